@@ -1,0 +1,6 @@
+#include "core/Forms.h"
+
+// Registers this subsystem's windows with the form registry.
+void registerCalendarForms()
+{
+}

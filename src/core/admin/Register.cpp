@@ -1,0 +1,6 @@
+#include "core/Forms.h"
+
+// Registers the administration windows with the form registry.
+void registerAdminForms()
+{
+}

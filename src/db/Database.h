@@ -1,0 +1,109 @@
+#pragma once
+// The database layer: one Database per connection, queries with bound values only,
+// a transaction guard, and errors that carry the driver's message.
+#include "db/ConnectionString.h"
+#include "db/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+namespace db {
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& what, const QString& driverText = QString());
+    // What failed, then the driver's own message.
+    QString message() const { return message_; }
+    QString driverText() const { return driverText_; }
+
+private:
+    QString message_;
+    QString driverText_;
+};
+
+// An SQL text with its bound values, handed from one procedure to another.
+struct Sql {
+    QString text;
+    QVariantList params;
+    Sql() = default;
+    Sql(QString t, QVariantList p = {}) : text(std::move(t)), params(std::move(p)) {}
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection; on failure returns false and sets error (with the server's
+    // own message). timeoutSeconds applies to PostgreSQL's connect.
+    bool open(const ConnectionSpec& spec, QString& error, int timeoutSeconds = 10);
+    void close();
+    bool isOpen() const;
+
+    DriverKind kind() const { return dialect_.kind(); }
+    const Dialect& dialect() const { return dialect_; }
+    QSqlDatabase handle() const;
+    const ConnectionSpec& spec() const { return spec_; }
+
+    // Runs a statement with its values bound positionally ('?'). Throws DbError on failure.
+    QSqlQuery query(const QString& sql, const QVariantList& params = {});
+    QSqlQuery query(const Sql& sql) { return query(sql.text, sql.params); }
+    // Runs a statement that returns no rows; returns the number of rows it affected.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Runs an INSERT ... RETURNING ID and returns the new ID.
+    qint64 insert(const QString& sql, const QVariantList& params = {});
+    // Runs a prepared statement once for every row of values, in one transaction.
+    void execBatch(const QString& sql, const QList<QVariantList>& rows);
+
+    // Transactions nest: only the outermost begin/commit reach the server.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Values as they are bound on this connection (dates as ISO text, booleans as 0/1,
+    // a null QString as empty text).
+    QVariant bindable(const QVariant& v) const;
+
+    // Runs PostgreSQL's search_path or similar session settings after open (tests).
+    void setSessionSql(const QStringList& statements) { sessionSql_ = statements; }
+
+private:
+    QString name_;
+    ConnectionSpec spec_;
+    Dialect dialect_{DriverKind::SQLite};
+    int depth_ = 0;
+    bool rollbackOnly_ = false;
+    QStringList sessionSql_;
+};
+
+// The one shared connection of the running program.
+Database& current();
+void setCurrent(Database* database);
+bool hasCurrent();
+
+// Commits when commit() is called; rolls back when destroyed without it (an exception,
+// an early return). One logical change is one Transaction.
+class Transaction {
+public:
+    explicit Transaction(Database& database = current());
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+} // namespace db

@@ -1,0 +1,70 @@
+#include "db/Dialect.h"
+
+namespace db {
+
+QString Dialect::ci(const QString& expr) const
+{
+    return isSQLite() ? expr + " COLLATE NOCASE" : expr + " COLLATE ferrow_ci";
+}
+
+QString Dialect::asc(const QString& expr) const
+{
+    return isSQLite() ? expr + " ASC" : expr + " ASC NULLS FIRST";
+}
+
+QString Dialect::desc(const QString& expr) const
+{
+    return isSQLite() ? expr + " DESC" : expr + " DESC NULLS LAST";
+}
+
+QString Dialect::dateOf(const QString& expr) const
+{
+    return isSQLite() ? "date(" + expr + ")" : "CAST(" + expr + " AS date)";
+}
+
+QString Dialect::addDays(const QString& expr, const QString& daysExpr) const
+{
+    if (isSQLite())
+        return "date(" + expr + ", (" + daysExpr + ") || ' days')";
+    return "(CAST(" + expr + " AS date) + CAST(" + daysExpr + " AS integer))";
+}
+
+QString Dialect::daysBetween(const QString& a, const QString& b) const
+{
+    if (isSQLite())
+        return "CAST(julianday(date(" + b + ")) - julianday(date(" + a + ")) AS INTEGER)";
+    return "(CAST(" + b + " AS date) - CAST(" + a + " AS date))";
+}
+
+QString Dialect::minutesBetween(const QString& a, const QString& b) const
+{
+    if (isSQLite())
+        return "CAST(round((julianday(" + b + ") - julianday(" + a + ")) * 1440) AS INTEGER)";
+    return "CAST(floor(EXTRACT(EPOCH FROM (CAST(" + b + " AS timestamp) - CAST(" + a +
+           " AS timestamp))) / 60) AS integer)";
+}
+
+QString Dialect::monthOf(const QString& expr) const
+{
+    return isSQLite() ? "CAST(strftime('%m', " + expr + ") AS INTEGER)"
+                      : "CAST(EXTRACT(MONTH FROM " + expr + ") AS integer)";
+}
+
+QString Dialect::yearOf(const QString& expr) const
+{
+    return isSQLite() ? "CAST(strftime('%Y', " + expr + ") AS INTEGER)"
+                      : "CAST(EXTRACT(YEAR FROM " + expr + ") AS integer)";
+}
+
+QString Dialect::dayOf(const QString& expr) const
+{
+    return isSQLite() ? "CAST(strftime('%d', " + expr + ") AS INTEGER)"
+                      : "CAST(EXTRACT(DAY FROM " + expr + ") AS integer)";
+}
+
+QString Dialect::toText(const QString& expr) const
+{
+    return isSQLite() ? "CAST(" + expr + " AS TEXT)" : "CAST(" + expr + " AS varchar)";
+}
+
+} // namespace db

@@ -1,0 +1,7 @@
+#include "db/Schema.h"
+
+namespace db::schema {
+
+void seed(Database&) {}
+
+} // namespace db::schema

@@ -1,0 +1,90 @@
+#include "support/TestDb.h"
+
+#include "db/Schema.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+namespace {
+QAtomicInt counter;
+}
+
+bool testingPostgres()
+{
+    return qEnvironmentVariable("FERROW_TEST_DIALECT").toLower() == "postgresql";
+}
+
+TestDb::TestDb(bool withSchema)
+{
+    db_ = std::make_unique<db::Database>();
+    QString error;
+    if (testingPostgres()) {
+        const QString conn = qEnvironmentVariable("FERROW_TEST_PG");
+        if (conn.isEmpty()) {
+            // Never pass quietly in CI: there a PostgreSQL run without a server is a failure.
+            if (qEnvironmentVariable("CI") == "true")
+                throw db::DbError("FERROW_TEST_PG is not set but CI wants the PostgreSQL tests");
+            throw db::DbError("SKIP: no PostgreSQL server (FERROW_TEST_PG is not set)");
+        }
+        if (!db::parseConnectionString(conn, spec_, error))
+            throw db::DbError(error);
+        schemaName_ = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+        {
+            db::Database admin;
+            if (!admin.open(spec_, error))
+                throw db::DbError(error);
+            admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName_));
+            admin.exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName_));
+        }
+        db_->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
+    } else {
+        spec_.driver = db::DriverKind::SQLite;
+        spec_.database = dir_.filePath("test.db");
+    }
+    if (!db_->open(spec_, error))
+        throw db::DbError(error);
+    if (withSchema)
+        db::schema::createOrUpgrade(*db_);
+    db::setCurrent(db_.get());
+}
+
+TestDb::~TestDb()
+{
+    if (db::hasCurrent() && &db::current() == db_.get())
+        db::setCurrent(nullptr);
+    db_.reset();
+    if (!schemaName_.isEmpty()) {
+        db::Database admin;
+        QString error;
+        if (admin.open(spec_, error)) {
+            try {
+                admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName_));
+            } catch (const db::DbError&) {
+            }
+        }
+    }
+}
+
+std::unique_ptr<db::Database> TestDb::openSecond()
+{
+    auto second = std::make_unique<db::Database>();
+    if (!schemaName_.isEmpty())
+        second->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
+    QString error;
+    if (!second->open(spec_, error))
+        throw db::DbError(error);
+    return second;
+}
+
+QString TestDb::connectionString() const
+{
+    if (spec_.driver == db::DriverKind::SQLite)
+        return "Driver=SQLite;Database=" + spec_.database;
+    return QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
+        .arg(spec_.host).arg(spec_.port).arg(spec_.database, spec_.user);
+}
+
+} // namespace testing_support
