@@ -42,7 +42,9 @@ QString columnSql(const Column& c, const Dialect& d)
     case Type::Bit: type = d.isSQLite() ? "INTEGER" : "smallint"; break;
     case Type::Double: type = d.isSQLite() ? "REAL" : "double precision"; break;
     case Type::Text:
-        type = d.isSQLite() ? "TEXT" : (c.size > 0 ? QStringLiteral("varchar(%1)").arg(c.size) : "text");
+        // The size is the longest text the program's boxes accept; both databases store
+        // the column unbounded so a longer value never fails on one and not the other.
+        type = d.isSQLite() ? "TEXT" : "text";
         break;
     case Type::Memo: type = d.isSQLite() ? "TEXT" : "text"; break;
     case Type::Date: type = d.isSQLite() ? "TEXT" : "date"; break;

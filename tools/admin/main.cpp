@@ -1,1 +1,194 @@
-int main() { return 0; }
+// ferrow-admin: create or upgrade a Ferrow database, add an administrator, load demo data.
+//
+//   ferrow-admin init      (--config FILE | --connection STRING)
+//   ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)
+//   ferrow-admin demo      [--force] (--config FILE | --connection STRING)
+//
+// add-admin reads the password from the terminal (asked twice, not echoed) or from the
+// first line of standard input.
+#include "Demo.h"
+
+#include "db/ConfigFile.h"
+#include "db/Database.h"
+#include "db/Password.h"
+#include "db/Record.h"
+#include "db/Schema.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+int usage()
+{
+    err << "usage:\n"
+           "  ferrow-admin init      (--config FILE | --connection STRING)\n"
+           "  ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)\n"
+           "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n";
+    err.flush();
+    return 2;
+}
+
+QString readPassword()
+{
+    const bool tty = isatty(STDIN_FILENO);
+    auto readLine = [&](const char* prompt) {
+        termios old{};
+        if (tty) {
+            std::fprintf(stderr, "%s", prompt);
+            tcgetattr(STDIN_FILENO, &old);
+            termios quiet = old;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        }
+        std::string line;
+        std::getline(std::cin, line);
+        if (tty) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &old);
+            std::fprintf(stderr, "\n");
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return QString::fromStdString(line);
+    };
+    const QString first = readLine("Password: ");
+    if (tty && readLine("Password again: ") != first) {
+        err << "The two passwords differ.\n";
+        return QString();
+    }
+    return first;
+}
+
+int addAdmin(db::Database& database, const QString& user, bool force)
+{
+    const QString name = user.trimmed();
+    if (name.isEmpty()) {
+        err << "The user name is empty.\n";
+        return 2;
+    }
+    const QString password = readPassword();
+    if (password.isEmpty()) {
+        err << "No password given; nothing was changed.\n";
+        return 1;
+    }
+    const QVariant adminType = database.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"Admin"});
+    if (!adminType.isValid())
+        throw db::DbError("The database has no employee type \"Admin\"; run ferrow-admin init first");
+    const QString hash = db::hashPassword(password);
+    const QDate today = QDate::currentDate();
+    db::Transaction tx(database);
+    const QVariant existing = database.scalar("SELECT ID FROM Employee WHERE lower(Username) = lower(?)", {name});
+    if (existing.isValid()) {
+        if (!force) {
+            err << "An employee with the user name \"" << name
+                << "\" exists already; use --force to make it an active administrator with this password.\n";
+            return 1;
+        }
+        database.exec("UPDATE Employee SET Password = ?, UserTypeID = ?, Inactive = 0, EditedBy = ?, "
+                      "EditedDate = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
+                      {hash, adminType, "ferrow-admin", today, existing});
+        tx.commit();
+        out << "Administrator \"" << name << "\" updated.\n";
+        return 0;
+    }
+    db::insertRecord(database, "Employee",
+                     {{"EnteredDate", today}, {"EnteredBy", "ferrow-admin"},
+                      {"EditedDate", today}, {"EditedBy", "ferrow-admin"},
+                      {"FirstName", "System"}, {"LastName", "Administrator"},
+                      {"Username", name}, {"Password", hash}, {"UserTypeID", adminType},
+                      {"Inactive", 0}, {"ContractManager", 0}, {"ContractSpecialist", 0},
+                      {"VacationDays", 0}, {"PersonalDays", 0}, {"SickDays", 0}});
+    tx.commit();
+    out << "Administrator \"" << name << "\" added.\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    QString configPath, connection, user;
+    bool force = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a == "--config" && i + 1 < args.size())
+            configPath = args.at(++i);
+        else if (a == "--connection" && i + 1 < args.size())
+            connection = args.at(++i);
+        else if (a == "--force")
+            force = true;
+        else if (!a.startsWith("--") && user.isEmpty())
+            user = a;
+        else
+            return usage();
+    }
+    if (configPath.isEmpty() == connection.isEmpty())
+        return usage();
+    QString baseDir, error;
+    if (!configPath.isEmpty()) {
+        db::ConfigFile cfg;
+        if (!db::readConfigFile(configPath, cfg, error)) {
+            err << error << "\n";
+            return 1;
+        }
+        connection = cfg.connectionString;
+        baseDir = QFileInfo(configPath).absolutePath();
+    }
+    db::ConnectionSpec spec;
+    if (!db::parseConnectionString(connection, spec, error, baseDir)) {
+        err << error << "\n";
+        return 1;
+    }
+    db::Database database;
+    if (!database.open(spec, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    try {
+        if (command == "init") {
+            switch (db::schema::createOrUpgrade(database)) {
+            case db::schema::UpgradeResult::Created: out << "Created the database: " << db::describe(spec) << "\n"; break;
+            case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(spec) << "\n"; break;
+            case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(spec) << "\n"; break;
+            }
+            return 0;
+        }
+        const int version = db::schema::storedVersion(database);
+        if (version != db::schema::kSchemaVersion) {
+            err << (version > db::schema::kSchemaVersion
+                        ? "The database is of a newer schema version than this program knows; it was left unchanged.\n"
+                        : "The database is not initialised or is of an older version; run ferrow-admin init first.\n");
+            return 1;
+        }
+        if (command == "add-admin") {
+            if (user.isEmpty())
+                return usage();
+            return addAdmin(database, user, force);
+        }
+        if (command == "demo") {
+            demo::loadDemo(database, force);
+            out << "Demo data loaded into " << db::describe(spec) << "\n";
+            return 0;
+        }
+        return usage();
+    } catch (const db::DbError& e) {
+        err << e.message() << "\n";
+        return 1;
+    }
+}

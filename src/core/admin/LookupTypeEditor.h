@@ -1,0 +1,122 @@
+#pragma once
+// The seven lookup-type editors: one window over a table of the kinds that other records
+// point to by ID. They differ only in their table, the table and column that use the kind,
+// and (for contact task types) two fields more, so one class does the work and each form
+// is a thin subclass that gives it the form's own name.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QShowEvent;
+
+namespace admin {
+
+struct LookupType {
+    const char* formName;     // class and objectName of the window
+    const char* caption;      // window title
+    const char* table;        // the lookup table
+    const char* inUseTable;   // the records that point to a row of it ...
+    const char* inUseColumn;  // ... through this column
+    bool taskFields;          // BillableAmount and QBItemName (contact task types)
+};
+
+// The seven members, in menu order.
+const QList<LookupType>& lookupTypes();
+// The member of that form name; null when there is none.
+const LookupType* findLookupType(const QString& formName);
+
+// Text of an amount box read as the editors read it: blanks around it, a leading "$" and
+// thousands separators are allowed; anything else (or an infinite value) is not a number.
+bool parseAmount(const QString& text, double& value);
+
+} // namespace admin
+
+class LookupTypeEditor : public QWidget {
+    Q_OBJECT
+public:
+    const admin::LookupType& lookupType() const { return type_; }
+
+protected:
+    LookupTypeEditor(const char* formName, QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+
+private slots:
+    void cmbName_Click();
+    void btnNew_Click();
+    void btnSave_Click();
+    void btnDelete_Click();
+    void btnExit_Click();
+
+private:
+    void Form_Load();
+    void ClearFields();
+    void FillItemList();
+    void LoadItem();
+    bool fieldsPass();
+    void limitDescription();
+
+    const admin::LookupType& type_;
+    QComboBox* cmbName = nullptr;
+    QLineEdit* txtID = nullptr;
+    QLineEdit* txtName = nullptr;
+    QPlainTextEdit* txtDescription = nullptr;
+    QLineEdit* txtAmount = nullptr;
+    QLineEdit* txtQBItemName = nullptr;
+    QLabel* lblEntered = nullptr;
+    QLabel* lblEdited = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+    // The row's version when it was loaded, so a save never overwrites another copy's change.
+    int loadedVersion_ = -1;
+    bool placed_ = false;
+};
+
+// Each form is its own class so the form registry and the menus find it by name.
+class frmCustomerTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmCustomerTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmCustomerTypeEntry", parent) {}
+};
+
+class frmCustomerContactTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmCustomerContactTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmCustomerContactTypeEntry", parent) {}
+};
+
+class frmCustomerContactTaskTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmCustomerContactTaskTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmCustomerContactTaskTypeEntry", parent) {}
+};
+
+class frmDrugTestTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmDrugTestTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmDrugTestTypeEntry", parent) {}
+};
+
+class frmRegistrationDocumentTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmRegistrationDocumentTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmRegistrationDocumentTypeEntry", parent) {}
+};
+
+class frmVehicleTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmVehicleTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmVehicleTypeEntry", parent) {}
+};
+
+class frmEmployeeTimeTypeEntry : public LookupTypeEditor {
+    Q_OBJECT
+public:
+    explicit frmEmployeeTimeTypeEntry(QWidget* parent = nullptr) : LookupTypeEditor("frmEmployeeTimeTypeEntry", parent) {}
+};

@@ -1,0 +1,82 @@
+#include "staff/DateBox.h"
+
+#include "platform/Services.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace staff {
+
+namespace {
+// The lowest date the box allows stands for "no date" and is shown as blank.
+const QDate kNullDate(1752, 9, 14);
+} // namespace
+
+DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
+{
+    setDisplayFormat("M/d/yyyy");
+    setCalendarPopup(true);
+    setMinimumDate(kNullDate);
+    setSpecialValueText(" ");
+    setToolTip(tr("Delete empties the date"));
+    calendarWidget()->installEventFilter(this);
+    setNull();
+}
+
+bool DateBox::isNull() const { return date() == kNullDate; }
+
+void DateBox::setNull() { setDate(kNullDate); }
+
+void DateBox::setDateOrNull(const QDate& d)
+{
+    if (d.isValid() && d > kNullDate)
+        setDate(d);
+    else
+        setNull();
+}
+
+QDate DateBox::dateOrNull() const { return isNull() ? QDate() : date(); }
+
+void DateBox::leaveNull()
+{
+    if (!isNull())
+        return;
+    setDate(ferrow::clock().today());
+    setCurrentSectionIndex(0);
+    setSelectedSection(currentSection());
+}
+
+void DateBox::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        setNull();
+        e->accept();
+        return;
+    }
+    // Typing into an empty box starts from today rather than from the hidden lowest date.
+    if (isNull() && !e->text().isEmpty() && e->text().at(0).isDigit())
+        leaveNull();
+    QDateEdit::keyPressEvent(e);
+}
+
+void DateBox::stepBy(int steps)
+{
+    if (isNull()) {
+        leaveNull();
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+bool DateBox::eventFilter(QObject* watched, QEvent* e)
+{
+    // The drop-down calendar of an empty box opens on the current month.
+    if (e->type() == QEvent::Show && isNull()) {
+        const QDate today = ferrow::clock().today();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, e);
+}
+
+} // namespace staff

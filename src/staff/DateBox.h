@@ -1,0 +1,31 @@
+#pragma once
+// A date picker that can also hold "no date". A column such as a birth date may be
+// unknown; showing it as today and saving it back would invent a date, so the box keeps
+// the empty state until the user picks or types a date, and Delete empties it again.
+#include <QDate>
+#include <QDateEdit>
+
+namespace staff {
+
+class DateBox : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DateBox(QWidget* parent = nullptr);
+
+    bool isNull() const;
+    void setNull();
+    // An invalid date empties the box.
+    void setDateOrNull(const QDate& d);
+    // The date shown, or an invalid date when the box is empty.
+    QDate dateOrNull() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void stepBy(int steps) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void leaveNull();
+};
+
+} // namespace staff

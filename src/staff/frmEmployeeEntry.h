@@ -1,0 +1,155 @@
+#pragma once
+// The employee editor: one Employee row (personal, payroll and login data) with the user's
+// permissions (UserPermission rows). Employees are the program's users, so this window also
+// guards who may hand out which rights.
+#include <QSet>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace ferrow {
+class FormattedTextBox;
+}
+namespace staff {
+class DateBox;
+}
+
+class frmEmployeeEntry : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmEmployeeEntry(QWidget* parent = nullptr);
+    ~frmEmployeeEntry() override;
+
+    // Refills the picker from the database and shows the employee with this ID.
+    void LoadUser(const QString& EmployeeID);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private slots:
+    void cmbName_Click();
+    void cmbType_Click();
+    void btnNew_Click();
+    void btnSave_Click();
+    void btnExit_Click();
+    void txtUsername_LostFocus();
+    void btnAdd_Click();
+    void btnRemove_Click();
+    void btnAddAll_Click();
+    void btnRemoveAll_Click();
+    void btnDocs_Click();
+    void btnTimeReport_Click();
+    void btnDailyLogReport_Click();
+    void btnEvaluationReport_Click();
+    void btnPayrollNotesReport_Click();
+    void btnTasksReport_Click();
+
+private:
+    void Form_Load();
+    void LoadEmployee();
+    void ClearEmployeeForm();
+    void FillPicker();
+    void FillAllPermissions();
+    void FillPermissionsFor(qint64 employeeId);
+    void EnablePermissionEditing();
+    void DisablePermissionEditing();
+
+    void buildUi();
+    // The employee chosen in the picker, 0 when none.
+    qint64 pickedEmployeeID() const;
+    // Another employee already uses this user name (case ignored); empty names never clash.
+    bool usernameTaken(const QString& username) const;
+    void refuseUsername();
+    // The privilege rules; shows why and returns false when the user may not save this.
+    bool mayGrant();
+    // Writes the employee and his permissions as one change; returns the ID, 0 when
+    // nothing was written.
+    qint64 saveEmployee();
+    // The checks shared by the report buttons; false (after the message) when refused.
+    bool reportAllowed(const QString& permission);
+    void showEmployeeReport(const QString& title, const QString& permission);
+    QSet<qint64> listedUserPermissions() const;
+
+    static void movePermissions(QListWidget* from, QListWidget* to, bool selectedOnly);
+
+    QComboBox* cmbName = nullptr;        // items carry the employee ID (cmbEmployeeID)
+    QPushButton* btnDocs = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+    QTabWidget* ssMain = nullptr;
+    QTabWidget* ssEmp = nullptr;
+    QTabWidget* ssPayroll = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+
+    // Employee Info
+    QLineEdit* txtFirstName = nullptr;
+    QLineEdit* txtMiddleName = nullptr;
+    QLineEdit* txtLastName = nullptr;
+    QLineEdit* txtAddress1 = nullptr;
+    QLineEdit* txtAddress2 = nullptr;
+    QLineEdit* txtCity = nullptr;
+    QComboBox* cmbState = nullptr;
+    QLineEdit* txtZip = nullptr;
+    ferrow::FormattedTextBox* txtPhone = nullptr;
+    ferrow::FormattedTextBox* txtCell = nullptr;
+    ferrow::FormattedTextBox* txtFax = nullptr;
+    QLineEdit* txtEmail = nullptr;
+    QLineEdit* txtSSN = nullptr;
+    QLineEdit* txtDLN = nullptr;
+    QComboBox* cmbGender = nullptr;
+    staff::DateBox* dtDOB = nullptr;
+    QCheckBox* chkInactive = nullptr;
+    QPlainTextEdit* txtFamilyInfo = nullptr;
+    QPlainTextEdit* txtMedicalInfo = nullptr;
+    QPlainTextEdit* txtEmergencyInfo = nullptr;
+    QPushButton* btnTimeReport = nullptr;
+    QPushButton* btnDailyLogReport = nullptr;
+    QPushButton* btnPayrollNotesReport = nullptr;
+    QPushButton* btnTasksReport = nullptr;
+    QPushButton* btnEvaluationReport = nullptr;
+
+    // Payroll Info
+    QLineEdit* txtJobTitle = nullptr;
+    staff::DateBox* dtHireDate = nullptr;
+    QCheckBox* chkTerminated = nullptr;
+    staff::DateBox* dtTerminationDate = nullptr;
+    QComboBox* cmbPayType = nullptr;
+    ferrow::FormattedTextBox* txtPayRate = nullptr;
+    QCheckBox* chkContractManager = nullptr;
+    QCheckBox* chkContractSpecialist = nullptr;
+    QPlainTextEdit* txtWorkResponsibilities = nullptr;
+    QPlainTextEdit* txtSpecialSkills = nullptr;
+    QLineEdit* txtVacation = nullptr;
+    QLineEdit* txtPersonal = nullptr;
+    QLineEdit* txtSick = nullptr;
+    QLineEdit* txtVacationUsed = nullptr;
+    QLineEdit* txtPersonalUsed = nullptr;
+    QLineEdit* txtSickUsed = nullptr;
+
+    // User Info
+    QComboBox* cmbType = nullptr;        // items carry the EmployeeType ID (cmbTypeID)
+    QLineEdit* txtUsername = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QListWidget* lstAllPermissions = nullptr;   // items carry the Permission ID
+    QListWidget* lstUserPermissions = nullptr;  // items carry the Permission ID
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnRemove = nullptr;
+    QPushButton* btnAddAll = nullptr;
+    QPushButton* btnRemoveAll = nullptr;
+
+    // What was loaded, for the save's checks: the row's version (a save overwrites only the
+    // row as it was then), its type, its permissions and whether it holds a password.
+    int loadedVersion_ = -1;
+    QString loadedType_;
+    QSet<qint64> loadedPermissions_;
+    bool hasStoredPassword_ = false;
+    bool payrollAllowed_ = false;
+    bool placed_ = false;
+};

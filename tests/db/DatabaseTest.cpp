@@ -1,0 +1,285 @@
+#include "db/ConfigFile.h"
+#include "db/ConnectionString.h"
+#include "db/Database.h"
+#include "db/Money.h"
+#include "db/Password.h"
+#include "db/Record.h"
+#include "db/Schema.h"
+#include "db/Values.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+using testing_support::TestDb;
+
+namespace {
+
+struct ConnCase {
+    const char* text;
+    bool ok;
+    const char* errorMentions; // for failures: the key the message must name
+    DriverKind driver;
+    const char* database;
+    int port;
+};
+
+TEST(ConnectionString, ParsesOrNamesTheBadKey)
+{
+    const ConnCase cases[] = {
+        {"Driver=SQLite;Database=/tmp/x.db", true, "", DriverKind::SQLite, "/tmp/x.db", 5432},
+        {"driver=sqlite; database = rel/x.db ;", true, "", DriverKind::SQLite, "/base/rel/x.db", 5432},
+        {"Driver=PostgreSQL;Host=h;Port=6543;Database=d;User=u;Password=p;w", false, "\"w\"", DriverKind::PostgreSQL, "", 0},
+        {"Driver=PostgreSQL;Host=h;Port=6543;Database=d;User=u", true, "", DriverKind::PostgreSQL, "d", 6543},
+        {"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=", true, "", DriverKind::PostgreSQL, "d", 5432},
+        {"Driver=SQLite;Databse=/tmp/x.db", false, "Databse", DriverKind::SQLite, "", 0},
+        {"Driver=Oracle;Database=x", false, "Driver", DriverKind::SQLite, "", 0},
+        {"Database=x", false, "Driver", DriverKind::SQLite, "", 0},
+        {"Driver=PostgreSQL;Host=h;Port=abc;Database=d;User=u", false, "Port", DriverKind::PostgreSQL, "", 0},
+        {"Driver=PostgreSQL;Database=d;User=u", false, "Host", DriverKind::PostgreSQL, "", 0},
+        {"Driver=PostgreSQL;Host=h;Database=d", false, "User", DriverKind::PostgreSQL, "", 0},
+        {"Driver=SQLite;Host=h;Database=x", false, "Host", DriverKind::SQLite, "", 0},
+        {"Driver=SQLite;Database=a;Database=b", false, "Database", DriverKind::SQLite, "", 0},
+        {"Driver=SQLite;Database=", false, "Database", DriverKind::SQLite, "", 0},
+    };
+    for (const ConnCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        ConnectionSpec spec;
+        QString error;
+        const bool ok = parseConnectionString(c.text, spec, error, "/base");
+        EXPECT_EQ(ok, c.ok) << error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(spec.driver, c.driver);
+            EXPECT_EQ(spec.database, QString(c.database));
+            if (c.driver == DriverKind::PostgreSQL)
+                EXPECT_EQ(spec.port, c.port);
+        } else {
+            EXPECT_TRUE(error.contains(c.errorMentions)) << error.toStdString();
+        }
+    }
+    ConnectionSpec spec;
+    QString error;
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u;Password=", spec, error));
+    EXPECT_TRUE(spec.hasPassword);
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u", spec, error));
+    EXPECT_FALSE(spec.hasPassword);
+}
+
+TEST(ConfigFile, ReadsFiveFieldsInAnyMixOfCommasAndLines)
+{
+    struct Case { const char* text; bool ok; const char* conn; const char* folder; };
+    const Case cases[] = {
+        {"a\nb\nconn\nd\nfolder\n", true, "conn", "folder"},
+        {"a,b,conn,d,folder", true, "conn", "folder"},
+        {"Ferrow\nDatabase, conn\nDocuments, folder", true, "conn", "folder"},
+        {"x\nDatabase, \"Driver=SQLite;Database=a,b.db\"\nDocuments, \"C:\\docs, old\"\n", true,
+         "Driver=SQLite;Database=a,b.db", "C:\\docs, old"},
+        {"x\nDatabase, Driver=SQLite;Database=a,b.db\nDocuments, f\n", true, "Driver=SQLite;Database=a", "Documents"},
+        {"a\r\nb\r\nconn\r\nd\r\nfolder\r\n", true, "conn", "folder"},
+        {"a\n\nconn\n\nfolder", true, "conn", "folder"},
+        {"a,b,conn,d,folder,extra,more", true, "conn", "folder"},
+        {"a\nb\nconn\nd\n", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList fields;
+        EXPECT_EQ(parseConfigText(QString::fromUtf8(c.text), fields), c.ok) << fields.join('|').toStdString();
+        if (c.ok) {
+            EXPECT_EQ(fields.at(2), QString(c.conn));
+            EXPECT_EQ(fields.at(4), QString(c.folder));
+        }
+    }
+}
+
+TEST(Values, MoneyRoundsExactlyAndDatesShowAsTheProgramShowsThem)
+{
+    EXPECT_EQ(Money::fromDouble(1.005).roundedToCents().toPlainString(), "1.01");
+    EXPECT_EQ(Money::fromDouble(-1.005).roundedToCents().toPlainString(), "-1.01");
+    Money sum;
+    for (int i = 0; i < 10; ++i)
+        sum += Money::fromDouble(0.1);
+    EXPECT_EQ(sum, Money::fromDouble(1.0));
+    EXPECT_EQ(Money::fromDouble(19.99).times(3).toPlainString(), "59.97");
+    EXPECT_EQ(formatDate(QDate(2010, 12, 2)), "12/2/2010");
+    EXPECT_EQ(formatDateTime(QDateTime(QDate(2010, 12, 2), QTime(15, 4, 5))), "12/2/2010 3:04:05 PM");
+    EXPECT_EQ(formatDbDate(QVariant("2010-12-02 00:00:00")), "12/2/2010");
+    EXPECT_EQ(formatDbDate(QVariant()), "");
+    EXPECT_EQ(toText(QVariant()), "");
+    EXPECT_FALSE(toBit(QVariant()));
+    EXPECT_EQ(toDouble(QVariant()), 0.0);
+}
+
+TEST(Password, HashesVerifyAndClearTextIsFlaggedForUpgrade)
+{
+    const QString h = hashPassword("O'Brien \"pw\" \\ é");
+    EXPECT_TRUE(isPasswordHash(h));
+    EXPECT_TRUE(verifyPassword(h, "O'Brien \"pw\" \\ é"));
+    EXPECT_FALSE(verifyPassword(h, "o'brien \"pw\" \\ é"));
+    bool rehash = false;
+    EXPECT_TRUE(verifyPassword("legacy", "legacy", &rehash));
+    EXPECT_TRUE(rehash);
+    EXPECT_FALSE(verifyPassword("legacy", "Legacy", &rehash));
+    EXPECT_FALSE(verifyPassword("", "", &rehash));
+}
+
+// A scratch table made through the schema generator, so these tests do not depend on the
+// program's own tables.
+schema::Table scratchTable()
+{
+    using schema::Type;
+    return schema::Table{"Scratch",
+                         {{"ID", Type::Id},
+                          {"Name", Type::Text, 50},
+                          {"Amount", Type::Double},
+                          {"Flag", Type::Bit},
+                          {"Day", Type::Date},
+                          {"Stamp", Type::DateTime},
+                          {"Body", Type::Memo},
+                          {"Data", Type::Blob}},
+                         {{"IX_Scratch_Name", {"Name"}, false, "", true}}};
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    TestDb t{false};
+    void SetUp() override
+    {
+        for (const QString& s : schema::createStatements(scratchTable(), t.db().dialect()))
+            t.db().exec(s);
+        if (t.isPostgres())
+            t.db().exec("CREATE COLLATION IF NOT EXISTS ferrow_ci "
+                        "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)");
+    }
+};
+
+TEST_F(DatabaseTest, ValuesRoundTripUnchanged)
+{
+    const QString awkward = "O'Hara \"quoted\" back\\slash; DROP TABLE Scratch; -- Zoë Ærø 日本";
+    const QByteArray bytes("\x00\x01\xff'\"\\", 6);
+    const qint64 id = insertRecord(t.db(), "Scratch",
+                                   {{"Name", awkward}, {"Amount", 1234.5678}, {"Flag", true},
+                                    {"Day", QDate(2024, 2, 29)},
+                                    {"Stamp", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))},
+                                    {"Body", awkward.repeated(500)}, {"Data", bytes}});
+    insertRecord(t.db(), "Scratch", {{"Name", QVariant()}, {"Amount", QVariant()}, {"Flag", QVariant()},
+                                     {"Day", QVariant()}, {"Stamp", QVariant()}});
+    QSqlQuery q = t.db().query("SELECT Name, Amount, Flag, Day, Stamp, Body, Data FROM Scratch ORDER BY ID");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(q.value(0).toString(), awkward);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 1234.5678);
+    EXPECT_TRUE(toBit(q.value(2)));
+    EXPECT_EQ(toDate(q.value(3)), QDate(2024, 2, 29));
+    EXPECT_EQ(toDateTime(q.value(4)), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
+    EXPECT_EQ(q.value(5).toString(), awkward.repeated(500));
+    EXPECT_EQ(q.value(6).toByteArray(), bytes);
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_EQ(toText(q.value(0)), "");
+    EXPECT_EQ(formatDbDate(q.value(4)), "");
+    // A date bound as a parameter compares with the stored date on both databases.
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch WHERE Day <= ?", {QDate(2024, 3, 1)}).toInt(), 1);
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch WHERE Stamp > ?",
+                            {QDateTime(QDate(2024, 2, 29), QTime(23, 0))}).toInt(), 1);
+}
+
+TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted)
+{
+    {
+        Transaction tx(t.db());
+        insertRecord(t.db(), "Scratch", {{"Name", "lost"}});
+    }
+    try {
+        Transaction tx(t.db());
+        insertRecord(t.db(), "Scratch", {{"Name", "also lost"}});
+        t.db().exec("INSERT INTO NoSuchTable (X) VALUES (?)", {1});
+        tx.commit();
+        FAIL() << "the bad insert did not throw";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.driverText().isEmpty()) << "the driver's message is carried";
+    }
+    {
+        // An inner guard that fails makes the whole outer change fail.
+        Transaction outer(t.db());
+        insertRecord(t.db(), "Scratch", {{"Name", "outer"}});
+        { Transaction inner(t.db()); }
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    {
+        Transaction tx(t.db());
+        insertRecord(t.db(), "Scratch", {{"Name", "kept"}});
+        tx.commit();
+    }
+    EXPECT_FALSE(t.db().inTransaction());
+    QSqlQuery q = t.db().query("SELECT Name FROM Scratch");
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, QStringList{"kept"});
+}
+
+TEST_F(DatabaseTest, SaveRefusesToOverwriteAnotherCopysChangeOrDelete)
+{
+    const qint64 id = insertRecord(t.db(), "Scratch", {{"Name", "original"}});
+    const int loaded = recordVersion(t.db(), "Scratch", id);
+    ASSERT_GE(loaded, 0);
+
+    auto other = t.openSecond();
+    EXPECT_EQ(updateRecord(*other, "Scratch", id, loaded, {{"Name", "theirs"}}), SaveOutcome::Saved);
+    EXPECT_EQ(updateRecord(t.db(), "Scratch", id, loaded, {{"Name", "mine"}}), SaveOutcome::ChangedElsewhere);
+    EXPECT_EQ(t.db().scalar("SELECT Name FROM Scratch WHERE ID = ?", {id}).toString(), "theirs");
+
+    const int reloaded = recordVersion(t.db(), "Scratch", id);
+    EXPECT_EQ(updateRecord(t.db(), "Scratch", id, reloaded, {{"Name", "mine"}}), SaveOutcome::Saved);
+
+    EXPECT_TRUE(deleteRecord(*other, "Scratch", id));
+    EXPECT_EQ(updateRecord(t.db(), "Scratch", id, reloaded + 1, {{"Name", "again"}}), SaveOutcome::DeletedElsewhere);
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch").toInt(), 0);
+    EXPECT_FALSE(saveConflictMessage(SaveOutcome::DeletedElsewhere).isEmpty());
+}
+
+TEST_F(DatabaseTest, NamesCompareAndSortWithoutRegardToCase)
+{
+    for (const char* n : {"beta", "Alpha", "alpha2", "Charlie", "BRAVO"})
+        insertRecord(t.db(), "Scratch", {{"Name", n}});
+    const Dialect& d = t.db().dialect();
+    QSqlQuery q = t.db().query("SELECT Name FROM Scratch ORDER BY " + d.ci("Name") + ", ID");
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, (QStringList{"Alpha", "alpha2", "beta", "BRAVO", "Charlie"}));
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch WHERE " + d.ci("Name") + " = ?", {"charlie"}).toInt(), 1);
+}
+
+TEST_F(DatabaseTest, NullsSortFirstAscendingAndLastDescending)
+{
+    insertRecord(t.db(), "Scratch", {{"Name", "b"}, {"Day", QDate(2020, 1, 2)}});
+    insertRecord(t.db(), "Scratch", {{"Name", "null"}, {"Day", QVariant()}});
+    insertRecord(t.db(), "Scratch", {{"Name", "a"}, {"Day", QDate(2020, 1, 1)}});
+    const Dialect& d = t.db().dialect();
+    auto order = [&](const QString& by) {
+        QSqlQuery q = t.db().query("SELECT Name FROM Scratch ORDER BY " + by);
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(order(d.asc("Day")), (QStringList{"null", "a", "b"}));
+    EXPECT_EQ(order(d.desc("Day")), (QStringList{"b", "a", "null"}));
+}
+
+TEST(DatabaseOpen, UnreachableServerReportsTheServersMessage)
+{
+    ConnectionSpec spec;
+    QString error;
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=u", spec, error));
+    Database d;
+    EXPECT_FALSE(d.open(spec, error, 2));
+    EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
+    EXPECT_FALSE(d.isOpen());
+}
+
+} // namespace
