@@ -1,7 +1,9 @@
-#include <QApplication>
+#include "core/Application.h"
+#include "core/modMain.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    modMain::PrepareDisplay();
+    core::Application app(argc, argv);
+    return modMain::Main(argc, argv);
 }

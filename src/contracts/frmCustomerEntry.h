@@ -17,6 +17,8 @@ class FlexGrid;
 
 class frmCustomerEntry : public QWidget {
     Q_OBJECT
+    // Set by the menu when only "Client View" opened the window.
+    Q_PROPERTY(bool viewOnly READ viewOnly WRITE setViewOnly)
 public:
     explicit frmCustomerEntry(QWidget* parent = nullptr);
     ~frmCustomerEntry() override;

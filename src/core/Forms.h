@@ -5,10 +5,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
 class MDI;
+class QAbstractButton;
 
 namespace forms {
 
@@ -27,12 +29,32 @@ template <class T> void unload();
 // Forms of the subsystems register a factory by class name so the main window's menus
 // can load them without knowing every subsystem. loadByName returns null for a name that
 // no subsystem registered.
+// The factory either creates the form (`[] { return new frmX; }`) or loads it
+// (`[] { return forms::load<frmX>(); }`); loadByName shows a new form either way.
 using Factory = std::function<QWidget*()>;
 void registerForm(const QString& className, Factory factory);
+void unregisterForm(const QString& className);
 QWidget* loadByName(const QString& className);
+// As loadByName; a form created by this call gets the given Qt properties right after it is
+// made (before the user can act on it). An open form is returned unchanged. The menu passes
+// "viewOnly" (bool) this way.
+QWidget* loadByName(const QString& className, const QVariantMap& properties);
 bool isRegistered(const QString& className);
 // Calls every subsystem's registration (once); see Register.cpp of each subsystem folder.
 void registerAllForms();
+
+// A form that sets the Qt property "closeBox" to false before it is shown gets a frame without
+// close, minimise and maximise buttons.
+// The frame of a loaded form inside the main window (null when shown on its own).
+QMdiSubWindow* frameOf(QWidget* form);
+// Moves a loaded form's window to pos within the main window's client area.
+void placeAt(QWidget* form, const QPoint& pos);
+// Enter presses `button` anywhere in form (a QWidget has no default button of its own).
+void setDefaultButton(QWidget* form, QAbstractButton* button);
+// Esc presses `button` anywhere in form.
+void setCancelButton(QWidget* form, QAbstractButton* button);
+// Closes every open form, each running its own close handling (tests). False when one refused.
+bool closeAll();
 
 // --- implementation ----------------------------------------------------------------------
 QWidget* findByClass(const char* className);

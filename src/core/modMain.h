@@ -1,9 +1,12 @@
 #pragma once
 // The program-wide state and the procedures every window shares.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -24,6 +27,25 @@ extern QString ConnectionString;
 extern QString DocumentFolder;
 extern QString ExecutableFolder;      // where config.txt is looked for
 
+// Start-up up to the login window (everything Main does before the event loop): config,
+// connection, company settings, the open-form flags, the second-copy check, the main window
+// locked until login, the login window. False when start-up stopped (already reported).
+bool StartUp();
+// The part of StartUp after the connection is open (from loading the company settings on).
+bool StartUpConnected();
+// The text of the last start-up failure reported (empty when none).
+QString LastStartupError();
+// Called before the QApplication exists: without any display, start-up failures go to
+// standard error instead of a message box (Qt then runs on its offscreen platform).
+void PrepareDisplay();
+// True when no window can be seen (offscreen or minimal platform).
+bool Headless();
+
+// The second-copy check: true while this process holds the instance lock of its config.txt.
+bool AcquireInstanceLock();
+QString InstanceLockPath();
+void ReleaseInstanceLock();
+
 // --- company settings --------------------------------------------------------------------
 extern QString CompanyName, CompanyAddress1, CompanyAddress2, CompanyCity, CompanyState,
     CompanyZip, CompanyPhone, CompanyFax, CompanyEmail, CompanyWebsite;
@@ -40,23 +62,48 @@ extern qint64 UserID;                 // 0 before login
 extern QString UserName;
 extern QString UserType;
 
+// Sets the three values as a successful login does (tests; the login window).
+void SetUser(qint64 id, const QString& userName, const QString& userType);
+
 // True at once for the user type "Admin"; otherwise when UserPermission links UserID to the
 // Permission of that name.
 bool HasPermission(const QString& permissionName);
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
 
+// The login log that stands in for the EmployeeLogin / EmployeeLogoff procedures.
+void RecordEmployeeLogin();
+void RecordEmployeeLogoff();
+
 // --- shared procedures ---------------------------------------------------------------------
 double SafeParseNumber(const QString& text);
+// -1, 0 or 1 as the first date falls on an earlier, the same or a later calendar day than
+// the second (times of day do not count). A text that is no date counts as the earliest day.
+int CompareDates(const QString& first, const QString& second);
+int CompareDates(const QDateTime& first, const QDateTime& second);
+// Reads "12/2/2010", "12/2/2010 3:04:05 PM" or ISO text; invalid when it is none of these.
+QDateTime ParseDateText(const QString& text);
 QString GetCustomerName(qint64 customerId);
 QString GetEmployeeName(qint64 employeeId);
 double GetTaskPrice(qint64 customerId, qint64 taskTypeId);
 QString GetTaskQBItemName(qint64 taskTypeId);
+// Days of leave used; no time types are counted yet, so always "0".
+QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName);
 void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId);
 bool FileExists(const QString& path);
 
+// The leading number of a text as the key-press delay check reads it: blanks, tabs and
+// line ends are ignored anywhere, "." is the decimal point, &H / &O read hexadecimal and
+// octal, reading stops at the first character that cannot continue the number; 0 when the
+// text does not begin with a number.
+double LeadingNumber(const QString& text);
+
 // Makes a combo box searchable by typing (the shared type-ahead).
 void InstallTypeAhead(QComboBox* combo);
+// The type-ahead's handling of one typed character (what the key filter calls).
+void ComboTypeAhead(QComboBox* combo, const QString& keyText);
+// Forgets the current search (tests).
+void ResetTypeAhead();
 
 // Lookup pairs: a combo (or list) whose items carry the ID as item data.
 // Fills from "SELECT ID, Name ..." (first column the ID, second the shown text).
@@ -64,10 +111,20 @@ void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params
 void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params = {});
 // Selects the item whose ID equals id (no selection when absent); returns whether found.
 bool SelectLookupID(QComboBox* combo, qint64 id);
+bool SelectLookupID(QListWidget* list, qint64 id);
 // The ID of the chosen item, 0 when none.
 qint64 LookupID(const QComboBox* combo);
+qint64 LookupID(const QListWidget* list);
+// The IDs of every selected item of a multi-select list, in list order.
+QList<qint64> SelectedLookupIDs(const QListWidget* list);
+// Adds an entry that the filling query did not return (a stored ID no longer listed).
+void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name);
+// Fills a state list from the State table ("SELECT State FROM State ORDER BY State").
+void FillStates(QComboBox* combo);
 
 // Selects all text of line edits when they take the focus (installed on a form).
 void InstallSelectAllOnFocus(QWidget* form);
+// The same for one box.
+void SelectAllOnFocus(QLineEdit* edit);
 
 } // namespace modMain

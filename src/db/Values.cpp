@@ -67,25 +67,130 @@ QDate toDate(const QVariant& v)
     return toDateTime(v).date();
 }
 
+namespace {
+
+// Digits written straight into a buffer: grids format tens of thousands of dates at a time.
+void putNumber(char16_t*& out, int value, int minDigits)
+{
+    char16_t digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u : unsigned(value);
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n < minDigits)
+        digits[n++] = u'0';
+    while (n > 0)
+        *out++ = digits[--n];
+}
+
+} // namespace
+
 QString formatDate(const QDate& d)
 {
-    return d.isValid() ? QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()) : QString("");
+    if (!d.isValid())
+        return QString("");
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0)
+        return QStringLiteral("%1/%2/%3").arg(m).arg(day).arg(y);
+    char16_t buf[24];
+    char16_t* out = buf;
+    putNumber(out, m, 1);
+    *out++ = u'/';
+    putNumber(out, day, 1);
+    *out++ = u'/';
+    putNumber(out, y, 1);
+    return QString(reinterpret_cast<const QChar*>(buf), out - buf);
 }
+
+namespace {
+
+// "yyyy-MM-dd", optionally with " HH:mm[:ss[.zzz]]" or "T...": the text dates are stored
+// as. Read by hand because a grid shows tens of thousands of them, and QDateTime's parser
+// with its local-time conversion costs microseconds (and a time-zone file check) for each.
+bool readIsoText(const QString& s, QDate& date, QTime& time)
+{
+    const qsizetype n = s.size();
+    auto digits = [&s](qsizetype from, int count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    if (n < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
+        return false;
+    date = QDate(y, m, d);
+    time = QTime(0, 0);
+    if (!date.isValid())
+        return false;
+    if (n == 10)
+        return true;
+    if (n < 16 || (s[10] != u' ' && s[10] != u'T') || s[13] != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
+        return false;
+    qsizetype i = 16;
+    if (i < n && s[i] == u':') {
+        if (n < 19 || !digits(17, 2, sec))
+            return false;
+        i = 19;
+        if (i < n && s[i] == u'.') {
+            int scale = 100;
+            for (++i; i < n && s[i].isDigit(); ++i, scale /= 10)
+                ms += (s[i].unicode() - u'0') * scale;
+        }
+    }
+    if (i != n)
+        return false;
+    time = QTime(h, mi, sec, ms);
+    return time.isValid();
+}
+
+QString formatParts(const QDate& d, const QTime& t)
+{
+    if (t == QTime(0, 0))
+        return formatDate(d);
+    // "h:mm:ss AP"
+    char16_t buf[16];
+    char16_t* out = buf;
+    *out++ = u' ';
+    putNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, 1);
+    *out++ = u':';
+    putNumber(out, t.minute(), 2);
+    *out++ = u':';
+    putNumber(out, t.second(), 2);
+    *out++ = u' ';
+    *out++ = t.hour() < 12 ? u'A' : u'P';
+    *out++ = u'M';
+    QString text = formatDate(d);
+    text.append(reinterpret_cast<const QChar*>(buf), out - buf);
+    return text;
+}
+
+} // namespace
 
 QString formatDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return QString("");
-    const QTime t = dt.time();
-    if (t == QTime(0, 0))
-        return formatDate(dt.date());
-    return formatDate(dt.date()) + " " + QLocale::c().toString(t, "h:mm:ss AP");
+    return formatParts(dt.date(), dt.time());
 }
 
 QString formatDbDate(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return formatDate(v.toDate());
+    if (v.typeId() == QMetaType::QString) {
+        QDate d;
+        QTime t;
+        if (readIsoText(v.toString(), d, t))
+            return formatParts(d, t);
+    }
     return formatDateTime(toDateTime(v));
 }
 

@@ -4,6 +4,7 @@
 // col), Rows, Cols, AddItem with tab-separated text). Backed by a model without per-cell
 // widgets, so 100,000 rows fill and scroll without delay.
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 #include <QTableView>
 #include <QVariant>
@@ -28,19 +29,29 @@ public:
     int fixedRows() const;            // 0 or 1; row 0 is shown as the column header
     void setFixedRows(int n);
     // Appends (row < 0) or inserts a row from tab-separated text; the first row added to an
-    // empty grid with FixedRows 1 becomes the header row 0.
+    // empty grid with FixedRows 1 becomes the header row 0. Cells beyond Cols are dropped
+    // (a trailing tab adds nothing); a grid without columns takes the row's count.
     void addItem(const QString& tabSeparated, int row = -1);
     void removeItem(int row);
     // Fills many rows at once (each a list of cell texts), far faster than addItem per row.
+    // A cell text may hold tabs and line breaks.
     void appendRows(const QList<QStringList>& rows);
+    // Empties every cell (texts, colours, bold, outline) and keeps the rows and columns.
+    void clear();
+    // Header captions and alignments in one text: "^SUN|^MON|<Name|>Amount" (^ centre,
+    // < left, > right); sets Cols to the number of captions and adds row 0 when there is none.
+    void setFormatString(const QString& format);
 
     // --- cells -------------------------------------------------------------------------
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
+    // The text as the cell shows it (through its column's format).
+    QString cellDisplayText(int row, int col) const;
     // Hidden per-row data (e.g. an ID kept out of sight).
     QVariant rowData(int row) const;
     void setRowData(int row, const QVariant& data);
-    // Check box cells (columns of TypeBoolean): true when ticked. Text "True"/"-1"/"1" reads ticked.
+    // Check box cells (columns of TypeBoolean): true when ticked. Text "True" (any case) or a
+    // non-zero number reads ticked; a tick set here or by the user writes "True"/"False".
     bool cellChecked(int row, int col) const;
     void setCellChecked(int row, int col, bool checked);
     void setCellBackColor(int row, int col, const QColor& c);
@@ -55,7 +66,8 @@ public:
     // --- columns -----------------------------------------------------------------------
     void setColDataType(int col, DataType t);
     DataType colDataType(int col) const;
-    // A display format applied to numeric text: "$#,##0.00", "#,##0.00", "$#,###.##".
+    // A display format applied to numeric text ("$#,##0.00", "#,##0.00", "$#,###.##") or,
+    // when it has no "#"/"0", to date text ("mm/dd/yyyy"); the cell keeps its text.
     void setColFormat(int col, const QString& format);
     QString colFormat(int col) const;
     void setColHidden(int col, bool hidden);
@@ -71,6 +83,11 @@ public:
     // Columns the user may edit in place (check boxes toggle, text edits); none by default.
     void setColEditable(int col, bool editable);
     void setEditable(bool editable);   // every column
+    // Widens the last column to the grid's right edge.
+    void setExtendLastCol(bool on);
+    // Row heights in twips; row 0 of a grid with a header row is the header.
+    void setRowHeightTwips(int row, int twips);
+    int rowHeightTwips(int row) const;
 
     // --- outline -------------------------------------------------------------------------
     void setRowOutlineLevel(int row, int level);
@@ -80,12 +97,16 @@ public:
     void setRowHidden(int row, bool hidden);
 
     // --- selection -------------------------------------------------------------------------
-    int row() const;                  // current row (-1 when none); fixed row never current
+    // The current cell: -1 when none (a filled or emptied grid has none until the user or
+    // the code picks one). The user never lands on the header row; code may put the
+    // current row there (setRow(0)), which leaves no data cell selected.
+    int row() const;
     int col() const;
-    void setRow(int row);             // also fires rowColChange, as a user's move would
+    void setRow(int row);             // also fires RowColChange, as a user's move would
     void setCol(int col);
     // Sorting by clicking a header; on by default, the header row stays at row 0.
     void setSortOnHeaderClick(bool on);
+    bool sortOnHeaderClick() const { return sortOnClick_; }
     void sortByColumn(int col, Qt::SortOrder order);
 
     FlexGridModel* gridModel() const { return model_; }
@@ -102,19 +123,43 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     friend class FlexGridModel;
     FlexGridModel* model_;
-    int lastRow_ = -1;
+    int lastRow_ = -1;                // the current cell in grid numbers
     int lastCol_ = -1;
+    bool syncing_ = false;            // the current index is being moved by the grid itself
+    bool pressed_ = false;            // a press in the cells, so its release is a Click
+    bool sortOnClick_ = true;
+    int sortCol_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    int changeDepth_ = 0;             // inside a change of rows: current-cell moves wait
     void emitRowColIfMoved();
+    void moveCurrent(int row, int col);
+    void headerClicked(int section);
+    void beginChange();
+    void endChange();
+    void updateHeader();
 };
 
-// Formats numeric text through a display format; text that is not a number is returned as is.
+// Reads text as a number the way amounts are typed: blanks around it, a leading sign or
+// brackets for a negative, a dollar sign and thousands separators are accepted.
+bool readNumber(const QString& text, double* value = nullptr);
+// Formats numeric text through a display format ("$#,##0.00", "#,##0.00;(#,##0.00)",
+// "$#,###.##", "#,##0K", "(###) ###-####"); text that is not a number is returned as is.
+// Rounds half away from zero on the number as written (2.675 shows 2.68).
 QString formatNumber(const QString& text, const QString& format);
+// Reads the date texts the program writes ("12/2/2010", "12/2/2010 3:04:05 PM") and ISO
+// dates; invalid when the text is not a date.
+QDateTime readDateText(const QString& text);
+// Shows date text through a date format ("mm/dd/yyyy", "MMMM yyyy"); other text as is.
+QString formatDateText(const QString& text, const QString& format);
 
 } // namespace ferrow

@@ -31,6 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
     void cmbName_Click();
@@ -148,8 +149,12 @@ private:
     // row as it was then), its type, its permissions and whether it holds a password.
     int loadedVersion_ = -1;
     QString loadedType_;
+    qint64 loadedTypeId_ = 0;
+    QString loadedUsername_;
     QSet<qint64> loadedPermissions_;
     bool hasStoredPassword_ = false;
     bool payrollAllowed_ = false;
     bool placed_ = false;
+    // Set while the duplicate-name message is up, so its own focus change checks nothing.
+    bool checkingUsername_ = false;
 };

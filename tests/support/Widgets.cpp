@@ -1,5 +1,7 @@
 #include "support/Widgets.h"
 
+#include "platform/FormattedTextBox.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -35,7 +37,10 @@ void type(QObject* parent, const QString& name, const QString& text)
         ADD_FAILURE() << "nothing to type into named " << name.toStdString();
         return;
     }
-    if (auto* e = qobject_cast<QLineEdit*>(o))
+    // A formatted box takes the typed text; QLineEdit::setText would not reach it.
+    if (auto* f = qobject_cast<ferrow::FormattedTextBox*>(o))
+        f->setRawText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(o))
         e->setText(text);
     else if (auto* t = qobject_cast<QTextEdit*>(o))
         t->setPlainText(text);

@@ -12,7 +12,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QShowEvent;
+namespace ferrow {
+class FormattedTextBox;
+}
 
 namespace admin {
 
@@ -23,6 +25,7 @@ struct LookupType {
     const char* inUseTable;   // the records that point to a row of it ...
     const char* inUseColumn;  // ... through this column
     bool taskFields;          // BillableAmount and QBItemName (contact task types)
+    QWidget* (*create)();     // a new instance of the form
 };
 
 // The seven members, in menu order.
@@ -38,12 +41,8 @@ bool parseAmount(const QString& text, double& value);
 
 class LookupTypeEditor : public QWidget {
     Q_OBJECT
-public:
-    const admin::LookupType& lookupType() const { return type_; }
-
 protected:
     LookupTypeEditor(const char* formName, QWidget* parent);
-    void showEvent(QShowEvent* e) override;
 
 private slots:
     void cmbName_Click();
@@ -65,7 +64,7 @@ private:
     QLineEdit* txtID = nullptr;
     QLineEdit* txtName = nullptr;
     QPlainTextEdit* txtDescription = nullptr;
-    QLineEdit* txtAmount = nullptr;
+    ferrow::FormattedTextBox* txtAmount = nullptr;
     QLineEdit* txtQBItemName = nullptr;
     QLabel* lblEntered = nullptr;
     QLabel* lblEdited = nullptr;
@@ -75,7 +74,6 @@ private:
     QPushButton* btnExit = nullptr;
     // The row's version when it was loaded, so a save never overwrites another copy's change.
     int loadedVersion_ = -1;
-    bool placed_ = false;
 };
 
 // Each form is its own class so the form registry and the menus find it by name.

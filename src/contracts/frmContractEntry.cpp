@@ -1,0 +1,672 @@
+// The workspace's frame: its window and tabs, opening and closing, the lookup lists, the
+// contract picker, "New" and "Exit", and emptying the form.
+#include "contracts/frmContractEntryPrivate.h"
+
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "db/Values.h"
+#include "platform/FlexGrid.h"
+#include "platform/FormattedTextBox.h"
+#include "platform/Services.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using ferrow::FlexGrid;
+
+namespace contract_entry {
+
+void reportFailure(const QString& what)
+{
+    ferrow::msgBox("The command could not be completed; nothing of it was kept.\n\n" + what, ferrow::vbOKOnly,
+                   "Database Error", ferrow::vbCritical);
+}
+
+qint64 idOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 id = text.trimmed().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+bool parseAmount(const QString& text, double& value)
+{
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return true;
+    // A currency sign, digit grouping and brackets are accepted, so the box's formatted text
+    // converts back to its number.
+    return ferrow::readNumber(text, &value);
+}
+
+} // namespace contract_entry
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QLineEdit* lineEdit(const char* name, int maxLength)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QComboBox* dropDown(const char* name)
+{
+    auto* c = new QComboBox;
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(false);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
+    return c;
+}
+
+// A label that shows data (bordered, like a read-only box).
+QLabel* dataLabel(const char* name)
+{
+    auto* l = new QLabel;
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setMinimumHeight(20);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QPushButton* button(const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
+{
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(checked);
+    return c;
+}
+
+QDateEdit* datePicker(const char* name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("M/d/yyyy");
+    d->setDate(ferrow::clock().today());
+    return d;
+}
+
+// Every combo box of the workspace searches as the user types.
+void searchable(QComboBox* c) { modMain::InstallTypeAhead(c); }
+
+} // namespace
+
+frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmContractEntry");
+    setWindowTitle("Service Contract Entry/Edit");
+    buildUi();
+    Form_Load();
+}
+
+frmContractEntry::~frmContractEntry() { Form_Unload(); }
+
+QString frmContractEntry::currentContractID() const { return lblID->text(); }
+
+// --- window ----------------------------------------------------------------------------------
+
+QPushButton* frmContractEntry::arrayButton(const QString& array, int index, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QStringLiteral("%1_%2").arg(array).arg(index));
+    void (frmContractEntry::*handler)(int) = nullptr;
+    if (array == "btnAdd")
+        handler = &frmContractEntry::btnAdd_Click;
+    else if (array == "btnEdit")
+        handler = &frmContractEntry::btnEdit_Click;
+    else if (array == "btnDelete")
+        handler = &frmContractEntry::btnDelete_Click;
+    else if (array == "btnItemDocs")
+        handler = &frmContractEntry::btnItemDocs_Click;
+    else if (array == "btnNewIssue")
+        handler = &frmContractEntry::btnNewIssue_Click;
+    else if (array == "btnContractReport")
+        handler = &frmContractEntry::btnContractReport_Click;
+    connect(b, &QPushButton::clicked, this, [this, handler, index] { (this->*handler)(index); });
+    return b;
+}
+
+void frmContractEntry::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+
+    // Header: the picker and the commands of the contract itself.
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel("Select:"));
+    cmbContract = dropDown("cmbContract");
+    cmbContract->setMinimumContentsLength(40);
+    header->addWidget(cmbContract, 1);
+    btnDocs = button("btnDocs", "Docs");
+    btnNew = button("btnNew", "New");
+    btnSave = button("btnSave", "Save");
+    btnExit = button("btnExit", "Exit");
+    for (QPushButton* b : {btnDocs, btnNew, btnSave, btnExit})
+        header->addWidget(b);
+    top->addLayout(header);
+
+    SSTab1 = new QTabWidget;
+    SSTab1->setObjectName("SSTab1");
+    SSTab1->addTab(buildClientInfoTab(), "Client Info");
+    SSTab1->addTab(buildGridTab(TabVehicles, "Vehicles"), "Vehicles");
+    SSTab1->addTab(buildGridTab(TabDrivers, "Drivers"), "Drivers");
+    SSTab1->addTab(buildGridTab(TabAccidents, "Accidents"), "Accidents");
+    SSTab1->addTab(buildGridTab(TabInspections, "Roadside Inspections"), "Roadside Inspections");
+    SSTab1->addTab(buildGridTab(TabDrugTests, "Drug && Alcohol Tests"), "Random Drug && Alcohol");
+    SSTab1->addTab(buildGridTab(TabRegDocs, "Registration Documents"), "Registration Documents");
+    SSTab1->addTab(buildGridTab(TabScores, "Safety Scores"), "Safety Scores");
+    SSTab1->addTab(buildGridTab(TabContacts, "Client Contacts"), "Client Contacts");
+    SSTab1->addTab(buildGridTab(TabNotes, "Notes"), "Notes");
+    SSTab1->addTab(buildGridTab(TabBilling, "Invoices"), "Billing");
+    SSTab1->addTab(buildIssuesTab(), "Issues");
+    SSTab1->addTab(buildReportsTab(), "Reports");
+    top->addWidget(SSTab1, 1);
+
+    connect(cmbContract, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbContract_Click);
+    connect(cmbCustomer, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbCustomer_Click);
+    connect(btnNew, &QPushButton::clicked, this, &frmContractEntry::btnNew_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmContractEntry::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmContractEntry::btnExit_Click);
+    connect(btnDocs, &QPushButton::clicked, this, &frmContractEntry::btnDocs_Click);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmContractEntry::SSTab1_Click);
+
+    for (QComboBox* c : {cmbBillPeriod, contact1_.state, contact2_.state, cmbContract, cmbContractManager,
+                         cmbCustomer, cmbFilterCategory, cmbFilterPriority, cmbFilterStatus, cmbState, cmbStatus})
+        searchable(c);
+
+    resize(sizeHint());
+}
+
+QWidget* frmContractEntry::buildClientInfoTab()
+{
+    auto* page = new QWidget;
+    auto* cols = new QHBoxLayout(page);
+
+    // Left: the client, the contract's number and status, and the bill-to block.
+    auto* left = new QFormLayout;
+    cmbCustomer = dropDown("cmbCustomer");
+    cmbCustomer->setMinimumContentsLength(24);
+    left->addRow("Client:", cmbCustomer);
+    lblDOT = dataLabel("lblDOT");
+    lblCustomerType = dataLabel("lblCustomerType");
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(lblDOT, 1);
+        row->addWidget(new QLabel("Type:"));
+        row->addWidget(lblCustomerType, 1);
+        left->addRow("DOT No:", row);
+    }
+    lblID = dataLabel("lblID");
+    cmbStatus = dropDown("cmbStatus");
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(lblID, 1);
+        row->addWidget(new QLabel("Status:"));
+        row->addWidget(cmbStatus, 1);
+        left->addRow("ID:", row);
+    }
+    txtBillTo = lineEdit("txtBillTo", 100);
+    txtAddress1 = lineEdit("txtAddress1", 50);
+    txtAddress2 = lineEdit("txtAddress2", 50);
+    txtCity = lineEdit("txtCity", 50);
+    cmbState = dropDown("cmbState");
+    txtZip = lineEdit("txtZip", 50);
+    txtPhone1 = lineEdit("txtPhone1", 50);
+    txtPhone2 = lineEdit("txtPhone2", 50);
+    txtFax = lineEdit("txtFax", 50);
+    txtEmail = lineEdit("txtEmail", 50);
+    left->addRow("Bill To:", txtBillTo);
+    left->addRow("Address 1:", txtAddress1);
+    left->addRow("Address 2:", txtAddress2);
+    left->addRow("City:", txtCity);
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(cmbState);
+        row->addWidget(txtZip, 1);
+        left->addRow("State/Zip:", row);
+    }
+    left->addRow("Phone 1:", txtPhone1);
+    left->addRow("Phone 2:", txtPhone2);
+    left->addRow("Fax:", txtFax);
+    left->addRow("E-Mail:", txtEmail);
+
+    // The billing terms, hidden from users who may not see them.
+    auto* billing = new QFrame;
+    billing->setObjectName("frameBilling");
+    billing->setFrameStyle(QFrame::NoFrame);
+    frameBilling = billing;
+    auto* bl = new QFormLayout(billing);
+    bl->setContentsMargins(0, 8, 0, 0);
+    dtContractDate = datePicker("dtContractDate");
+    cmbBillPeriod = dropDown("cmbBillPeriod");
+    txtBillAmount = new ferrow::FormattedTextBox;
+    txtBillAmount->setObjectName("txtBillAmount");
+    txtBillAmount->setDisplayFormat("$#,##0.00;($#,##0.00)");
+    bl->addRow("Contract Date", dtContractDate);
+    bl->addRow("Bill Period", cmbBillPeriod);
+    bl->addRow("Bill Amount", txtBillAmount);
+    auto* leftBox = new QVBoxLayout;
+    leftBox->addLayout(left);
+    leftBox->addWidget(billing);
+    leftBox->addStretch(1);
+    cols->addLayout(leftBox, 4);
+
+    // Middle: the client's two contact persons.
+    auto contactBlock = [](ContactBoxes& b, int n) {
+        auto* form = new QFormLayout;
+        const QByteArray p = "txtContact" + QByteArray::number(n);
+        b.name = lineEdit(p.constData(), 100);
+        b.phone1 = lineEdit((p + "Phone1").constData(), 50);
+        b.phone2 = lineEdit((p + "Phone2").constData(), 50);
+        b.fax = lineEdit((p + "Fax").constData(), 50);
+        b.email = lineEdit((p + "Email").constData(), 100);
+        b.address = lineEdit((p + "Address").constData(), 50);
+        b.city = lineEdit((p + "City").constData(), 50);
+        b.state = dropDown(("cmbContact" + QByteArray::number(n) + "State").constData());
+        b.zip = lineEdit((p + "Zip").constData(), 50);
+        form->addRow(n == 1 ? "Primary Contact:" : "Secondary Contact:", b.name);
+        form->addRow("Phone 1:", b.phone1);
+        form->addRow("Phone 2:", b.phone2);
+        form->addRow("Fax:", b.fax);
+        form->addRow("E-Mail:", b.email);
+        form->addRow("Address:", b.address);
+        form->addRow("City:", b.city);
+        auto* row = new QHBoxLayout;
+        row->addWidget(b.state);
+        row->addWidget(b.zip, 1);
+        form->addRow("State/Zip:", row);
+        return form;
+    };
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(contactBlock(contact1_, 1));
+    middle->addSpacing(12);
+    middle->addLayout(contactBlock(contact2_, 2));
+    middle->addStretch(1);
+    cols->addLayout(middle, 4);
+
+    // Right: who runs the contract, and who entered and last saved it.
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Contract Manager:"));
+    cmbContractManager = dropDown("cmbContractManager");
+    right->addWidget(cmbContractManager);
+    right->addWidget(new QLabel("Contract Specialists:"));
+    lstContractSpecialist = new QListWidget;
+    lstContractSpecialist->setObjectName("lstContractSpecialist");
+    right->addWidget(lstContractSpecialist, 1);
+    right->addWidget(new QLabel("Entered:"));
+    lblEntered = dataLabel("lblEntered");
+    right->addWidget(lblEntered);
+    right->addWidget(new QLabel("Edited:"));
+    lblEdited = dataLabel("lblEdited");
+    right->addWidget(lblEdited);
+    cols->addLayout(right, 3);
+    return page;
+}
+
+QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
+{
+    static const char* const gridNames[TabCount] = {
+        nullptr,       "vsfgVehicle", "vsfgDriver", "vsfgAccident", "vsfgRoadside", "vsfgDrug", "vsfgRegDocs",
+        "vsfgScores", "vsfgContacts", "vsfgNotes",  "vsfgBilling",  "vsfgIssue",    "vsfgOnsiteContract"};
+    auto* frame = new QGroupBox(frameCaption);
+    auto* v = new QVBoxLayout(frame);
+
+    if (tab == TabDrivers) {
+        auto* row = new QHBoxLayout;
+        chkCDLOnly = checkBox("chkCDLOnly", "CDL Only", false);
+        chkDriverActive = checkBox("chkDriverActive", "Active Only", true);
+        row->addWidget(chkCDLOnly);
+        row->addWidget(chkDriverActive);
+        row->addStretch(1);
+        v->addLayout(row);
+        connect(chkDriverActive, &QCheckBox::clicked, this, &frmContractEntry::chkDriverActive_Click);
+        connect(chkCDLOnly, &QCheckBox::clicked, this, &frmContractEntry::chkCDLOnly_Click);
+    } else if (tab == TabAccidents) {
+        auto* row = new QHBoxLayout;
+        chkRecordable = checkBox("chkRecordable", "Recordable Only", true);
+        row->addWidget(chkRecordable);
+        row->addStretch(1);
+        v->addLayout(row);
+        connect(chkRecordable, &QCheckBox::clicked, this, &frmContractEntry::chkRecordable_Click);
+    }
+
+    auto* g = new FlexGrid;
+    g->setObjectName(QString::fromLatin1(gridNames[tab]));
+    grids_[tab] = g;
+    v->addWidget(g, 1);
+
+    // The per-tab commands share one index per record kind (not the tab number).
+    static const int indexOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 9};
+    const int index = indexOfTab[tab];
+    auto* buttons = new QHBoxLayout;
+    if (tab == TabBilling) {
+        btnPrintInvoice = button("btnPrintInvoice", "Print");
+        connect(btnPrintInvoice, &QPushButton::clicked, this, &frmContractEntry::btnPrintInvoice_Click);
+        buttons->addWidget(btnPrintInvoice);
+    }
+    buttons->addStretch(1);
+    if (tab != TabIssues) {
+        buttons->addWidget(arrayButton("btnAdd", index, "Add"));
+        buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
+        buttons->addWidget(arrayButton("btnDelete", index, "Delete"));
+    } else {
+        buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
+    }
+    if (index <= 6)
+        buttons->addWidget(arrayButton("btnNewIssue", index, "New Issue"));
+    if (tab == TabBilling)
+        buttons->addWidget(arrayButton("btnItemDocs", 9, "Docs"));
+    else if (tab != TabReports)
+        buttons->addWidget(arrayButton("btnItemDocs", index, "Docs"));
+    v->addLayout(buttons);
+
+    // A double-click opens the record's editor; the invoice grid has none.
+    if (tab == TabBilling) {
+        connect(g, &FlexGrid::Click, this, &frmContractEntry::vsfgBilling_Click);
+    } else {
+        connect(g, &FlexGrid::DblClick, this, [this, tab] {
+            static const int kindOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 20, 9};
+            grid_DblClick(kindOfTab[tab]);
+        });
+    }
+    if (tab == TabIssues)
+        connect(g, &FlexGrid::RowColChange, this, &frmContractEntry::vsfgIssue_RowColChange);
+    return frame;
+}
+
+QWidget* frmContractEntry::buildIssuesTab()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+
+    auto* filters = new QGridLayout;
+    cmbFilterStatus = dropDown("cmbFilterStatus");
+    cmbFilterPriority = dropDown("cmbFilterPriority");
+    cmbFilterCategory = dropDown("cmbFilterCategory");
+    filters->addWidget(new QLabel("Status"), 0, 0);
+    filters->addWidget(cmbFilterStatus, 0, 1);
+    filters->addWidget(new QLabel("Priority"), 0, 2);
+    filters->addWidget(cmbFilterPriority, 0, 3);
+    filters->addWidget(new QLabel("Category"), 0, 4);
+    filters->addWidget(cmbFilterCategory, 0, 5);
+    chkFilterDate = checkBox("chkFilterDate", "Date", false);
+    dtFilterDateStart = datePicker("dtFilterDateStart");
+    dtFilterDateEnd = datePicker("dtFilterDateEnd");
+    chkFilterDue = checkBox("chkFilterDue", "Due", false);
+    dtFilterDueStart = datePicker("dtFilterDueStart");
+    dtFilterDueEnd = datePicker("dtFilterDueEnd");
+    filters->addWidget(chkFilterDate, 1, 0);
+    filters->addWidget(dtFilterDateStart, 1, 1);
+    filters->addWidget(new QLabel("to"), 1, 2, Qt::AlignCenter);
+    filters->addWidget(dtFilterDateEnd, 1, 3);
+    filters->addWidget(chkFilterDue, 2, 0);
+    filters->addWidget(dtFilterDueStart, 2, 1);
+    filters->addWidget(new QLabel("to"), 2, 2, Qt::AlignCenter);
+    filters->addWidget(dtFilterDueEnd, 2, 3);
+    btnFilterFind = button("btnFilterFind", "Find");
+    btnFilterClear = button("btnFilterClear", "Clear");
+    filters->addWidget(btnFilterFind, 1, 5);
+    filters->addWidget(btnFilterClear, 2, 5);
+    filters->setColumnStretch(6, 1);
+    connect(btnFilterFind, &QPushButton::clicked, this, &frmContractEntry::btnFilterFind_Click);
+    connect(btnFilterClear, &QPushButton::clicked, this, &frmContractEntry::btnFilterClear_Click);
+    v->addLayout(filters);
+
+    auto* frame = qobject_cast<QGroupBox*>(buildGridTab(TabIssues, "Issues"));
+    // The selected issue's description, below its grid.
+    txtIssueDescription = new QPlainTextEdit;
+    txtIssueDescription->setObjectName("txtIssueDescription");
+    txtIssueDescription->setReadOnly(true);
+    txtIssueDescription->setMaximumHeight(90);
+    auto* fv = qobject_cast<QVBoxLayout*>(frame->layout());
+    fv->insertWidget(fv->count() - 1, txtIssueDescription);
+    v->addWidget(frame, 1);
+    return page;
+}
+
+QWidget* frmContractEntry::buildReportsTab()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(buildGridTab(TabReports, "Onsite Contract Reports"), 1);
+
+    static const char* const captions[12] = {
+        "Contract Detail Report",           "Contract Vehicles Report",     "Contract Drivers Report",
+        "Contract Accidents Report",        "Contract Inspections Report",  "Contract Drug && Alcohol Report",
+        "Contract Registration Doc Report", "Contract Safety Score Report", "Contract Contact Report",
+        "Contract Notes Report",            "Contract Billing Report",      "Contract Issues Report"};
+    auto* reports = new QGroupBox;
+    auto* g = new QGridLayout(reports);
+    for (int i = 0; i < 12; ++i)
+        g->addWidget(arrayButton("btnContractReport", i, QString::fromLatin1(captions[i])), i / 4, i % 4);
+    chkPreview = checkBox("chkPreview", "Preview Report", true);
+    g->addWidget(chkPreview, 3, 0);
+    v->addWidget(reports);
+    return page;
+}
+
+QSize frmContractEntry::sizeHint() const { return {16035 / kTwipsPerPixel, 10635 / kTwipsPerPixel}; }
+
+void frmContractEntry::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    // Opens in the top left corner of the main window's client area.
+    forms::placeAt(this, QPoint(0, 0));
+    cmbContract->setFocus();
+}
+
+void frmContractEntry::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+// --- opening and closing ---------------------------------------------------------------------
+
+void frmContractEntry::Form_Load()
+{
+    SSTab1->setCurrentIndex(TabClientInfo);
+    guarded([this] {
+        if (!modMain::HasPermission("Contract Billing Info View")) {
+            SSTab1->setTabEnabled(TabBilling, false);
+            frameBilling->hide();
+        }
+    });
+    FillLookupLists();
+    modMain::ContractEntryOpen = true;
+}
+
+void frmContractEntry::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    modMain::ContractEntryOpen = false;
+}
+
+void frmContractEntry::btnExit_Click()
+{
+    if (forms::find<frmContractEntry>() == this)
+        forms::unload<frmContractEntry>();
+    else
+        close();
+}
+
+// --- lookup lists ----------------------------------------------------------------------------
+
+void frmContractEntry::FillLookupLists()
+{
+    guarded([this] {
+        ferrow::WaitCursor wait;
+        auto& database = db::current();
+        const db::Dialect& d = database.dialect();
+        auto name = [&d](const QString& col) { return d.asc(d.ci(col)); };
+
+        // Refilling a list is not a choice: no change handling runs, and every list is left
+        // without a selection.
+        const QSignalBlocker b1(cmbContract), b2(cmbCustomer), b3(cmbContractManager), b4(cmbBillPeriod);
+        for (QComboBox* c : {cmbState, contact1_.state, contact2_.state}) {
+            modMain::FillStates(c);
+            c->setCurrentIndex(-1);
+        }
+
+        modMain::FillLookup(cmbCustomer, "SELECT ID, Name FROM Customer WHERE InActive = 0 ORDER BY " +
+                                             name("Name") + ", ID");
+        cmbCustomer->setCurrentIndex(-1);
+
+        auto fillNames = [&database](QComboBox* c, const QString& sql) {
+            c->clear();
+            QSqlQuery q = database.query(sql);
+            QStringList names;
+            while (q.next())
+                names << db::toText(q.value(0));
+            c->addItems(names);
+            c->setCurrentIndex(-1);
+        };
+        fillNames(cmbStatus, "SELECT Name FROM ServiceContractStatus ORDER BY " + name("Name") + ", ID");
+
+        const db::Sql picker = pickerQuery();
+        modMain::FillLookup(cmbContract, picker.text, picker.params);
+        cmbContract->setCurrentIndex(-1);
+
+        modMain::FillLookup(cmbBillPeriod, "SELECT ID, Name FROM ServiceContractBillPeriod ORDER BY " +
+                                               name("Name") + ", ID");
+        cmbBillPeriod->setCurrentIndex(-1);
+
+        const QString employee = "SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') "
+                                 "FROM Employee WHERE %1 = 1 ORDER BY " +
+                                 name("LastName") + ", " + name("FirstName") + ", ID";
+        modMain::FillLookup(cmbContractManager, employee.arg("ContractManager"));
+        cmbContractManager->setCurrentIndex(-1);
+        modMain::FillLookup(lstContractSpecialist, employee.arg("ContractSpecialist"));
+        for (int i = 0; i < lstContractSpecialist->count(); ++i) {
+            QListWidgetItem* item = lstContractSpecialist->item(i);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+
+        fillNames(cmbFilterStatus, "SELECT Name FROM IssueStatus ORDER BY " + name("Name") + ", ID");
+        fillNames(cmbFilterPriority, "SELECT Name FROM Issuepriority ORDER BY ID");
+        fillNames(cmbFilterCategory, "SELECT Name FROM IssueCategory ORDER BY " + name("Name") + ", ID");
+
+        const QDate today = ferrow::clock().today();
+        for (QDateEdit* e : {dtFilterDateStart, dtFilterDateEnd, dtFilterDueStart, dtFilterDueEnd})
+            e->setDate(today);
+    });
+}
+
+// --- the picker ------------------------------------------------------------------------------
+
+db::Sql frmContractEntry::pickerQuery()
+{
+    const db::Dialect& d = db::current().dialect();
+    // Each entry reads "client - contract ID"; a contract whose client is gone sorts first.
+    const QString select = "SELECT ServiceContract.ID, COALESCE(Customer.Name, '') || ' - ' || " +
+                           d.toText("ServiceContract.ID") +
+                           " FROM ServiceContract LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID";
+    const QString order = " ORDER BY " + d.asc(d.ci("Customer.Name")) + ", ServiceContract.ID";
+    // The comparison is exact: "admin" is an ordinary user type.
+    if (modMain::UserType == QLatin1String("Admin"))
+        return {select + order};
+    return {select +
+                " WHERE ServiceContract.ID IN (SELECT ServiceContractID FROM ServiceContractSpecialist "
+                "WHERE EmployeeID = ?) OR ServiceContract.ContractManagerID = ?" + order,
+            {modMain::UserID, modMain::UserID}};
+}
+
+void frmContractEntry::LoadContractByID(const QString& contractID)
+{
+    if (contractID.isEmpty() || contractID == QLatin1String("0"))
+        return;
+    const qint64 id = contract_entry::idOf(contractID);
+    const int before = cmbContract->currentIndex();
+    bool found = false;
+    {
+        const QSignalBlocker block(cmbContract);
+        found = id > 0 && modMain::SelectLookupID(cmbContract, id);
+        if (!found)
+            cmbContract->setCurrentIndex(before);
+    }
+    // A contract the picker does not list cannot be shown; the window stays as it is.
+    // Choosing it in the picker loads it (again, when it was already chosen).
+    if (found)
+        cmbContract_Click();
+}
+
+void frmContractEntry::cmbContract_Click() { guarded([this] { LoadSelectedContract(); }); }
+
+void frmContractEntry::showContractOnScreenInPicker()
+{
+    const QSignalBlocker block(cmbContract);
+    const qint64 id = contract_entry::idOf(lblID->text());
+    if (id <= 0 || !modMain::SelectLookupID(cmbContract, id))
+        cmbContract->setCurrentIndex(-1);
+}
+
+// --- New, and emptying the form ----------------------------------------------------------------
+
+void frmContractEntry::btnNew_Click()
+{
+    {
+        // With no selection the load would find nothing to show; the form is emptied next.
+        const QSignalBlocker block(cmbContract);
+        cmbContract->setCurrentIndex(-1);
+    }
+    ClearContractForm();
+    cmbCustomer->setFocus();
+}
+
+void frmContractEntry::ClearContractForm()
+{
+    for (QComboBox* c : {cmbCustomer, cmbStatus, cmbState, cmbBillPeriod, cmbContractManager, contact1_.state,
+                         contact2_.state})
+        c->setCurrentIndex(-1);
+    for (QLabel* l : {lblDOT, lblCustomerType, lblID, lblEntered, lblEdited})
+        l->clear();
+    for (QLineEdit* e : {txtBillTo, txtAddress1, txtAddress2, txtCity, txtZip, txtPhone1, txtPhone2, txtFax, txtEmail})
+        e->clear();
+    for (ContactBoxes* b : {&contact1_, &contact2_})
+        for (QLineEdit* e : {b->name, b->phone1, b->phone2, b->fax, b->email, b->address, b->city, b->zip})
+            e->clear();
+    dtContractDate->setDate(ferrow::clock().today());
+    txtBillAmount->setText("0");
+    for (int i = 0; i < lstContractSpecialist->count(); ++i)
+        lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
+    for (int tab = TabVehicles; tab < TabCount; ++tab) {
+        grids_[tab]->setRows(0);
+        grids_[tab]->setCols(0);
+    }
+    txtIssueDescription->clear();
+    loadedVersion_ = -1;
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The service contract workspace: one contract at a time. Tab 0 edits the contract itself
+// (client, bill-to, contacts, manager, specialists, billing terms); tabs 1-12 list the
+// records kept under the contract, one grid per tab, with their per-tab commands.
+//
+// Other windows reach the workspace through its public slots: the record editors call the
+// loader of their own kind when they close (while modMain::ContractEntryOpen is set), the
+// calendar navigator and the billing navigator bring a contract up by LoadContractByID.
+#include "db/Database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace ferrow {
+class FlexGrid;
+class FormattedTextBox;
+}
+
+class frmContractEntry : public QWidget {
+    Q_OBJECT
+public:
+    // The tabs of SSTab1, in their order.
+    enum Tab {
+        TabClientInfo = 0, TabVehicles, TabDrivers, TabAccidents, TabInspections, TabDrugTests,
+        TabRegDocs, TabScores, TabContacts, TabNotes, TabBilling, TabIssues, TabReports,
+        TabCount
+    };
+
+    explicit frmContractEntry(QWidget* parent = nullptr);
+    ~frmContractEntry() override;
+
+    // The contract on screen (the caption of lblID), empty while none is shown.
+    QString currentContractID() const;
+
+    // The query a tab's loader runs for the contract on screen and the filters as they stand
+    // (an empty text for tab 0 or when no contract is shown). The benchmark times it bare.
+    db::Sql gridQuery(int tab) const;
+
+    // The picker's query for the logged-in user (every contract for "Admin"); the benchmark
+    // times it bare.
+    static db::Sql pickerQuery();
+
+    // The grid of a record tab (null for tab 0).
+    ferrow::FlexGrid* gridOfTab(int tab) const;
+
+public slots:
+    // The twelve grid loaders, each rebuilding its grid for the contract in lblID.
+    void LoadIssueGrid();
+    void LoadVehicleGrid();
+    void LoadDriverGrid();
+    void LoadAccidentGrid();
+    void LoadInspectionGrid();
+    void LoadDrugTestGrid();
+    void LoadRegDocsGrid();
+    void LoadScoresGrid();
+    void LoadContactsGrid();
+    void LoadNotesGrid();
+    void LoadOnsiteContractGrid();
+    void LoadBillingGrid();
+    // Shows the contract of that ID by selecting it in the picker; "0" or empty text does
+    // nothing, and an ID the picker does not list leaves the window as it is.
+    void LoadContractByID(const QString& contractID);
+
+    void ClearContractForm();
+    void FillLookupLists();
+    void RefreshCurrentTab();
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private slots:
+    void cmbContract_Click();
+    void cmbCustomer_Click();
+    void btnNew_Click();
+    void btnSave_Click();
+    void btnExit_Click();
+    void btnDocs_Click();
+    void SSTab1_Click();
+
+    void btnFilterFind_Click();
+    void btnFilterClear_Click();
+    void chkDriverActive_Click();
+    void chkCDLOnly_Click();
+    void chkRecordable_Click();
+
+    void btnAdd_Click(int index);
+    void btnEdit_Click(int index);
+    void btnDelete_Click(int index);
+    void btnItemDocs_Click(int index);
+    void btnNewIssue_Click(int index);
+    void btnContractReport_Click(int index);
+    void btnPrintInvoice_Click();
+    void vsfgIssue_RowColChange();
+    void vsfgBilling_Click();
+    // The double-click of a record grid, by the record kind's index of the per-tab commands.
+    void grid_DblClick(int index);
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void buildUi();
+    QWidget* buildClientInfoTab();
+    QWidget* buildGridTab(int tab, const QString& frameCaption);
+    QWidget* buildIssuesTab();
+    QWidget* buildReportsTab();
+    QPushButton* arrayButton(const QString& array, int index, const QString& caption);
+
+    // --- the contract record -------------------------------------------------------------
+    void LoadSelectedContract();
+    void SaveContract();
+    void FillFromCustomer();
+    // Selects the picker entry of the contract on screen without reloading it.
+    void showContractOnScreenInPicker();
+    // Ticks the contract's specialists, adding (ticked) those the list no longer offers.
+    void tickSpecialists(qint64 contractID);
+    // Adds "name" with the ID to a lookup combo when the ID is not yet listed; returns the index.
+    static int ensureLookupEntry(QComboBox* combo, qint64 id, const QString& name);
+
+    // --- grids ---------------------------------------------------------------------------
+    void loadGrid(int tab);
+    // Runs fn, reporting a database failure instead of letting it escape the handler.
+    template <class F> void guarded(F&& fn);
+    ferrow::FlexGrid* grid(int tab) const { return grids_[tab]; }
+    // Selected record row of a grid, below 1 when none.
+    static int selectedRow(const ferrow::FlexGrid* g);
+    // Disables the workspace and opens a record editor by class name, then calls into it;
+    // returns the editor, or null (workspace left enabled) when it is not available.
+    QWidget* openEditor(const QString& className, const std::function<void(QWidget*)>& call);
+
+    // --- header ---
+    QComboBox* cmbContract = nullptr;        // items carry the contract ID (cmbContractID)
+    QPushButton* btnDocs = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+
+    // --- tab 0 ---
+    QComboBox* cmbCustomer = nullptr;        // items carry the client ID (cmbCustomerID)
+    QLabel* lblDOT = nullptr;
+    QLabel* lblCustomerType = nullptr;
+    QLabel* lblID = nullptr;
+    QComboBox* cmbStatus = nullptr;
+    QLineEdit* txtBillTo = nullptr;
+    QLineEdit* txtAddress1 = nullptr;
+    QLineEdit* txtAddress2 = nullptr;
+    QLineEdit* txtCity = nullptr;
+    QComboBox* cmbState = nullptr;
+    QLineEdit* txtZip = nullptr;
+    QLineEdit* txtPhone1 = nullptr;
+    QLineEdit* txtPhone2 = nullptr;
+    QLineEdit* txtFax = nullptr;
+    QLineEdit* txtEmail = nullptr;
+    struct ContactBoxes {
+        QLineEdit* name = nullptr;
+        QLineEdit* phone1 = nullptr;
+        QLineEdit* phone2 = nullptr;
+        QLineEdit* fax = nullptr;
+        QLineEdit* email = nullptr;
+        QLineEdit* address = nullptr;
+        QLineEdit* city = nullptr;
+        QComboBox* state = nullptr;
+        QLineEdit* zip = nullptr;
+    };
+    ContactBoxes contact1_, contact2_;
+    QComboBox* cmbContractManager = nullptr;  // items carry the employee ID
+    QListWidget* lstContractSpecialist = nullptr; // items carry the employee ID, checkable
+    QLabel* lblEntered = nullptr;
+    QLabel* lblEdited = nullptr;
+    QWidget* frameBilling = nullptr;
+    QDateEdit* dtContractDate = nullptr;
+    QComboBox* cmbBillPeriod = nullptr;       // items carry the bill period ID
+    ferrow::FormattedTextBox* txtBillAmount = nullptr;
+
+    // --- record tabs ---
+    ferrow::FlexGrid* grids_[TabCount] = {};
+    QCheckBox* chkCDLOnly = nullptr;
+    QCheckBox* chkDriverActive = nullptr;
+    QCheckBox* chkRecordable = nullptr;
+    QComboBox* cmbFilterStatus = nullptr;
+    QComboBox* cmbFilterPriority = nullptr;
+    QComboBox* cmbFilterCategory = nullptr;
+    QCheckBox* chkFilterDate = nullptr;
+    QDateEdit* dtFilterDateStart = nullptr;
+    QDateEdit* dtFilterDateEnd = nullptr;
+    QCheckBox* chkFilterDue = nullptr;
+    QDateEdit* dtFilterDueStart = nullptr;
+    QDateEdit* dtFilterDueEnd = nullptr;
+    QPushButton* btnFilterFind = nullptr;
+    QPushButton* btnFilterClear = nullptr;
+    QPlainTextEdit* txtIssueDescription = nullptr;
+    QCheckBox* chkPreview = nullptr;
+    QPushButton* btnPrintInvoice = nullptr;
+
+    // RowVersion of the contract on screen, read when it was loaded: a save overwrites the
+    // row only as it was then.
+    int loadedVersion_ = -1;
+    bool placed_ = false;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Pieces the workspace's source files share; not for other windows.
+#include "contracts/frmContractEntry.h"
+#include "db/Database.h"
+#include "platform/MessageBox.h"
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace contract_entry {
+
+// The refusal every guarded command of the workspace shows.
+inline const char* kNoViewPermission = "You do not have permission to view this record.";
+inline const char* kInvalidPermissionTitle = "Invalid Permission";
+
+// Shows a database failure that interrupted a command. The command's transaction has been
+// rolled back by then, so the window stays as it was and usable.
+void reportFailure(const QString& what);
+
+// The contract ID of a caption such as lblID's; 0 when it is empty or not a number.
+qint64 idOf(const QString& text);
+
+// Reads an amount typed as the bill amount box shows amounts: "1250.5", "$1,250.50",
+// "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
+bool parseAmount(const QString& text, double& value);
+
+} // namespace contract_entry
+
+template <class F> void frmContractEntry::guarded(F&& fn)
+{
+    try {
+        std::forward<F>(fn)();
+    } catch (const db::DbError& e) {
+        contract_entry::reportFailure(e.message());
+    } catch (const std::exception& e) {
+        contract_entry::reportFailure(QString::fromLocal8Bit(e.what()));
+    }
+}

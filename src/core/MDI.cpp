@@ -1,0 +1,372 @@
+#include "core/MDI.h"
+
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "db/Values.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+const QColor kBackground(0xC0, 0xC0, 0xC0);
+
+// Menu captions are shown as written; "&" in a caption is a character, not a mnemonic.
+QString menuText(const char* caption) { return QString::fromUtf8(caption).replace("&", "&&"); }
+
+} // namespace
+
+// --- client area --------------------------------------------------------------------------
+
+MdiClientArea::MdiClientArea(QWidget* parent) : QMdiArea(parent), picture_(backgroundPicture())
+{
+    setObjectName("MDIClient");
+    setBackground(kBackground);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QRect MdiClientArea::backgroundImageRect() const
+{
+    const QSize area = viewport()->size();
+    const QSize pic = picture_.size();
+    return QRect(QPoint(area.width() / 2 - pic.width() / 2, area.height() / 2 - pic.height() / 2), pic);
+}
+
+void MdiClientArea::paintEvent(QPaintEvent* e)
+{
+    QMdiArea::paintEvent(e);
+    QPainter p(viewport());
+    p.drawPixmap(backgroundImageRect().topLeft(), picture_);
+}
+
+// The program's picture: a truck on a grey field, drawn here so it needs no image file.
+QPixmap MdiClientArea::backgroundPicture()
+{
+    QPixmap pm(178, 161);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // A shield behind the truck.
+    QPainterPath shield;
+    shield.moveTo(89, 6);
+    shield.lineTo(160, 24);
+    shield.cubicTo(160, 90, 130, 130, 89, 150);
+    shield.cubicTo(48, 130, 18, 90, 18, 24);
+    shield.closeSubpath();
+    p.setPen(QPen(QColor(40, 60, 100), 3));
+    p.setBrush(QColor(70, 100, 150));
+    p.drawPath(shield);
+
+    // Trailer and cab.
+    p.setPen(QPen(QColor(30, 30, 30), 1.5));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRoundedRect(QRectF(34, 52, 74, 40), 3, 3);
+    p.setBrush(QColor(200, 40, 40));
+    QPainterPath cab;
+    cab.moveTo(110, 92);
+    cab.lineTo(110, 60);
+    cab.lineTo(130, 60);
+    cab.lineTo(144, 76);
+    cab.lineTo(144, 92);
+    cab.closeSubpath();
+    p.drawPath(cab);
+    p.setBrush(QColor(190, 220, 245));
+    QPainterPath window;
+    window.moveTo(116, 64);
+    window.lineTo(128, 64);
+    window.lineTo(138, 76);
+    window.lineTo(116, 76);
+    window.closeSubpath();
+    p.drawPath(window);
+
+    // Wheels.
+    p.setBrush(QColor(25, 25, 25));
+    for (int x : {48, 66, 96, 130})
+        p.drawEllipse(QPointF(x, 96), 8, 8);
+    p.setBrush(QColor(160, 160, 160));
+    for (int x : {48, 66, 96, 130})
+        p.drawEllipse(QPointF(x, 96), 3, 3);
+
+    // The name.
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(18, 108, 142, 26), Qt::AlignCenter, "Ferrow");
+    return pm;
+}
+
+// --- main window --------------------------------------------------------------------------
+
+const QList<MDI::MenuEntry>& MDI::menuEntries()
+{
+    static const QList<MenuEntry> entries = {
+        {"CompanyInfo", "Setup", "Company Info", nullptr, "frmCompanyInfo"},
+        {"mnuAutomationServer", "Automation Server", "Company Info", nullptr, "frmAutomationServer"},
+        {"Exit", "Exit", nullptr, nullptr, nullptr},
+        {"mnuServiceContractEntry", "Service Contract Entry/Edit", "Service Contract View",
+         "Service Contract Entry/Edit", "frmContractEntry"},
+        {"mnuDocumentManager", "Document Manager", "Document Manager", nullptr, "frmDocManager"},
+        {"mnuCalendarNavigator", "Calendar Navigator", "Calendar Navigator", nullptr, "frmCalendarNavigator"},
+        {"mnuEventEtnry", "Event Entry", "Calendar Event Entry/Edit", nullptr, "frmCalendarEvent"},
+        {"mnuTimeNavigator", "Time Navigator", "Employee Time Navigator", nullptr, "frmEmployeeTimeNavigator"},
+        {"mnuTimeEntry", "Time Entry/Edit", "Employee Time Entry/Edit", nullptr, "frmTimeEntry"},
+        {"BillingNavigator", "Billing Navigator", "Billing Navigator", nullptr, "frmBillingNavigator"},
+        {"QBSync", "QB Sync", "QB Sync", nullptr, "frmQBSync"},
+        {"mnuCustomerContactType", "Client Contact Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+         "frmCustomerContactTypeEntry"},
+        {"mnuCustomerContactTaskType", "Client Contact Task Type Entry/Edit", "Administrative Item Entry/Edit",
+         nullptr, "frmCustomerContactTaskTypeEntry"},
+        {"mnuCustomerEntry", "Client Entry/Edit", "Client View", "Client Entry/Edit", "frmCustomerEntry"},
+        {"mnuCustomerType", "Client Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+         "frmCustomerTypeEntry"},
+        {"mnuDrugTestType", "Drug & Alcohol Test Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+         "frmDrugTestTypeEntry"},
+        {"mnuEmployeeEntry", "Employee Entry/Edit", "Employee Entry/Edit", nullptr, "frmEmployeeEntry"},
+        {"mnuEmployeeTimeTypeEntry", "Employee Time Type Entry/edit", "Administrative Item Entry/Edit", nullptr,
+         "frmEmployeeTimeTypeEntry"},
+        {"OnsiteContractReportTemplate", "Onsite Contract Report Template", "Onsite Contract Report Edit",
+         nullptr, "frmOnsiteReportTemplate"},
+        {"mnuRegistrationDocumentType", "Registration Document Type Entry/Edit", "Administrative Item Entry/Edit",
+         nullptr, "frmRegistrationDocumentTypeEntry"},
+        {"mnuVehicleType", "Vehicle Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+         "frmVehicleTypeEntry"},
+        {"mnuEmployeeTimeReport", "Employee Time Report", "Report - Employee Time", nullptr,
+         "frmEmployeeTimeReport"},
+        {"About", "About", nullptr, nullptr, "frmAbout"},
+    };
+    return entries;
+}
+
+MDI::MDI(QWidget* parent) : QMainWindow(parent), area_(new MdiClientArea(this)), clock_(new QTimer(this))
+{
+    setObjectName("MDI");
+    setWindowTitle("Ferrow");
+    QApplication::setWindowIcon(QIcon(MdiClientArea::backgroundPicture()));
+    setCentralWidget(area_);
+    buildMenus();
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(bar);
+        panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        panels_[i]->setFrameShape(QFrame::StyledPanel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        panels_[i]->setContentsMargins(6, 0, 6, 0);
+        panels_[i]->setMinimumWidth(i == 0 ? 200 : 90);
+        bar->addPermanentWidget(panels_[i], i == 0 ? 1 : 0);
+    }
+    panels_[1]->setAlignment(Qt::AlignCenter);
+    panels_[2]->setAlignment(Qt::AlignCenter);
+    setStatusBar(bar);
+    updateClock();
+    connect(clock_, &QTimer::timeout, this, &MDI::updateClock);
+    clock_->start(1000);
+
+    resize(1100, 760);
+    forms::setMainWindow(this);
+}
+
+MDI::~MDI()
+{
+    if (forms::mainWindow() == this)
+        forms::setMainWindow(nullptr);
+}
+
+QMenu* MDI::addMenu(QMenu* parent, const char* name, const char* caption)
+{
+    QMenu* m = parent ? parent->addMenu(menuText(caption)) : menuBar()->addMenu(menuText(caption));
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    menus_ << m;
+    return m;
+}
+
+void MDI::buildMenus()
+{
+    menuBar()->setObjectName("MenuBar");
+    auto item = [this](QMenu* menu, const char* name) {
+        for (const MenuEntry& e : menuEntries()) {
+            if (qstrcmp(e.name, name) != 0)
+                continue;
+            QAction* a = menu->addAction(menuText(e.caption));
+            a->setObjectName(name);
+            const QByteArray slot = QByteArray("1") + name + "_Click()";
+            connect(a, SIGNAL(triggered()), this, slot.constData());
+            items_ << a;
+            return;
+        }
+        Q_ASSERT_X(false, "MDI", name);
+    };
+
+    QMenu* file = addMenu(nullptr, "File", "File");
+    item(file, "CompanyInfo");
+    item(file, "mnuAutomationServer");
+    item(file, "Exit");
+
+    QMenu* contracts = addMenu(nullptr, "mneServiceContracts", "Service Contracts");
+    item(contracts, "mnuServiceContractEntry");
+    item(contracts, "mnuDocumentManager");
+
+    QMenu* calendar = addMenu(nullptr, "mnuCalendar", "Calendar");
+    item(calendar, "mnuCalendarNavigator");
+    item(calendar, "mnuEventEtnry");
+
+    QMenu* time = addMenu(nullptr, "mnuEmployeeTime", "Employee Time");
+    item(time, "mnuTimeNavigator");
+    item(time, "mnuTimeEntry");
+
+    QMenu* financial = addMenu(nullptr, "Financial", "Financial");
+    item(financial, "BillingNavigator");
+    item(financial, "QBSync");
+
+    QMenu* admin = addMenu(nullptr, "mnuAdmin", "Administrative");
+    item(admin, "mnuCustomerContactType");
+    item(admin, "mnuCustomerContactTaskType");
+    item(admin, "mnuCustomerEntry");
+    item(admin, "mnuCustomerType");
+    item(admin, "mnuDrugTestType");
+    item(admin, "mnuEmployeeEntry");
+    item(admin, "mnuEmployeeTimeTypeEntry");
+    item(admin, "OnsiteContractReportTemplate");
+    item(admin, "mnuRegistrationDocumentType");
+    item(admin, "mnuVehicleType");
+
+    QMenu* reports = addMenu(nullptr, "mnuReports", "Reports");
+    QMenu* employeeReports = addMenu(reports, "mnuEmployee", "Employee Reports");
+    item(employeeReports, "mnuEmployeeTimeReport");
+
+    QMenu* help = addMenu(nullptr, "Help", "Help");
+    item(help, "About");
+}
+
+void MDI::setAllEnabled(bool enabled)
+{
+    for (QMenu* m : menus_)
+        m->menuAction()->setEnabled(enabled);
+    for (QAction* a : items_)
+        a->setEnabled(enabled);
+    statusBar()->setEnabled(enabled);
+}
+
+void MDI::LockUntilLogin()
+{
+    setAllEnabled(false);
+    findChild<QMenu*>("File")->menuAction()->setEnabled(true);
+    findChild<QAction*>("Exit")->setEnabled(true);
+}
+
+void MDI::UnlockForUser(const QString& userName)
+{
+    setAllEnabled(true);
+    panels_[0]->setText(userName);
+}
+
+QString MDI::panelText(int panel) const
+{
+    return panel >= 1 && panel <= 3 ? panels_[panel - 1]->text() : QString();
+}
+
+void MDI::updateClock()
+{
+    const QDateTime now = ferrow::clock().now();
+    panels_[1]->setText(QLocale(QLocale::English).toString(now.time(), "h:mm AP"));
+    panels_[2]->setText(db::formatDate(now.date()));
+}
+
+void MDI::closeEvent(QCloseEvent* e)
+{
+    // The children close one by one, each running its own close handling; one that refuses
+    // keeps the program running.
+    area_->closeAllSubWindows();
+    if (!area_->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void MDI::menuItemChosen(const QString& itemName)
+{
+    const MenuEntry* entry = nullptr;
+    for (const MenuEntry& e : menuEntries())
+        if (itemName == QLatin1String(e.name))
+            entry = &e;
+    if (!entry)
+        return;
+    if (!entry->form) {
+        modMain::ExitApplication();
+        return;
+    }
+    bool viewOnly = false;
+    if (entry->permission) {
+        bool allowed;
+        if (entry->orPermission) {
+            // Both are asked, the "View" name first; the window opens read-only on it alone.
+            const bool view = modMain::HasPermission(entry->permission);
+            const bool edit = modMain::HasPermission(entry->orPermission);
+            allowed = view || edit;
+            viewOnly = view && !edit;
+        } else {
+            allowed = modMain::HasPermission(entry->permission);
+        }
+        if (!allowed) {
+            modMain::ShowNoViewPermission();
+            return;
+        }
+    }
+    const QString form = QString::fromLatin1(entry->form);
+    if (!forms::isRegistered(form)) {
+        showWindowNotAvailable(form);
+        return;
+    }
+    QVariantMap properties;
+    if (entry->orPermission)
+        properties.insert("viewOnly", viewOnly);
+    forms::loadByName(form, properties);
+}
+
+void showWindowNotAvailable(const QString& className)
+{
+    Q_UNUSED(className);
+    ferrow::msgBox("This window is not available in this version of Ferrow.", ferrow::vbOKOnly,
+                   "Not Available", ferrow::vbInformation);
+}
+
+void MDI::CompanyInfo_Click() { menuItemChosen("CompanyInfo"); }
+void MDI::mnuAutomationServer_Click() { menuItemChosen("mnuAutomationServer"); }
+void MDI::Exit_Click() { menuItemChosen("Exit"); }
+void MDI::mnuServiceContractEntry_Click() { menuItemChosen("mnuServiceContractEntry"); }
+void MDI::mnuDocumentManager_Click() { menuItemChosen("mnuDocumentManager"); }
+void MDI::mnuCalendarNavigator_Click() { menuItemChosen("mnuCalendarNavigator"); }
+void MDI::mnuEventEtnry_Click() { menuItemChosen("mnuEventEtnry"); }
+void MDI::mnuTimeNavigator_Click() { menuItemChosen("mnuTimeNavigator"); }
+void MDI::mnuTimeEntry_Click() { menuItemChosen("mnuTimeEntry"); }
+void MDI::BillingNavigator_Click() { menuItemChosen("BillingNavigator"); }
+void MDI::QBSync_Click() { menuItemChosen("QBSync"); }
+void MDI::mnuCustomerContactType_Click() { menuItemChosen("mnuCustomerContactType"); }
+void MDI::mnuCustomerContactTaskType_Click() { menuItemChosen("mnuCustomerContactTaskType"); }
+void MDI::mnuCustomerEntry_Click() { menuItemChosen("mnuCustomerEntry"); }
+void MDI::mnuCustomerType_Click() { menuItemChosen("mnuCustomerType"); }
+void MDI::mnuDrugTestType_Click() { menuItemChosen("mnuDrugTestType"); }
+void MDI::mnuEmployeeEntry_Click() { menuItemChosen("mnuEmployeeEntry"); }
+void MDI::mnuEmployeeTimeTypeEntry_Click() { menuItemChosen("mnuEmployeeTimeTypeEntry"); }
+void MDI::OnsiteContractReportTemplate_Click() { menuItemChosen("OnsiteContractReportTemplate"); }
+void MDI::mnuRegistrationDocumentType_Click() { menuItemChosen("mnuRegistrationDocumentType"); }
+void MDI::mnuVehicleType_Click() { menuItemChosen("mnuVehicleType"); }
+void MDI::mnuEmployeeTimeReport_Click() { menuItemChosen("mnuEmployeeTimeReport"); }
+void MDI::About_Click() { menuItemChosen("About"); }

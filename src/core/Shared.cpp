@@ -1,0 +1,308 @@
+// The small procedures every window shares: conversions, name and price lookups, lookup
+// pairs and select-all on focus.
+#include "core/modMain.h"
+
+#include "db/Database.h"
+#include "db/Values.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QTimer>
+#include <cmath>
+
+namespace modMain {
+
+double SafeParseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = QLocale().toDouble(t, &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QDateTime ParseDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-')) {
+        const QDateTime iso = db::toDateTime(t);
+        if (iso.isValid())
+            return iso;
+    }
+    const QLocale c = QLocale::c();
+    for (const char* f : {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm"}) {
+        const QDateTime dt = c.toDateTime(t, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = c.toDate(t, QStringLiteral("M/d/yyyy"));
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+int CompareDates(const QDateTime& first, const QDateTime& second)
+{
+    if (!first.isValid() || !second.isValid())
+        return first.isValid() ? 1 : (second.isValid() ? -1 : 0);
+    const qint64 days = second.date().daysTo(first.date());
+    return days < 0 ? -1 : (days > 0 ? 1 : 0);
+}
+
+int CompareDates(const QString& first, const QString& second)
+{
+    return CompareDates(ParseDateText(first), ParseDateText(second));
+}
+
+bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QString GetCustomerName(qint64 customerId)
+{
+    if (customerId <= 0)
+        return QString("");
+    return db::toText(db::current().scalar("SELECT Name FROM Customer WHERE ID = ?", {customerId}));
+}
+
+QString GetEmployeeName(qint64 employeeId)
+{
+    if (employeeId <= 0)
+        return QString("");
+    QSqlQuery q = db::current().query("SELECT FirstName, LastName FROM Employee WHERE ID = ?", {employeeId});
+    if (!q.next())
+        return QString("");
+    return db::toText(q.value("LastName")) + ", " + db::toText(q.value("FirstName"));
+}
+
+double GetTaskPrice(qint64 customerId, qint64 taskTypeId)
+{
+    db::Database& d = db::current();
+    // A client's own price row wins even when its price is empty or 0.
+    QSqlQuery own = d.query("SELECT COALESCE(Price, 0) AS Price FROM CustomerPricing "
+                            "WHERE CustomerID = ? AND TaskID = ? LIMIT 1",
+                            {customerId, taskTypeId});
+    if (own.next())
+        return db::toDouble(own.value("Price"));
+    return db::toDouble(
+        d.scalar("SELECT COALESCE(BillableAmount, 0) FROM ContactTaskType WHERE ID = ?", {taskTypeId}));
+}
+
+QString GetTaskQBItemName(qint64 taskTypeId)
+{
+    const QString name =
+        db::toText(db::current().scalar("SELECT COALESCE(QBItemName, '') FROM ContactTaskType WHERE ID = ?",
+                                        {taskTypeId}));
+    return name.isEmpty() ? QStringLiteral("NA") : name;
+}
+
+QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName)
+{
+    Q_UNUSED(employeeId);
+    Q_UNUSED(timeTypeName);
+    return QStringLiteral("0");
+}
+
+void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId)
+{
+    db::current().exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 WHERE ID = ?",
+                       {qbId, invoiceId});
+}
+
+double LeadingNumber(const QString& text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar ch : text)
+        if (ch != QLatin1Char(' ') && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
+            s += ch;
+    if (s.size() >= 2 && s.at(0) == QLatin1Char('&')) {
+        const QChar kind = s.at(1).toUpper();
+        const int base = kind == QLatin1Char('H') ? 16 : (kind == QLatin1Char('O') ? 8 : 0);
+        if (base == 0)
+            return 0.0;
+        double v = 0;
+        for (int i = 2; i < s.size(); ++i) {
+            bool ok = false;
+            const int digit = QString(s.at(i)).toInt(&ok, base);
+            if (!ok)
+                break;
+            v = v * base + digit;
+        }
+        return v;
+    }
+    int i = 0;
+    const int n = s.size();
+    QString num;
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        num += s.at(i++);
+    bool digits = false;
+    while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) {
+        num += s.at(i++);
+        digits = true;
+    }
+    if (i < n && s.at(i) == QLatin1Char('.')) {
+        num += s.at(i++);
+        while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) {
+            num += s.at(i++);
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    if (i < n && (s.at(i).toUpper() == QLatin1Char('E') || s.at(i).toUpper() == QLatin1Char('D'))) {
+        int j = i + 1;
+        QString exp = "e";
+        if (j < n && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+            exp += s.at(j++);
+        const int firstDigit = j;
+        while (j < n && s.at(j).isDigit() && s.at(j).unicode() < 128)
+            exp += s.at(j++);
+        if (j > firstDigit)
+            num += exp;
+    }
+    bool ok = false;
+    const double v = QLocale::c().toDouble(num, &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// --- lookup pairs ----------------------------------------------------------------------------
+
+void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params)
+{
+    // Filling chooses nothing and runs no change handling, as adding list entries never does.
+    const QSignalBlocker block(combo);
+    combo->clear();
+    QSqlQuery q = db::current().query(sql, params);
+    while (q.next())
+        combo->addItem(db::toText(q.value(1)), db::toId(q.value(0)));
+    combo->setCurrentIndex(-1);
+}
+
+void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params)
+{
+    const QSignalBlocker block(list);
+    list->clear();
+    QSqlQuery q = db::current().query(sql, params);
+    while (q.next()) {
+        auto* item = new QListWidgetItem(db::toText(q.value(1)), list);
+        item->setData(Qt::UserRole, db::toId(q.value(0)));
+    }
+    list->setCurrentRow(-1);
+}
+
+bool SelectLookupID(QComboBox* combo, qint64 id)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        const QVariant data = combo->itemData(i);
+        if (data.isValid() && data.toLongLong() == id) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    combo->setCurrentIndex(-1);
+    return false;
+}
+
+bool SelectLookupID(QListWidget* list, qint64 id)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        const QVariant data = list->item(i)->data(Qt::UserRole);
+        if (data.isValid() && data.toLongLong() == id) {
+            list->setCurrentRow(i);
+            list->item(i)->setSelected(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 LookupID(const QComboBox* combo)
+{
+    return combo->currentIndex() < 0 ? 0 : combo->currentData().toLongLong();
+}
+
+qint64 LookupID(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+QList<qint64> SelectedLookupIDs(const QListWidget* list)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            ids << list->item(i)->data(Qt::UserRole).toLongLong();
+    return ids;
+}
+
+void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name)
+{
+    const QSignalBlocker block(combo);
+    const int current = combo->currentIndex();
+    combo->addItem(name, id);
+    combo->setCurrentIndex(current);
+}
+
+void FillStates(QComboBox* combo)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    QSqlQuery q = db::current().query("SELECT State FROM State ORDER BY State");
+    while (q.next())
+        combo->addItem(db::toText(q.value(0)));
+    combo->setCurrentIndex(-1);
+}
+
+// --- select-all on focus -------------------------------------------------------------------------
+
+namespace {
+
+class SelectAllFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            if (edit) {
+                edit->selectAll();
+                // A click that gave the focus places the cursor after this; select again then.
+                QPointer<QLineEdit> guard(edit);
+                QTimer::singleShot(0, edit, [guard] {
+                    if (guard && guard->hasFocus())
+                        guard->selectAll();
+                });
+            }
+        }
+        return false;
+    }
+};
+
+SelectAllFilter& selectAllFilter()
+{
+    static SelectAllFilter* f = new SelectAllFilter;
+    return *f;
+}
+
+} // namespace
+
+void SelectAllOnFocus(QLineEdit* edit)
+{
+    edit->removeEventFilter(&selectAllFilter());
+    edit->installEventFilter(&selectAllFilter());
+}
+
+void InstallSelectAllOnFocus(QWidget* form)
+{
+    for (QLineEdit* e : form->findChildren<QLineEdit*>())
+        SelectAllOnFocus(e);
+}
+
+} // namespace modMain

@@ -1,0 +1,348 @@
+#include "core/modMain.h"
+
+#include "core/Forms.h"
+#include "core/MDI.h"
+#include "core/frmLogin.h"
+#include "db/ConfigFile.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/Values.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace modMain {
+
+QString ConnectionString;
+QString DocumentFolder;
+QString ExecutableFolder;
+
+QString CompanyName, CompanyAddress1, CompanyAddress2, CompanyCity, CompanyState, CompanyZip,
+    CompanyPhone, CompanyFax, CompanyEmail, CompanyWebsite;
+double KeyPressDelay = 0;
+double TaxRate = 0;
+qint32 FilePreviewMaxSize = 0;
+
+bool ContractEntryOpen = false;
+bool CalendarNavigatorOpen = false;
+
+qint64 UserID = 0;
+QString UserName;
+QString UserType;
+
+namespace {
+
+std::unique_ptr<db::Database> DBConnection;
+std::unique_ptr<QLockFile> instanceLock;
+QString lastStartupError;
+
+QString configPath() { return QDir(ExecutableFolder).filePath("config.txt"); }
+
+// A start-up failure: a message box, or a line on standard error when nothing can be seen.
+void reportStartupError(const QString& text)
+{
+    lastStartupError = text;
+    if (Headless() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "Ferrow cannot start: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    ferrow::msgBox(text, ferrow::vbOKOnly, "Ferrow Cannot Start", ferrow::vbCritical);
+}
+
+// A stored number that is no number (or out of range) reads as 0 and never stops start-up.
+double storedDouble(const QVariant& v)
+{
+    const double d = db::toDouble(v);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+qint32 storedInt32(const QVariant& v)
+{
+    const double d = storedDouble(v);
+    if (d < -2147483648.0 || d > 2147483647.0)
+        return 0;
+    return static_cast<qint32>(std::nearbyint(d));
+}
+
+void recordLoginEvent(const char* event)
+{
+    db::current().exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event) VALUES (?, ?, ?)",
+                       {UserID, ferrow::clock().now(), QString::fromLatin1(event)});
+}
+
+} // namespace
+
+// --- start-up ------------------------------------------------------------------------------
+
+void PrepareDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+bool Headless()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
+QString LastStartupError() { return lastStartupError; }
+
+bool ParseConfigText(const QString& text, QStringList& fields) { return db::parseConfigText(text, fields); }
+
+bool ReadConfigFile()
+{
+    db::ConfigFile config;
+    QString error;
+    if (!db::readConfigFile(configPath(), config, error)) {
+        reportStartupError(error);
+        return false;
+    }
+    ConnectionString = config.connectionString;
+    DocumentFolder = config.documentFolder;
+    return true;
+}
+
+bool OpenConnection()
+{
+    db::ConnectionSpec spec;
+    QString error;
+    if (!db::parseConnectionString(ConnectionString, spec, error, ExecutableFolder)) {
+        reportStartupError(QStringLiteral("The connection string in \"%1\" is not usable: %2").arg(configPath(), error));
+        return false;
+    }
+    // An SQLite file that is not there would be created empty; say so instead.
+    if (spec.driver == db::DriverKind::SQLite && !QFileInfo(spec.database).isFile()) {
+        reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist.")
+                               .arg(spec.database, configPath()));
+        return false;
+    }
+    auto connection = std::make_unique<db::Database>();
+    if (!connection->open(spec, error, 10)) {
+        reportStartupError(error);
+        return false;
+    }
+    try {
+        const int version = db::schema::storedVersion(*connection);
+        if (version == 0) {
+            reportStartupError(QStringLiteral("The %1 holds no Ferrow data. Create it with \"ferrow-admin init\".")
+                                   .arg(db::describe(spec)));
+            return false;
+        }
+        if (version != db::schema::kSchemaVersion) {
+            reportStartupError(
+                QStringLiteral("The %1 has schema version %2, but this program works with version %3. %4")
+                    .arg(db::describe(spec))
+                    .arg(version)
+                    .arg(db::schema::kSchemaVersion)
+                    .arg(version < db::schema::kSchemaVersion
+                             ? QStringLiteral("Upgrade it with \"ferrow-admin init\".")
+                             : QStringLiteral("Use the newer program.")));
+            return false;
+        }
+    } catch (const db::DbError& e) {
+        reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(spec), e.message()));
+        return false;
+    }
+    CloseConnection();
+    DBConnection = std::move(connection);
+    db::setCurrent(DBConnection.get());
+    return true;
+}
+
+void CloseConnection()
+{
+    if (!DBConnection)
+        return;
+    if (db::hasCurrent() && &db::current() == DBConnection.get())
+        db::setCurrent(nullptr);
+    DBConnection->close();
+    DBConnection.reset();
+}
+
+void LoadCompanySettings()
+{
+    QSqlQuery q = db::current().query("SELECT * FROM Company ORDER BY ID LIMIT 1");
+    if (!q.next()) {
+        // No settings yet: the settings window opens inside the main window (made now when
+        // start-up has not made it yet); the values keep what they hold.
+        if (!forms::mainWindow())
+            (new MDI)->show();
+        forms::loadByName("frmCompanyInfo");
+        return;
+    }
+    CompanyName = db::toText(q.value("Name"));
+    CompanyAddress1 = db::toText(q.value("Address1"));
+    CompanyAddress2 = db::toText(q.value("Address2"));
+    CompanyCity = db::toText(q.value("City"));
+    CompanyState = db::toText(q.value("State"));
+    CompanyZip = db::toText(q.value("Zip"));
+    CompanyPhone = db::toText(q.value("Phone"));
+    CompanyFax = db::toText(q.value("Fax"));
+    CompanyEmail = db::toText(q.value("Email"));
+    CompanyWebsite = db::toText(q.value("Website"));
+    KeyPressDelay = storedDouble(q.value("KeyPressDelay"));
+    TaxRate = storedDouble(q.value("TaxRate"));
+    FilePreviewMaxSize = storedInt32(q.value("FilePreviewMaxSize"));
+}
+
+// A second copy is found through a lock file in the temporary folder, named after the user and
+// the config.txt in use: copies started from other installations, or by other users of the
+// same machine, run side by side. A lock left by a copy that crashed is taken over (QLockFile
+// checks whether its owner still runs).
+QString InstanceLockPath()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    const QByteArray key = QCryptographicHash::hash(
+        (user + '\n' + QFileInfo(configPath()).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha1);
+    return QDir(QDir::tempPath()).filePath("ferrow-" + key.toHex().left(16) + ".lock");
+}
+
+bool AcquireInstanceLock()
+{
+    if (instanceLock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    instanceLock = std::move(lock);
+    return true;
+}
+
+void ReleaseInstanceLock()
+{
+    if (instanceLock)
+        instanceLock->unlock();
+    instanceLock.reset();
+}
+
+bool StartUp()
+{
+    lastStartupError.clear();
+    if (!ReadConfigFile())
+        return false;
+    if (!OpenConnection())
+        return false;
+    return StartUpConnected();
+}
+
+bool StartUpConnected()
+{
+    lastStartupError.clear();
+    try {
+        LoadCompanySettings();
+    } catch (const db::DbError& e) {
+        reportStartupError(QStringLiteral("The company settings cannot be read from the %1: %2")
+                               .arg(db::describe(db::current().spec()), e.message()));
+        return false;
+    }
+    ContractEntryOpen = false;
+    CalendarNavigatorOpen = false;
+    if (!AcquireInstanceLock()) {
+        ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
+        return false;
+    }
+    MDI* mdi = forms::mainWindow();
+    if (!mdi)
+        mdi = new MDI;
+    mdi->show();
+    mdi->LockUntilLogin();
+    forms::load<frmLogin>();
+    return true;
+}
+
+int Main(int argc, char** argv)
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    ExecutableFolder = QCoreApplication::applicationDirPath();
+    forms::registerAllForms();
+    if (Headless()) {
+        // Nothing could be seen: still check the set-up so a broken one is named.
+        if (!ReadConfigFile() || !OpenConnection())
+            return 1;
+        CloseConnection();
+        std::fprintf(stderr, "Ferrow needs a display: set DISPLAY or WAYLAND_DISPLAY, or run it under "
+                             "xvfb-run.\n");
+        return 1;
+    }
+    if (!StartUp()) {
+        delete forms::mainWindow();
+        CloseConnection();
+        return lastStartupError.isEmpty() ? 0 : 1;
+    }
+    const int rc = QApplication::exec();
+    // Open windows go without running their close handling, as at "Exit".
+    delete forms::mainWindow();
+    CloseConnection();
+    ReleaseInstanceLock();
+    return rc;
+}
+
+// --- the logged-in user --------------------------------------------------------------------
+
+void SetUser(qint64 id, const QString& userName, const QString& userType)
+{
+    UserID = id;
+    UserName = userName;
+    UserType = userType;
+}
+
+bool HasPermission(const QString& permissionName)
+{
+    // The comparison is exact: "admin" is an ordinary type name.
+    if (UserType == QLatin1String("Admin"))
+        return true;
+    return db::current()
+        .scalar("SELECT 1 FROM UserPermission UP JOIN Permission P ON P.ID = UP.PermissionID "
+                "WHERE UP.UserID = ? AND P.Name = ? LIMIT 1",
+                {UserID, permissionName})
+        .isValid();
+}
+
+void ShowNoViewPermission()
+{
+    ferrow::msgBox("You do not have permission to view this record.", ferrow::vbOKOnly, "Invalid Permission",
+                   ferrow::vbExclamation);
+}
+
+void RecordEmployeeLogin() { recordLoginEvent("Login"); }
+
+void RecordEmployeeLogoff() { recordLoginEvent("Logoff"); }
+
+void ExitApplication()
+{
+    if (!UserName.isEmpty()) {
+        try {
+            RecordEmployeeLogoff();
+        } catch (const db::DbError& e) {
+            // The program ends all the same; the user learns that the log-off was not kept.
+            ferrow::msgBox("The log-off could not be recorded: " + e.message(), ferrow::vbOKOnly, "Exit",
+                           ferrow::vbExclamation);
+        }
+    }
+    CloseConnection();
+    // Leaves the event loop; Main then discards the open windows without their close handling.
+    QCoreApplication::exit(0);
+}
+
+} // namespace modMain

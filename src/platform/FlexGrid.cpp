@@ -1,0 +1,1052 @@
+#include "platform/FlexGrid.h"
+
+#include "platform/FlexGridModel.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+namespace ferrow {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kIndentPx = 14;     // one outline level
+constexpr int kAutoSizeSample = 200;
+
+int twipsToPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+// Draws check-box columns as a centred box (not the text) and indents outline rows; a click
+// or the space bar on an editable check box toggles it through the model, which runs the
+// grid's BeforeEdit/AfterEdit.
+class FlexGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool isBool = index.data(FlexGridModel::BooleanRole).toBool();
+        const int indent = index.data(FlexGridModel::IndentRole).toInt() * kIndentPx;
+        if (!isBool && indent == 0) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (!isBool) {
+            opt.rect.adjust(indent, 0, 0, 0);
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+            return;
+        }
+        QStyleOptionViewItem box = opt;
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, w);
+        const Qt::Alignment a = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        box.rect = QStyle::alignedRect(opt.direction, (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                       r.size(), opt.rect.adjusted(2, 0, -2, 0));
+        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+    }
+
+    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!index.data(FlexGridModel::BooleanRole).toBool())
+            return QStyledItemDelegate::editorEvent(e, model, option, index);
+        if (!(model->flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton || !option.rect.contains(me->position().toPoint()))
+                return false;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            return true;   // the release that follows toggles
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+
+} // namespace
+
+// --- construction ------------------------------------------------------------------------
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this))
+{
+    setModel(model_);
+    setItemDelegate(new FlexGridDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    // As the program's grids are used: typing or clicking the current cell starts an edit
+    // (where a column allows it); a double-click stays free for opening the row's record.
+    setEditTriggers(EditKeyPressed | AnyKeyPressed | SelectedClicked);
+    setWordWrap(false);
+    setTabKeyNavigation(false);   // Tab leaves the grid for the next control
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setDefaultSectionSize(64);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FlexGrid::headerClicked);
+    updateHeader();
+}
+
+FlexGrid::~FlexGrid() = default;
+
+void FlexGrid::beginChange()
+{
+    ++changeDepth_;
+}
+
+void FlexGrid::endChange()
+{
+    if (--changeDepth_ > 0)
+        return;
+    updateHeader();
+    emitRowColIfMoved();
+}
+
+void FlexGrid::updateHeader()
+{
+    horizontalHeader()->setVisible(model_->fixedRows() > 0 && rows() > 0 && cols() > 0);
+}
+
+// --- shape ---------------------------------------------------------------------------------
+
+int FlexGrid::rows() const { return model_->gridRows(); }
+int FlexGrid::cols() const { return model_->gridCols(); }
+int FlexGrid::fixedRows() const { return model_->fixedRows(); }
+
+void FlexGrid::setRows(int n)
+{
+    beginChange();
+    model_->setRowCount(n);
+    if (n <= 0) {
+        sortCol_ = -1;
+        horizontalHeader()->setSortIndicatorShown(false);
+    }
+    endChange();
+}
+
+void FlexGrid::setCols(int n)
+{
+    beginChange();
+    model_->setColCount(n);
+    endChange();
+}
+
+void FlexGrid::setFixedRows(int n)
+{
+    beginChange();
+    model_->setFixedRows(n);
+    endChange();
+}
+
+void FlexGrid::addItem(const QString& tabSeparated, int row)
+{
+    QStringList cells = tabSeparated.split(QLatin1Char('\t'));
+    // A row text ends with a tab after its last cell.
+    if (cells.size() > 1 && cells.constLast().isEmpty() && tabSeparated.endsWith(QLatin1Char('\t')))
+        cells.removeLast();
+    if (cols() == 0)
+        setCols(int(cells.size()));
+    std::vector<QStringList> one;
+    one.push_back(std::move(cells));
+    beginChange();
+    model_->insertRows(row < 0 ? rows() : row, std::move(one));
+    endChange();
+}
+
+void FlexGrid::removeItem(int row)
+{
+    beginChange();
+    model_->removeGridRows(row, row);
+    endChange();
+}
+
+void FlexGrid::appendRows(const QList<QStringList>& rowList)
+{
+    if (rowList.isEmpty())
+        return;
+    if (cols() == 0) {
+        qsizetype widest = 0;
+        for (const QStringList& r : rowList)
+            widest = std::max(widest, r.size());
+        setCols(int(widest));
+    }
+    std::vector<QStringList> cells(rowList.cbegin(), rowList.cend());
+    beginChange();
+    model_->insertRows(rows(), std::move(cells));
+    endChange();
+}
+
+void FlexGrid::clear()
+{
+    model_->clearCells();
+}
+
+void FlexGrid::setFormatString(const QString& format)
+{
+    const QStringList parts = format.split(QLatin1Char('|'));
+    beginChange();
+    setCols(int(parts.size()));
+    if (rows() == 0)
+        model_->setRowCount(1);
+    for (int c = 0; c < parts.size(); ++c) {
+        QString caption = parts.at(c);
+        Qt::Alignment a = Qt::AlignLeft;
+        if (caption.startsWith(QLatin1Char('^')))
+            a = Qt::AlignHCenter;
+        else if (caption.startsWith(QLatin1Char('>')))
+            a = Qt::AlignRight;
+        if (caption.startsWith(QLatin1Char('^')) || caption.startsWith(QLatin1Char('<')) ||
+            caption.startsWith(QLatin1Char('>')))
+            caption.remove(0, 1);
+        model_->setText(0, c, caption);
+        setColAlignment(c, a);
+        setFixedAlignment(c, a);
+    }
+    endChange();
+}
+
+// --- cells ---------------------------------------------------------------------------------
+
+QString FlexGrid::textMatrix(int row, int col) const { return model_->text(row, col); }
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) { model_->setText(row, col, text); }
+QString FlexGrid::cellDisplayText(int row, int col) const { return model_->displayText(row, col); }
+QVariant FlexGrid::rowData(int row) const { return model_->rowData(row); }
+void FlexGrid::setRowData(int row, const QVariant& data) { model_->setRowData(row, data); }
+bool FlexGrid::cellChecked(int row, int col) const { return model_->checked(row, col); }
+
+void FlexGrid::setCellChecked(int row, int col, bool checked)
+{
+    model_->setText(row, col, checked ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void FlexGrid::setCellBackColor(int row, int col, const QColor& c) { model_->setCellColor(row, col, c, true); }
+void FlexGrid::setCellForeColor(int row, int col, const QColor& c) { model_->setCellColor(row, col, c, false); }
+void FlexGrid::setRowBackColor(int row, const QColor& c) { model_->setRowColor(row, c, true); }
+void FlexGrid::setRowForeColor(int row, const QColor& c) { model_->setRowColor(row, c, false); }
+QColor FlexGrid::cellBackColor(int row, int col) const { return model_->cellColor(row, col, true); }
+QColor FlexGrid::cellForeColor(int row, int col) const { return model_->cellColor(row, col, false); }
+void FlexGrid::setCellBold(int row, int col, bool bold) { model_->setCellBold(row, col, bold); }
+void FlexGrid::setRowBold(int row, bool bold) { model_->setRowBold(row, bold); }
+
+// --- columns -------------------------------------------------------------------------------
+
+void FlexGrid::setColDataType(int col, DataType t)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).type = t;
+    model_->columnChanged(col);
+}
+
+FlexGrid::DataType FlexGrid::colDataType(int col) const
+{
+    return col >= 0 && col < cols() ? model_->column(col).type : TypeText;
+}
+
+void FlexGrid::setColFormat(int col, const QString& format)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).format = format;
+    model_->columnChanged(col);
+}
+
+QString FlexGrid::colFormat(int col) const
+{
+    return col >= 0 && col < cols() ? model_->column(col).format : QString();
+}
+
+void FlexGrid::setColHidden(int col, bool hidden)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).hidden = hidden;
+    setColumnHidden(col, hidden);
+}
+
+bool FlexGrid::colHidden(int col) const
+{
+    return col >= 0 && col < cols() && model_->column(col).hidden;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= cols())
+        return;
+    const int px = twipsToPx(twips);
+    model_->column(col).widthPx = px;
+    model_->column(col).widthTwips = std::max(0, twips);
+    setColumnWidth(col, px);
+}
+
+int FlexGrid::colWidth(int col) const
+{
+    if (col < 0 || col >= cols())
+        return 0;
+    const auto& c = model_->column(col);
+    const int px = isColumnHidden(col) ? std::max(0, c.widthPx) : columnWidth(col);
+    // Twips given by code read back exactly as long as nothing has resized the column.
+    if (c.widthTwips >= 0 && px == c.widthPx)
+        return c.widthTwips;
+    return px * kTwipsPerPixel;
+}
+
+namespace {
+
+Qt::Alignment withVertical(Qt::Alignment a)
+{
+    if (!(a & Qt::AlignVertical_Mask))
+        a |= Qt::AlignVCenter;
+    if (!(a & Qt::AlignHorizontal_Mask))
+        a |= Qt::AlignLeft;
+    return a;
+}
+
+} // namespace
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment a)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).align = withVertical(a);
+    model_->columnChanged(col);
+}
+
+void FlexGrid::setFixedAlignment(int col, Qt::Alignment a)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).fixedAlign = withVertical(a);
+    model_->columnChanged(col);
+}
+
+void FlexGrid::autoSize(int firstCol, int lastCol)
+{
+    firstCol = std::max(firstCol, 0);
+    lastCol = std::min(lastCol, cols() - 1);
+    if (firstCol > lastCol)
+        return;
+    const QFontMetrics fm(font());
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bfm(boldFont);
+    const QFontMetrics hfm(horizontalHeader()->font());
+    const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
+    const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
+    const int fixed = fixedRows();
+    // A sample of the rows decides, so a grid of any length sizes at once.
+    const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
+
+    auto lineWidth = [](const QFontMetrics& m, const QString& text) {
+        int w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            w = std::max(w, m.horizontalAdvance(line));
+        return w;
+    };
+    for (int c = firstCol; c <= lastCol; ++c) {
+        int w = 0;
+        if (fixed > 0 && rows() > 0) {
+            const QString caption = model_->text(0, c);
+            if (!caption.isEmpty())
+                w = lineWidth(model_->cellBold(0, c) ? bfm : hfm, caption) + headPad;
+        }
+        const bool isBool = model_->column(c).type == TypeBoolean;
+        for (int r = fixed; r <= lastRow; ++r) {
+            if (isBool) {
+                w = std::max(w, checkWidth);
+                break;
+            }
+            const QString t = model_->displayText(r, c);
+            if (t.isEmpty())
+                continue;
+            int tw = lineWidth(model_->cellBold(r, c) ? bfm : fm, t) + cellPad;
+            if (c == 0)
+                tw += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
+            w = std::max(w, tw);
+        }
+        w = std::max(w, 8);
+        model_->column(c).widthPx = w;
+        model_->column(c).widthTwips = -1;
+        setColumnWidth(c, w);
+    }
+}
+
+void FlexGrid::setColEditable(int col, bool editable)
+{
+    if (col < 0 || col >= cols())
+        return;
+    model_->column(col).editable = editable;
+    model_->columnChanged(col);
+}
+
+void FlexGrid::setEditable(bool editable)
+{
+    model_->setAllEditable(editable);
+}
+
+void FlexGrid::setExtendLastCol(bool on)
+{
+    horizontalHeader()->setStretchLastSection(on);
+}
+
+void FlexGrid::setRowHeightTwips(int row, int twips)
+{
+    const int px = std::max(1, twipsToPx(twips));
+    if (row >= 0 && row < fixedRows())
+        horizontalHeader()->setFixedHeight(px);
+    else if (model_->isDataRow(row))
+        setRowHeight(model_->toModelRow(row), px);
+}
+
+int FlexGrid::rowHeightTwips(int row) const
+{
+    if (row >= 0 && row < fixedRows()) {
+        const QHeaderView* h = horizontalHeader();
+        return (h->isVisible() ? h->height() : h->sizeHint().height()) * kTwipsPerPixel;
+    }
+    if (model_->isDataRow(row))
+        return rowHeight(model_->toModelRow(row)) * kTwipsPerPixel;
+    return 0;
+}
+
+// --- outline -------------------------------------------------------------------------------
+
+void FlexGrid::setRowOutlineLevel(int row, int level) { model_->setOutlineLevel(row, level); }
+int FlexGrid::rowOutlineLevel(int row) const { return model_->outlineLevel(row); }
+void FlexGrid::setIsSubtotal(int row, bool subtotal) { model_->setSubtotal(row, subtotal); }
+bool FlexGrid::isSubtotal(int row) const { return model_->subtotal(row); }
+
+void FlexGrid::setRowHidden(int row, bool hidden)
+{
+    if (model_->isDataRow(row))
+        QTableView::setRowHidden(model_->toModelRow(row), hidden);
+}
+
+// --- selection -----------------------------------------------------------------------------
+
+int FlexGrid::row() const { return lastRow_; }
+int FlexGrid::col() const { return lastCol_; }
+
+void FlexGrid::moveCurrent(int row, int col)
+{
+    if (row == lastRow_ && col == lastCol_)
+        return;
+    lastRow_ = row;
+    lastCol_ = col;
+    emit RowColChange();
+}
+
+void FlexGrid::emitRowColIfMoved()
+{
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid()) {
+        moveCurrent(model_->toGridRow(cur.row()), cur.column());
+    } else if (lastRow_ >= 0 && lastRow_ < fixedRows() && lastRow_ < rows()) {
+        moveCurrent(lastRow_, lastCol_ < cols() ? lastCol_ : cols() - 1);   // still on the header
+    } else {
+        moveCurrent(-1, -1);
+    }
+}
+
+void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || changeDepth_ > 0)
+        return;
+    emitRowColIfMoved();
+}
+
+void FlexGrid::setRow(int row)
+{
+    if (row < -1 || row >= rows())
+        return;
+    if (row == -1 || row < fixedRows()) {
+        syncing_ = true;
+        selectionModel()->clear();
+        syncing_ = false;
+        if (row == -1)
+            moveCurrent(-1, -1);
+        else
+            moveCurrent(row, cols() == 0 ? -1 : std::clamp(lastCol_, 0, cols() - 1));
+        return;
+    }
+    if (cols() == 0)
+        return;
+    const int c = std::clamp(lastCol_, 0, cols() - 1);
+    setCurrentIndex(model_->index(model_->toModelRow(row), c));
+    emitRowColIfMoved();
+}
+
+void FlexGrid::setCol(int col)
+{
+    if (col < -1 || col >= cols())
+        return;
+    if (col >= 0 && model_->isDataRow(lastRow_)) {
+        setCurrentIndex(model_->index(model_->toModelRow(lastRow_), col));
+        emitRowColIfMoved();
+        return;
+    }
+    moveCurrent(lastRow_, col);
+}
+
+void FlexGrid::setSortOnHeaderClick(bool on)
+{
+    sortOnClick_ = on;
+    if (!on)
+        horizontalHeader()->setSortIndicatorShown(false);
+}
+
+void FlexGrid::headerClicked(int section)
+{
+    if (!sortOnClick_)
+        return;
+    const Qt::SortOrder order = section == sortCol_ && sortOrder_ == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    sortByColumn(section, order);
+}
+
+void FlexGrid::sortByColumn(int col, Qt::SortOrder order)
+{
+    if (col < 0 || col >= cols())
+        return;
+    beginChange();
+    model_->sort(col, order);
+    sortCol_ = col;
+    sortOrder_ = order;
+    horizontalHeader()->setSortIndicator(col, order);
+    horizontalHeader()->setSortIndicatorShown(sortOnClick_);
+    endChange();
+}
+
+// --- events --------------------------------------------------------------------------------
+
+void FlexGrid::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton;
+    QTableView::mousePressEvent(e);
+}
+
+void FlexGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = pressed_ && e->button() == Qt::LeftButton;
+    pressed_ = false;
+    QTableView::mouseReleaseEvent(e);
+    if (click)
+        emit Click();
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton)
+        emit DblClick();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* e)
+{
+    QTableView::keyPressEvent(e);
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e)
+{
+    // Qt puts the cursor on the first cell when a view gets the focus by keyboard; the
+    // grid keeps "no current row" until the user or the code chooses one.
+    const bool hadCurrent = currentIndex().isValid();
+    syncing_ = true;
+    QTableView::focusInEvent(e);
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+    syncing_ = false;
+}
+
+bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Ask BeforeEdit only when an editor would really open now: an editable cell, no edit
+    // running, and a trigger that opens at once (a click on the current cell waits for the
+    // double-click interval and comes back here as a forced edit).
+    const bool opens = index.isValid() && (model_->flags(index) & Qt::ItemIsEditable) &&
+                       state() != EditingState && trigger != SelectedClicked &&
+                       (trigger == AllEditTriggers || (trigger & editTriggers()));
+    if (opens) {
+        bool cancel = false;
+        emit BeforeEdit(model_->toGridRow(index.row()), index.column(), cancel);
+        if (cancel)
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+// --- display formats -----------------------------------------------------------------------
+
+bool readNumber(const QString& text, double* value)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    auto takeSign = [&] {
+        if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+            if (negative && s.startsWith(QLatin1Char('-')))
+                return false;   // "(-5)"
+            negative = negative || s.startsWith(QLatin1Char('-'));
+            s = s.mid(1).trimmed();
+        }
+        return true;
+    };
+    if (!takeSign())
+        return false;
+    if (s.startsWith(QLatin1Char('$'))) {
+        s = s.mid(1).trimmed();
+        if (!takeSign())
+            return false;
+    }
+    // Digits with thousands separators in the whole part, an optional fraction and exponent.
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    QString plain;
+    plain.reserve(n);
+    bool digits = false;
+    while (i < n && (s[i].isDigit() || (s[i] == QLatin1Char(',') && digits))) {
+        if (s[i] != QLatin1Char(','))
+            plain.append(s[i]), digits = true;
+        ++i;
+    }
+    if (i < n && s[i] == QLatin1Char('.')) {
+        plain.append(QLatin1Char('.'));
+        ++i;
+        while (i < n && s[i].isDigit())
+            plain.append(s[i++]), digits = true;
+    }
+    if (!digits)
+        return false;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        plain.append(QLatin1Char('e'));
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            plain.append(s[i++]);
+        bool expDigits = false;
+        while (i < n && s[i].isDigit())
+            plain.append(s[i++]), expDigits = true;
+        if (!expDigits)
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
+namespace {
+
+// One character of a format section, with whether it was quoted or escaped (a literal).
+struct FormatChar {
+    QChar ch;
+    bool literal;
+};
+
+QList<FormatChar> tokenize(const QString& section)
+{
+    QList<FormatChar> out;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == QLatin1Char('\\') && i + 1 < section.size()) {
+            out.append({section[++i], true});
+        } else if (c == QLatin1Char('"')) {
+            while (++i < section.size() && section[i] != QLatin1Char('"'))
+                out.append({section[i], true});
+        } else {
+            out.append({c, false});
+        }
+    }
+    return out;
+}
+
+bool isDigitPlaceholder(const FormatChar& f)
+{
+    return !f.literal && (f.ch == QLatin1Char('#') || f.ch == QLatin1Char('0'));
+}
+
+// |v| rounded half away from zero to `decimals` places, as whole and fraction digits.
+// Rounding works on the shortest decimal text of the double, so 2.675 rounds up as written.
+void roundDigits(double v, int decimals, QString* whole, QString* fraction)
+{
+    const QString s = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    QString w = dot < 0 ? s : s.left(dot);
+    QString f = dot < 0 ? QString() : s.mid(dot + 1);
+    if (f.size() > decimals) {
+        const bool up = f[decimals] >= QLatin1Char('5');
+        f.truncate(decimals);
+        if (up) {
+            QString all = w + f;
+            qsizetype i = all.size() - 1;
+            for (; i >= 0; --i) {
+                if (all[i] == QLatin1Char('9')) {
+                    all[i] = QLatin1Char('0');
+                } else {
+                    all[i] = QChar(all[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0)
+                all.prepend(QLatin1Char('1'));
+            w = all.left(all.size() - decimals);
+            f = all.right(decimals);
+        }
+    } else {
+        f = f.leftJustified(decimals, QLatin1Char('0'));
+    }
+    while (w.size() > 1 && w.startsWith(QLatin1Char('0')))
+        w.remove(0, 1);
+    if (w == QLatin1String("0"))
+        w.clear();
+    *whole = w;
+    *fraction = f;
+}
+
+// A section whose digit placeholders have other characters between them ("(###) ###-####")
+// places the whole number's digits into the placeholders from the right.
+QString applyDigitMask(const QList<FormatChar>& fmt, QString digits)
+{
+    int slotCount = 0;
+    for (const FormatChar& f : fmt)
+        slotCount += isDigitPlaceholder(f) ? 1 : 0;
+    QString out;
+    // Extra digits go in front of the first placeholder.
+    QString extra = digits.size() > slotCount ? digits.left(digits.size() - slotCount) : QString();
+    if (!extra.isEmpty())
+        digits = digits.mid(extra.size());
+    qsizetype next = digits.size() - 1;
+    QList<QString> pieces(fmt.size());
+    for (qsizetype i = fmt.size() - 1; i >= 0; --i) {
+        const FormatChar& f = fmt[i];
+        if (isDigitPlaceholder(f)) {
+            if (next >= 0)
+                pieces[i] = digits[next--];
+            else if (f.ch == QLatin1Char('0'))
+                pieces[i] = QStringLiteral("0");
+        } else {
+            pieces[i] = f.ch;
+        }
+    }
+    bool extraPlaced = extra.isEmpty();
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        if (!extraPlaced && isDigitPlaceholder(fmt[i])) {
+            out += extra;
+            extraPlaced = true;
+        }
+        out += pieces[i];
+    }
+    return out;
+}
+
+QString applySection(const QString& section, double v, const QString& wholeDigitsAsTyped)
+{
+    const QList<FormatChar> fmt = tokenize(section);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const FormatChar& f = fmt[i];
+        if (isDigitPlaceholder(f) || (!f.literal && f.ch == QLatin1Char('.'))) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0) {   // no placeholders: the section is all literal text
+        QString out;
+        for (const FormatChar& f : fmt)
+            out += f.ch;
+        return out;
+    }
+    bool mask = false;
+    for (qsizetype i = first; i <= last; ++i) {
+        const FormatChar& f = fmt[i];
+        if (f.literal || !(isDigitPlaceholder(f) || f.ch == QLatin1Char(',') || f.ch == QLatin1Char('.')))
+            mask = true;
+    }
+    if (mask) {
+        QString digits = wholeDigitsAsTyped;
+        if (digits.isEmpty()) {
+            QString whole, fraction;
+            roundDigits(v, 0, &whole, &fraction);
+            digits = whole;
+        }
+        return applyDigitMask(fmt, digits);
+    }
+
+    QString prefix, suffix;
+    for (qsizetype i = 0; i < first; ++i)
+        prefix += fmt[i].ch;
+    for (qsizetype i = last + 1; i < fmt.size(); ++i)
+        suffix += fmt[i].ch;
+    bool group = false, inFraction = false;
+    int minWhole = 0, minFraction = 0, maxFraction = 0;
+    for (qsizetype i = first; i <= last; ++i) {
+        const QChar c = fmt[i].ch;
+        if (c == QLatin1Char('.')) {
+            inFraction = true;
+        } else if (c == QLatin1Char(',')) {
+            group = group || !inFraction;
+        } else if (!inFraction) {
+            minWhole += c == QLatin1Char('0') ? 1 : 0;
+        } else {
+            ++maxFraction;
+            if (c == QLatin1Char('0'))
+                minFraction = maxFraction;
+        }
+    }
+    QString whole, fraction;
+    roundDigits(v, maxFraction, &whole, &fraction);
+    while (fraction.size() > minFraction && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (whole.size() < minWhole)
+        whole = whole.rightJustified(minWhole, QLatin1Char('0'));
+    // "#,###.##" would show a bare "." for 0 and "150." for 150: a whole part of at least
+    // one digit and no dangling point read better and mean the same.
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    if (group)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, QLatin1Char(','));
+    QString number = whole;
+    if (!fraction.isEmpty())
+        number += QLatin1Char('.') + fraction;
+    return prefix + number + suffix;
+}
+
+bool roundsToZero(double v, const QString& section)
+{
+    int decimals = 0;
+    const qsizetype dot = section.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        for (qsizetype i = dot + 1; i < section.size() && (section[i] == QLatin1Char('#') || section[i] == QLatin1Char('0')); ++i)
+            ++decimals;
+    QString whole, fraction;
+    roundDigits(v, decimals, &whole, &fraction);
+    for (const QChar c : fraction)
+        if (c != QLatin1Char('0'))
+            return false;
+    return whole.isEmpty();
+}
+
+} // namespace
+
+QString formatNumber(const QString& text, const QString& format)
+{
+    if (format.isEmpty())
+        return text;
+    double v = 0;
+    if (!readNumber(text, &v))
+        return text;
+    // Plain digits keep their leading zeros for digit masks.
+    const QString trimmed = text.trimmed();
+    bool allDigits = !trimmed.isEmpty();
+    for (const QChar c : trimmed)
+        allDigits = allDigits && c.isDigit();
+    const QString typedDigits = allDigits ? trimmed : QString();
+
+    const QStringList sections = format.split(QLatin1Char(';'));
+    const QString& positive = sections.at(0);
+    if (v < 0 && !roundsToZero(v, positive)) {
+        if (sections.size() > 1 && !sections.at(1).isEmpty())
+            return applySection(sections.at(1), -v, QString());
+        return QLatin1Char('-') + applySection(positive, -v, QString());
+    }
+    if (sections.size() > 2 && !sections.at(2).isEmpty() && roundsToZero(v, positive))
+        return applySection(sections.at(2), 0, QString());
+    return applySection(positive, std::fabs(v), typedDigits);
+}
+
+namespace {
+
+// Reads digits at pos: at least minDigits, at most maxDigits.
+bool readInt(const QString& s, qsizetype& pos, int minDigits, int maxDigits, int& out)
+{
+    int n = 0, v = 0;
+    while (pos < s.size() && n < maxDigits && s[pos].isDigit()) {
+        v = v * 10 + s[pos].digitValue();
+        ++pos;
+        ++n;
+    }
+    out = v;
+    return n >= minDigits;
+}
+
+bool readChar(const QString& s, qsizetype& pos, char c)
+{
+    if (pos < s.size() && s[pos] == QLatin1Char(c)) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+// The format of a date as VB-style text ("mm/dd/yyyy hh:nn AM/PM") in Qt's terms.
+QString qtDateFormat(const QString& vb)
+{
+    QString out, literal;
+    bool afterHour = false;
+    auto flush = [&] {
+        if (!literal.isEmpty()) {
+            out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QLatin1String("''")) +
+                   QLatin1Char('\'');
+            literal.clear();
+        }
+    };
+    for (qsizetype i = 0; i < vb.size();) {
+        if (vb.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
+            flush();
+            out += vb[i].isUpper() ? QLatin1String("AP") : QLatin1String("ap");
+            i += 5;
+            continue;
+        }
+        const QChar c = vb[i].toLower();
+        if (QStringLiteral("dmyhns").contains(c)) {
+            qsizetype n = 1;
+            while (i + n < vb.size() && vb[i + n].toLower() == c)
+                ++n;
+            flush();
+            const bool minutes = c == QLatin1Char('n') || (c == QLatin1Char('m') && afterHour);
+            if (minutes)
+                out += n >= 2 ? QLatin1String("mm") : QLatin1String("m");
+            else if (c == QLatin1Char('m'))
+                out += QString(std::min<qsizetype>(n, 4), QLatin1Char('M'));
+            else if (c == QLatin1Char('d'))
+                out += QString(std::min<qsizetype>(n, 4), QLatin1Char('d'));
+            else if (c == QLatin1Char('y'))
+                out += n >= 3 ? QLatin1String("yyyy") : QLatin1String("yy");
+            else if (c == QLatin1Char('h'))
+                out += n >= 2 ? QLatin1String("hh") : QLatin1String("h");
+            else
+                out += n >= 2 ? QLatin1String("ss") : QLatin1String("s");
+            afterHour = c == QLatin1Char('h');
+            i += n;
+            continue;
+        }
+        if (vb[i] != QLatin1Char(':'))
+            afterHour = false;
+        literal += vb[i];
+        ++i;
+    }
+    flush();
+    // Qt shows 24-hour "h" unless the format carries AM/PM, as VB does.
+    if (!out.contains(QLatin1String("AP"), Qt::CaseInsensitive))
+        out.replace(QLatin1Char('h'), QLatin1Char('H'));
+    return out;
+}
+
+} // namespace
+
+QDateTime readDateText(const QString& text)
+{
+    const QString s = text.trimmed();
+    qsizetype pos = 0;
+    int y = 0, m = 0, d = 0;
+    if (readInt(s, pos, 1, 2, m) && readChar(s, pos, '/')) {
+        if (!readInt(s, pos, 1, 2, d) || !readChar(s, pos, '/'))
+            return {};
+        const qsizetype yearStart = pos;
+        if (!readInt(s, pos, 2, 4, y) || pos - yearStart == 3)
+            return {};
+        if (pos - yearStart == 2)
+            y += y < 30 ? 2000 : 1900;
+    } else {
+        pos = 0;
+        if (!readInt(s, pos, 4, 4, y) || !readChar(s, pos, '-') || !readInt(s, pos, 2, 2, m) ||
+            !readChar(s, pos, '-') || !readInt(s, pos, 2, 2, d))
+            return {};
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return {};
+    if (pos == s.size())
+        return QDateTime(date, QTime(0, 0));
+    if (!readChar(s, pos, ' ') && !readChar(s, pos, 'T'))
+        return {};
+    while (readChar(s, pos, ' ')) {
+    }
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (!readInt(s, pos, 1, 2, h) || !readChar(s, pos, ':') || !readInt(s, pos, 2, 2, mi))
+        return {};
+    if (readChar(s, pos, ':') && !readInt(s, pos, 2, 2, sec))
+        return {};
+    if (readChar(s, pos, '.')) {
+        const qsizetype start = pos;
+        if (!readInt(s, pos, 1, 3, ms))
+            return {};
+        for (qsizetype k = pos - start; k < 3; ++k)
+            ms *= 10;
+    }
+    while (readChar(s, pos, ' ')) {
+    }
+    const QString rest = s.mid(pos);
+    if (rest.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0) {
+        if (h < 1 || h > 12)
+            return {};
+        h = h == 12 ? 12 : h + 12;
+    } else if (rest.compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0) {
+        if (h < 1 || h > 12)
+            return {};
+        h = h == 12 ? 0 : h;
+    } else if (!rest.isEmpty()) {
+        return {};
+    }
+    const QTime time(h, mi, sec, ms);
+    if (!time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QString formatDateText(const QString& text, const QString& format)
+{
+    if (format.isEmpty())
+        return text;
+    const QDateTime dt = readDateText(text);
+    if (!dt.isValid())
+        return text;
+    return QLocale::c().toString(dt, qtDateFormat(format));
+}
+
+} // namespace ferrow

@@ -1,0 +1,206 @@
+// config.txt, the connection, the second-copy check and the way to the login window.
+#include "CoreFixture.h"
+
+#include "core/frmCompanyInfo.h"
+#include "core/frmLogin.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+using namespace core_tests;
+
+namespace {
+
+struct ConfigCase {
+    const char* name;
+    const char* text;
+    bool ok;
+    const char* connection; // field 3
+    const char* folder;     // field 5
+};
+
+class ParseConfig : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ParseConfig, ReadsTheThirdAndFifthField)
+{
+    const ConfigCase& c = GetParam();
+    QStringList fields;
+    EXPECT_EQ(modMain::ParseConfigText(QString::fromUtf8(c.text), fields), c.ok) << fields.join('|').toStdString();
+    if (c.ok) {
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(fields.at(2).toStdString(), c.connection);
+        EXPECT_EQ(fields.at(4).toStdString(), c.folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseConfig,
+    ::testing::Values(
+        ConfigCase{"FiveLines", "a\nb\nconn\nd\nfolder\n", true, "conn", "folder"},
+        ConfigCase{"OneLine", "a,b,conn,d,folder", true, "conn", "folder"},
+        ConfigCase{"ThreeLinesWithLabels", "Ferrow\r\nDatabase, Driver=SQLite;Database=x.db\r\nDocuments, /tmp/docs\r\n",
+                   true, "Driver=SQLite;Database=x.db", "/tmp/docs"},
+        ConfigCase{"QuotedComma", "a\nb, \"Host=h,x;Database=d\"\nd, \"C:\\docs, old\"\n", true, "Host=h,x;Database=d",
+                   "C:\\docs, old"},
+        ConfigCase{"UnquotedCommaShiftsFields", "a\nb, Host=h,x\nd\n", true, "Host=h", "d"},
+        ConfigCase{"EmptyLineIsAField", "a\n\nconn\n\nfolder", true, "conn", "folder"},
+        ConfigCase{"BlanksBeforeFieldSkipped", "a,   b,   conn,\td,  folder  ", true, "conn", "folder"},
+        ConfigCase{"NothingAfterFifthRead", "a,b,c,d,e,f,g\n", true, "c", "e"},
+        ConfigCase{"FourFields", "a,b,c,d", false, "", ""},
+        ConfigCase{"Empty", "", false, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder with an executable's config.txt.
+class StartUpFiles : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        modMain::ExecutableFolder = folder.path();
+    }
+    void TearDown() override
+    {
+        modMain::CloseConnection();
+        modMain::ReleaseInstanceLock();
+        db::setCurrent(&testDb.db());
+        CoreTest::TearDown();
+    }
+    void writeConfig(const QString& text)
+    {
+        QFile f(folder.filePath("config.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+    QTemporaryDir folder;
+};
+
+struct FailureCase {
+    const char* name;
+    const char* config;   // nullptr: no config.txt
+    const char* mentions; // the message names this (%1: the folder) ...
+    const char* cause;    // ... and this
+};
+
+class StartUpFailure : public StartUpFiles, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartUpFailure, StopsWithAMessageNamingFileOrServerAndCause)
+{
+    const FailureCase& c = GetParam();
+    if (c.config)
+        writeConfig(QString::fromUtf8(c.config));
+    if (QString(c.name) == "EmptyDatabase")
+        QFile(folder.filePath("empty.db")).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(modMain::StartUp());
+    const QString error = modMain::LastStartupError();
+    const QString mentions = QString::fromUtf8(c.mentions).replace("%1", folder.path());
+    EXPECT_TRUE(error.contains(mentions)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(forms::mainWindow(), nullptr) << "no window opens";
+    EXPECT_EQ(forms::findByClass("frmLogin"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailure,
+    ::testing::Values(
+        FailureCase{"MissingConfig", nullptr, "%1/config.txt", "not found"},
+        FailureCase{"TooFewFields", "a\nb, Driver=SQLite;Database=x.db\n", "%1/config.txt", "five"},
+        FailureCase{"UnknownKey", "a\nb, \"Driver=SQLite;Databse=x.db\"\nd, e\n", "%1/config.txt", "Databse"},
+        FailureCase{"MissingSqliteFile", "a\nb, \"Driver=SQLite;Database=nothere.db\"\nd, e\n", "%1/nothere.db",
+                    "does not exist"},
+        FailureCase{"EmptyDatabase", "a\nb, \"Driver=SQLite;Database=empty.db\"\nd, e\n", "%1/empty.db",
+                    "no Ferrow data"},
+        FailureCase{"ServerRefuses",
+                    "a\nb, \"Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=ferrow;User=nobody\"\nd, e\n",
+                    "127.0.0.1", "Cannot open"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The whole start-up on the SQLite file of the test database (PostgreSQL test databases live
+// in a schema a connection string cannot name; the path after the connection is tested on
+// both below).
+TEST_F(StartUpFiles, ConfigToLoginWindowWithOnlyFileAndExitEnabled)
+{
+    if (testDb.isPostgres())
+        GTEST_SKIP() << "covered by the connected part below";
+    d().exec("INSERT INTO Company (Name, State, KeyPressDelay, TaxRate, FilePreviewMaxSize) VALUES (?, ?, ?, ?, ?)",
+             {"Acme Safety", "TX", 1.5, 0.0825, 500000});
+    writeConfig("Ferrow\nDatabase, \"" + testDb.connectionString() + "\"\nDocuments, \"" + folder.path() + "/docs\"\n");
+    ASSERT_TRUE(modMain::StartUp()) << modMain::LastStartupError().toStdString();
+    EXPECT_EQ(modMain::ConnectionString, testDb.connectionString());
+    EXPECT_EQ(modMain::DocumentFolder, folder.path() + "/docs");
+    EXPECT_EQ(modMain::CompanyName, "Acme Safety");
+    EXPECT_EQ(modMain::KeyPressDelay, 1.5);
+    EXPECT_EQ(modMain::FilePreviewMaxSize, 500000);
+    EXPECT_NE(&db::current(), &testDb.db()) << "the program's own connection is current";
+
+    MDI* mdi = forms::mainWindow();
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_EQ(mdi->windowTitle(), "Ferrow");
+    EXPECT_NE(forms::find<frmLogin>(), nullptr);
+    EXPECT_EQ(forms::find<frmCompanyInfo>(), nullptr);
+    for (QAction* a : mdi->findChildren<QAction*>()) {
+        if (a->objectName().isEmpty())
+            continue;
+        const bool shouldBeOn = a->objectName() == "File" || a->objectName() == "Exit";
+        EXPECT_EQ(a->isEnabled(), shouldBeOn) << a->objectName().toStdString();
+    }
+    EXPECT_FALSE(mdi->statusBar()->isEnabled());
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('|').toStdString();
+}
+
+class StartUpConnected : public CoreTest {
+protected:
+    void TearDown() override
+    {
+        modMain::ReleaseInstanceLock();
+        CoreTest::TearDown();
+    }
+};
+
+TEST_F(StartUpConnected, EmptyCompanyTableOpensSettingsBesideLogin)
+{
+    modMain::ExecutableFolder = QDir::tempPath() + "/ferrow-core-test-empty";
+    ASSERT_TRUE(modMain::StartUpConnected());
+    EXPECT_NE(forms::find<frmCompanyInfo>(), nullptr);
+    EXPECT_NE(forms::find<frmLogin>(), nullptr);
+    EXPECT_EQ(modMain::KeyPressDelay, 0.0);
+    EXPECT_EQ(modMain::CompanyName, "");
+    EXPECT_FALSE(forms::mainWindow()->findChild<QAction*>("CompanyInfo")->isEnabled());
+}
+
+TEST_F(StartUpConnected, StoredNumbersThatAreNoNumbersReadAsZero)
+{
+    if (testDb.isPostgres())
+        GTEST_SKIP() << "a PostgreSQL number column cannot hold text";
+    d().exec("INSERT INTO Company (Name, State, KeyPressDelay, TaxRate, FilePreviewMaxSize) VALUES (?, ?, ?, ?, ?)",
+             {"Acme", "TX", "soon", "", "9999999999999"});
+    modMain::LoadCompanySettings();
+    EXPECT_EQ(modMain::KeyPressDelay, 0.0);
+    EXPECT_EQ(modMain::TaxRate, 0.0);
+    EXPECT_EQ(modMain::FilePreviewMaxSize, 0);
+    EXPECT_EQ(modMain::CompanyName, "Acme");
+}
+
+TEST_F(StartUpConnected, SecondCopyIsRefused)
+{
+    modMain::ExecutableFolder = QDir::tempPath() + "/ferrow-core-test-second";
+    d().exec("INSERT INTO Company (Name, State) VALUES (?, ?)", {"Acme", "TX"});
+    QLockFile first(modMain::InstanceLockPath());
+    ASSERT_TRUE(first.tryLock(0));
+    EXPECT_FALSE(modMain::StartUpConnected());
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "This application is already running.");
+    EXPECT_EQ(messages.last().title, "Application Already Running");
+    EXPECT_EQ(messages.last().icon, ferrow::vbNoIcon);
+    EXPECT_EQ(messages.last().buttons, ferrow::vbOKOnly);
+    EXPECT_TRUE(modMain::LastStartupError().isEmpty());
+    EXPECT_EQ(forms::findByClass("frmLogin"), nullptr);
+    first.unlock();
+    messages.clear();
+    EXPECT_TRUE(modMain::StartUpConnected()) << "runs once the first copy has ended";
+}
+
+} // namespace
