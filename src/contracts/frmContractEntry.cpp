@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -175,17 +176,25 @@ void frmContractEntry::buildUi()
 
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");
+    // Thirteen tabs: narrow enough that every one is in sight at the window's size.
+    SSTab1->setStyleSheet("QTabBar::tab { padding: 4px 5px; }");
     SSTab1->addTab(buildClientInfoTab(), "Client Info");
-    SSTab1->addTab(buildGridTab(TabVehicles, "Vehicles"), "Vehicles");
-    SSTab1->addTab(buildGridTab(TabDrivers, "Drivers"), "Drivers");
-    SSTab1->addTab(buildGridTab(TabAccidents, "Accidents"), "Accidents");
-    SSTab1->addTab(buildGridTab(TabInspections, "Roadside Inspections"), "Roadside Inspections");
-    SSTab1->addTab(buildGridTab(TabDrugTests, "Drug && Alcohol Tests"), "Random Drug && Alcohol");
-    SSTab1->addTab(buildGridTab(TabRegDocs, "Registration Documents"), "Registration Documents");
-    SSTab1->addTab(buildGridTab(TabScores, "Safety Scores"), "Safety Scores");
-    SSTab1->addTab(buildGridTab(TabContacts, "Client Contacts"), "Client Contacts");
-    SSTab1->addTab(buildGridTab(TabNotes, "Notes"), "Notes");
-    SSTab1->addTab(buildGridTab(TabBilling, "Invoices"), "Billing");
+    auto page = [this](int tab, const QString& frameCaption) {
+        auto* p = new QWidget;
+        auto* v = new QVBoxLayout(p);
+        v->addWidget(buildGridTab(tab, frameCaption));
+        return p;
+    };
+    SSTab1->addTab(page(TabVehicles, "Vehicles"), "Vehicles");
+    SSTab1->addTab(page(TabDrivers, "Drivers"), "Drivers");
+    SSTab1->addTab(page(TabAccidents, "Accidents"), "Accidents");
+    SSTab1->addTab(page(TabInspections, "Roadside Inspections"), "Roadside Inspections");
+    SSTab1->addTab(page(TabDrugTests, "Drug && Alcohol Tests"), "Random Drug && Alcohol");
+    SSTab1->addTab(page(TabRegDocs, "Registration Documents"), "Registration Documents");
+    SSTab1->addTab(page(TabScores, "Safety Scores"), "Safety Scores");
+    SSTab1->addTab(page(TabContacts, "Client Contacts"), "Client Contacts");
+    SSTab1->addTab(page(TabNotes, "Notes"), "Notes");
+    SSTab1->addTab(page(TabBilling, "Invoices"), "Billing");
     SSTab1->addTab(buildIssuesTab(), "Issues");
     SSTab1->addTab(buildReportsTab(), "Reports");
     top->addWidget(SSTab1, 1);
@@ -279,9 +288,9 @@ QWidget* frmContractEntry::buildClientInfoTab()
     leftBox->addStretch(1);
     cols->addLayout(leftBox, 4);
 
-    // Middle: the client's two contact persons.
-    auto contactBlock = [](ContactBoxes& b, int n) {
-        auto* form = new QFormLayout;
+    // Middle: the client's two contact persons, one form so their boxes line up.
+    auto* contacts = new QFormLayout;
+    auto contactBlock = [contacts](ContactBoxes& b, int n) {
         const QByteArray p = "txtContact" + QByteArray::number(n);
         b.name = lineEdit(p.constData(), 100);
         b.phone1 = lineEdit((p + "Phone1").constData(), 50);
@@ -292,23 +301,23 @@ QWidget* frmContractEntry::buildClientInfoTab()
         b.city = lineEdit((p + "City").constData(), 50);
         b.state = dropDown(("cmbContact" + QByteArray::number(n) + "State").constData());
         b.zip = lineEdit((p + "Zip").constData(), 50);
-        form->addRow(n == 1 ? "Primary Contact:" : "Secondary Contact:", b.name);
-        form->addRow("Phone 1:", b.phone1);
-        form->addRow("Phone 2:", b.phone2);
-        form->addRow("Fax:", b.fax);
-        form->addRow("E-Mail:", b.email);
-        form->addRow("Address:", b.address);
-        form->addRow("City:", b.city);
+        contacts->addRow(n == 1 ? "Primary Contact:" : "Secondary Contact:", b.name);
+        contacts->addRow("Phone 1:", b.phone1);
+        contacts->addRow("Phone 2:", b.phone2);
+        contacts->addRow("Fax:", b.fax);
+        contacts->addRow("E-Mail:", b.email);
+        contacts->addRow("Address:", b.address);
+        contacts->addRow("City:", b.city);
         auto* row = new QHBoxLayout;
         row->addWidget(b.state);
         row->addWidget(b.zip, 1);
-        form->addRow("State/Zip:", row);
-        return form;
+        contacts->addRow("State/Zip:", row);
     };
+    contactBlock(contact1_, 1);
+    contacts->addItem(new QSpacerItem(0, 12));
+    contactBlock(contact2_, 2);
     auto* middle = new QVBoxLayout;
-    middle->addLayout(contactBlock(contact1_, 1));
-    middle->addSpacing(12);
-    middle->addLayout(contactBlock(contact2_, 2));
+    middle->addLayout(contacts);
     middle->addStretch(1);
     cols->addLayout(middle, 4);
 

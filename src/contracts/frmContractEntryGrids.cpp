@@ -16,8 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
-#include <QElapsedTimer>
-#include <cstdio>
 
 using ferrow::FlexGrid;
 
@@ -203,9 +201,17 @@ public:
                 out << s;
                 break;
             }
-            case Kind::Audit:
-                out << db::toText(q.value(ix[0])) + QStringLiteral(" - ") + db::formatDbDate(q.value(ix[1]));
+            case Kind::Audit: {
+                const QString by = db::toText(q.value(ix[0]));
+                const QString when = db::formatDbDate(q.value(ix[1]));
+                QString s;
+                s.reserve(by.size() + 3 + when.size());
+                s += by;
+                s += QLatin1String(" - ");
+                s += when;
+                out << s;
                 break;
+            }
             }
         }
         return out;
@@ -333,9 +339,7 @@ void frmContractEntry::loadGrid(int tab)
     FlexGrid* g = grids_[tab];
     const int n = spec.cols.size();
 
-    QElapsedTimer tt; tt.start();
     g->setRows(0);
-    fprintf(stderr, "tab %d clear %.1f ms\n", tab, tt.nsecsElapsed()/1e6);
     g->setCols(n);
     g->setFixedRows(1);
     QStringList header;
@@ -344,16 +348,12 @@ void frmContractEntry::loadGrid(int tab)
     g->addItem(header.join('\t'));
 
     if (!currentContractID().isEmpty()) {
-        qint64 z = tt.nsecsElapsed();
         QSqlQuery q = db::current().query(gridQuery(tab));
         const RowReader reader(spec, q.record());
         QList<QStringList> rows;
         while (q.next())
             rows << reader.row(q);
-        qint64 a = tt.nsecsElapsed();
         g->appendRows(rows);
-        qint64 b = tt.nsecsElapsed();
-        fprintf(stderr, "tab %d read+format %.1f ms append %.1f ms\n", tab, (a-z)/1e6, (b-a)/1e6);
         if (tab == TabIssues) {
             // An open issue of high priority stands out in red.
             for (int r = 0; r < rows.size(); ++r)
@@ -369,9 +369,7 @@ void frmContractEntry::loadGrid(int tab)
         if (!spec.cols[c].format.isEmpty())
             g->setColFormat(c, spec.cols[c].format);
     }
-    qint64 c0 = tt.nsecsElapsed();
     g->autoSize(0, n - 1);
-    fprintf(stderr, "autosize %.1f ms; total %.1f\n", (tt.nsecsElapsed()-c0)/1e6, tt.nsecsElapsed()/1e6);
     if (spec.fixedCol >= 0)
         g->setColWidth(spec.fixedCol, spec.fixedWidth);
     g->setFixedRows(1);

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QPointer>
+#include <QLineEdit>
 #include <QShortcut>
 
 namespace forms {
@@ -170,7 +171,7 @@ QWidget* show(QWidget* form, const char* className)
         frame->move(0, 0);
         frame->show();
         // Tie the frame's life to the form's: a form deleted directly takes its frame along.
-        QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->close(); });
+        QObject::connect(form, &QObject::destroyed, frame, &QObject::deleteLater);
     } else {
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->installEventFilter(new TopLevelWatcher(form));
@@ -226,18 +227,25 @@ void placeAt(QWidget* form, const QPoint& pos)
 
 void setDefaultButton(QWidget* form, QAbstractButton* button)
 {
+    auto press = [form, button] {
+        // Enter on a focused button presses that button, elsewhere the default one.
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (focused && form->isAncestorOf(focused) && focused->isEnabled())
+            focused->click();
+        else if (button->isEnabled() && button->isVisible())
+            button->click();
+    };
     for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* s = new QShortcut(key, form);
         s->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(s, &QShortcut::activated, button, [form, button] {
-            // Enter on a focused button presses that button, elsewhere the default one.
-            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            if (focused && form->isAncestorOf(focused) && focused->isEnabled())
-                focused->click();
-            else if (button->isEnabled() && button->isVisible())
-                button->click();
-        });
+        QObject::connect(s, &QShortcut::activated, button, press);
     }
+    // Shortcuts only fire while the window manager has made the window active; a text box
+    // that receives the key itself (no window manager, embedded displays) reports Return
+    // here instead. A key taken by the shortcut never reaches the box, so this never
+    // presses the button twice.
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::returnPressed, button, press);
 }
 
 void setCancelButton(QWidget* form, QAbstractButton* button)

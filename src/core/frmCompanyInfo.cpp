@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -289,7 +290,7 @@ void frmCompanyInfo::btnExit_Click() { forms::unload<frmCompanyInfo>(); }
 
 bool frmCompanyInfo::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtKeyPressDelay && event->type() == QEvent::FocusOut) {
+    if (watched == txtKeyPressDelay && event->type() == QEvent::FocusOut && isVisible() && !closing_) {
         // Losing the focus to another window (a message box, another program) is no leaving.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
@@ -297,6 +298,13 @@ bool frmCompanyInfo::eventFilter(QObject* watched, QEvent* event)
             txtKeyPressDelay_LostFocus();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmCompanyInfo::closeEvent(QCloseEvent* e)
+{
+    // The boxes lose the focus as the window goes; that is no leaving of the delay box.
+    closing_ = true;
+    QWidget::closeEvent(e);
 }
 
 void frmCompanyInfo::txtKeyPressDelay_LostFocus()

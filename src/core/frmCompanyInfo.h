@@ -19,6 +19,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnSave_Click();
@@ -51,4 +52,5 @@ private:
     qint64 loadedId_ = 0;     // the Company row shown, 0 when there was none
     int loadedVersion_ = 0;
     bool checkingDelay_ = false;
+    bool closing_ = false;
 };

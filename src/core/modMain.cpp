@@ -43,6 +43,7 @@ QString UserType;
 namespace {
 
 std::unique_ptr<db::Database> DBConnection;
+bool mainLoopRunning = false;   // only Main's event loop is ended by ExitApplication
 std::unique_ptr<QLockFile> instanceLock;
 QString lastStartupError;
 
@@ -290,7 +291,9 @@ int Main(int argc, char** argv)
         CloseConnection();
         return lastStartupError.isEmpty() ? 0 : 1;
     }
+    mainLoopRunning = true;
     const int rc = QApplication::exec();
+    mainLoopRunning = false;
     // Open windows go without running their close handling, as at "Exit".
     delete forms::mainWindow();
     CloseConnection();
@@ -342,7 +345,9 @@ void ExitApplication()
     }
     CloseConnection();
     // Leaves the event loop; Main then discards the open windows without their close handling.
-    QCoreApplication::exit(0);
+    // (Outside Main's loop, as in tests of single windows, there is no program to end.)
+    if (mainLoopRunning)
+        QCoreApplication::exit(0);
 }
 
 } // namespace modMain

@@ -85,23 +85,31 @@ void putNumber(char16_t*& out, int value, int minDigits)
         *out++ = digits[--n];
 }
 
+// "12/2/2010" written at out; false for a date before the year 1.
+bool putDate(char16_t*& out, const QDate& d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1)
+        return false;
+    putNumber(out, m, 1);
+    *out++ = u'/';
+    putNumber(out, day, 1);
+    *out++ = u'/';
+    putNumber(out, y, 1);
+    return true;
+}
+
 } // namespace
 
 QString formatDate(const QDate& d)
 {
     if (!d.isValid())
         return QString("");
-    int y = 0, m = 0, day = 0;
-    d.getDate(&y, &m, &day);
-    if (y < 0)
-        return QStringLiteral("%1/%2/%3").arg(m).arg(day).arg(y);
     char16_t buf[24];
     char16_t* out = buf;
-    putNumber(out, m, 1);
-    *out++ = u'/';
-    putNumber(out, day, 1);
-    *out++ = u'/';
-    putNumber(out, y, 1);
+    if (!putDate(out, d))
+        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
     return QString(reinterpret_cast<const QChar*>(buf), out - buf);
 }
 
@@ -155,9 +163,11 @@ QString formatParts(const QDate& d, const QTime& t)
 {
     if (t == QTime(0, 0))
         return formatDate(d);
-    // "h:mm:ss AP"
-    char16_t buf[16];
+    // "12/2/2010 3:04:05 PM", made in one piece
+    char16_t buf[40];
     char16_t* out = buf;
+    if (!putDate(out, d))
+        return formatDate(d) + QLocale::c().toString(t, " h:mm:ss AP");
     *out++ = u' ';
     putNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, 1);
     *out++ = u':';
@@ -167,9 +177,7 @@ QString formatParts(const QDate& d, const QTime& t)
     *out++ = u' ';
     *out++ = t.hour() < 12 ? u'A' : u'P';
     *out++ = u'M';
-    QString text = formatDate(d);
-    text.append(reinterpret_cast<const QChar*>(buf), out - buf);
-    return text;
+    return QString(reinterpret_cast<const QChar*>(buf), out - buf);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "staff/frmEmployeeEntry.h"
 
 #include "core/Forms.h"
+#include "core/MDI.h"
 #include "core/modMain.h"
 #include "db/Database.h"
 #include "db/Password.h"
@@ -905,8 +906,10 @@ void frmEmployeeEntry::btnDocs_Click()
         return;
     }
     QWidget* docs = forms::loadByName("frmDocManager");
-    if (!docs)
+    if (!docs) {
+        showWindowNotAvailable("frmDocManager");
         return;
+    }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(docs->parentWidget()))
         sub->showNormal();
     QMetaObject::invokeMethod(docs, "SetType", Q_ARG(QString, QString("Employee")));
@@ -931,8 +934,12 @@ void frmEmployeeEntry::btnTimeReport_Click()
 {
     if (!reportAllowed("Employee Time Report"))
         return;
-    if (QWidget* dialog = forms::loadByName("frmEmployeeTimeReport"))
-        QMetaObject::invokeMethod(dialog, "SetEmployee", Q_ARG(QString, cmbName->currentText()));
+    QWidget* dialog = forms::loadByName("frmEmployeeTimeReport");
+    if (!dialog) {
+        showWindowNotAvailable("frmEmployeeTimeReport");
+        return;
+    }
+    QMetaObject::invokeMethod(dialog, "SetEmployee", Q_ARG(QString, cmbName->currentText()));
 }
 
 // These reports have no layout of their own; the button says so for the employee shown.

@@ -5,6 +5,7 @@
 #include "db/Record.h"
 #include "platform/FormattedTextBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -175,6 +176,20 @@ TEST_F(CompanyInfo, DelayBelowOneIsRefusedWhenLeavingTheBox)
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(delay, &away);
     EXPECT_TRUE(messages.empty()) << "switching to another window is no leaving of the box";
+}
+
+TEST_F(CompanyInfo, ClosingWithAShortDelayInTheBoxAsksNothing)
+{
+    frmCompanyInfo* form = openForm();
+    QApplication::setActiveWindow(mdi);
+    auto* delay = form->findChild<QLineEdit*>("txtKeyPressDelay");
+    delay->setFocus();
+    delay->setText("0");
+    ASSERT_TRUE(delay->hasFocus());
+    forms::unload<frmCompanyInfo>();
+    flushDeletes();
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(forms::find<frmCompanyInfo>(), nullptr);
 }
 
 TEST_F(CompanyInfo, SaveOverAnotherCopysChangeWritesNothing)

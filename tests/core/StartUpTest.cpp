@@ -153,16 +153,22 @@ TEST_F(StartUpFiles, ConfigToLoginWindowWithOnlyFileAndExitEnabled)
 
 class StartUpConnected : public CoreTest {
 protected:
+    // Its own folder, so the instance lock is not shared with another test program running.
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        modMain::ExecutableFolder = folder.path();
+    }
     void TearDown() override
     {
         modMain::ReleaseInstanceLock();
         CoreTest::TearDown();
     }
+    QTemporaryDir folder;
 };
 
 TEST_F(StartUpConnected, EmptyCompanyTableOpensSettingsBesideLogin)
 {
-    modMain::ExecutableFolder = QDir::tempPath() + "/ferrow-core-test-empty";
     ASSERT_TRUE(modMain::StartUpConnected());
     EXPECT_NE(forms::find<frmCompanyInfo>(), nullptr);
     EXPECT_NE(forms::find<frmLogin>(), nullptr);
@@ -186,7 +192,6 @@ TEST_F(StartUpConnected, StoredNumbersThatAreNoNumbersReadAsZero)
 
 TEST_F(StartUpConnected, SecondCopyIsRefused)
 {
-    modMain::ExecutableFolder = QDir::tempPath() + "/ferrow-core-test-second";
     d().exec("INSERT INTO Company (Name, State) VALUES (?, ?)", {"Acme", "TX"});
     QLockFile first(modMain::InstanceLockPath());
     ASSERT_TRUE(first.tryLock(0));
