@@ -81,7 +81,7 @@ public:
         };
         firm.adminID = employee("admin", "Admin", "Ada", false, false, adminType);
         firm.managerID = employee("boss", "Boss", "Bea", true, false, 0);
-        firm.specialistID = employee("spec", "Spec", "Sid", false, true, 0);
+        firm.specialistID = employee("sid", "Serra", "Sid", false, true, 0);
         QList<qint64> staff;
         for (int i = 0; i < 20; ++i)
             staff << employee(QString(), kLast[i % kLast.size()], kFirst[i % kFirst.size()], i % 2 == 0, true, 0);
@@ -302,7 +302,7 @@ Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
     };
     firm.adminID = user("admin");
     firm.managerID = user("boss");
-    firm.specialistID = user("spec");
+    firm.specialistID = user("sid");
     firm.bigContractID = database.scalar("SELECT MIN(ID) FROM ServiceContract").toLongLong();
     firm.contracts = database.scalar("SELECT COUNT(*) FROM ServiceContract").toInt();
     return firm;

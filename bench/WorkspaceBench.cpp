@@ -105,20 +105,20 @@ int main(int argc, char** argv)
     if (connection.isEmpty())
         connection = "Driver=SQLite;Database=" + tmp.filePath("bench.db");
 
-    db::ConnectionSpec spec;
+    db::ConnectionSpec target;
     QString error;
-    if (!db::parseConnectionString(connection, spec, error)) {
+    if (!db::parseConnectionString(connection, target, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     db::Database database;
-    if (!database.open(spec, error)) {
+    if (!database.open(target, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     db::setCurrent(&database);
     db::schema::createOrUpgrade(database);
-    std::printf("Database: %s\n", qPrintable(db::describe(spec)));
+    std::printf("Database: %s\n", qPrintable(db::describe(target)));
     const bench::Firm firm = bench::generateFirm(database, size, true);
     if (database.dialect().isPostgres())
         database.exec("ANALYZE");

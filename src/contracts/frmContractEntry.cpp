@@ -2,6 +2,7 @@
 // contract picker, "New" and "Exit", and emptying the form.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "core/Application.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
@@ -26,8 +27,11 @@
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using ferrow::FlexGrid;
 
@@ -35,8 +39,7 @@ namespace contract_entry {
 
 void reportFailure(const QString& what)
 {
-    ferrow::msgBox("The command could not be completed; nothing of it was kept.\n\n" + what, ferrow::vbOKOnly,
-                   "Database Error", ferrow::vbCritical);
+    core::reportUnexpectedError("A database operation failed.\n\n" + what);
 }
 
 qint64 idOf(const QString& text)
@@ -176,8 +179,12 @@ void frmContractEntry::buildUi()
 
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");
-    // Thirteen tabs: narrow enough that every one is in sight at the window's size.
-    SSTab1->setStyleSheet("QTabBar::tab { padding: 4px 5px; }");
+    // Thirteen tabs: a slightly smaller caption font keeps the window narrow enough.
+    {
+        QFont f = SSTab1->tabBar()->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        SSTab1->tabBar()->setFont(f);
+    }
     SSTab1->addTab(buildClientInfoTab(), "Client Info");
     auto page = [this](int tab, const QString& frameCaption) {
         auto* p = new QWidget;
@@ -482,7 +489,12 @@ QWidget* frmContractEntry::buildReportsTab()
     return page;
 }
 
-QSize frmContractEntry::sizeHint() const { return {16035 / kTwipsPerPixel, 10635 / kTwipsPerPixel}; }
+QSize frmContractEntry::sizeHint() const
+{
+    // The window's classic size, widened when the thirteen tab captions need more room.
+    const int tabs = SSTab1 ? SSTab1->tabBar()->sizeHint().width() + 40 : 0;
+    return {std::max(16035 / kTwipsPerPixel, tabs), 10635 / kTwipsPerPixel};
+}
 
 void frmContractEntry::showEvent(QShowEvent* e)
 {

@@ -158,9 +158,9 @@ const GridSpec& specOf(int tab)
 // The grid's columns resolved against the query's result once, then read row by row.
 class RowReader {
 public:
-    RowReader(const GridSpec& spec, const QSqlRecord& record) : spec_(spec)
+    RowReader(const GridSpec& layout, const QSqlRecord& record) : layout_(layout)
     {
-        for (const Col& c : spec.cols) {
+        for (const Col& c : layout.cols) {
             QList<int> ix;
             for (const QString& f : c.fields) {
                 const int i = record.indexOf(f);
@@ -175,9 +175,9 @@ public:
     QStringList row(const QSqlQuery& q) const
     {
         QStringList out;
-        out.reserve(spec_.cols.size());
-        for (int c = 0; c < spec_.cols.size(); ++c) {
-            const Col& col = spec_.cols.at(c);
+        out.reserve(layout_.cols.size());
+        for (int c = 0; c < layout_.cols.size(); ++c) {
+            const Col& col = layout_.cols.at(c);
             const QList<int>& ix = index_.at(c);
             switch (col.kind) {
             case Kind::Text:
@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    const GridSpec& spec_;
+    const GridSpec& layout_;
     QList<QList<int>> index_;
 };
 
@@ -335,21 +335,21 @@ FlexGrid* frmContractEntry::gridOfTab(int tab) const
 
 void frmContractEntry::loadGrid(int tab)
 {
-    const GridSpec& spec = specOf(tab);
+    const GridSpec& layout = specOf(tab);
     FlexGrid* g = grids_[tab];
-    const int n = spec.cols.size();
+    const int n = layout.cols.size();
 
     g->setRows(0);
     g->setCols(n);
     g->setFixedRows(1);
     QStringList header;
-    for (const Col& c : spec.cols)
+    for (const Col& c : layout.cols)
         header << c.caption;
     g->addItem(header.join('\t'));
 
     if (!currentContractID().isEmpty()) {
         QSqlQuery q = db::current().query(gridQuery(tab));
-        const RowReader reader(spec, q.record());
+        const RowReader reader(layout, q.record());
         QList<QStringList> rows;
         while (q.next())
             rows << reader.row(q);
@@ -365,13 +365,13 @@ void frmContractEntry::loadGrid(int tab)
     for (int c = 0; c < n; ++c) {
         g->setColAlignment(c, Qt::AlignCenter);
         g->setFixedAlignment(c, Qt::AlignCenter);
-        g->setColDataType(c, spec.cols[c].type);
-        if (!spec.cols[c].format.isEmpty())
-            g->setColFormat(c, spec.cols[c].format);
+        g->setColDataType(c, layout.cols[c].type);
+        if (!layout.cols[c].format.isEmpty())
+            g->setColFormat(c, layout.cols[c].format);
     }
     g->autoSize(0, n - 1);
-    if (spec.fixedCol >= 0)
-        g->setColWidth(spec.fixedCol, spec.fixedWidth);
+    if (layout.fixedCol >= 0)
+        g->setColWidth(layout.fixedCol, layout.fixedWidth);
     g->setFixedRows(1);
     g->viewport()->update();
 

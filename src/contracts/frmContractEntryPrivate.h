@@ -14,8 +14,9 @@ namespace contract_entry {
 inline const char* kNoViewPermission = "You do not have permission to view this record.";
 inline const char* kInvalidPermissionTitle = "Invalid Permission";
 
-// Shows a database failure that interrupted a command. The command's transaction has been
-// rolled back by then, so the window stays as it was and usable.
+// Shows a database failure that interrupted a command, through the program's one handler of
+// unexpected errors. The command's transaction has been rolled back by then, so the window
+// stays as it was and usable.
 void reportFailure(const QString& what);
 
 // The contract ID of a caption such as lblID's; 0 when it is empty or not a number.

@@ -122,20 +122,20 @@ bool ReadConfigFile()
 
 bool OpenConnection()
 {
-    db::ConnectionSpec spec;
+    db::ConnectionSpec target;
     QString error;
-    if (!db::parseConnectionString(ConnectionString, spec, error, ExecutableFolder)) {
+    if (!db::parseConnectionString(ConnectionString, target, error, ExecutableFolder)) {
         reportStartupError(QStringLiteral("The connection string in \"%1\" is not usable: %2").arg(configPath(), error));
         return false;
     }
     // An SQLite file that is not there would be created empty; say so instead.
-    if (spec.driver == db::DriverKind::SQLite && !QFileInfo(spec.database).isFile()) {
+    if (target.driver == db::DriverKind::SQLite && !QFileInfo(target.database).isFile()) {
         reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist.")
-                               .arg(spec.database, configPath()));
+                               .arg(target.database, configPath()));
         return false;
     }
     auto connection = std::make_unique<db::Database>();
-    if (!connection->open(spec, error, 10)) {
+    if (!connection->open(target, error, 10)) {
         reportStartupError(error);
         return false;
     }
@@ -143,13 +143,13 @@ bool OpenConnection()
         const int version = db::schema::storedVersion(*connection);
         if (version == 0) {
             reportStartupError(QStringLiteral("The %1 holds no Ferrow data. Create it with \"ferrow-admin init\".")
-                                   .arg(db::describe(spec)));
+                                   .arg(db::describe(target)));
             return false;
         }
         if (version != db::schema::kSchemaVersion) {
             reportStartupError(
                 QStringLiteral("The %1 has schema version %2, but this program works with version %3. %4")
-                    .arg(db::describe(spec))
+                    .arg(db::describe(target))
                     .arg(version)
                     .arg(db::schema::kSchemaVersion)
                     .arg(version < db::schema::kSchemaVersion
@@ -158,7 +158,7 @@ bool OpenConnection()
             return false;
         }
     } catch (const db::DbError& e) {
-        reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(spec), e.message()));
+        reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(target), e.message()));
         return false;
     }
     CloseConnection();
@@ -253,7 +253,7 @@ bool StartUpConnected()
         LoadCompanySettings();
     } catch (const db::DbError& e) {
         reportStartupError(QStringLiteral("The company settings cannot be read from the %1: %2")
-                               .arg(db::describe(db::current().spec()), e.message()));
+                               .arg(db::describe(db::current().target()), e.message()));
         return false;
     }
     ContractEntryOpen = false;

@@ -6,10 +6,10 @@
 
 namespace db {
 
-bool parseConnectionString(const QString& text, ConnectionSpec& spec, QString& error,
+bool parseConnectionString(const QString& text, ConnectionSpec& target, QString& error,
                            const QString& baseDir)
 {
-    spec = ConnectionSpec();
+    target = ConnectionSpec();
     QMap<QString, QString> values;
     const QStringList parts = text.split(QLatin1Char(';'));
     for (const QString& raw : parts) {
@@ -40,7 +40,7 @@ bool parseConnectionString(const QString& text, ConnectionSpec& spec, QString& e
     }
     const QString driver = values.value("driver").toLower();
     if (driver == "sqlite") {
-        spec.driver = DriverKind::SQLite;
+        target.driver = DriverKind::SQLite;
         for (const char* k : {"host", "port", "user", "password"}) {
             if (values.contains(k)) {
                 error = QStringLiteral("Connection string: key \"%1\" does not apply to SQLite.")
@@ -49,24 +49,24 @@ bool parseConnectionString(const QString& text, ConnectionSpec& spec, QString& e
             }
         }
     } else if (driver == "postgresql" || driver == "postgres") {
-        spec.driver = DriverKind::PostgreSQL;
+        target.driver = DriverKind::PostgreSQL;
     } else {
         error = QStringLiteral("Connection string: key \"Driver\" has the unknown value \"%1\" "
                                "(SQLite or PostgreSQL).").arg(values.value("driver"));
         return false;
     }
-    spec.database = values.value("database");
-    if (spec.database.isEmpty()) {
+    target.database = values.value("database");
+    if (target.database.isEmpty()) {
         error = QStringLiteral("Connection string: key \"Database\" is missing or empty.");
         return false;
     }
-    if (spec.driver == DriverKind::SQLite) {
-        if (!baseDir.isEmpty() && QDir::isRelativePath(spec.database) && spec.database != ":memory:")
-            spec.database = QDir(baseDir).absoluteFilePath(spec.database);
+    if (target.driver == DriverKind::SQLite) {
+        if (!baseDir.isEmpty() && QDir::isRelativePath(target.database) && target.database != ":memory:")
+            target.database = QDir(baseDir).absoluteFilePath(target.database);
         return true;
     }
-    spec.host = values.value("host");
-    if (spec.host.isEmpty()) {
+    target.host = values.value("host");
+    if (target.host.isEmpty()) {
         error = QStringLiteral("Connection string: key \"Host\" is missing or empty.");
         return false;
     }
@@ -78,25 +78,25 @@ bool parseConnectionString(const QString& text, ConnectionSpec& spec, QString& e
                         .arg(values.value("port"));
             return false;
         }
-        spec.port = port;
+        target.port = port;
     }
-    spec.user = values.value("user");
-    if (spec.user.isEmpty()) {
+    target.user = values.value("user");
+    if (target.user.isEmpty()) {
         error = QStringLiteral("Connection string: key \"User\" is missing or empty.");
         return false;
     }
     if (values.contains("password")) {
-        spec.password = values.value("password");
-        spec.hasPassword = true;
+        target.password = values.value("password");
+        target.hasPassword = true;
     }
     return true;
 }
 
-QString describe(const ConnectionSpec& spec)
+QString describe(const ConnectionSpec& target)
 {
-    if (spec.driver == DriverKind::SQLite)
-        return QStringLiteral("SQLite database %1").arg(spec.database);
-    return QStringLiteral("PostgreSQL database %1 on %2:%3").arg(spec.database, spec.host).arg(spec.port);
+    if (target.driver == DriverKind::SQLite)
+        return QStringLiteral("SQLite database %1").arg(target.database);
+    return QStringLiteral("PostgreSQL database %1 on %2:%3").arg(target.database, target.host).arg(target.port);
 }
 
 } // namespace db

@@ -18,12 +18,12 @@ struct ConnectionSpec {
     bool hasPassword = false;
 };
 
-// Parses text into spec. On failure returns false and sets error to a message that names
+// Parses text into target. On failure returns false and sets error to a message that names
 // the offending key. A relative SQLite path is taken relative to baseDir when one is given.
-bool parseConnectionString(const QString& text, ConnectionSpec& spec, QString& error,
+bool parseConnectionString(const QString& text, ConnectionSpec& target, QString& error,
                            const QString& baseDir = QString());
 
 // A readable description for messages ("SQLite database /x/y.db", "PostgreSQL server h:p").
-QString describe(const ConnectionSpec& spec);
+QString describe(const ConnectionSpec& target);
 
 } // namespace db

@@ -42,19 +42,19 @@ Database::~Database()
     QSqlDatabase::removeDatabase(name_);
 }
 
-bool Database::open(const ConnectionSpec& spec, QString& error, int timeoutSeconds)
+bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSeconds)
 {
     close();
-    spec_ = spec;
-    dialect_ = Dialect(spec.driver);
+    spec_ = target;
+    dialect_ = Dialect(target.driver);
     QSqlDatabase d;
-    if (spec.driver == DriverKind::SQLite) {
+    if (target.driver == DriverKind::SQLite) {
         if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
             error = "The SQLite driver for Qt (QSQLITE) is not installed.";
             return false;
         }
         d = QSqlDatabase::addDatabase("QSQLITE", name_);
-        d.setDatabaseName(spec.database);
+        d.setDatabaseName(target.database);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutSeconds * 1000));
     } else {
         if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
@@ -62,22 +62,22 @@ bool Database::open(const ConnectionSpec& spec, QString& error, int timeoutSecon
             return false;
         }
         d = QSqlDatabase::addDatabase("QPSQL", name_);
-        d.setHostName(spec.host);
-        d.setPort(spec.port);
-        d.setDatabaseName(spec.database);
-        d.setUserName(spec.user);
-        if (spec.hasPassword)
-            d.setPassword(spec.password);
+        d.setHostName(target.host);
+        d.setPort(target.port);
+        d.setDatabaseName(target.database);
+        d.setUserName(target.user);
+        if (target.hasPassword)
+            d.setPassword(target.password);
         d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeoutSeconds));
     }
     if (!d.open()) {
-        error = QStringLiteral("Cannot open the %1: %2").arg(describe(spec), errorText(d.lastError()));
+        error = QStringLiteral("Cannot open the %1: %2").arg(describe(target), errorText(d.lastError()));
         d = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         return false;
     }
     try {
-        if (spec.driver == DriverKind::SQLite) {
+        if (target.driver == DriverKind::SQLite) {
             exec("PRAGMA foreign_keys = ON");
             exec("PRAGMA journal_mode = WAL");
             exec("PRAGMA synchronous = NORMAL");
@@ -87,7 +87,7 @@ bool Database::open(const ConnectionSpec& spec, QString& error, int timeoutSecon
         for (const QString& s : sessionSql_)
             exec(s);
     } catch (const DbError& e) {
-        error = QStringLiteral("Cannot prepare the %1: %2").arg(describe(spec), e.message());
+        error = QStringLiteral("Cannot prepare the %1: %2").arg(describe(target), e.message());
         close();
         return false;
     }

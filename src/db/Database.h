@@ -43,14 +43,14 @@ public:
 
     // Opens the connection; on failure returns false and sets error (with the server's
     // own message). timeoutSeconds applies to PostgreSQL's connect.
-    bool open(const ConnectionSpec& spec, QString& error, int timeoutSeconds = 10);
+    bool open(const ConnectionSpec& target, QString& error, int timeoutSeconds = 10);
     void close();
     bool isOpen() const;
 
     DriverKind kind() const { return dialect_.kind(); }
     const Dialect& dialect() const { return dialect_; }
     QSqlDatabase handle() const;
-    const ConnectionSpec& spec() const { return spec_; }
+    const ConnectionSpec& target() const { return spec_; }
 
     // Runs a statement with its values bound positionally ('?'). Throws DbError on failure.
     QSqlQuery query(const QString& sql, const QVariantList& params = {});

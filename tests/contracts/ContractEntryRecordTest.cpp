@@ -119,8 +119,8 @@ TEST_F(ContractEntryRecord, SaveWritesANewContractWithItsSpecialistsThenShowsIt)
 {
     customer("Acme");
     employee("Mann", "Mia", true, false);
-    employee("Spec", "Sam", false, true);
-    employee("Spec", "Sue", false, true);
+    employee("Target", "Sam", false, true);
+    employee("Target", "Sue", false, true);
     modMain::SetUser(1, "saver", "Admin");
     open();
     testing_support::pick(form.get(), "cmbCustomer", "Acme");
@@ -129,8 +129,8 @@ TEST_F(ContractEntryRecord, SaveWritesANewContractWithItsSpecialistsThenShowsIt)
     testing_support::pick(form.get(), "cmbBillPeriod", "Quarterly");
     testing_support::pick(form.get(), "cmbContractManager", "Mann, Mia");
     w<ferrow::FormattedTextBox>("txtBillAmount")->setText("$1,250.50");
-    tick(w<QListWidget>("lstContractSpecialist"), "Spec, Sam", true);
-    tick(w<QListWidget>("lstContractSpecialist"), "Spec, Sue", true);
+    tick(w<QListWidget>("lstContractSpecialist"), "Target, Sam", true);
+    tick(w<QListWidget>("lstContractSpecialist"), "Target, Sue", true);
     testing_support::click(form.get(), "btnSave");
 
     EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
@@ -145,7 +145,7 @@ TEST_F(ContractEntryRecord, SaveWritesANewContractWithItsSpecialistsThenShowsIt)
     // The form shows the stored contract, chosen in the picker.
     EXPECT_EQ(lblID(), QString::number(id));
     EXPECT_EQ(w<QComboBox>("cmbContract")->currentText(), "Acme - " + QString::number(id));
-    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Spec, Sam", "Spec, Sue"}));
+    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Target, Sam", "Target, Sue"}));
 
     // A later save keeps who entered it and when.
     const QVariant entered = scalar("SELECT EnteredDate FROM ServiceContract");
@@ -244,20 +244,20 @@ TEST_F(ContractEntryRecord, BillAmountReadsTheFormsItIsShownIn)
 TEST_F(ContractEntryRecord, SpecialistsAreRewrittenAndOneNoLongerFlaggedIsKept)
 {
     const qint64 manager = employee("Mann", "Mia", true, false);
-    const qint64 sam = employee("Spec", "Sam", false, true);
-    const qint64 sue = employee("Spec", "Sue", false, true);
+    const qint64 sam = employee("Target", "Sam", false, true);
+    const qint64 sue = employee("Target", "Sue", false, true);
     const qint64 old = employee("Past", "Pam", false, false);   // flag since removed
     const qint64 acme = customer("Acme");
     const qint64 a = contract(acme, manager, {sam, old});
     const qint64 b = contract(acme, manager, {sue});
     open();
     show(a);
-    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Spec, Sam", "Past, Pam"}));
+    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Target, Sam", "Past, Pam"}));
     show(b);
-    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Spec, Sue"}));
+    EXPECT_EQ(checked(w<QListWidget>("lstContractSpecialist")), QStringList({"Target, Sue"}));
     show(a);
-    tick(w<QListWidget>("lstContractSpecialist"), "Spec, Sam", false);
-    tick(w<QListWidget>("lstContractSpecialist"), "Spec, Sue", true);
+    tick(w<QListWidget>("lstContractSpecialist"), "Target, Sam", false);
+    tick(w<QListWidget>("lstContractSpecialist"), "Target, Sue", true);
     testing_support::click(form.get(), "btnSave");
     EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
     QList<qint64> stored;

@@ -44,25 +44,25 @@ TEST(ConnectionString, ParsesOrNamesTheBadKey)
     };
     for (const ConnCase& c : cases) {
         SCOPED_TRACE(c.text);
-        ConnectionSpec spec;
+        ConnectionSpec target;
         QString error;
-        const bool ok = parseConnectionString(c.text, spec, error, "/base");
+        const bool ok = parseConnectionString(c.text, target, error, "/base");
         EXPECT_EQ(ok, c.ok) << error.toStdString();
         if (c.ok) {
-            EXPECT_EQ(spec.driver, c.driver);
-            EXPECT_EQ(spec.database, QString(c.database));
+            EXPECT_EQ(target.driver, c.driver);
+            EXPECT_EQ(target.database, QString(c.database));
             if (c.driver == DriverKind::PostgreSQL)
-                EXPECT_EQ(spec.port, c.port);
+                EXPECT_EQ(target.port, c.port);
         } else {
             EXPECT_TRUE(error.contains(c.errorMentions)) << error.toStdString();
         }
     }
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
-    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u;Password=", spec, error));
-    EXPECT_TRUE(spec.hasPassword);
-    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u", spec, error));
-    EXPECT_FALSE(spec.hasPassword);
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u;Password=", target, error));
+    EXPECT_TRUE(target.hasPassword);
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=h;Database=d;User=u", target, error));
+    EXPECT_FALSE(target.hasPassword);
 }
 
 TEST(ConfigFile, ReadsFiveFieldsInAnyMixOfCommasAndLines)
@@ -273,11 +273,11 @@ TEST_F(DatabaseTest, NullsSortFirstAscendingAndLastDescending)
 
 TEST(DatabaseOpen, UnreachableServerReportsTheServersMessage)
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
-    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=u", spec, error));
+    ASSERT_TRUE(parseConnectionString("Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=u", target, error));
     Database d;
-    EXPECT_FALSE(d.open(spec, error, 2));
+    EXPECT_FALSE(d.open(target, error, 2));
     EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
     EXPECT_FALSE(d.isOpen());
 }

@@ -16,7 +16,7 @@ public:
     ~TestDb();
 
     db::Database& db() { return *db_; }
-    const db::ConnectionSpec& spec() const { return spec_; }
+    const db::ConnectionSpec& target() const { return spec_; }
     // A second, independent connection to the same database (another copy of the program).
     std::unique_ptr<db::Database> openSecond();
     bool isPostgres() const { return spec_.driver == db::DriverKind::PostgreSQL; }

@@ -150,22 +150,22 @@ int main(int argc, char** argv)
         connection = cfg.connectionString;
         baseDir = QFileInfo(configPath).absolutePath();
     }
-    db::ConnectionSpec spec;
-    if (!db::parseConnectionString(connection, spec, error, baseDir)) {
+    db::ConnectionSpec target;
+    if (!db::parseConnectionString(connection, target, error, baseDir)) {
         err << error << "\n";
         return 1;
     }
     db::Database database;
-    if (!database.open(spec, error)) {
+    if (!database.open(target, error)) {
         err << error << "\n";
         return 1;
     }
     try {
         if (command == "init") {
             switch (db::schema::createOrUpgrade(database)) {
-            case db::schema::UpgradeResult::Created: out << "Created the database: " << db::describe(spec) << "\n"; break;
-            case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(spec) << "\n"; break;
-            case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(spec) << "\n"; break;
+            case db::schema::UpgradeResult::Created: out << "Created the database: " << db::describe(target) << "\n"; break;
+            case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(target) << "\n"; break;
+            case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(target) << "\n"; break;
             }
             return 0;
         }
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         }
         if (command == "demo") {
             demo::loadDemo(database, force);
-            out << "Demo data loaded into " << db::describe(spec) << "\n";
+            out << "Demo data loaded into " << db::describe(target) << "\n";
             return 0;
         }
         return usage();
