@@ -1,5 +1,8 @@
 #include "core/MDI.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
@@ -177,7 +180,12 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), area_(new MdiClientArea(this)),
     connect(clock_, &QTimer::timeout, this, &MDI::updateClock);
     clock_->start(1000);
 
-    resize(1100, 760);
+    // The windows inside are large (the contract workspace is over 1200 pixels wide): the
+    // main window takes the whole screen, as it does when a window manager maximises it.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    else
+        resize(1100, 760);
     forms::setMainWindow(this);
 }
 

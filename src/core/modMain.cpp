@@ -265,7 +265,7 @@ bool StartUpConnected()
     MDI* mdi = forms::mainWindow();
     if (!mdi)
         mdi = new MDI;
-    mdi->show();
+    mdi->showMaximized();
     mdi->LockUntilLogin();
     forms::load<frmLogin>();
     return true;
