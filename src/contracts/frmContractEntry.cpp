@@ -83,11 +83,13 @@ QComboBox* dropDown(const char* name)
     return c;
 }
 
-// A label that shows data (bordered, like a read-only box).
+// A label that shows data (bordered, like a read-only box). Stored text is shown as it is,
+// never read as markup.
 QLabel* dataLabel(const char* name)
 {
     auto* l = new QLabel;
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setMinimumHeight(20);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -28,6 +28,15 @@ void selectText(QComboBox* c, const QString& value)
     c->setCurrentIndex(value.isEmpty() ? -1 : c->findText(value, Qt::MatchExactly));
 }
 
+// A state list shows the stored state. One the list lacks (an older row, a province) is added,
+// so that saving the contract does not quietly blank it.
+void selectState(QComboBox* c, const QString& value)
+{
+    if (!value.isEmpty() && c->findText(value, Qt::MatchExactly) < 0)
+        c->addItem(value);
+    selectText(c, value);
+}
+
 QString audit(const QVariant& by, const QVariant& when)
 {
     return db::toText(by) + " - " + db::formatDbDate(when);
@@ -68,6 +77,9 @@ void frmContractEntry::LoadSelectedContract()
     auto v = [&r](const char* column) { return r.value(QLatin1String(column)); };
     auto t = [&r](const char* column) { return db::toText(r.value(QLatin1String(column))); };
 
+    // Until the whole contract is on screen no save may write it: a load cut short by a
+    // database failure would otherwise store a mix of two contracts, or drop its specialists.
+    loadedVersion_ = -1;
     lblID->setText(QString::number(db::toId(v("ID"))));
 
     // The client: one not offered (inactive, or added since the lists were filled) is added
@@ -87,7 +99,7 @@ void frmContractEntry::LoadSelectedContract()
     txtAddress1->setText(t("Address1"));
     txtAddress2->setText(t("Address2"));
     txtCity->setText(t("City"));
-    selectText(cmbState, t("State"));
+    selectState(cmbState, t("State"));
     txtZip->setText(t("Zip"));
     txtPhone1->setText(t("Phone1"));
     txtPhone2->setText(t("Phone2"));
@@ -103,7 +115,7 @@ void frmContractEntry::LoadSelectedContract()
         b->email->setText(col("Email"));
         b->address->setText(col("Address"));
         b->city->setText(col("City"));
-        selectText(b->state, col("State"));
+        selectState(b->state, col("State"));
         b->zip->setText(col("Zip"));
     }
     selectText(cmbStatus, t("Status"));
@@ -123,11 +135,11 @@ void frmContractEntry::LoadSelectedContract()
     }
     lblEntered->setText(audit(v("EnteredBy"), v("EnteredDate")));
     lblEdited->setText(audit(v("EditedBy"), v("EditedDate")));
-    loadedVersion_ = r.value("RowVersion").toInt();
 
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
     tickSpecialists(db::toId(v("ID")));
+    loadedVersion_ = r.value("RowVersion").toInt();
 
     RefreshCurrentTab();
 }
@@ -178,7 +190,7 @@ void frmContractEntry::FillFromCustomer()
     txtAddress1->setText(t("Address1"));
     txtAddress2->setText(t("Address2"));
     txtCity->setText(t("City"));
-    selectText(cmbState, t("State"));
+    selectState(cmbState, t("State"));
     txtZip->setText(t("Zip"));
     txtPhone1->setText(t("Phone1"));
     txtPhone2->setText(t("Phone2"));
@@ -193,7 +205,7 @@ void frmContractEntry::FillFromCustomer()
         b->email->setText(t(p + "Email"));
         b->address->setText(t(p + "Address"));
         b->city->setText(t(p + "City"));
-        selectText(b->state, t(p + "State"));
+        selectState(b->state, t(p + "State"));
         b->zip->setText(t(p + "Zip"));
     }
 }
@@ -270,6 +282,7 @@ void frmContractEntry::SaveContract()
 
     // The contract and its specialists are one change: all of it is written or none.
     qint64 id = contract_entry::idOf(lblID->text());
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
     {
         db::Transaction transaction(database);
         if (id <= 0) {
@@ -277,20 +290,23 @@ void frmContractEntry::SaveContract()
             fields.prepend({"EnteredDate", now});
             id = db::insertRecord(database, "ServiceContract", fields);
         } else {
-            const db::SaveOutcome outcome = db::updateRecord(database, "ServiceContract", id, loadedVersion_, fields);
-            if (outcome != db::SaveOutcome::Saved) {
-                // Another copy changed or removed the contract since it was loaded: nothing is
-                // written over that change, and what the user typed stays on screen.
-                ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                               ferrow::vbExclamation);
-                return;
-            }
+            outcome = db::updateRecord(database, "ServiceContract", id, loadedVersion_, fields);
         }
-        database.exec("DELETE FROM ServiceContractSpecialist WHERE ServiceContractID = ?", {id});
-        for (qint64 employee : specialists)
-            database.exec("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
-                          {id, employee});
-        transaction.commit();
+        if (outcome == db::SaveOutcome::Saved) {
+            database.exec("DELETE FROM ServiceContractSpecialist WHERE ServiceContractID = ?", {id});
+            for (qint64 employee : specialists)
+                database.exec("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
+                              {id, employee});
+            transaction.commit();
+        }
+    }
+    if (outcome != db::SaveOutcome::Saved) {
+        // Another copy changed or removed the contract since it was loaded: nothing is written
+        // over that change, and what the user typed stays on screen. Said once the transaction
+        // is over, so no lock is held while the message waits for the user.
+        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+                       ferrow::vbExclamation);
+        return;
     }
 
     // Show the contract as stored, with fresh lists. A contract the user may not pick (one he

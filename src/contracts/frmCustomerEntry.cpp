@@ -207,13 +207,16 @@ void frmCustomerEntry::buildUi()
     };
     contactBlock(contact1_, 1, "Primary Contact");
     contactBlock(contact2_, 2, "Secondary Contact");
+    // Who saved the client is stored text: shown as it is, never read as markup.
     lblEntered = new QLabel(info);
     lblEntered->setObjectName("lblEntered");
     lblEntered->setFrameShape(QFrame::Box);
+    lblEntered->setTextFormat(Qt::PlainText);
     right->addRow("Entered", lblEntered);
     lblEdited = new QLabel(info);
     lblEdited->setObjectName("lblEdited");
     lblEdited->setFrameShape(QFrame::Box);
+    lblEdited->setTextFormat(Qt::PlainText);
     right->addRow("Edited", lblEdited);
     infoLayout->addLayout(right, 1);
     SSTab1->addTab(info, "Contract Info");
@@ -337,6 +340,9 @@ void frmCustomerEntry::LoadCustomer()
         ClearCustomerFields();
         return;
     }
+    // Until the client and its prices are all on screen no save may write it: a load cut short
+    // by a database failure would otherwise store a half-shown client or drop its prices.
+    loadedVersion_ = -1;
     auto text = [&](const char* column) { return db::toText(q.value(column)); };
     txtID->setText(text("ID"));
     txtName->setText(text("Name"));
@@ -376,8 +382,9 @@ void frmCustomerEntry::LoadCustomer()
     }
     lblEntered->setText(auditText(q.value("EnteredBy"), q.value("EnteredDate")));
     lblEdited->setText(auditText(q.value("EditedBy"), q.value("EditedDate")));
-    loadedVersion_ = q.value("RowVersion").toInt();
+    const int version = q.value("RowVersion").toInt();
     FillPricingGrid();
+    loadedVersion_ = version;
 }
 
 void frmCustomerEntry::FillPricingGrid()

@@ -166,6 +166,8 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), area_(new MdiClientArea(this)),
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 3; ++i) {
         panels_[i] = new QLabel(bar);
+        // The user name is shown as stored, never read as markup.
+        panels_[i]->setTextFormat(Qt::PlainText);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
         panels_[i]->setFrameShape(QFrame::StyledPanel);
         panels_[i]->setFrameShadow(QFrame::Sunken);

@@ -81,7 +81,7 @@ QString GetEmployeeName(qint64 employeeId)
     return db::toText(q.value("LastName")) + ", " + db::toText(q.value("FirstName"));
 }
 
-double GetTaskPrice(qint64 customerId, qint64 taskTypeId)
+double GetTaskPrice(qint64 taskTypeId, qint64 customerId)
 {
     db::Database& d = db::current();
     // A client's own price row wins even when its price is empty or 0.

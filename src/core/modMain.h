@@ -85,7 +85,7 @@ int CompareDates(const QDateTime& first, const QDateTime& second);
 QDateTime ParseDateText(const QString& text);
 QString GetCustomerName(qint64 customerId);
 QString GetEmployeeName(qint64 employeeId);
-double GetTaskPrice(qint64 customerId, qint64 taskTypeId);
+double GetTaskPrice(qint64 taskTypeId, qint64 customerId);
 QString GetTaskQBItemName(qint64 taskTypeId);
 // Days of leave used; no time types are counted yet, so always "0".
 QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName);

@@ -145,12 +145,15 @@ UpgradeResult createOrUpgrade(Database& database)
     const Dialect& d = database.dialect();
     if (!tableExists(database, "SchemaVersion"))
         database.exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedDate TEXT)");
+    // A database that already held tables is upgraded, even one older than the version row.
+    bool heldTables = false;
     for (const Table& t : tables()) {
         if (!tableExists(database, t.name)) {
             for (const QString& s : createStatements(t, d))
                 database.exec(s);
             continue;
         }
+        heldTables = true;
         // An older database: add the columns it lacks, then any missing index.
         const QSet<QString> have = existingColumns(database, t.name);
         QList<Column> cols = t.columns;
@@ -169,7 +172,7 @@ UpgradeResult createOrUpgrade(Database& database)
     database.exec("INSERT INTO SchemaVersion (Version, AppliedDate) VALUES (?, ?)",
                   {kSchemaVersion, QDateTime::currentDateTime().toString(Qt::ISODate)});
     tx.commit();
-    return version == 0 ? UpgradeResult::Created : UpgradeResult::Upgraded;
+    return heldTables ? UpgradeResult::Upgraded : UpgradeResult::Created;
 }
 
 } // namespace db::schema

@@ -11,6 +11,9 @@ int showQt(const MessageRequest& r)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Ferrow") : r.title);
+    // Messages quote what users typed (a unit, a name, a price); it is shown as typed, never
+    // read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     switch (r.icon) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;

@@ -38,6 +38,23 @@ void DateBox::setDateOrNull(const QDate& d)
 
 QDate DateBox::dateOrNull() const { return isNull() ? QDate() : date(); }
 
+void DateBox::setNullable(bool nullable)
+{
+    nullable_ = nullable;
+    if (nullable) {
+        setMinimumDate(kNullDate);
+        setSpecialValueText(" ");
+        setToolTip(tr("Delete empties the date"));
+        return;
+    }
+    // The hidden lowest date must never be reached, or it would be saved as a real date.
+    if (isNull())
+        setDate(ferrow::clock().today());
+    setSpecialValueText(QString());
+    setMinimumDate(kNullDate.addDays(1));
+    setToolTip(QString());
+}
+
 void DateBox::leaveNull()
 {
     if (!isNull())
@@ -49,7 +66,7 @@ void DateBox::leaveNull()
 
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Delete) {
+    if (e->key() == Qt::Key_Delete && nullable_) {
         setNull();
         e->accept();
         return;

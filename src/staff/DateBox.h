@@ -18,6 +18,9 @@ public:
     void setDateOrNull(const QDate& d);
     // The date shown, or an invalid date when the box is empty.
     QDate dateOrNull() const;
+    // A box that must always hold a date (the termination date, written whenever
+    // "Terminated" is ticked) cannot be emptied; it starts on today.
+    void setNullable(bool nullable);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -26,6 +29,7 @@ protected:
 
 private:
     void leaveNull();
+    bool nullable_ = true;
 };
 
 } // namespace staff

@@ -13,6 +13,7 @@
 #include "staff/DateBox.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -250,6 +251,7 @@ void frmEmployeeEntry::buildUi()
     dtHireDate = named(new staff::DateBox, "dtHireDate");
     chkTerminated = named(new QCheckBox("Terminated"), "chkTerminated");
     dtTerminationDate = named(new staff::DateBox, "dtTerminationDate");
+    dtTerminationDate->setNullable(false);
     cmbPayType = dropDown("cmbPayType");
     txtPayRate = formatted("txtPayRate", "$#,##0.00;($#,##0.00)");
     pg->addWidget(new QLabel("Job Title"), 0, 0);
@@ -392,11 +394,19 @@ bool frmEmployeeEntry::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == txtUsername && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        // Switching to another program or opening a context menu is not leaving the box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // Switching to another program or opening a context menu is not leaving the box, nor
+        // is the window going away.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !closing_)
             txtUsername_LostFocus();
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void frmEmployeeEntry::closeEvent(QCloseEvent* e)
+{
+    // The boxes lose the focus as the window goes; that is no leaving of the user-name box.
+    closing_ = true;
+    QWidget::closeEvent(e);
 }
 
 void frmEmployeeEntry::showEvent(QShowEvent* e)
@@ -738,6 +748,24 @@ bool frmEmployeeEntry::mayGrant()
         if (loadedType_ == kAdmin &&
             (!txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_))
             return refuse("Only an Admin user can change the username or password of an Admin.");
+        // The same holds for anyone who has rights the editor lacks: with their login the
+        // editor would gain rights nobody granted.
+        const bool loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_;
+        if (id != 0 && id != modMain::UserID && loginChanged) {
+            QStringList beyond;
+            QSqlQuery held = db::current().query("SELECT Permission.Name FROM UserPermission "
+                                                 "JOIN Permission ON Permission.ID = UserPermission.PermissionID "
+                                                 "WHERE UserPermission.UserID = ? ORDER BY Permission.Name",
+                                                 {id});
+            while (held.next()) {
+                const QString name = db::toText(held.value(0));
+                if (!modMain::HasPermission(name))
+                    beyond << name;
+            }
+            if (!beyond.isEmpty())
+                return refuse("You can only change the username or password of an employee whose permissions "
+                              "you have yourself. You do not have:\n" + beyond.join("\n"));
+        }
     }
     if (id != 0 && id == modMain::UserID) {
         if (typeId != loadedTypeId_)

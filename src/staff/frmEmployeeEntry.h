@@ -31,6 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
@@ -157,4 +158,5 @@ private:
     bool placed_ = false;
     // Set while the duplicate-name message is up, so its own focus change checks nothing.
     bool checkingUsername_ = false;
+    bool closing_ = false;
 };

@@ -159,6 +159,24 @@ TEST_F(AutomationServerTest, SaveWritesBitsAsOneOrZeroAndRebuildsTheGrid)
     EXPECT_EQ(grid(&form)->textMatrix(r, 2), "Tag renewal");
 }
 
+TEST_F(AutomationServerTest, AStoredTextLongerThanItsBoxSurvivesASave)
+{
+    // The notes box takes 64 characters; the alerting service may have stored more.
+    const QString longNote = QString("Call the client first, then the manager. ").repeated(3);
+    ASSERT_GT(longNote.size(), 64);
+    const qint64 id = addAlert("Vehicle", "Tag", {0, 0, 0, 0, 0}, {}, {}, "", longNote);
+    frmAutomationServer form;
+    grid(&form)->setRow(rowOf(&form, id));
+    EXPECT_EQ(text(&form, "txtNotes"), longNote);
+    child<QCheckBox>(&form, "chkCloseIssue")->setChecked(true);
+    click(&form, "btnSave");
+    EXPECT_TRUE(messages_->empty()) << messages_->texts().join("|").toStdString();
+    EXPECT_EQ(column(id, "AutoCloseIssue").toInt(), 1);
+    EXPECT_EQ(column(id, "Notes").toString(), longNote);
+    // Typing is still held to the box's own limit.
+    EXPECT_EQ(child<QLineEdit>(&form, "txtNotes")->maxLength(), 64);
+}
+
 TEST_F(AutomationServerTest, DayCountsMustBeWholeNumbersOfZeroOrMore)
 {
     struct Case {

@@ -297,6 +297,24 @@ TEST_F(TaskTypeEditorTest, AmountBoxIsEmptyOnOpeningAndZeroAfterNew)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ContactTaskType").toInt(), 1);
 }
 
+using AuditLabelTest = admin_tests::AdminTest;
+
+// User names in the audit labels are shown as stored, not rendered as markup.
+TEST_F(AuditLabelTest, UserNamesShowAsStored)
+{
+    modMain::UserName = "<b>al</b>";
+    frmVehicleTypeEntry form;
+    type(&form, "txtName", "Van");
+    click(&form, "btnSave");
+    ASSERT_TRUE(messages_->empty()) << messages_->texts().join("|").toStdString();
+    pick(&form, "cmbName", "Van");
+    for (const char* name : {"lblEntered", "lblEdited"}) {
+        auto* label = child<QLabel>(&form, name);
+        ASSERT_TRUE(label->text().startsWith("<b>al</b> - ")) << name;
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+    }
+}
+
 // What another copy of the program does to the row between loading and saving.
 enum class Meanwhile { Changed, Deleted };
 

@@ -269,6 +269,20 @@ TEST_F(ContractEntryRecord, SpecialistsAreRewrittenAndOneNoLongerFlaggedIsKept)
     EXPECT_EQ(count("ServiceContractSpecialist", "ServiceContractID = ?", {b}), 1);
 }
 
+TEST_F(ContractEntryRecord, AStoredStateTheListLacksSurvivesASave)
+{
+    const qint64 manager = employee("Mann", "Mia", true, false);
+    const qint64 id = contract(customer("Acme"), manager, {},
+                               {{"State", "ON"}, {"PrimaryContactState", "QC"}, {"SecondaryContactState", "TX"}});
+    open();
+    show(id);
+    EXPECT_EQ(w<QComboBox>("cmbState")->currentText(), "ON");
+    testing_support::click(form.get(), "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT State || '/' || PrimaryContactState || '/' || SecondaryContactState "
+                     "FROM ServiceContract WHERE ID = ?", {id}).toString(), "ON/QC/TX");
+}
+
 TEST_F(ContractEntryRecord, ContractNotFoundKeepsTheContractOnScreenInThePicker)
 {
     const qint64 manager = employee("Mann", "Mia", true, false);
@@ -308,6 +322,13 @@ TEST_F(ContractEntryRecord, SaveOverAnotherCopysChangeOrDeleteWritesNothing)
          db::SaveOutcome::ChangedElsewhere},
         {"deleted", deleted, "DELETE FROM ServiceContract WHERE ID = ?", db::SaveOutcome::DeletedElsewhere},
     };
+    // The message waits for the user with no transaction open, so no lock is held meanwhile.
+    bool askedInTransaction = false;
+    ferrow::MessageHandler recorder;
+    recorder = ferrow::setMessageHandler([&](const ferrow::MessageRequest& r) {
+        askedInTransaction = askedInTransaction || database().inTransaction();
+        return recorder(r);
+    });
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,10 +338,54 @@ TEST_F(ContractEntryRecord, SaveOverAnotherCopysChangeOrDeleteWritesNothing)
         messages.clear();
         testing_support::click(form.get(), "btnSave");
         ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_FALSE(askedInTransaction);
         EXPECT_EQ(messages.last().text, db::saveConflictMessage(c.outcome));
         EXPECT_EQ(count("ServiceContract", "BillTo = ?", {"mine"}), 0);
         EXPECT_EQ(count("ServiceContract", "ID = ?", {c.id}), c.outcome == db::SaveOutcome::DeletedElsewhere ? 0 : 1);
         EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "mine");
+    }
+    ferrow::setMessageHandler(recorder);
+}
+
+TEST_F(ContractEntryRecord, ALoadCutShortByAFailureLetsNoSaveMixTwoContracts)
+{
+    const qint64 mia = employee("Mann", "Mia", true, true);
+    const qint64 former = employee("Former", "Fay", false, false);   // looked up by name when B loads
+    const qint64 a = contract(customer("Acme"), mia, {mia}, {{"BillTo", "A's bill-to"}});
+    const qint64 b = contract(customer("Bravo"), former, {}, {{"BillTo", "B's bill-to"}});
+    open();
+    show(a);
+    // The database fails while B is being put on screen, after its ID and some of its fields.
+    tdb.openSecond()->exec("DROP TABLE Employee");
+    show(b);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().icon, ferrow::vbCritical);
+    EXPECT_EQ(lblID(), QString::number(b));
+    // What the window holds now is part A, part B: a save must not store it as B.
+    messages.clear();
+    testing_support::click(form.get(), "btnSave");
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(scalar("SELECT ContractManagerID FROM ServiceContract WHERE ID = ?", {b}).toLongLong(), former);
+    EXPECT_EQ(scalar("SELECT BillTo FROM ServiceContract WHERE ID = ?", {b}).toString(), "B's bill-to");
+    EXPECT_EQ(count("ServiceContractSpecialist", "ServiceContractID = ?", {b}), 0);
+    EXPECT_EQ(count("ServiceContractSpecialist", "ServiceContractID = ?", {a}), 1);
+}
+
+TEST_F(ContractEntryRecord, StoredTextShowsAsTypedNeverAsMarkup)
+{
+    const qint64 type = insert("CustomerType", {{"Name", "<i>Carrier</i>"}});
+    const qint64 id = contract(customer("Acme", {{"DOTNumber", "<b>DOT</b> 77"}, {"TypeID", type}}),
+                               employee("Mann", "Mia", true, false), {}, {{"EnteredBy", "<u>setup</u>"}});
+    open();
+    show(id);
+    for (const char* name : {"lblDOT", "lblCustomerType", "lblEntered"}) {
+        SCOPED_TRACE(name);
+        auto* label = w<QLabel>(name);
+        // What the label shows (its selectable text) is the stored text, tags and all.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setSelection(0, int(label->text().size()));
+        EXPECT_EQ(label->selectedText(), label->text());
+        EXPECT_TRUE(label->text().startsWith('<'));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -348,6 +349,40 @@ TEST_F(CustomerEntry, AFailedPriceWriteLeavesTheClientAsItWas)
         EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}}));
         EXPECT_EQ(lineText("txtCity"), "Akron");
         EXPECT_EQ(lineText("txtID"), existing ? QString::number(id) : QString());
+    }
+}
+
+TEST_F(CustomerEntry, ALoadCutShortByAFailureLetsNoSaveDropThePrices)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}, {review, 0}});
+    open();
+    // The database fails while the client is being shown: its fields are there, its prices not.
+    tdb.db().exec("ALTER TABLE ContactTaskType RENAME TO ContactTaskTypeAway");
+    EXPECT_THROW(pick(form.get(), "cmbCustomer", "Blue Ridge Haulers"), db::DbError);
+    tdb.db().exec("ALTER TABLE ContactTaskTypeAway RENAME TO ContactTaskType");
+    EXPECT_EQ(lineText("txtID"), QString::number(id));
+    EXPECT_EQ(grid()->rows(), 1);
+
+    // An empty price grid is not the client's prices: a save must not store it.
+    click(form.get(), "btnSave");
+    EXPECT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}, {review, 0.0}}));
+}
+
+TEST_F(CustomerEntry, StoredTextShowsAsTypedNeverAsMarkup)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {});
+    tdb.db().exec("UPDATE Customer SET EnteredBy = ?, EditedBy = ? WHERE ID = ?", {"<b>old</b>", "<i>ed</i>", id});
+    open();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    for (const char* name : {"lblEntered", "lblEdited"}) {
+        SCOPED_TRACE(name);
+        auto* label = child<QLabel>(form.get(), name);
+        // What the label shows (its selectable text) is the stored text, tags and all.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setSelection(0, int(label->text().size()));
+        EXPECT_EQ(label->selectedText(), label->text());
+        EXPECT_TRUE(label->text().startsWith('<'));
     }
 }
 

@@ -238,6 +238,14 @@ TEST_F(Menus, LockedUntilLoginThenEverythingAndTheUserName)
     EXPECT_EQ(mdi->panelText(1), "joe");
     EXPECT_EQ(mdi->panelText(3), "12/2/2010");
     EXPECT_EQ(mdi->panelText(2), "9:30 AM");
+
+    // A user name that looks like markup is shown as stored, not rendered.
+    const QString markup = "<b>jo</b>";
+    mdi->UnlockForUser(markup);
+    auto* panel = mdi->findChild<QLabel*>("StatusBar1_Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), markup);
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
 }
 
 TEST_F(Menus, BackgroundPictureStaysCentred)

@@ -99,7 +99,7 @@ TEST_F(Lookups, TaskPriceClientRowWinsEvenAtZero)
     };
     for (const Case& c : {Case{10, 1, 0.0}, Case{11, 1, 0.0}, Case{12, 1, 25.0}, Case{10, 2, 40.0},
                           Case{10, 3, 0.0}, Case{10, 99, 0.0}})
-        EXPECT_EQ(modMain::GetTaskPrice(c.customer, c.task), c.price) << c.customer << "/" << c.task;
+        EXPECT_EQ(modMain::GetTaskPrice(c.task, c.customer), c.price) << c.customer << "/" << c.task;
     EXPECT_EQ(modMain::GetTaskQBItemName(1), "AUDIT");
     EXPECT_EQ(modMain::GetTaskQBItemName(2), "NA");
     EXPECT_EQ(modMain::GetTaskQBItemName(3), "NA");

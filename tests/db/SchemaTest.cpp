@@ -252,6 +252,23 @@ TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
     EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::UpToDate);
 }
 
+// What init reports: an empty database is created; one that holds tables but no version
+// row yet (written before versions were kept) is upgraded, its rows kept.
+TEST(Schema, ADatabaseWithTablesButNoVersionRowIsUpgradedNotCreated)
+{
+    TestDb empty(false);
+    EXPECT_EQ(schema::createOrUpgrade(empty.db()), schema::UpgradeResult::Created);
+
+    TestDb t;
+    Database& d = t.db();
+    const qint64 id = insertRecord(d, "Customer", {{"Name", "Acme"}});
+    d.exec("DROP TABLE SchemaVersion");
+    EXPECT_EQ(schema::storedVersion(d), 0);
+    EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::Upgraded);
+    EXPECT_EQ(schema::storedVersion(d), schema::kSchemaVersion);
+    EXPECT_EQ(d.scalar("SELECT Name FROM Customer WHERE ID = ?", {id}).toString(), "Acme");
+}
+
 TEST(Demo, LoadsAWholeFirmOnceAndReloadsOnlyWhenForced)
 {
     TestDb t;

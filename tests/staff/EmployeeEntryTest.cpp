@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTest>
 #include <QMap>
 #include <gtest/gtest.h>
 #include <functional>
@@ -295,6 +296,25 @@ TEST_F(EmployeeEntry, NullDatesStayNull)
     EXPECT_EQ(w<staff::DateBox>("dtDOB")->date(), QDate(1980, 2, 29));
 }
 
+TEST_F(EmployeeEntry, ATickedTerminationAlwaysWritesTheDateShown)
+{
+    // Delete empties the birth and hire dates; the termination date has no empty state, so a
+    // ticked "Terminated" never stores the box's hidden lowest date.
+    const qint64 id = addEmployee("Reed", "Rae", "rae", userType);
+    open();
+    show(id);
+    w<QCheckBox>("chkTerminated")->setChecked(true);
+    auto* released = w<staff::DateBox>("dtTerminationDate");
+    released->setDate(QDate(2010, 11, 30));
+    released->setFocus();
+    QTest::keyClick(released, Qt::Key_Delete);
+    save();
+    ASSERT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    const QDate stored = db::toDate(row(id).value("ReleaseDate"));
+    EXPECT_EQ(stored, released->date());
+    EXPECT_EQ(stored.year(), 2010);   // the key edits a part of the date; the date stays real
+}
+
 TEST_F(EmployeeEntry, WithoutPayrollPermissionThePayrollColumnsAreKept)
 {
     const qint64 clerk = addEmployee("Clark", "Cy", "cy", userType);
@@ -402,6 +422,31 @@ TEST_F(EmployeeEntry, UserNamesAreUniqueIgnoringCase)
     // The database holds the rule too, for two copies saving at the same moment.
     EXPECT_THROW(tdb.db().exec("INSERT INTO Employee (LastName, Username) VALUES ('X', 'AMY')"), db::DbError);
     EXPECT_NO_THROW(tdb.db().exec("INSERT INTO Employee (LastName, Username) VALUES ('Y', '')"));
+}
+
+TEST_F(EmployeeEntry, ClosingTheWindowIsNoLeavingOfTheUserNameBox)
+{
+    // The box loses the focus as the window goes; nothing is left to correct then.
+    addEmployee("Young", "Amy", "amy", userType);
+    const qint64 id = addEmployee("Lund", "Lia", "lia", userType);
+    registerStaffForms();
+    auto mdi = std::make_unique<MDI>();
+    mdi->show();
+    auto* editor = qobject_cast<frmEmployeeEntry*>(forms::loadByName("frmEmployeeEntry"));
+    ASSERT_NE(editor, nullptr);
+    editor->LoadUser(QString::number(id));
+    child<QTabWidget>(editor, "ssMain")->setCurrentIndex(3);
+    auto* username = child<QLineEdit>(editor, "txtUsername");
+    username->setFocus();
+    settle();
+    ASSERT_TRUE(username->hasFocus());
+    username->setText("AMY");
+    msgs.clear();
+    forms::frameOf(editor)->close();
+    settle();
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(forms::find<frmEmployeeEntry>(), nullptr);
+    EXPECT_EQ(row(id).value("Username").toString(), "lia");
 }
 
 TEST_F(EmployeeEntry, PasswordsAreHashedNeverShownAndKeptWhenLeftEmpty)
@@ -575,6 +620,11 @@ TEST_F(EmployeeEntry, PrivilegeRules)
         {"user grants a right he lacks", false, AUser, addPermission("Delete Invoice"),
          "You can only grant permissions that you have yourself. You do not have:\nDelete Invoice"},
         {"Admin grants anything", true, AUser, addPermission("Delete Invoice"), nullptr},
+        {"user sets the password of one with more rights", false, AUser, typePassword,
+         "You can only change the username or password of an employee whose permissions you have yourself. "
+         "You do not have:\nQB Sync"},
+        {"user sets own password", false, Self, typePassword, nullptr},
+        {"Admin sets a user's password", true, AUser, typePassword, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -155,6 +155,12 @@ int main(int argc, char** argv)
         err << error << "\n";
         return 1;
     }
+    // Only init creates a database; a mistyped path for the other commands must not leave an
+    // empty file behind.
+    if (command != "init" && target.driver == db::DriverKind::SQLite && !QFileInfo::exists(target.database)) {
+        err << "The SQLite database \"" << target.database << "\" does not exist; run ferrow-admin init first.\n";
+        return 1;
+    }
     db::Database database;
     if (!database.open(target, error)) {
         err << error << "\n";

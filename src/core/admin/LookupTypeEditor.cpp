@@ -134,6 +134,9 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
     lblEntered->setObjectName("lblEntered");
     lblEdited = new QLabel(this);
     lblEdited->setObjectName("lblEdited");
+    // User names are shown as stored, never read as markup.
+    lblEntered->setTextFormat(Qt::PlainText);
+    lblEdited->setTextFormat(Qt::PlainText);
 
     auto* frame = new QGroupBox(this);
     auto* fields = new QFormLayout(frame);

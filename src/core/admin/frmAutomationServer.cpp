@@ -85,6 +85,7 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setMaxLength(maxLength);
+    e->setProperty("typedLimit", maxLength);
     return e;
 }
 
@@ -252,6 +253,8 @@ void frmAutomationServer::ClearAlertFields()
     txtEmailDays->clear();
     txtIssueDays->clear();
     txtNotes->clear();
+    for (QLineEdit* e : {txtCategory, txtItem, txtEmailDays, txtIssueDays, txtNotes})
+        e->setMaxLength(e->property("typedLimit").toInt());
     for (QCheckBox* c : {chkEmailManager, chkEmailSpecialist, chkEmailClient, chkCreateIssue, chkCloseIssue})
         c->setChecked(false);
     cmbPriority->setCurrentIndex(-1);
@@ -265,18 +268,24 @@ void frmAutomationServer::vsfgItem_RowColChange()
     if (r < 1 || r >= vsfgItem->rows())
         return;
     auto cell = [&](int c) { return vsfgItem->textMatrix(r, c); };
+    // The boxes limit what is typed, not what is stored: a longer stored text (the notes
+    // column holds more than the box takes) is shown whole, so saving the row keeps it.
+    auto show = [](QLineEdit* box, const QString& text) {
+        box->setMaxLength(qMax(box->property("typedLimit").toInt(), int(text.size())));
+        box->setText(text);
+    };
     txtID->setText(cell(0));
-    txtCategory->setText(cell(1));
-    txtItem->setText(cell(2));
+    show(txtCategory, cell(1));
+    show(txtItem, cell(2));
     chkEmailManager->setChecked(cellTicked(cell(3)));
     chkEmailSpecialist->setChecked(cellTicked(cell(4)));
     chkEmailClient->setChecked(cellTicked(cell(5)));
-    txtEmailDays->setText(cell(6));
+    show(txtEmailDays, cell(6));
     chkCreateIssue->setChecked(cellTicked(cell(7)));
-    txtIssueDays->setText(cell(8));
+    show(txtIssueDays, cell(8));
     cmbPriority->setCurrentIndex(cmbPriority->findText(cell(9), Qt::MatchFixedString));
     chkCloseIssue->setChecked(cellTicked(cell(10)));
-    txtNotes->setText(cell(11));
+    show(txtNotes, cell(11));
     const QVariant version = vsfgItem->rowData(r);
     loadedVersion_ = version.isValid() ? version.toInt() : -1;
 }
