@@ -559,10 +559,7 @@ void frmContractEntry::FillLookupLists()
         // Refilling a list is not a choice: no change handling runs, and every list is left
         // without a selection.
         const QSignalBlocker b1(cmbContract), b2(cmbCustomer), b3(cmbContractManager), b4(cmbBillPeriod);
-        for (QComboBox* c : {cmbState, contact1_.state, contact2_.state}) {
-            modMain::FillStates(c);
-            c->setCurrentIndex(-1);
-        }
+        modMain::FillStates({cmbState, contact1_.state, contact2_.state});
 
         modMain::FillLookup(cmbCustomer, "SELECT ID, Name FROM Customer WHERE InActive = 0 ORDER BY " +
                                              name("Name") + ", ID");

@@ -278,16 +278,7 @@ void frmCustomerEntry::FillCustomerCombos()
 
     // Refilling is not a choice: the picker's change handling must not run for it.
     const QSignalBlocker block(cmbCustomer);
-    for (QComboBox* c : {cmbState, contact1_.state, contact2_.state})
-        c->clear();
-    QSqlQuery states = database.query("SELECT State FROM State ORDER BY " + d.ci("State"));
-    while (states.next()) {
-        const QString s = db::toText(states.value(0));
-        for (QComboBox* c : {cmbState, contact1_.state, contact2_.state})
-            c->addItem(s);
-    }
-    for (QComboBox* c : {cmbState, contact1_.state, contact2_.state})
-        c->setCurrentIndex(-1);
+    modMain::FillStates({cmbState, contact1_.state, contact2_.state});
 
     modMain::FillLookup(cmbCustomer, "SELECT ID, Name FROM Customer ORDER BY " + d.ci("Name") + ", ID");
     cmbCustomer->setCurrentIndex(-1);

@@ -251,14 +251,20 @@ void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name)
     combo->setCurrentIndex(current);
 }
 
-void FillStates(QComboBox* combo)
+void FillStates(QComboBox* combo) { FillStates(QList<QComboBox*>{combo}); }
+
+void FillStates(const QList<QComboBox*>& combos)
 {
-    const QSignalBlocker block(combo);
-    combo->clear();
+    QStringList states;
     QSqlQuery q = db::current().query("SELECT State FROM State ORDER BY State");
     while (q.next())
-        combo->addItem(db::toText(q.value(0)));
-    combo->setCurrentIndex(-1);
+        states << db::toText(q.value(0));
+    for (QComboBox* combo : combos) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItems(states);
+        combo->setCurrentIndex(-1);
+    }
 }
 
 // --- select-all on focus -------------------------------------------------------------------------

@@ -121,6 +121,8 @@ QList<qint64> SelectedLookupIDs(const QListWidget* list);
 void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name);
 // Fills a state list from the State table ("SELECT State FROM State ORDER BY State").
 void FillStates(QComboBox* combo);
+// Fills several state lists from one query.
+void FillStates(const QList<QComboBox*>& combos);
 
 // Selects all text of line edits when they take the focus (installed on a form).
 void InstallSelectAllOnFocus(QWidget* form);

@@ -7,6 +7,7 @@
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Values.h"
+#include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -101,18 +102,11 @@ QString chosenText(const QComboBox* combo)
 }
 
 // An amount as typed, also in the box's own display form ("$1,234.50", "($12.00)").
-double parseAmount(QString text, bool* ok)
+double parseAmount(const QString& text, bool* ok)
 {
-    text = text.trimmed();
-    bool negative = false;
-    if (text.startsWith('(') && text.endsWith(')')) {
-        negative = true;
-        text = text.mid(1, text.size() - 2);
-    }
-    text.remove('$');
-    text.remove(',');
-    const double v = QLocale::c().toDouble(text.trimmed(), ok);
-    return negative ? -v : v;
+    double v = 0;
+    *ok = ferrow::readNumber(text, &v);
+    return v;
 }
 
 qint64 itemId(const QListWidgetItem* item) { return item->data(Qt::UserRole).toLongLong(); }

@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/Record.h"
 #include "db/Values.h"
+#include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -15,12 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <cmath>
 
 using ferrow::msgBox;
 
@@ -60,23 +59,8 @@ const LookupType* findLookupType(const QString& formName)
 
 bool parseAmount(const QString& text, double& value)
 {
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith('-') || t.startsWith('+')) {
-        negative = t.startsWith('-');
-        t = t.mid(1).trimmed();
-    }
-    if (t.startsWith('$'))
-        t = t.mid(1).trimmed();
-    if (t.isEmpty() || t.startsWith('-') || t.startsWith('+'))
-        return false;
-    bool ok = false;
-    // US notation as the amounts are shown ("$1,234.50"), whatever the machine's locale.
-    const double d = QLocale(QLocale::English, QLocale::UnitedStates).toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    value = negative ? -d : d;
-    return true;
+    // The money forms the program shows ("$1,234.50", "(5.00)") read back as numbers.
+    return ferrow::readNumber(text, &value);
 }
 
 } // namespace admin
