@@ -197,6 +197,26 @@ void FillLookup(QListWidget* list, const QString& sql, const QVariantList& param
     list->setCurrentRow(-1);
 }
 
+void FillLookup(QComboBox* combo, const data::LookupList& items)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const data::LookupItem& item : items)
+        combo->addItem(item.name, item.id);
+    combo->setCurrentIndex(-1);
+}
+
+void FillLookup(QListWidget* list, const data::LookupList& items)
+{
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const data::LookupItem& item : items) {
+        auto* entry = new QListWidgetItem(item.name, list);
+        entry->setData(Qt::UserRole, item.id);
+    }
+    list->setCurrentRow(-1);
+}
+
 bool SelectLookupID(QComboBox* combo, qint64 id)
 {
     for (int i = 0; i < combo->count(); ++i) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "data/Lookup.h"
+
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -109,6 +111,9 @@ void ResetTypeAhead();
 // Fills from "SELECT ID, Name ..." (first column the ID, second the shown text).
 void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params = {});
 void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params = {});
+// Fills from a list the data layer read.
+void FillLookup(QComboBox* combo, const data::LookupList& items);
+void FillLookup(QListWidget* list, const data::LookupList& items);
 // Selects the item whose ID equals id (no selection when absent); returns whether found.
 bool SelectLookupID(QComboBox* combo, qint64 id);
 bool SelectLookupID(QListWidget* list, qint64 id);

@@ -1,4 +1,4 @@
-#include "support/TestDb.h"
+#include "support/db/TestDb.h"
 
 #include "db/Schema.h"
 

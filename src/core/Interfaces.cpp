@@ -1,0 +1,40 @@
+#include "core/Interfaces.h"
+
+#include "core/Forms.h"
+#include "core/MDI.h"
+
+#include <QMdiSubWindow>
+
+namespace core {
+
+void reportNotAvailable(const QString& className) { showWindowNotAvailable(className); }
+
+QWidget* openWindow(const QString& className)
+{
+    if (!forms::isRegistered(className)) {
+        reportNotAvailable(className);
+        return nullptr;
+    }
+    QWidget* w = forms::loadByName(className);
+    if (!w) {
+        reportNotAvailable(className);
+        return nullptr;
+    }
+    // Brought to the front in its normal size, as every caller wants it.
+    if (QMdiSubWindow* frame = forms::frameOf(w)) {
+        frame->showNormal();
+        frame->raise();
+    } else {
+        w->showNormal();
+        w->raise();
+    }
+    return w;
+}
+
+QWidget* findWindow(const QString& className)
+{
+    const QByteArray name = className.toLatin1();
+    return forms::findByClass(name.constData());
+}
+
+} // namespace core

@@ -1,0 +1,38 @@
+#pragma once
+// A fresh database for one test, of the dialect named by FERROW_TEST_DIALECT
+// ("sqlite", the default, or "postgresql" using the server in FERROW_TEST_PG).
+#include "db/Database.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+class TestDb {
+public:
+    // Creates an empty database (withSchema false) or one with the full schema and seed rows,
+    // and makes it the program's current connection.
+    explicit TestDb(bool withSchema = true);
+    ~TestDb();
+
+    db::Database& db() { return *db_; }
+    const db::ConnectionSpec& target() const { return spec_; }
+    // A second, independent connection to the same database (another copy of the program).
+    std::unique_ptr<db::Database> openSecond();
+    bool isPostgres() const { return spec_.driver == db::DriverKind::PostgreSQL; }
+    // A connection string that names this database (for config.txt based tests).
+    QString connectionString() const;
+
+private:
+    QTemporaryDir dir_;
+    db::ConnectionSpec spec_;
+    QString schemaName_;
+    std::unique_ptr<db::Database> db_;
+};
+
+// True when the tests run on PostgreSQL.
+bool testingPostgres();
+
+} // namespace testing_support
+
+// Skips (outside CI) or fails (in CI) when the PostgreSQL server is wanted but unreachable.
