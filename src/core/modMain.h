@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "data/Lookup.h"
+#include "db/Permissions.h"
 
 class QComboBox;
 class QLineEdit;
@@ -70,6 +71,7 @@ void SetUser(qint64 id, const QString& userName, const QString& userType);
 // True at once for the user type "Admin"; otherwise when UserPermission links UserID to the
 // Permission of that name.
 bool HasPermission(const QString& permissionName);
+inline bool HasPermission(perm::Name permission) { return HasPermission(permission.str()); }
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
 

@@ -1,3 +1,4 @@
+#include "db/Permissions.h"
 #include "db/Schema.h"
 
 #include <QDate>
@@ -12,36 +13,7 @@ namespace db::schema {
 
 namespace {
 
-// The permission names asked by the program's windows and commands, in catalogue order.
-const QStringList kPermissions = {
-    // Windows of the main menu
-    "Company Info", "Service Contract View", "Service Contract Entry/Edit", "Document Manager",
-    "Calendar Navigator", "Calendar Event Entry/Edit", "Employee Time Navigator", "Employee Time Entry/Edit",
-    "Billing Navigator", "QB Sync", "Administrative Item Entry/Edit", "Client View", "Client Entry/Edit",
-    "Employee Entry/Edit", "Onsite Contract Report Edit", "Report - Employee Time",
-    // Record editors
-    "Vehicle Entry/Edit", "Driver Entry/Edit", "Accident Entry/Edit", "Roadside Inspection Entry/Edit",
-    "Drug & Alcohol Test Entry/Edit", "Registration Document Entry/Edit", "Safety Score Entry/Edit",
-    "Client Contact Entry/Edit", "Contract Note Entry/Edit", "Contract Onsite Report Entry/Edit",
-    "Issue Entry/Edit",
-    // Deletions
-    "Delete Vehicle", "Delete Driver", "Delete Accident", "Delete Roadside Inspection",
-    "Delete Drug & Alcohol Test", "Delete Registration Document", "Delete Safety Score",
-    "Delete Client Contact", "Delete Contract Note", "Delete Contract Onsite Report", "Delete Invoice",
-    "Delete Calendar Event", "Delete Employee Time", "Document Removal",
-    // Contract reports
-    "Report - Contract Details Report", "Report - Contract Vehicles Report", "Report - Contract Drivers Report",
-    "Report - Contract Accidents Report", "Report - Contract Inspections Report",
-    "Report - Contract Drug & Alcohol Tests Report", "Report - Contract Registration Documents Report",
-    "Report - Contract Safety Scores Report", "Report - Contract Contacts Report",
-    "Report - Contract Notes Report", "Report - Contract Billing Report", "Report - Contract Issues Report",
-    "Report - Invoice",
-    // Employee editor reports
-    "Employee Daily Log Report", "Employee Evaluation Report", "Employee Payroll Notes Report",
-    "Employee Tasks Report", "Employee Time Report",
-    // Switches applied when a window opens
-    "Contract Billing Info View", "Employee Payroll Info", "Employee Time Manager",
-};
+
 
 const QStringList kStates = {
     "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "HI", "IA", "ID", "IL", "IN", "KS",
@@ -192,7 +164,7 @@ void seed(Database& database)
     Transaction tx(database);
     const QDateTime now = QDateTime::currentDateTime();
 
-    addMissingNames(database, "Permission", kPermissions);
+    addMissingNames(database, "Permission", perm::all());
     addMissingNames(database, "EmployeeType", {"Admin", "User"});
     addMissingNames(database, "State", kStates, "State");
     addMissingNames(database, "ServiceContractStatus", {"Active", "Inactive"});
