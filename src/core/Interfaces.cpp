@@ -37,4 +37,13 @@ QWidget* findWindow(const QString& className)
     return forms::findByClass(name.constData());
 }
 
+void openDocuments(const QString& ownerKind, qint64 ownerID)
+{
+    if (auto* manager = open<DocumentOwnerView>(QStringLiteral("frmDocManager"))) {
+        manager->SetType(ownerKind);
+        if (ownerID > 0)
+            manager->SetID(ownerID);
+    }
+}
+
 } // namespace core

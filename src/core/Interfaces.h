@@ -130,4 +130,8 @@ template <class I> I* find(const QString& className)
     return w ? dynamic_cast<I*>(w) : nullptr;
 }
 
+// Opens the document manager on one owner ("Customer", "Service Contract", "Employee", a record
+// kind, "Invoice"); ownerID 0 leaves the owner unchosen. The caller has asked "Document Manager".
+void openDocuments(const QString& ownerKind, qint64 ownerID);
+
 } // namespace core
