@@ -27,3 +27,41 @@ TEST(Values, GridsAndEditorsReadStoredDatesAlike)
         EXPECT_EQ(db::toDateTime(v).isValid(), *c.shown != '\0') << c.stored;
     }
 }
+
+#include "db/ConnectionString.h"
+
+// Passwords may hold ';', '"' and blanks when quoted, are kept exactly, and no message ever
+// shows any part of one.
+TEST(ConnectionString, PasswordsAreKeptExactlyAndNeverShown)
+{
+    const struct {
+        const char* text;
+        const char* password;
+    } good[] = {
+        {"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"a;b\"", "a;b"},
+        {"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"say \"\"hi\"\"\";", "say \"hi\""},
+        {"Driver=PostgreSQL;Host=h;Database=d;User=u;Password= padded ", " padded "},
+        {"Driver=PostgreSQL;Host=h;Database=\"my db\";User=u;Password=\" x \"", " x "},
+    };
+    for (const auto& c : good) {
+        db::ConnectionSpec spec;
+        QString error;
+        ASSERT_TRUE(db::parseConnectionString(c.text, spec, error)) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(spec.password.toStdString(), c.password) << c.text;
+    }
+    const char* bad[] = {
+        "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=SeCr;etZZ",
+        "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"SeCretZZ",
+        "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"SeCr\"etZZ",
+        "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=SeCretZZ;Password=SeCretZZ",
+        "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=SeCretZZ;=etZZ",
+    };
+    for (const char* text : bad) {
+        db::ConnectionSpec spec;
+        QString error;
+        EXPECT_FALSE(db::parseConnectionString(text, spec, error)) << text;
+        EXPECT_FALSE(error.contains("etZZ")) << error.toStdString();
+        EXPECT_FALSE(error.contains("SeCr")) << error.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
