@@ -86,6 +86,18 @@ const TxnKind* kindNamed(const QString& type)
     return nullptr;
 }
 
+// A rate as the package writes it: at least the two places of cents ("75.00", "0.125").
+QString rateText(qint64 scaled)
+{
+    QString t = decimalText(scaled, kPlaces);
+    const qsizetype point = t.indexOf(u'.');
+    if (point < 0)
+        return t + ".00";
+    if (t.size() - point - 1 < 2)
+        t += u'0';
+    return t;
+}
+
 // Rounds a product of two five-place values to whole cents, halves away from zero.
 qint64 centsOf(qint64 quantity, qint64 rate)
 {
@@ -407,7 +419,10 @@ struct CompanyFile::Impl {
                                QStringLiteral("There was an error when converting the amount \"%1\" in the field "
                                               "\"%2\".")
                                    .arg(value, field));
-            (QLatin1String(field) == QLatin1String("Quantity") ? l.quantity : l.rate) = decimalText(scaled, kPlaces);
+            if (QLatin1String(field) == QLatin1String("Quantity"))
+                l.quantity = decimalText(scaled, kPlaces);
+            else
+                l.rate = rateText(scaled);
         }
         qint64 quantity = 100000;
         qint64 rate = 0;
