@@ -114,6 +114,9 @@ void showRuns(FlexGrid* g, const QList<billing::SyncRow>& rows, int refCol, int 
         g->setTextMatrix(i + 1, resultCol, rows[i].result);
     }
     g->autoSize(0, g->cols() - 1);
+    // The results stand at the right of a wide list: bring them into view.
+    if (g->rows() > 1)
+        g->scrollTo(g->model()->index(0, resultCol), QAbstractItemView::PositionAtTop);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int widthTwips)
