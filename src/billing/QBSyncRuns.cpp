@@ -188,6 +188,32 @@ bool QBSyncRuns::storeId(SyncRow& row, qint64 invoiceId, const Unstored& added)
     return true;
 }
 
+std::optional<bool> QBSyncRuns::storeUnstored(SyncRow& row, bool& queued)
+{
+    const auto it = unstored_.constFind(row.invoiceId);
+    if (it == unstored_.constEnd())
+        return std::nullopt;
+    const Unstored added = *it;
+    row.qbRef = added.newId;
+    if (!storeId(row, row.invoiceId, added))
+        return false;
+    if (!added.oldId.isEmpty())
+        finishReplacement(row.invoiceId, added.oldId, added.oldKind, queued);
+    row.result = kSuccessful;
+    return true;
+}
+
+void QBSyncRuns::startTransaction(Transaction& t, const data::SyncInvoice& inv, bool withDueDate)
+{
+    t.reset();
+    t.setRefNumber(QString::number(inv.id));
+    t.setCustomerName(inv.customerName);
+    t.setTransactionDate(db::formatDate(inv.invoiceDate));
+    if (withDueDate)
+        t.setDueDate(db::formatDate(inv.dueDate));
+    t.setToBePrinted(true);
+}
+
 // --- sending --------------------------------------------------------------------------------
 
 void QBSyncRuns::sendNewInvoices(QList<SyncRow>& rows)
@@ -215,24 +241,14 @@ bool QBSyncRuns::sendRow(SyncRow& row)
         row.result = kAlreadySent;
         return true;
     }
-    if (unstored_.contains(id)) {
-        const Unstored added = unstored_.value(id);
-        row.qbRef = added.newId;
-        if (!storeId(row, id, added))
-            return false;
-        row.result = kSuccessful;
-        return true;
-    }
+    bool queued = false;
+    if (const std::optional<bool> stored = storeUnstored(row, queued))
+        return *stored;
 
     EnsureQBCustomer(inv->customerName);
     const bool credit = inv->total < db::Money();
     Transaction& t = credit ? static_cast<Transaction&>(CreditMemo1) : Invoice1;
-    t.reset();
-    t.setRefNumber(QString::number(id));
-    t.setCustomerName(inv->customerName);
-    t.setTransactionDate(db::formatDate(inv->invoiceDate));
-    t.setDueDate(db::formatDate(inv->dueDate));
-    t.setToBePrinted(true);
+    startTransaction(t, *inv, true);
     const QList<data::SyncInvoiceLine> lines = data::syncInvoiceLines(id);
     if (lines.isEmpty()) {
         row.result = kErrorWithInvoice;
@@ -269,15 +285,8 @@ bool QBSyncRuns::updateRow(SyncRow& row, bool& queued)
         row.result = kNoInvoice;
         return true;
     }
-    if (unstored_.contains(id)) {
-        const Unstored added = unstored_.value(id);
-        row.qbRef = added.newId;
-        if (!storeId(row, id, added))
-            return false;
-        finishReplacement(id, added.oldId, added.oldKind, queued);
-        row.result = kSuccessful;
-        return true;
-    }
+    if (const std::optional<bool> stored = storeUnstored(row, queued))
+        return *stored;
 
     EnsureQBCustomer(inv->customerName);
     const Kind wanted = inv->total < db::Money() ? Kind::CreditMemo : Kind::Invoice;
@@ -312,13 +321,7 @@ bool QBSyncRuns::updateRow(SyncRow& row, bool& queued)
     // added and its ID stored before the old one is deleted, so a failure on the way never
     // leaves the invoice without a transaction in the accounting package.
     Transaction& t = component(wanted);
-    t.reset();
-    t.setRefNumber(QString::number(id));
-    t.setCustomerName(inv->customerName);
-    t.setTransactionDate(db::formatDate(inv->invoiceDate));
-    if (wanted == Kind::Invoice)
-        t.setDueDate(db::formatDate(inv->dueDate));
-    t.setToBePrinted(true);
+    startTransaction(t, *inv, wanted == Kind::Invoice);
     fillLines(t, lines, wanted == Kind::CreditMemo ? -1 : 1);
     t.add();
     row.qbRef = t.transactionId();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace billing {
 
@@ -60,6 +61,11 @@ private:
     bool updateRow(SyncRow& row, bool& queued);
     void deleteRow(SyncRow& row);
     bool storeId(SyncRow& row, qint64 invoiceId, const Unstored& added);
+    // Stores the ID of a transaction added before whose ID could not be stored, instead of
+    // adding another; nothing when the row's invoice has none. False when it failed again.
+    std::optional<bool> storeUnstored(SyncRow& row, bool& queued);
+    // Reset, the number, the customer, the dates and the flag of a transaction made from inv.
+    static void startTransaction(ferrow::qb::Transaction& t, const data::SyncInvoice& inv, bool withDueDate);
     void finishReplacement(qint64 invoiceId, const QString& oldId, Kind oldKind, bool& queued);
     ferrow::qb::Transaction& component(Kind kind);
     // Which kind of transaction the ID is, trying `first` before the other; the component of

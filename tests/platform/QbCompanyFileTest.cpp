@@ -1,5 +1,6 @@
 // The local company file answers the components as the accounting package does, and the
 // components' settings file chooses where their requests go.
+#include "QbStatus.h"
 #include "platform/Accounting.h"
 #include "platform/QbCompanyFile.h"
 
@@ -10,18 +11,6 @@
 using namespace ferrow::qb;
 
 namespace {
-
-int statusOf(const std::function<void()>& operation, QString* description = nullptr)
-{
-    try {
-        operation();
-        return 0;
-    } catch (const QbError& e) {
-        if (description)
-            *description = e.description();
-        return e.number();
-    }
-}
 
 class CompanyFileTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The accounting components' qbXML: the requests they write (against golden files) and how
 // they read the package's answers (against response samples).
+#include "QbStatus.h"
 #include "platform/Accounting.h"
 
 #include <QDir>
@@ -46,19 +47,6 @@ public:
 private:
     std::deque<QString> responses_;
 };
-
-// Runs an operation that may raise; returns its status number (0 when it completed).
-int statusOf(const std::function<void()>& operation, QString* description = nullptr)
-{
-    try {
-        operation();
-        return 0;
-    } catch (const QbError& e) {
-        if (description)
-            *description = e.description();
-        return e.number();
-    }
-}
 
 void fillInvoice(Transaction& t, qint32 firstPrice)
 {
