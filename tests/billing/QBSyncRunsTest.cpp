@@ -120,9 +120,11 @@ TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
     const qint64 harbor = addClient("Harbor Line Carriers");
     const qint64 sentElsewhere = addInvoice(harbor, 10, {{"Contract", "Month", 1, 10}});
     const qint64 noLines = addInvoice(harbor, 10, {});
+    const qint64 deleted = addInvoice(harbor, 15, {{"Contract", "Month", 1, 15}});
     const qint64 inv = addInvoice(harbor, 20, {{"Contract", "Month", 1, 20}});
-    // Another copy sent the first invoice after this list was made.
+    // Another copy sent the first invoice after this list was made, and deleted another.
     d().exec("UPDATE Invoice SET QBID = ? WHERE ID = ?", {QString("77-1"), sentElsewhere});
+    d().exec("DELETE FROM Invoice WHERE ID = ?", {deleted});
 
     // The new transaction's ID cannot be stored: the invoice table is out of reach just then.
     tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
@@ -131,22 +133,23 @@ TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
         return std::nullopt;
     };
     QBSyncRuns runs(tap);
-    QList<SyncRow> rows = rowsFor({sentElsewhere, noLines, inv});
+    QList<SyncRow> rows = rowsFor({sentElsewhere, noLines, deleted, inv});
     runs.sendNewInvoices(rows);
     EXPECT_EQ(rows[0].result, "Already sent");
     EXPECT_EQ(rows[0].qbRef, "77-1");
     EXPECT_EQ(rows[1].result, "Error with invoice.");
-    const QString added = rows[2].qbRef;
+    EXPECT_EQ(rows[2].result, "Invoice no longer exists.");
+    const QString added = rows[3].qbRef;
     ASSERT_FALSE(added.isEmpty());
-    EXPECT_TRUE(rows[2].result.startsWith("Error: sent to QuickBooks as " + added + ", but that ID could not be stored"))
-        << rows[2].result.toStdString();
+    EXPECT_TRUE(rows[3].result.startsWith("Error: sent to QuickBooks as " + added + ", but that ID could not be stored"))
+        << rows[3].result.toStdString();
 
     // Once the table is back, the next press stores that ID and adds nothing.
     tap->refuse = nullptr;
     d().exec("ALTER TABLE InvoiceAway RENAME TO Invoice");
     runs.sendNewInvoices(rows);
-    EXPECT_EQ(rows[2].result, kSuccessful);
-    EXPECT_EQ(rows[2].qbRef, added);
+    EXPECT_EQ(rows[3].result, kSuccessful);
+    EXPECT_EQ(rows[3].qbRef, added);
     EXPECT_EQ(qbidOf(inv), added);
     EXPECT_EQ(held("Invoice").size(), 1);
     EXPECT_EQ(tap->count("InvoiceAddRq"), 1);
