@@ -2,6 +2,7 @@
 
 #include "db/Values.h"
 #include "platform/FormattedTextBox.h"
+#include "platform/MessageBox.h"
 #include "platform/Services.h"
 
 #include <QCheckBox>
@@ -135,6 +136,11 @@ void connectPicker(QComboBox* picker, QObject* context, const std::function<void
             load();
         *changed = false;
     });
+}
+
+void showNotSaved(db::SaveOutcome outcome)
+{
+    ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(), ferrow::vbExclamation);
 }
 
 QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }

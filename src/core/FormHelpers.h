@@ -2,6 +2,8 @@
 // The small pieces every window builds its controls from: a control with its name, a caption
 // beside its control, a row of buttons, the tab order, and the few ways a drop-down list shows
 // and gives back a stored text. One place, so the windows look and behave alike.
+#include "db/Record.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -69,6 +71,10 @@ QString chosenText(const QComboBox* combo);
 // the user chooses the entry already shown, so choosing a record again shows it as stored now
 // (after another user changed it). Runs once per choice.
 void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load);
+
+// Tells the user that a save wrote nothing because another user changed or deleted the record
+// (call it once the transaction is over, so no lock waits on the user).
+void showNotSaved(db::SaveOutcome outcome);
 
 // "name - 12/2/2010 3:04:05 PM" for the entered and edited labels; either side is empty when
 // not known.

@@ -224,8 +224,7 @@ void frmCompanyInfo::btnSave_Click()
     company.filePreviewMaxSize = previewMaxSize;
     const db::SaveOutcome outcome = data::saveCompany(company);
     if (outcome != db::SaveOutcome::Saved) {
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+        ui::showNotSaved(outcome);
         return;
     }
     forms::unload<frmCompanyInfo>();

@@ -744,8 +744,7 @@ qint64 frmEmployeeEntry::saveEmployee()
     }
     if (result.outcome != db::SaveOutcome::Saved) {
         // Keep the user's typing on screen and write nothing over the other change.
-        ferrow::msgBox(db::saveConflictMessage(result.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+        ui::showNotSaved(result.outcome);
         return 0;
     }
     return result.id;

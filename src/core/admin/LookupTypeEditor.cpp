@@ -268,7 +268,7 @@ void LookupTypeEditor::btnSave_Click()
         const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
         if (outcome != db::SaveOutcome::Saved) {
             // Nothing was written; the fields stay as typed so the user sees what was refused.
-            msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(), ferrow::vbExclamation);
+            ui::showNotSaved(outcome);
             return false;
         }
         cmbName->setCurrentIndex(-1);

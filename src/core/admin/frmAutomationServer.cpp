@@ -293,8 +293,7 @@ void frmAutomationServer::btnSave_Click()
     core::runGuarded([&] {
         const db::SaveOutcome outcome = data::saveAlert(alert);
         if (outcome != db::SaveOutcome::Saved) {
-            msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                   ferrow::vbExclamation);
+            ui::showNotSaved(outcome);
             return false;
         }
         ClearAlertFields();
