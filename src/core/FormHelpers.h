@@ -1,5 +1,5 @@
 #pragma once
-// The small pieces every window builds its controls from: a control with its name, a caption
+// The helpers every window builds its controls with: a control with its name, a caption
 // beside its control, a row of buttons, the tab order, and the few ways a drop-down list shows
 // and gives back a stored text. One place, so the windows look and behave alike.
 #include "db/Record.h"
