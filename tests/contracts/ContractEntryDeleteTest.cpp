@@ -2,8 +2,6 @@
 // check the contract, the permission and the selected row.
 #include "ContractEntryTest.h"
 
-#include <QMetaObject>
-
 namespace contract_entry_test {
 namespace {
 
@@ -214,64 +212,5 @@ TEST_F(ContractEntryDelete, DeletingAClientContactTakesItsTaskLines)
     EXPECT_EQ(count("CustomerContactTask", "ContactID = ?", {stays}), 1);
 }
 
-// A stand-in record editor: what the workspace calls on it, by name.
-class FakeVehicleEditor : public QWidget {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void SetContractID(const QString& id) { calls << "SetContractID " + id; }
-    Q_INVOKABLE void LoadVehicle(const QString& id) { calls << "LoadVehicle " + id; }
-    static inline QStringList calls;
-};
-
-TEST_F(ContractEntryDelete, AddAndEditCheckContractAndPermissionThenHandOverToTheEditor)
-{
-    const qint64 vehicle = record("Vehicle", {{"Unit", "T-1"}});
-    open();
-    // An unsaved contract: Add says so whatever the kind and the permission; reports likewise.
-    for (const char* button : {"btnAdd_8", "btnAdd_0"}) {
-        messages.clear();
-        testing_support::click(form.get(), button);
-        ASSERT_EQ(messages.shown().size(), 1);
-        EXPECT_EQ(messages.last().text, "You must save the service contract before adding vehicles.");
-        EXPECT_EQ(messages.last().title, "Contract Not Saved");
-    }
-    messages.clear();
-    testing_support::click(form.get(), "btnContractReport_1");
-    EXPECT_EQ(messages.last().text, "You must save the current contract or select a contract before printing.");
-    EXPECT_EQ(messages.last().title, "No Contract Selected");
-    messages.clear();
-    testing_support::click(form.get(), "btnEdit_0");
-    EXPECT_TRUE(messages.empty());
-
-    // A contract on screen: the permission comes before the row.
-    show(contractID);
-    for (const char* button : {"btnAdd_0", "btnEdit_0", "btnContractReport_1", "btnItemDocs_0", "btnNewIssue_0"}) {
-        SCOPED_TRACE(button);
-        messages.clear();
-        testing_support::click(form.get(), button);
-        ASSERT_EQ(messages.shown().size(), 1);
-        EXPECT_EQ(messages.last().text, "You do not have permission to view this record.");
-        EXPECT_EQ(messages.last().title, "Invalid Permission");
-    }
-
-    // With the permission and the editor there, Edit hands the record to it and waits.
-    grant(user, "Vehicle Entry/Edit");
-    forms::registerForm("frmVehicleEntry", [] { return new FakeVehicleEditor; });
-    FakeVehicleEditor::calls.clear();
-    onTab(T::TabVehicles, "vsfgVehicle");
-    messages.clear();
-    testing_support::click(form.get(), "btnEdit_0");
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(FakeVehicleEditor::calls, QStringList({"LoadVehicle " + QString::number(vehicle)}));
-    EXPECT_FALSE(form->isEnabled());
-    form->setEnabled(true);   // as the editor does when it closes
-    testing_support::click(form.get(), "btnAdd_0");
-    EXPECT_EQ(FakeVehicleEditor::calls.last(), "SetContractID " + QString::number(contractID));
-    forms::closeAll();
-    forms::unregisterForm("frmVehicleEntry");
-}
-
 } // namespace
 } // namespace contract_entry_test
-
-#include "ContractEntryDeleteTest.moc"

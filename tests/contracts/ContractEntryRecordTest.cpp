@@ -423,12 +423,12 @@ TEST_F(ContractEntryRecord, OpeningSetsTheFlagAndHidesBillingWithoutItsPermissio
     }
 }
 
-TEST_F(ContractEntryRecord, LoadContractByIDIgnoresZeroEmptyAndUnlistedIDs)
+TEST_F(ContractEntryRecord, LoadContractByIDIgnoresZeroAndUnlistedIDs)
 {
     const qint64 id = contract(customer("Acme"), employee("Mann", "Mia", true, false));
     open();
     show(id);
-    for (const char* arg : {"0", "", "424242"}) {
+    for (const qint64 arg : {qint64(0), qint64(-1), qint64(424242)}) {
         SCOPED_TRACE(arg);
         form->LoadContractByID(arg);
         EXPECT_EQ(lblID(), QString::number(id));
