@@ -5,8 +5,10 @@
 #include "contracts/frmContractEntryPrivate.h"
 #include "platform/FormattedTextBox.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 
 namespace contract_entry_test {
 namespace {
@@ -345,6 +347,44 @@ TEST_F(ContractEntryRecord, SaveOverAnotherCopysChangeOrDeleteWritesNothing)
         EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "mine");
     }
     ferrow::setMessageHandler(recorder);
+}
+
+TEST_F(ContractEntryRecord, ChoosingTheShownContractAgainShowsItAsStoredNow)
+{
+    const qint64 manager = employee("Mann", "Mia", true, false);
+    const qint64 id = contract(customer("Acme"), manager, {}, {{"BillTo", "ours"}});
+    const qint64 gone = contract(customer("Bravo"), manager);
+    open();
+    form->show();
+    testing_support::pick(form.get(), "cmbContract", "Acme - " + QString::number(id));
+    testing_support::type(form.get(), "txtBillTo", "mine");
+    tdb.openSecond()->exec("UPDATE ServiceContract SET BillTo = 'theirs', RowVersion = RowVersion + 1 WHERE ID = ?",
+                           {id});
+    testing_support::click(form.get(), "btnSave");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
+
+    // The user opens the picker and chooses the same contract.
+    auto* picker = w<QComboBox>("cmbContract");
+    picker->showPopup();
+    testing_support::settle();
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    testing_support::settle();
+    EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "theirs");
+    testing_support::type(form.get(), "txtBillTo", "mine again");
+    messages.clear();
+    testing_support::click(form.get(), "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT BillTo FROM ServiceContract WHERE ID = ?", {id}).toString(), "mine again");
+
+    // Choosing another contract loads it once: one "not found" for one that is gone.
+    database().exec("DELETE FROM ServiceContract WHERE ID = ?", {gone});
+    picker->showPopup();
+    testing_support::settle();
+    QTest::keyClick(picker->view(), Qt::Key_Down);
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    testing_support::settle();
+    EXPECT_EQ(messages.texts(), QStringList({"Contract not found!"}));
 }
 
 TEST_F(ContractEntryRecord, ALoadCutShortByAFailureLetsNoSaveMixTwoContracts)

@@ -12,11 +12,13 @@
 #include "support/TestDb.h"
 #include "support/Widgets.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -320,6 +322,32 @@ TEST_F(CustomerEntry, ASaveOverAnotherUsersChangeOrDeleteWritesNothing)
         }
         EXPECT_EQ(lineText("txtCity"), "Akron");   // the user's typing is kept
     }
+}
+
+TEST_F(CustomerEntry, ChoosingTheShownClientAgainShowsItAsStoredNow)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
+    open();
+    form->show();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    type(form.get(), "txtCity", "Akron");
+    tdb.openSecond()->exec("UPDATE Customer SET City = 'Toledo', RowVersion = RowVersion + 1 WHERE ID = ?", {id});
+    click(form.get(), "btnSave");
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
+
+    // The user opens the picker and chooses the same client.
+    auto* picker = child<QComboBox>(form.get(), "cmbCustomer");
+    picker->showPopup();
+    settle();
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(lineText("txtCity"), "Toledo");
+    type(form.get(), "txtCity", "Akron");
+    msgs.clear();
+    click(form.get(), "btnSave");
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(tdb.db().scalar("SELECT City FROM Customer WHERE ID = ?", {id}).toString(), "Akron");
 }
 
 TEST_F(CustomerEntry, AFailedPriceWriteLeavesTheClientAsItWas)
