@@ -94,8 +94,6 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
                       const QDateTime& now, db::Database& database)
 {
     db::Fields fields = {
-        {"EditedDate", now},
-        {"EditedBy", userName},
         {"Name", client.name},
         {"Address1", client.address1},
         {"Address2", client.address2},
@@ -117,27 +115,13 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
     };
     appendContactFields(fields, "PrimaryContact", client.primaryContact);
     appendContactFields(fields, "SecondaryContact", client.secondaryContact);
-
-    SaveResult result{db::SaveOutcome::Saved, client.id};
-    db::Transaction transaction(database);
-    if (client.id > 0) {
-        result.outcome = db::updateRecord(database, "Customer", client.id, client.rowVersion, fields);
-        if (result.outcome != db::SaveOutcome::Saved)
-            return result;
-    } else {
-        fields.prepend({"EnteredBy", userName});
-        fields.prepend({"EnteredDate", now});
-        result.id = db::insertRecord(database, "Customer", fields);
-    }
     // The client's prices are the list as given now: old rows go, one row per price.
-    database.exec("DELETE FROM CustomerPricing WHERE CustomerID = ?", {result.id});
     QList<QVariantList> rows;
     for (const ClientPrice& p : prices)
-        rows.append({result.id, p.taskID, p.price});
-    if (!rows.isEmpty())
-        database.execBatch("INSERT INTO CustomerPricing (CustomerID, TaskID, Price) VALUES (?, ?, ?)", rows);
-    transaction.commit();
-    return result;
+        rows.append({p.taskID, p.price});
+    return saveRecord(database, "Customer", client.id, client.rowVersion, fields, userName, now, [&](qint64 id) {
+        replaceChildRows(database, "CustomerPricing", "CustomerID", id, {"TaskID", "Price"}, rows);
+    });
 }
 
 LookupList clients(db::Database& database)

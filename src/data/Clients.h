@@ -2,6 +2,7 @@
 // Clients (Customer) with their own price per contact task type (CustomerPricing), and the
 // contact-person block that clients and service contracts both keep.
 #include "data/Lookup.h"
+#include "data/RecordSave.h"
 #include "db/Database.h"
 #include "db/Record.h"
 
@@ -24,12 +25,6 @@ struct ContactPerson {
 // The person's columns as a save writes them, and as a loaded row holds them.
 void appendContactFields(db::Fields& fields, const QString& prefix, const ContactPerson& person);
 ContactPerson readContact(const QSqlRecord& row, const QString& prefix);
-
-// What a save did, and the row's ID (the new one after an insert).
-struct SaveResult {
-    db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    qint64 id = 0;
-};
 
 struct Client {
     qint64 id = 0;          // 0 while the client is not stored

@@ -60,8 +60,6 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
 {
     const BillingAddress& a = contract.address;
     db::Fields fields = {
-        {"EditedDate", now},
-        {"EditedBy", userName},
         {"CustomerID", contract.customerID},
         {"Status", contract.status},
         {"BillTo", a.billTo},
@@ -81,28 +79,15 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
     };
     appendContactFields(fields, "PrimaryContact", a.primaryContact);
     appendContactFields(fields, "SecondaryContact", a.secondaryContact);
-
     // The contract and its specialists are one change: all of it is written or none.
-    SaveResult result{db::SaveOutcome::Saved, contract.id};
-    db::Transaction transaction(database);
-    if (contract.id > 0) {
-        result.outcome = db::updateRecord(database, "ServiceContract", contract.id, contract.rowVersion, fields);
-        if (result.outcome != db::SaveOutcome::Saved)
-            return result;
-    } else {
-        fields.prepend({"EnteredBy", userName});
-        fields.prepend({"EnteredDate", now});
-        result.id = db::insertRecord(database, "ServiceContract", fields);
-    }
-    database.exec("DELETE FROM ServiceContractSpecialist WHERE ServiceContractID = ?", {result.id});
     QList<QVariantList> rows;
     for (qint64 employee : contract.specialists)
-        rows.append({result.id, employee});
-    if (!rows.isEmpty())
-        database.execBatch("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
-                           rows);
-    transaction.commit();
-    return result;
+        rows.append(QVariantList{employee});
+    return saveRecord(database, "ServiceContract", contract.id, contract.rowVersion, fields, userName, now,
+                      [&](qint64 id) {
+                          replaceChildRows(database, "ServiceContractSpecialist", "ServiceContractID", id,
+                                           {"EmployeeID"}, rows);
+                      });
 }
 
 std::optional<ClientCopy> copyFromClient(qint64 clientID, db::Database& database)

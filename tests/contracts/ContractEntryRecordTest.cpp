@@ -18,34 +18,24 @@ using ferrow::vbOKOnly;
 
 class ContractEntryRecord : public ContractEntryTest {};
 
-TEST_F(ContractEntryRecord, PickerOffersAdminEveryContractAndOthersTheirOwn)
+TEST_F(ContractEntryRecord, PickerOffersTheContractsOfTheLoggedInUser)
 {
-    const qint64 bravo = customer("Bravo");
-    const qint64 acme = customer("acme");
+    // Who sees which contract is the data layer's rule; the window asks it for the user.
     const qint64 manager = employee("Mann", "Mia", true, false, "mia");
-    const qint64 other = employee("Other", "Otto", true, true, "otto");
-    const qint64 nobody = employee("Nobody", "Ned", false, false, "ned");
-    const qint64 c1 = contract(bravo, manager);
-    const qint64 c2 = contract(acme, manager, {manager});   // managed and served: listed once
-    const qint64 c3 = contract(9999, other);                // its client row is gone
-    const qint64 c4 = contract(bravo, other, {other});
+    const qint64 other = employee("Other", "Otto", true, false, "otto");
+    const qint64 mine = contract(customer("acme"), manager);
+    const qint64 theirs = contract(customer("Bravo"), other);
     auto entry = [](const QString& name, qint64 id) { return name + " - " + QString::number(id); };
-
-    struct Case {
-        const char* what;
+    const struct {
         qint64 user;
         const char* type;
         QStringList expected;
+    } cases[] = {
+        {1, "Admin", {entry("acme", mine), entry("Bravo", theirs)}},
+        {manager, "User", {entry("acme", mine)}},
     };
-    const Case cases[] = {
-        {"Admin sees all, no client first, names without regard to case", 1, "Admin",
-         {entry("", c3), entry("acme", c2), entry("Bravo", c1), entry("Bravo", c4)}},
-        {"a manager sees what he manages or serves", manager, "User", {entry("acme", c2), entry("Bravo", c1)}},
-        {"\"admin\" in another case is an ordinary user", other, "admin", {entry("", c3), entry("Bravo", c4)}},
-        {"a user on no contract sees none", nobody, "User", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
         modMain::SetUser(c.user, "u", c.type);
         open();
         EXPECT_EQ(items(w<QComboBox>("cmbContract")), c.expected);
