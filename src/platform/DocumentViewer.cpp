@@ -53,6 +53,12 @@ QString localFile(const QMimeData* data)
 
 DocumentViewer::DocumentViewer(QWidget* parent) : QWidget(parent)
 {
+    // A damaged PDF is simply not shown; the library's complaints about it are of no use here.
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
