@@ -236,7 +236,9 @@ void checkWholeFileRead(QFile& file)
 void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 size)
 {
     if (database.dialect().isSQLite()) {
-        // Room for the whole file first, then filled in place.
+        // Room for the whole file first, then filled in place. The file's bytes are the row's last
+        // value, so SQLite keeps that room as a zero-filled tail on disk instead of building it in
+        // memory (while the row's version is 0 or 1, which take no bytes after it).
         database.exec("UPDATE Documents SET DocBlob = zeroblob(?) WHERE ID = ?", {size, id});
         if (size > 0) {
             SqliteBlob blob(database, id, true);
@@ -355,18 +357,22 @@ LookupList documentCategories(db::Database& database)
                                         database.dialect().asc(database.dialect().ci("Name")) + ", ID"));
 }
 
-QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Database& database)
+db::Sql ownerDocumentsQuery(const QString& kind, qint64 ownerID, const db::Dialect& d)
 {
-    const db::Dialect& d = database.dialect();
-    QSqlQuery q = database.query(
+    return db::Sql(
         "SELECT Documents.ID, Documents.Name, DocumentCategory.Name, DocumentCategory.ID, Documents.FileType, "
-        "Documents.DocSize, DocumentMap.ID, Documents.RowVersion "
+        "Documents.DocSize, DocumentMap.ID "
         "FROM Documents INNER JOIN DocumentMap ON Documents.ID = DocumentMap.ImageID "
         "LEFT JOIN DocumentCategory ON Documents.CategoryID = DocumentCategory.ID "
         "WHERE DocumentMap.MapType = ? AND DocumentMap.MapID = ? ORDER BY " +
             d.asc(d.ci("DocumentCategory.Name")) + ", " + d.asc(d.ci("Documents.Name")) + ", " +
             d.asc("Documents.FileType") + ", Documents.ID",
         {kind, ownerID});
+}
+
+QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Database& database)
+{
+    QSqlQuery q = database.query(ownerDocumentsQuery(kind, ownerID, database.dialect()));
     QList<OwnerDocument> documents;
     while (q.next()) {
         OwnerDocument doc;
@@ -377,11 +383,12 @@ QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Dat
         doc.fileType = db::toText(q.value(4));
         doc.size = db::toId(q.value(5));
         doc.mapID = db::toId(q.value(6));
-        doc.rowVersion = int(db::toId(q.value(7)));
         documents.append(doc);
     }
     return documents;
 }
+
+int documentVersion(qint64 id, db::Database& database) { return db::recordVersion(database, "Documents", id); }
 
 // --- rules and texts ------------------------------------------------------------------------------
 

@@ -47,12 +47,15 @@ struct OwnerDocument {
     QString fileType;
     qint64 size = 0;            // bytes
     qint64 mapID = 0;           // the link to this owner
-    int rowVersion = 0;
 };
 
 // The owner's documents by category name, then name, then type; a document without a category
 // comes first. Reads no file contents.
 QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Database& database = db::current());
+// The query ownerDocuments runs (for measuring it bare).
+db::Sql ownerDocumentsQuery(const QString& kind, qint64 ownerID, const db::Dialect& dialect);
+// The version of a stored document as it is now, for a later save's check (-1 when it is gone).
+int documentVersion(qint64 id, db::Database& database = db::current());
 
 // --- rules and texts ---------------------------------------------------------------------------
 

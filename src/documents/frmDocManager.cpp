@@ -293,17 +293,6 @@ void frmDocManager::FillDocumentTree()
         fgTree->setRowOutlineLevel(r, 1);
         fgTree->setCellBold(r, colName, true);
     }
-    // The version each document was read at, for the save's check against other copies.
-    int r = 0;
-    QString seen;
-    for (const data::OwnerDocument& doc : documents) {
-        ++r;
-        if (doc.categoryName != seen) {
-            seen = doc.categoryName;
-            ++r;
-        }
-        fgTree->setRowData(r, doc.rowVersion);
-    }
 
     for (int c : {colDocID, colCategoryID, colMapID})
         fgTree->setColHidden(c, true);
@@ -330,7 +319,8 @@ void frmDocManager::fgTree_RowColChange()
         txtDocID->setText(fgTree->textMatrix(r, colDocID));
         if (!modMain::SelectLookupID(cmbDoc_Category, fgTree->textMatrix(r, colCategoryID).toLongLong()))
             cmbDoc_Category->setCurrentIndex(-1);
-        loadedVersion_ = fgTree->rowData(r).toInt();
+        // The version the fields are loaded at, for the save's check against other copies.
+        loadedVersion_ = data::documentVersion(txtDocID->text().toLongLong());
         if (data::previewOnSelection(fgTree->textMatrix(r, colBytes).toLongLong(), txtDoc_FileType->text(),
                                      modMain::FilePreviewMaxSize))
             PreviewDocument();

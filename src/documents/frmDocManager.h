@@ -86,8 +86,8 @@ private:
     QPushButton* btnNextPage = nullptr;
     ferrow::DocumentViewer* gdViewer = nullptr;
 
-    // RowVersion of the stored document shown, read with the outline: a save only overwrites
-    // the document as it was then.
+    // RowVersion of the stored document shown, read when it was selected: a save only
+    // overwrites the document as it was then.
     int loadedVersion_ = -1;
     bool placed_ = false;
 };
