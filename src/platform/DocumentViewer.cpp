@@ -36,7 +36,7 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 // Printing renders pages no finer than this; more only makes the print job larger.
 constexpr double kMaxPrintDpi = 300.0;
-// Images with more frames than this are shown by their first frames only.
+// A TIFF with more frames than this is shown by its first frames only.
 constexpr int kMaxFrames = 500;
 
 QString localFile(const QMimeData* data)
@@ -85,13 +85,15 @@ bool DocumentViewer::showImage(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QList<QImage> frames;
-    for (int i = 0; i < kMaxFrames; ++i) {
+    // A TIFF scan holds one page per frame; other formats' frames (an animation) are no pages.
+    const int count = reader.format() == "tiff" ? std::clamp(reader.imageCount(), 1, kMaxFrames) : 1;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
         QImage image = reader.read();
         if (image.isNull())
             break;
         frames << image;
-        if (!reader.jumpToNextImage())
-            break;
     }
     if (frames.isEmpty())
         return false;

@@ -44,6 +44,11 @@ TEST(DocumentViewer, ShowsImagesAndRefusesWhatItCannotRead)
     EXPECT_EQ(viewer.pageCount(), 1);
     EXPECT_EQ(viewer.renderPage(0, 80).size(), QSize(80, 60));
     EXPECT_TRUE(viewer.showImage(kFixtures + "/photo.jpg"));
+    ASSERT_TRUE(viewer.showImage(kFixtures + "/two-frames.tif")) << "TIFF scans need Qt's TIFF reader";
+    EXPECT_EQ(viewer.pageCount(), 2) << "each frame of a TIFF is a page";
+    const QImage second = viewer.renderPage(1, 40);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_GT(qBlue(second.pixel(30, 15)), 128) << "the second frame is the blue one";
     EXPECT_FALSE(viewer.showImage(kFixtures + "/two-pages.pdf"));
     EXPECT_TRUE(viewer.isEmpty()) << "a failed show leaves nothing shown";
     EXPECT_FALSE(viewer.showPdf(kFixtures + "/photo.jpg"));
