@@ -1,17 +1,18 @@
 // How the document store copes with large files and with many documents:
 //  - storing a large PDF and writing it out again: the time, beside a plain copy of the same
-//    file on the same disk, and the most memory the program held above what it held before;
+//    file on the same disk, and the most memory the program held above what it held before
+//    (at most 1.5 times the file);
 //  - the outline of an owner with 1,000 documents of 100 KB each: the manager's outline filled,
-//    beside the time of its bare SQL.
+//    beside its SQL read natively.
 //
 //   bench_documents                          a new SQLite database in a temporary folder
 //   bench_documents --db "Driver=...;..."    that database (its documents are left in it)
 //   bench_documents --mb N --documents N     the size of the large file, the outline's length
+#include "Harness.h"
+
 #include "core/modMain.h"
 #include "data/Documents.h"
-#include "db/ConnectionString.h"
 #include "db/Record.h"
-#include "db/Schema.h"
 #include "documents/frmDocManager.h"
 #include "platform/FlexGrid.h"
 
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kRuns = 3;
+constexpr double kMemoryBound = 1.5;   // peak memory above the start, per byte of the file
 
 // A value of /proc/self/status in kB ("VmRSS", "VmHWM").
 qint64 statusKb(const char* key)
@@ -126,18 +127,15 @@ int main(int argc, char** argv)
         }
     }
     QTemporaryDir tmp;
-    if (connection.isEmpty())
-        connection = "Driver=SQLite;Database=" + tmp.filePath("bench.db");
-    db::ConnectionSpec target;
-    QString error;
     db::Database database;
-    if (!db::parseConnectionString(connection, target, error) || !database.open(target, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    db::ConnectionSpec target;
+    if (!bench::openDatabase(connection, tmp.path(), database, target))
+        return 1;
+    bench::NativeConnection native(target);
+    if (!native.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
         return 1;
     }
-    db::setCurrent(&database);
-    db::schema::createOrUpgrade(database);
-    std::printf("Database: %s\n", qPrintable(db::describe(target)));
     modMain::SetUser(1, "bench", "Admin");
     modMain::DocumentFolder = tmp.filePath("documents");
     modMain::FilePreviewMaxSize = 1000000;
@@ -146,41 +144,7 @@ int main(int argc, char** argv)
     const qint64 contract = db::insertRecord(database, "ServiceContract", {{"CustomerID", customer}});
     const qint64 driver = db::insertRecord(database, "Driver", {{"ContractID", contract}, {"LastName", "Bench"}});
 
-    // --- one large file ----------------------------------------------------------------------------
-    const qint64 bytes = megabytes * 1000 * 1000;
-    const QString pdf = tmp.filePath("large.pdf");
-    writeLargePdf(pdf, bytes);
-    data::DocumentFields fields;
-    fields.name = "large";
-    fields.categoryID = database.scalar("SELECT ID FROM DocumentCategory WHERE Name = ?", {"Other"}).toLongLong();
-    fields.fileType = "pdf";
-    fields.filePath = pdf;
-    qint64 id = 0;
-    const Measure store = repeat([&] {
-        id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database).id;
-    });
-    QString written;
-    const Measure extract = repeat([&] { written = data::extractDocument(id, modMain::DocumentFolder, database); });
-    if (QFile(written).size() != bytes) {
-        std::fprintf(stderr, "the written-out copy has %lld bytes, not %lld\n", QFile(written).size(), bytes);
-        return 1;
-    }
-    const Measure copy = repeat([&] {
-        QFile::remove(tmp.filePath("copy.pdf"));
-        QFile::copy(pdf, tmp.filePath("copy.pdf"));
-    });
-
-    std::printf("\n%-44s %10s %14s %16s\n", "operation", "ms", "peak MB above", "peak / file size");
-    const double fileMb = bytes / 1048576.0;
-    auto line = [&](const char* what, const Measure& m) {
-        std::printf("%-44s %10.0f %14.1f %16.2f\n", what, m.ms, m.peakMb, m.peakMb / fileMb);
-    };
-    std::printf("(file: %lld MB)\n", megabytes);
-    line("store the file", store);
-    line("write the stored file out", extract);
-    line("plain copy of the file (reference)", copy);
-
-    // --- an owner with many documents ---------------------------------------------------------------
+    // --- an owner with many documents (timed before the large file churns the disk cache) ---------
     const qint64 owner = db::insertRecord(database, "Driver", {{"ContractID", contract}, {"LastName", "Many"}});
     {
         const QByteArray blob(100 * 1000, 'x');
@@ -208,19 +172,54 @@ int main(int argc, char** argv)
     frmDocManager manager;
     manager.SetType("Driver");
     manager.SetID(owner);
-    const Measure fill = repeat([&] { manager.FillDocumentTree(); });
-    const db::Sql sql = data::ownerDocumentsQuery("Driver", owner, database.dialect());
-    const Measure bare = repeat([&] {
-        QSqlQuery q = database.query(sql);
-        const int cols = q.record().count();
-        while (q.next())
-            for (int c = 0; c < cols; ++c)
-                (void)q.value(c);
-    });
     auto* tree = manager.findChild<ferrow::FlexGrid*>("fgTree");
-    std::printf("\n%-44s %10s %14s\n", "operation", "rows", "ms (bare SQL)");
-    std::printf("%-44s %10d %7.1f (%.1f)\n", "outline of an owner's documents (100 KB each)", tree->rows(), fill.ms,
-                bare.ms);
+    bench::Report report("Document manager");
+    const double fill = bench::timeIt([&] { manager.FillDocumentTree(); });
+    const double bare = bench::timeIt([&] { native.read(data::ownerDocumentsQuery("Driver", owner, database.dialect())); });
+    report.add("outline of an owner's documents (100 KB each)", tree->rows(), fill, bare);
+
+    // --- one large file ----------------------------------------------------------------------------
+    const qint64 bytes = megabytes * 1000 * 1000;
+    const QString pdf = tmp.filePath("large.pdf");
+    writeLargePdf(pdf, bytes);
+    data::DocumentFields fields;
+    fields.name = "large";
+    fields.categoryID = database.scalar("SELECT ID FROM DocumentCategory WHERE Name = ?", {"Other"}).toLongLong();
+    fields.fileType = "pdf";
+    fields.filePath = pdf;
+    qint64 id = 0;
+    const Measure store = repeat([&] {
+        id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database).id;
+    });
+    QString written;
+    const Measure extract = repeat([&] { written = data::extractDocument(id, modMain::DocumentFolder, database); });
+    if (QFile(written).size() != bytes) {
+        std::fprintf(stderr, "the written-out copy has %lld bytes, not %lld\n", QFile(written).size(), bytes);
+        return 1;
+    }
+    const Measure copy = repeat([&] {
+        QFile::remove(tmp.filePath("copy.pdf"));
+        QFile::copy(pdf, tmp.filePath("copy.pdf"));
+    });
+
+    std::printf("\nA file of %lld MB\n\n%-44s %10s %14s %16s\n", megabytes, "operation", "ms", "peak MB above",
+                "peak / file size");
+    const double fileMb = bytes / 1048576.0;
+    bool memoryWithin = true;
+    auto line = [&](const char* what, const Measure& m, bool bounded) {
+        const double ratio = m.peakMb / fileMb;
+        std::printf("%-44s %10.0f %14.1f %16.2f\n", what, m.ms, m.peakMb, ratio);
+        memoryWithin = memoryWithin && (!bounded || ratio <= kMemoryBound);
+    };
+    line("store the file", store, true);
+    line("write the stored file out", extract, true);
+    line("plain copy of the file (reference)", copy, false);
+
+    int code = report.print();
+    if (!memoryWithin) {
+        std::printf("Storing or writing out the file took more than %.1f times its size in memory.\n", kMemoryBound);
+        code = 1;
+    }
     db::setCurrent(nullptr);
-    return 0;
+    return code;
 }
