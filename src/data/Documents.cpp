@@ -530,6 +530,12 @@ QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QS
 
 QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database)
 {
+    // One snapshot for the whole read, so a file another user replaces meanwhile is written out
+    // either as it was or as it is, never as a mix of both.
+    const bool outermost = !database.inTransaction();
+    db::Transaction snapshot(database);
+    if (outermost && database.dialect().isPostgres())
+        database.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
     QSqlQuery q = database.query(
         "SELECT FileType, " + QString(database.dialect().isSQLite() ? "length(DocBlob)" : "octet_length(DocBlob)") +
             " FROM Documents WHERE ID = ?",
@@ -562,6 +568,7 @@ QString extractDocument(qint64 id, const QString& documentFolder, db::Database& 
     });
     if (!out.commit())
         throw failed();
+    snapshot.commit();
     return path;
 }
 

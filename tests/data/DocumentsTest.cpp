@@ -60,6 +60,17 @@ protected:
     {
         return data::saveDocument(f, kind, owner, user, kNow, d());
     }
+    // A stored document's fields as the manager holds them after selecting it, without a file.
+    data::DocumentFields stored(qint64 id, const QString& name, const QString& categoryName = "Photo")
+    {
+        data::DocumentFields f;
+        f.id = id;
+        f.rowVersion = version(id);
+        f.name = name;
+        f.categoryID = category(categoryName);
+        f.fileType = "pdf";
+        return f;
+    }
     data::DocumentFields newFile(const QString& path, const QString& name = "Licence", const QString& type = "pdf")
     {
         data::DocumentFields f;
@@ -100,12 +111,7 @@ TEST_F(Documents, SavingANewFileStoresItOnceWithOneLinkAndSavingAgainKeepsBoth)
 
     // Renamed and recategorised by someone else later, without a file: the same row, the file
     // and the first save's audit columns kept, no second link.
-    data::DocumentFields again;
-    again.id = first.id;
-    again.rowVersion = version(first.id);
-    again.name = "CDL";
-    again.categoryID = category("Photo");
-    again.fileType = "pdf";
+    data::DocumentFields again = stored(first.id, "CDL");
     const auto second = data::saveDocument(again, "Driver", 7, "bob", kNow.addDays(3), d());
     EXPECT_EQ(second.outcome, db::SaveOutcome::Saved);
     EXPECT_EQ(second.id, first.id);
@@ -153,12 +159,7 @@ TEST_F(Documents, FilesOfEverySizeRoundTrip)
 TEST_F(Documents, ASaveOverAnotherCopysChangeOrRemovalWritesNothing)
 {
     const auto first = save(newFile(writeFile("a.pdf", pattern(10))));
-    data::DocumentFields f;
-    f.id = first.id;
-    f.rowVersion = version(first.id);
-    f.name = "Mine";
-    f.categoryID = category("Photo");
-    f.fileType = "pdf";
+    data::DocumentFields f = stored(first.id, "Mine");
     d().exec("UPDATE Documents SET Name = ?, RowVersion = RowVersion + 1", {"Theirs"});
     EXPECT_EQ(save(f, "Vehicle", 5).outcome, db::SaveOutcome::ChangedElsewhere);
     EXPECT_EQ(d().scalar("SELECT Name FROM Documents").toString(), "Theirs");
@@ -204,13 +205,7 @@ TEST_F(Documents, ADocumentAndItsLinkAreOneChange)
 TEST_F(Documents, RemovingDeletesEveryLinkAndTheWrittenOutCopy)
 {
     const auto doc = save(newFile(writeFile("a.pdf", pattern(100))));
-    data::DocumentFields f;
-    f.id = doc.id;
-    f.rowVersion = version(doc.id);
-    f.name = "Licence";
-    f.categoryID = category("Photo");
-    f.fileType = "pdf";
-    save(f, "Employee", 2);
+    save(stored(doc.id, "Licence"), "Employee", 2);
     const auto other = save(newFile(writeFile("b.pdf", pattern(50))));
     const QString folder = dir.filePath("docs");
     const QString copy = data::extractDocument(doc.id, folder, d());
