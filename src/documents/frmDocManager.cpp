@@ -228,14 +228,6 @@ void frmDocManager::SetID(qint64 ownerID)
         cmbName->setCurrentIndex(index);
 }
 
-void frmDocManager::SetID(const QString& ownerID)
-{
-    bool ok = false;
-    const qint64 id = ownerID.trimmed().toLongLong(&ok);
-    if (ok)
-        SetID(id);
-}
-
 void frmDocManager::cmbType_Click()
 {
     guarded([this] {

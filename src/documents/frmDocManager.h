@@ -25,12 +25,10 @@ public:
 
     // Chooses the owner kind, which refills the owner list with no owner chosen; empty text
     // changes nothing, a text that is no owner kind leaves no kind chosen.
-    Q_INVOKABLE void SetType(const QString& ownerKind) override;
+    void SetType(const QString& ownerKind) override;
     // Chooses the owner of that ID in the owner list; an ID the list does not hold (an inactive
     // client, say) changes nothing and says nothing.
     void SetID(qint64 ownerID) override;
-    // The same with the ID as text, as windows that call by name pass it.
-    Q_INVOKABLE void SetID(const QString& ownerID);
     // Rebuilds the outline for the current owner.
     void FillDocumentTree();
 

@@ -454,7 +454,7 @@ TEST_F(DocManager, DocsButtonsOpenTheManagerOnTheirOwner)
     ownerShown("Employee", employee);
 
     auto* workspace = forms::load<frmContractEntry>();
-    workspace->LoadContractByID(QString::number(contract));
+    workspace->LoadContractByID(contract);
     settle();
     click(workspace, "btnDocs");
     ownerShown("Service Contract", contract);
