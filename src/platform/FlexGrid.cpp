@@ -1,6 +1,7 @@
 #include "platform/FlexGrid.h"
 
 #include "platform/FlexGridModel.h"
+#include "platform/FlexGridText.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,7 +10,9 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -20,13 +23,15 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kIndentPx = 14;     // one outline level
-constexpr int kAutoSizeSample = 200;
+constexpr int kAutoSizeSample = 50;   // rows measured by autoSize
 
 int twipsToPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // Draws check-box columns as a centred box (not the text) and indents outline rows; a click
 // or the space bar on an editable check box toggles it through the model, which runs the
-// grid's BeforeEdit/AfterEdit.
+// grid's BeforeEdit/AfterEdit. Plain text cells are drawn as the style draws an item (its
+// background and focus frame, the text between the same margins, cut with "…"), the text
+// itself through gridtext, which draws a screen of cells without laying out each text.
 class FlexGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -36,14 +41,14 @@ public:
         const bool isBool = index.data(FlexGridModel::BooleanRole).toBool();
         const int indent = index.data(FlexGridModel::IndentRole).toInt() * kIndentPx;
         if (!isBool && indent == 0) {
-            QStyledItemDelegate::paint(p, option, index);
+            paintText(p, option, index);
             return;
         }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        paintPanel(p, opt, style);
         if (!isBool) {
             opt.rect.adjust(indent, 0, 0, 0);
             style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
@@ -57,7 +62,77 @@ public:
                                        r.size(), opt.rect.adjusted(2, 0, -2, 0));
         box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
         box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+        p->drawPixmap(box.rect.topLeft(), checkPixmap(box, style, p->device()));
+    }
+
+    // The background of a cell: the style's panel, drawn only when there is one to draw (a
+    // selection, a background colour, alternate rows).
+    static void paintPanel(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style)
+    {
+        if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush ||
+            (opt.features & QStyleOptionViewItem::Alternate))
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, opt.widget);
+    }
+
+    // A check box as the style draws it, drawn once per look and reused: a column of check
+    // boxes paints as fast as a column of text.
+    QPixmap checkPixmap(const QStyleOptionViewItem& box, QStyle* style, QPaintDevice* device) const
+    {
+        const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("%1/%2/%3x%4/%5/%6")
+                                .arg(quintptr(style))
+                                .arg(int(box.state))
+                                .arg(box.rect.width())
+                                .arg(box.rect.height())
+                                .arg(dpr)
+                                .arg(box.palette.cacheKey());
+        auto it = checks_.constFind(key);
+        if (it != checks_.cend())
+            return *it;
+        QPixmap pm(box.rect.size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter painter(&pm);
+            QStyleOptionViewItem at = box;
+            at.rect = QRect(QPoint(0, 0), box.rect.size());
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &at, &painter, box.widget);
+        }
+        if (checks_.size() > 64)
+            checks_.clear();
+        checks_.insert(key, pm);
+        return pm;
+    }
+
+    void paintText(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        if (opt.direction == Qt::RightToLeft) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+            return;
+        }
+        const bool selected = opt.state & QStyle::State_Selected;
+        paintPanel(p, opt, style);
+        const QPen pen = p->pen();
+        QPalette::ColorGroup cg = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        gridtext::draw(p, opt.font, opt.rect.adjusted(margin, 0, -margin, 0), opt.displayAlignment, opt.text);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = opt.palette.color((opt.state & QStyle::State_Enabled) ? QPalette::Normal
+                                                                                           : QPalette::Disabled,
+                                                      selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
+        }
+        p->setPen(pen);
     }
 
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -88,6 +163,9 @@ public:
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
+
+private:
+    mutable QHash<QString, QPixmap> checks_;
 };
 
 } // namespace
@@ -204,6 +282,25 @@ void FlexGrid::appendRows(const QList<QStringList>& rowList)
     std::vector<QStringList> cells(rowList.cbegin(), rowList.cend());
     beginChange();
     model_->insertRows(rows(), std::move(cells));
+    endChange();
+}
+
+void FlexGrid::appendRows(int count, CellText text)
+{
+    if (count <= 0)
+        return;
+    beginChange();
+    model_->appendSourceRows(count, std::move(text), false);
+    endChange();
+}
+
+void FlexGrid::setDataRows(int count, CellText text)
+{
+    beginChange();
+    // The new rows come in their list's order: no sorted column is marked any more.
+    sortCol_ = -1;
+    horizontalHeader()->setSortIndicatorShown(false);
+    model_->appendSourceRows(count, std::move(text), true);
     endChange();
 }
 
@@ -357,11 +454,9 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     lastCol = std::min(lastCol, cols() - 1);
     if (firstCol > lastCol)
         return;
-    const QFontMetrics fm(font());
     QFont boldFont = font();
     boldFont.setBold(true);
-    const QFontMetrics bfm(boldFont);
-    const QFontMetrics hfm(horizontalHeader()->font());
+    const QFont headerFont = horizontalHeader()->font();
     const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
     const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
@@ -369,10 +464,12 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     // A sample of the rows decides, so a grid of any length sizes at once.
     const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
 
-    auto lineWidth = [](const QFontMetrics& m, const QString& text) {
+    auto lineWidth = [](const QFont& f, const QString& text) {
+        if (!text.contains(QLatin1Char('\n')))
+            return gridtext::width(f, text);
         int w = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, m.horizontalAdvance(line));
+            w = std::max(w, gridtext::width(f, line));
         return w;
     };
     for (int c = firstCol; c <= lastCol; ++c) {
@@ -380,7 +477,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
         if (fixed > 0 && rows() > 0) {
             const QString caption = model_->text(0, c);
             if (!caption.isEmpty())
-                w = lineWidth(model_->cellBold(0, c) ? bfm : hfm, caption) + headPad;
+                w = lineWidth(model_->cellBold(0, c) ? boldFont : headerFont, caption) + headPad;
         }
         const bool isBool = model_->column(c).type == TypeBoolean;
         for (int r = fixed; r <= lastRow; ++r) {
@@ -391,7 +488,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
             const QString t = model_->displayText(r, c);
             if (t.isEmpty())
                 continue;
-            int tw = lineWidth(model_->cellBold(r, c) ? bfm : fm, t) + cellPad;
+            int tw = lineWidth(model_->cellBold(r, c) ? boldFont : font(), t) + cellPad;
             if (c == 0)
                 tw += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
             w = std::max(w, tw);
