@@ -59,6 +59,7 @@ void paint()
 {
     QElapsedTimer T; T.start();
     QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("FTRACE")) fprintf(stderr, "events %.2f\n", T.nsecsElapsed()/1e6);
     for (QWidget* w : windows()) {
         if (w->isVisible()) {
             QEvent frame(QEvent::UpdateRequest);

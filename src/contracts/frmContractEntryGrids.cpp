@@ -91,7 +91,7 @@ void frmContractEntry::loadGrid(int tab)
 {
     const data::RecordList list = contract_entry::tabKind(tab)->list;
     const QList<data::ListColumn>& columns = data::listColumns(list);
-    FlexGrid* g = grids_[tab];
+    FlexGrid* g = ensureGrid(tab);
     const int n = columns.size();
 
     // The header and the columns' settings are made once; a reload only swaps the rows.

@@ -101,6 +101,10 @@ void frmCustomerEntry::buildUi()
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(new QLabel("Select Customer", this));
     cmbCustomer = dropDown(this, "cmbCustomer");
+    // The picker takes the row's width; sizing it to the widest of thousands of client names
+    // would measure every name each time the window opens.
+    cmbCustomer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbCustomer->setMinimumContentsLength(30);
     pickerRow->addWidget(cmbCustomer, 1);
     top->addLayout(pickerRow);
 

@@ -54,11 +54,15 @@ QByteArray numberedMarks(const QString& sql)
 // statement, notices a lost connection and throws).
 using Fail = std::function<void(const QString& sql, const QString& driverText)>;
 
-template <class T> T* driverHandle(Database& database, const char* typeName)
+// The driver's own connection handle, by the names its type is registered under.
+template <class T> T* driverHandle(Database& database, std::initializer_list<const char*> typeNames)
 {
     const QVariant h = database.handle().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), typeName) == 0)
-        return *static_cast<T* const*>(h.constData());
+    if (!h.isValid())
+        return nullptr;
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<T* const*>(h.constData());
     return nullptr;
 }
 
@@ -291,12 +295,12 @@ TextRows::TextRows(Database& database, const Sql& sql)
         database.fail(text, driverText);
     };
     if (database.kind() == DriverKind::SQLite) {
-        if (sqlite3* handle = driverHandle<sqlite3>(database, "sqlite3*")) {
+        if (sqlite3* handle = driverHandle<sqlite3>(database, {"sqlite3*"})) {
             database.note(sql);
             source_ = std::make_unique<SqliteSource>(database, handle, sql, fail);
             return;
         }
-    } else if (PGconn* conn = driverHandle<PGconn>(database, "PGconn*");
+    } else if (PGconn* conn = driverHandle<PGconn>(database, {"PGconn*", "pg_conn*"});
                conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
         database.note(sql);
         source_ = std::make_unique<PostgresSource>(database, conn, sql, fail);

@@ -30,24 +30,46 @@ int twipsToPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel / 2) 
 // Draws check-box columns as a centred box (not the text) and indents outline rows; a click
 // or the space bar on an editable check box toggles it through the model, which runs the
 // grid's BeforeEdit/AfterEdit. Plain text cells are drawn as the style draws an item (its
-// background and focus frame, the text between the same margins, cut with "…"), the text
-// itself through gridtext, which draws a screen of cells without laying out each text.
+// background and focus frame, the text between the same margins, cut with "…"), read
+// straight from the grid's model, the text itself through gridtext, which draws a screen of
+// cells without laying out each text. Each cell draws its own grid lines (its right and bottom
+// pixel, where the table would draw them), a few rectangle fills instead of a stroked line
+// across the whole view per row and per column.
 class FlexGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool isBool = index.data(FlexGridModel::BooleanRole).toBool();
-        const int indent = index.data(FlexGridModel::IndentRole).toInt() * kIndentPx;
-        if (!isBool && indent == 0) {
-            paintText(p, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
+        const auto* model = static_cast<const FlexGridModel*>(index.model());
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1);   // within the grid lines
+        const int indent = index.column() == 0 ? index.data(FlexGridModel::IndentRole).toInt() * kIndentPx : 0;
+        const bool isBool = model->column(index.column()).type == FlexGrid::TypeBoolean;
+        if (!isBool && indent == 0 && option.direction == Qt::LeftToRight)
+            paintText(p, option, cell, model, index, style);
+        else
+            paintItem(p, option, cell, index, style, isBool, indent);
+        paintGridLines(p, option, style);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        opt.rect.adjust(0, 0, -1, -1);
+        QStyledItemDelegate::updateEditorGeometry(editor, opt, index);
+    }
+
+private:
+    void paintItem(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const QModelIndex& index,
+                   QStyle* style, bool isBool, int indent) const
+    {
+        QStyleOptionViewItem opt = option;
+        opt.rect = cell;
+        initStyleOption(&opt, index);
+        const QWidget* w = option.widget;
         paintPanel(p, opt, style);
         if (!isBool) {
             opt.rect.adjust(indent, 0, 0, 0);
@@ -57,12 +79,77 @@ public:
         QStyleOptionViewItem box = opt;
         box.features |= QStyleOptionViewItem::HasCheckIndicator;
         const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, w);
-        const Qt::Alignment a = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        box.rect = QStyle::alignedRect(opt.direction, (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+        box.rect = QStyle::alignedRect(opt.direction, (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                                        r.size(), opt.rect.adjusted(2, 0, -2, 0));
         box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
         box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
         p->drawPixmap(box.rect.topLeft(), checkPixmap(box, style, p->device()));
+    }
+
+    void paintText(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const FlexGridModel* model,
+                   const QModelIndex& index, QStyle* style) const
+    {
+        const int row = model->toGridRow(index.row()), col = index.column();
+        const QWidget* w = option.widget;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor back = model->cellColor(row, col, true);
+        if (selected || back.isValid() || (option.features & QStyleOptionViewItem::Alternate)) {
+            QStyleOptionViewItem opt = option;
+            opt.rect = cell;
+            if (back.isValid())
+                opt.backgroundBrush = back;
+            paintPanel(p, opt, style);
+        }
+        QPalette::ColorGroup cg = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(option.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        QColor color = option.palette.color(cg, QPalette::Text);
+        if (selected)
+            color = option.palette.color(cg, QPalette::HighlightedText);
+        else if (const QColor fore = model->cellColor(row, col, false); fore.isValid())
+            color = fore;
+        const QPen pen = p->pen();
+        p->setPen(color);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment align = model->column(col).align;
+        const QString text = model->displayText(row, col);
+        if (model->cellBold(row, col)) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            gridtext::draw(p, bold, textRect, align, text);
+        } else {
+            gridtext::draw(p, option.font, textRect, align, text);
+        }
+        p->setPen(pen);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = cell;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(
+                (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+                selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
+        }
+    }
+
+    // The cell's right and bottom pixel in the table's grid colour.
+    void paintGridLines(QPainter* p, const QStyleOptionViewItem& option, QStyle* style) const
+    {
+        if (gridStyle_ != style || gridPalette_ != option.palette.cacheKey()) {
+            gridStyle_ = style;
+            gridPalette_ = option.palette.cacheKey();
+            gridColor_ = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)));
+        }
+        const QRect& r = option.rect;
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), gridColor_);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), gridColor_);
+        // Without a header row the top of the first row is ruled as well.
+        const auto* view = qobject_cast<const QTableView*>(option.widget);
+        if (r.top() == 0 && view && view->horizontalHeader()->isHidden() &&
+            view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+            p->fillRect(QRect(r.left(), 0, r.width(), 1), gridColor_);
     }
 
     // The background of a cell: the style's panel, drawn only when there is one to draw (a
@@ -104,37 +191,7 @@ public:
         return pm;
     }
 
-    void paintText(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        if (opt.direction == Qt::RightToLeft) {
-            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
-            return;
-        }
-        const bool selected = opt.state & QStyle::State_Selected;
-        paintPanel(p, opt, style);
-        const QPen pen = p->pen();
-        QPalette::ColorGroup cg = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
-            cg = QPalette::Inactive;
-        p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        gridtext::draw(p, opt.font, opt.rect.adjusted(margin, 0, -margin, 0), opt.displayAlignment, opt.text);
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor = opt.palette.color((opt.state & QStyle::State_Enabled) ? QPalette::Normal
-                                                                                           : QPalette::Disabled,
-                                                      selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
-        }
-        p->setPen(pen);
-    }
-
+public:
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
@@ -166,6 +223,9 @@ public:
 
 private:
     mutable QHash<QString, QPixmap> checks_;
+    mutable const QStyle* gridStyle_ = nullptr;
+    mutable qint64 gridPalette_ = 0;
+    mutable QColor gridColor_;
 };
 
 } // namespace
@@ -176,6 +236,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
 {
     setModel(model_);
     setItemDelegate(new FlexGridDelegate(this));
+    // The delegate draws the grid lines with each cell.
+    setShowGrid(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     // As the program's grids are used: typing or clicking the current cell starts an edit
