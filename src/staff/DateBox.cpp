@@ -20,8 +20,21 @@ DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
     setMinimumDate(kNullDate);
     setSpecialValueText(" ");
     setToolTip(tr("Delete empties the date"));
-    calendarWidget()->installEventFilter(this);
     setNull();
+}
+
+void DateBox::watchCalendar()
+{
+    if (watching_)
+        return;
+    watching_ = true;
+    calendarWidget()->installEventFilter(this);
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e)
+{
+    watchCalendar();
+    QDateEdit::mousePressEvent(e);
 }
 
 bool DateBox::isNull() const { return date() == kNullDate; }
@@ -66,6 +79,7 @@ void DateBox::leaveNull()
 
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
+    watchCalendar();
     if (e->key() == Qt::Key_Delete && nullable_) {
         setNull();
         e->accept();

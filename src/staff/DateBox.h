@@ -24,12 +24,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void stepBy(int steps) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void leaveNull();
+    // The drop-down calendar is made when it is first opened (making one costs more than the
+    // rest of the box); from then on its showing is watched.
+    void watchCalendar();
     bool nullable_ = true;
+    bool watching_ = false;
 };
 
 } // namespace staff
