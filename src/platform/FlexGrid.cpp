@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -255,6 +256,14 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FlexGrid::headerClicked);
+    // Every width a column takes (given by code or dragged by the user), as the header has it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (col < 0)
+            return;
+        if (size_t(col) >= shownWidth_.size())
+            shownWidth_.resize(size_t(col) + 1, -1);
+        shownWidth_[size_t(col)] = size;
+    });
     updateHeader();
 }
 
@@ -299,6 +308,8 @@ void FlexGrid::setCols(int n)
 {
     beginChange();
     model_->setColCount(n);
+    // Columns added anew start at the header's default width, which no signal announces.
+    shownWidth_.clear();
     endChange();
 }
 
@@ -362,7 +373,19 @@ void FlexGrid::setDataRows(int count, CellText text)
     // The new rows come in their list's order: no sorted column is marked any more.
     sortCol_ = -1;
     horizontalHeader()->setSortIndicatorShown(false);
-    model_->appendSourceRows(count, std::move(text), true);
+    if (rowsShaped_ || model_->gridRows() <= model_->fixedRows() || count == 0) {
+        model_->appendSourceRows(count, std::move(text), true);
+    } else {
+        // The rows are refilled where they stand: a list of as many rows as before lays
+        // nothing out anew, and only the cells are painted again. The grid is left as
+        // removing the old rows would leave it: no edit open (and none saved), nothing
+        // selected, the first row at the top.
+        if (QWidget* editor = indexWidget(currentIndex()))
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        selectionModel()->clear();
+        model_->replaceSourceRows(count, std::move(text));
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
     endChange();
 }
 
@@ -466,7 +489,17 @@ void FlexGrid::setColWidth(int col, int twips)
     const int px = twipsToPx(twips);
     model_->column(col).widthPx = px;
     model_->column(col).widthTwips = std::max(0, twips);
-    setColumnWidth(col, px);
+    setWidthPx(col, px);
+}
+
+void FlexGrid::setWidthPx(int col, int px)
+{
+    // A grid filled again with columns of the same widths leaves them alone, and without
+    // asking the table: asking it lays out the rows just filled at once, which repaints the
+    // grid with everything behind it instead of its cells alone.
+    const bool known = size_t(col) < shownWidth_.size() && shownWidth_[size_t(col)] == px;
+    if (!known || model_->column(col).hidden)
+        setColumnWidth(col, px);
 }
 
 int FlexGrid::colWidth(int col) const
@@ -558,7 +591,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
         w = std::max(w, 8);
         model_->column(c).widthPx = w;
         model_->column(c).widthTwips = -1;
-        setColumnWidth(c, w);
+        setWidthPx(c, w);
     }
 }
 
@@ -585,8 +618,10 @@ void FlexGrid::setRowHeightTwips(int row, int twips)
     const int px = std::max(1, twipsToPx(twips));
     if (row >= 0 && row < fixedRows())
         horizontalHeader()->setFixedHeight(px);
-    else if (model_->isDataRow(row))
+    else if (model_->isDataRow(row)) {
+        rowsShaped_ = true;
         setRowHeight(model_->toModelRow(row), px);
+    }
 }
 
 int FlexGrid::rowHeightTwips(int row) const
@@ -609,8 +644,10 @@ bool FlexGrid::isSubtotal(int row) const { return model_->subtotal(row); }
 
 void FlexGrid::setRowHidden(int row, bool hidden)
 {
-    if (model_->isDataRow(row))
+    if (model_->isDataRow(row)) {
+        rowsShaped_ = true;
         QTableView::setRowHidden(model_->toModelRow(row), hidden);
+    }
 }
 
 // --- selection -----------------------------------------------------------------------------

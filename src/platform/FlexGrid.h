@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 namespace ferrow {
 
@@ -46,7 +47,8 @@ public:
     // its own once code writes one of its cells.
     void appendRows(int count, CellText text);
     // Replaces every row below the header row with such rows in one step (columns, their
-    // settings and the header row stay), as Rows = FixedRows followed by appendRows would.
+    // settings and the header row stay), as Rows = FixedRows followed by appendRows would:
+    // no edit open, nothing selected, the first row at the top, no sorted column marked.
     void setDataRows(int count, CellText text);
     // Empties every cell (texts, colours, bold, outline) and keeps the rows and columns.
     void clear();
@@ -159,6 +161,9 @@ private:
     void beginChange();
     void endChange();
     void updateHeader();
+    void setWidthPx(int col, int px);
+    std::vector<int> shownWidth_;     // each column's width as last shown; -1 not known
+    bool rowsShaped_ = false;         // a data row was given a height or hidden
 };
 
 // Reads text as a number the way amounts are typed: blanks around it, a leading sign or

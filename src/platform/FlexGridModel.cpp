@@ -407,6 +407,43 @@ void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool re
     endInsertRows();
 }
 
+void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text)
+{
+    count = std::max(count, 0);
+    const int old = std::max(0, gridRows() - fixed_);
+    if (count < old) {
+        beginRemoveRows({}, count, old - 1);
+        rows_.resize(size_t(fixed_ + count));
+        endRemoveRows();
+    }
+    for (int r = 0; r < fixed_ && r < gridRows(); ++r)
+        keepTexts(rows_[size_t(r)]);
+    const int common = std::min(count, old);
+    for (int i = 0; i < common; ++i) {
+        GridRow& row = rows_[size_t(fixed_ + i)];
+        row.cells.clear();
+        row.data = QVariant();
+        row.style.reset();
+        row.source = i;
+    }
+    source_ = std::move(text);
+    sourceCols_ = cols_;
+    outlineRows_ = 0;
+    for (const GridRow& r : rows_)
+        if (r.style && (r.style->level || r.style->subtotal))
+            ++outlineRows_;
+    depthDirty_ = true;
+    if (count > old) {
+        beginInsertRows({}, old, count - 1);
+        rows_.resize(size_t(fixed_ + count));
+        for (int i = old; i < count; ++i)
+            rows_[size_t(fixed_ + i)].source = i;
+        endInsertRows();
+    }
+    if (common > 0 && cols_ > 0)
+        emit dataChanged(index(0, 0), index(common - 1, cols_ - 1));
+}
+
 void FlexGridModel::removeGridRows(int first, int last)
 {
     first = std::max(first, 0);

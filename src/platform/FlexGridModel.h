@@ -53,6 +53,10 @@ public:
     // Appends `count` rows whose texts `text` makes; with `replace`, they take the place of
     // every data row (the old ones removed in one step).
     void appendSourceRows(int count, FlexGrid::CellText text, bool replace);
+    // Makes the data rows `count` rows of `text` where they stand: rows beyond the old count
+    // are added, surplus ones removed, the others keep their place and take the new texts
+    // (without styles or row data).
+    void replaceSourceRows(int count, FlexGrid::CellText text);
     void removeGridRows(int first, int last);
     void clearCells();
 

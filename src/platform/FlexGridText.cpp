@@ -40,9 +40,9 @@ public:
     }
     bool ok() const { return ok_; }
 
-    // The glyph and the whole-pixel advance of a plain character; false when the font has
-    // no glyph for it (Qt would take it from another font).
-    bool glyph(char16_t c, quint32& glyph, int& advance)
+    // The glyph and the advance of a plain character; false when the font has no glyph for
+    // it (Qt would take it from another font).
+    bool glyph(char16_t c, quint32& glyph, qreal& advance)
     {
         Entry& e = entries_[c];
         if (e.state == Entry::Unknown)
@@ -52,7 +52,7 @@ public:
         return e.state == Entry::Known;
     }
     quint32 ellipsisGlyph() const { return ellipsisGlyph_; }
-    int ellipsisAdvance() const { return ellipsisAdvance_; }
+    qreal ellipsisAdvance() const { return ellipsisAdvance_; }
     qreal ascent() const { return ascent_; }
     qreal height() const { return height_; }
     const QRawFont& raw() const { return raw_; }
@@ -61,9 +61,9 @@ private:
     struct Entry {
         enum State : quint8 { Unknown, Known, Missing } state = Unknown;
         quint32 glyph = 0;
-        int advance = 0;
+        qreal advance = 0;
     };
-    bool glyphOf(char16_t c, quint32& glyph, int& advance) const
+    bool glyphOf(char16_t c, quint32& glyph, qreal& advance) const
     {
         const QChar ch(c);
         int n = 1;
@@ -72,8 +72,7 @@ private:
         QPointF a;
         if (!raw_.advancesForGlyphIndexes(&glyph, &a, 1))
             return false;
-        // Laid-out text advances by whole pixels, as Qt's own layout places glyphs.
-        advance = int(std::lround(a.x()));
+        advance = a.x();
         return true;
     }
 
@@ -81,7 +80,7 @@ private:
     bool ok_ = false;
     qreal ascent_ = 0, height_ = 0;
     quint32 ellipsisGlyph_ = 0;
-    int ellipsisAdvance_ = 0;
+    qreal ellipsisAdvance_ = 0;
     std::array<Entry, kTableSize> entries_{};
 };
 
@@ -103,7 +102,7 @@ GlyphTable* tableFor(const QFont& font)
 }
 
 // The glyphs of plain text and their advances; false when it is not plain.
-bool glyphsOf(GlyphTable& table, const QString& text, std::vector<quint32>& glyphs, std::vector<int>& advances)
+bool glyphsOf(GlyphTable& table, const QString& text, std::vector<quint32>& glyphs, std::vector<qreal>& advances)
 {
     glyphs.resize(size_t(text.size()));
     advances.resize(size_t(text.size()));
@@ -120,9 +119,9 @@ bool glyphsOf(GlyphTable& table, const QString& text, std::vector<quint32>& glyp
 int width(const QFont& font, const QString& text)
 {
     if (GlyphTable* table = tableFor(font)) {
-        int w = 0;
+        qreal w = 0;
         quint32 glyph = 0;
-        int advance = 0;
+        qreal advance = 0;
         bool plain = true;
         for (const QChar ch : text) {
             if (!plainChar(ch.unicode()) || !table->glyph(ch.unicode(), glyph, advance)) {
@@ -132,7 +131,7 @@ int width(const QFont& font, const QString& text)
             w += advance;
         }
         if (plain)
-            return w;
+            return qRound(w);
     }
     return QFontMetrics(font).horizontalAdvance(text);
 }
@@ -146,7 +145,7 @@ void draw(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment
     const QString shown = text.size() > rect.width() + 1 ? text.left(rect.width() + 1) : text;
     GlyphTable* table = tableFor(font);
     thread_local std::vector<quint32> glyphs;
-    thread_local std::vector<int> advances;
+    thread_local std::vector<qreal> advances;
     if (!table || !glyphsOf(*table, shown, glyphs, advances)) {
         painter->save();
         painter->setFont(font);
@@ -155,13 +154,13 @@ void draw(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment
         painter->restore();
         return;
     }
-    int total = 0;
-    for (const int a : advances)
+    qreal total = 0;
+    for (const qreal a : advances)
         total += a;
     size_t count = glyphs.size();
     if (total > rect.width()) {
         // As much of the text as fits with "…" after it.
-        const int room = rect.width() - table->ellipsisAdvance();
+        const qreal room = rect.width() - table->ellipsisAdvance();
         total = 0;
         count = 0;
         while (count < advances.size() && total + advances[count] <= room)
@@ -175,7 +174,7 @@ void draw(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment
     }
     QList<QPointF> positions;
     positions.reserve(qsizetype(count));
-    int x = 0;
+    qreal x = 0;
     for (size_t i = 0; i < count; ++i) {
         positions << QPointF(x, 0);
         x += advances[i];
@@ -185,11 +184,13 @@ void draw(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment
     run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.begin() + qsizetype(count)));
     run.setPositions(positions);
 
+    // Placed as Qt places a laid-out line: on whole pixels, its width rounded up.
+    const int width = int(std::ceil(total));
     int left = rect.left();
     if (alignment & Qt::AlignRight)
-        left = rect.right() + 1 - total;
+        left = rect.right() + 1 - width;
     else if (alignment & Qt::AlignHCenter)
-        left = rect.left() + (rect.width() - total) / 2;
+        left = rect.left() + (rect.width() - width) / 2;
     qreal top = rect.top();
     if (alignment & Qt::AlignBottom)
         top = rect.bottom() + 1 - table->height();
