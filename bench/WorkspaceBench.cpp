@@ -14,6 +14,7 @@
 //   bench_workspace --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_workspace --small               a small firm, for a quick look
 //   bench_workspace --only TEXT           only the operations whose name holds TEXT
+//   bench_workspace --runs N              the median of N runs of each (at least 5; 9 unless given)
 //
 // Exits non-zero when an operation is outside its bound.
 #include "GenerateFirm.h"
@@ -27,7 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -45,42 +46,34 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// The windows on screen (the one measured; an earlier one is closed before the next opens).
-QList<QWidget*>& windows()
-{
-    static QList<QWidget*> list;
-    return list;
-}
+// The window on screen, which the operations are painted in (an earlier one is closed
+// before the next opens).
+QPointer<QWidget> shown;
 
 // Runs the events a change left behind (layouts, deferred work), then the paint that shows
 // it. A window paints its changes on its next frame, a timer later; here that frame is
 // painted at once, so every operation is timed up to the moment its result is on screen.
 void paint()
 {
-    QElapsedTimer T; T.start();
     QCoreApplication::processEvents();
-    if (qEnvironmentVariableIsSet("FTRACE")) fprintf(stderr, "events %.2f\n", T.nsecsElapsed()/1e6);
-    for (QWidget* w : windows()) {
-        if (w->isVisible()) {
-            QEvent frame(QEvent::UpdateRequest);
-            QCoreApplication::sendEvent(w, &frame);
-        }
+    if (shown && shown->isVisible()) {
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(shown, &frame);
     }
-    if (qEnvironmentVariableIsSet("FTRACE")) fprintf(stderr, "paint %.2f\n", T.nsecsElapsed()/1e6);
 }
 
 // Shows a window and paints it: the window the following operations are painted in.
 void showWindow(QWidget* window)
 {
-    windows() = {window};
+    shown = window;
     window->show();
     paint();
 }
 
 class Bench {
 public:
-    Bench(db::Database& database, bench::NativeConnection& native, QString only)
-        : db_(database), native_(native), only_(std::move(only))
+    Bench(db::Database& database, bench::NativeConnection& native, QString only, int runs)
+        : db_(database), native_(native), only_(std::move(only)), runs_(runs)
     {
     }
 
@@ -99,7 +92,7 @@ public:
             if (native_.readAll(statements) < 0)
                 std::fprintf(stderr, "native: %s\n", qPrintable(native_.error()));
         };
-        const bench::Timing t = bench::timeBoth(run, native, prepare, qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 9);
+        const bench::Timing t = bench::timeBoth(run, native, prepare, runs_);
         const int rows = rowsShown();
         if (kind == List)
             report_.add(what, rows, t.program, t.native);
@@ -116,6 +109,7 @@ private:
     db::Database& db_;
     bench::NativeConnection& native_;
     QString only_;
+    int runs_;
     bench::Report report_{"Windows on a large firm (program beside the same statements read natively)"};
 };
 
@@ -130,6 +124,37 @@ std::function<void()> clearPicker(QComboBox* picker)
     };
 }
 
+// Opening an editor (a window of class W), then loading a record in it by choosing the
+// entry of its picker that `entry` names.
+template <class W>
+void editor(Bench& b, const QString& window, const char* pickerName, const QString& record,
+            const std::function<int(QComboBox*)>& entry)
+{
+    std::unique_ptr<W> w;
+    auto open = [&w] {
+        w = std::make_unique<W>();
+        showWindow(w.get());
+    };
+    auto close = [&w] {
+        w.reset();
+        paint();
+    };
+    b.measure(
+        "open the " + window, [&] { return child<QComboBox>(w.get(), pickerName)->count(); }, open, close,
+        Bench::Opening);
+    if (!w)
+        open();
+    QComboBox* picker = child<QComboBox>(w.get(), pickerName);
+    const int chosen = entry(picker);
+    b.measure(
+        "load " + record + " in the " + window, [] { return 1; },
+        [picker, chosen] {
+            picker->setCurrentIndex(chosen);
+            paint();
+        },
+        clearPicker(picker), Bench::Opening);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +165,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QString connection, only;
+    int runs = 9;
     bench::FirmSize size;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -147,13 +173,15 @@ int main(int argc, char** argv)
             connection = args[++i];
         } else if (args[i] == "--only" && i + 1 < args.size()) {
             only = args[++i];
+        } else if (args[i] == "--runs" && i + 1 < args.size() && args[i + 1].toInt() >= 5) {
+            runs = args[++i].toInt();
         } else if (args[i] == "--small") {
             size.clients = 50;
             size.contracts = 200;
             size.bigContractVehicles = size.bigContractDrivers = 2000;
             size.bigContractIssues = 500;
         } else {
-            std::fprintf(stderr, "usage: bench_workspace [--db CONNECTION] [--small] [--only TEXT]\n");
+            std::fprintf(stderr, "usage: bench_workspace [--db CONNECTION] [--small] [--only TEXT] [--runs N]\n");
             return 2;
         }
     }
@@ -177,14 +205,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(native.error()));
         return 1;
     }
-    Bench b(database, native, only);
+    Bench b(database, native, only, runs);
 
     // --- the contract workspace ---------------------------------------------------------------
     std::unique_ptr<frmContractEntry> form;
     // A window closed earlier is gone before the next one opens: its teardown is not part of
     // opening the next.
     auto closeForm = [&form] {
-        windows().clear();
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         paint();
@@ -197,8 +224,8 @@ int main(int argc, char** argv)
     modMain::SetUser(firm.adminID, "admin", "Admin");
     b.measure("open the workspace as Admin", pickerRows, openForm, closeForm, Bench::Opening);
     modMain::SetUser(firm.managerID, "boss", "User");
-    b.measure("open the workspace as the manager of 5,000 contracts", pickerRows, openForm, closeForm,
-              Bench::Opening);
+    b.measure(QStringLiteral("open the workspace as the manager of %L1 contracts").arg(firm.contracts), pickerRows,
+              openForm, closeForm, Bench::Opening);
 
     modMain::SetUser(firm.adminID, "admin", "Admin");
     closeForm();
@@ -249,75 +276,15 @@ int main(int argc, char** argv)
               Bench::Opening);
     closeForm();
 
-    // --- the client editor ------------------------------------------------------------------------
-    std::unique_ptr<frmCustomerEntry> clients;
-    auto* clientsForm = &clients;
-    b.measure(
-        "open the client editor", [&] { return child<QComboBox>(clients.get(), "cmbCustomer")->count(); },
-        [clientsForm] {
-            *clientsForm = std::make_unique<frmCustomerEntry>();
-            showWindow(clientsForm->get());
-        },
-        [clientsForm] {
-            windows().clear();
-            clientsForm->reset();
-            paint();
-        },
-        Bench::Opening);
-    if (!clients) {
-        clients = std::make_unique<frmCustomerEntry>();
-        showWindow(clients.get());
-    }
-    {
-        auto* picker = child<QComboBox>(clients.get(), "cmbCustomer");
-        b.measure(
-            "load a client in the client editor", [] { return 1; },
-            [picker] {
-                picker->setCurrentIndex(picker->count() / 2);
-                paint();
-            },
-            clearPicker(picker), Bench::Opening);
-    }
-    windows().clear();
-    clients.reset();
-
-    // --- the employee editor ----------------------------------------------------------------------
-    std::unique_ptr<frmEmployeeEntry> employees;
-    auto* employeesForm = &employees;
-    b.measure(
-        "open the employee editor", [&] { return child<QComboBox>(employees.get(), "cmbName")->count(); },
-        [employeesForm] {
-            *employeesForm = std::make_unique<frmEmployeeEntry>();
-            showWindow(employeesForm->get());
-        },
-        [employeesForm] {
-            windows().clear();
-            employeesForm->reset();
-            paint();
-        },
-        Bench::Opening);
-    if (!employees) {
-        employees = std::make_unique<frmEmployeeEntry>();
-        showWindow(employees.get());
-    }
-    {
-        auto* picker = child<QComboBox>(employees.get(), "cmbName");
-        const int admin = [&] {
-            for (int i = 0; i < picker->count(); ++i)
-                if (picker->itemData(i).toLongLong() == firm.adminID)
-                    return i;
-            return 0;
-        }();
-        b.measure(
-            "load an employee in the employee editor", [] { return 1; },
-            [picker, admin] {
-                picker->setCurrentIndex(admin);
-                paint();
-            },
-            clearPicker(picker), Bench::Opening);
-    }
-    windows().clear();
-    employees.reset();
+    // --- the client and the employee editor ------------------------------------------------------
+    editor<frmCustomerEntry>(b, "client editor", "cmbCustomer", "a client",
+                             [](QComboBox* picker) { return picker->count() / 2; });
+    editor<frmEmployeeEntry>(b, "employee editor", "cmbName", "an employee", [&firm](QComboBox* picker) {
+        for (int i = 0; i < picker->count(); ++i)
+            if (picker->itemData(i).toLongLong() == firm.adminID)
+                return i;
+        return 0;
+    });
 
     const int code = b.print();
     db::setCurrent(nullptr);
