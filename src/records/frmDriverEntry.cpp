@@ -3,6 +3,7 @@
 #include "data/Drivers.h"
 #include "data/Lookup.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 frmDriverEntry::frmDriverEntry(QWidget* parent)
@@ -20,6 +21,7 @@ frmDriverEntry::frmDriverEntry(QWidget* parent)
     startRow("City/State/Zip:");
     addText("txtCity", QString(), "City");
     cmbState = addNameList("cmbState", QString(), "State");
+    cmbState->setMinimumWidth(70);
     addText("txtZip", QString(), "Zip")->setMaximumWidth(80);
     endRow();
     addText("txtPhone1", "Phone 1:", "Phone1");
