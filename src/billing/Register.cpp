@@ -1,6 +1,8 @@
+#include "billing/frmBillingNavigator.h"
 #include "core/Forms.h"
 
 // Registers this subsystem's windows with the form registry.
 void registerBillingForms()
 {
+    forms::registerForm("frmBillingNavigator", [] { return forms::load<frmBillingNavigator>(); });
 }
