@@ -121,8 +121,8 @@ int main(int argc, char** argv)
          [](qint64, const db::Dialect&) { return QList<db::Sql>{}; }},
         {"issue editor", "Issues", [] { return forms::load<frmIssueEntry>(); },
          [](qint64, const db::Dialect& d) {
-             return QList<db::Sql>{{"SELECT Name FROM IssueStatus ORDER BY " + d.ci("Name") + ", ID"},
-                                   {"SELECT Name FROM Issuepriority ORDER BY ID"}};
+             return QList<db::Sql>{{"SELECT ID, Name FROM IssueStatus ORDER BY " + d.asc(d.ci("Name")) + ", ID"},
+                                   {"SELECT ID, Name FROM Issuepriority ORDER BY ID"}};
          }},
         {"accident editor", "Accident", [] { return forms::load<frmAccidentEntry>(); },
          [](qint64 c, const db::Dialect& d) { return QList<db::Sql>{contractDrivers(c, d), contractVehicles(c, d)}; }},
