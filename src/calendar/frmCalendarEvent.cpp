@@ -1,5 +1,6 @@
 #include "calendar/frmCalendarEvent.h"
 
+#include "calendar/Controls.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
@@ -19,30 +20,6 @@ namespace {
 
 const QTime kDefaultTime(8, 0);
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption = QString())
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("MM/dd/yyyy");
-    return d;
-}
-
 QTimeEdit* timePicker(QWidget* parent, const char* name)
 {
     auto* t = new QTimeEdit(parent);
@@ -61,15 +38,18 @@ QString audit(const QString& by, const QDateTime& at)
 
 } // namespace
 
+using calendar::button;
+using calendar::label;
+
 frmCalendarEvent::frmCalendarEvent(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmCalendarEvent");
     setWindowTitle("Calendar Event Entry/Edit");
 
     lblID = label(this, "lblID");
-    dtStartDate = datePicker(this, "dtStartDate");
+    dtStartDate = calendar::datePicker(this, "dtStartDate", "MM/dd/yyyy");
     dtStart = timePicker(this, "dtStart");
-    dtEndDate = datePicker(this, "dtEndDate");
+    dtEndDate = calendar::datePicker(this, "dtEndDate", "MM/dd/yyyy");
     dtEnd = timePicker(this, "dtEnd");
     txtDesc = new QPlainTextEdit(this);
     txtDesc->setObjectName("txtDesc");

@@ -1,5 +1,6 @@
 #include "calendar/frmCalendarNavigator.h"
 
+#include "calendar/Controls.h"
 #include "calendar/frmPrintCalendar.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -51,21 +52,6 @@ const ItemRoute* routeOf(const QString& type)
     return nullptr;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 QListWidget* filterList(QWidget* parent, const char* name)
 {
     auto* l = new QListWidget(parent);
@@ -88,6 +74,9 @@ void selectIDs(QListWidget* list, const QList<qint64>& ids)
 }
 
 } // namespace
+
+using calendar::button;
+using calendar::label;
 
 frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
 {

@@ -1,5 +1,6 @@
 #include "calendar/frmPrintCalendar.h"
 
+#include "calendar/Controls.h"
 #include "calendar/frmCalendarNavigator.h"
 #include "core/Forms.h"
 #include "db/Values.h"
@@ -12,34 +13,17 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("M/d/yyyy");
-    return d;
-}
-
-} // namespace
-
 frmPrintCalendar::frmPrintCalendar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmPrintCalendar");
     setWindowTitle("Print Calendar");
 
-    auto* Label1 = new QLabel("Start Date:", this);
-    Label1->setObjectName("Label1");
-    auto* Label2 = new QLabel("End Date:", this);
-    Label2->setObjectName("Label2");
-    dtStart = datePicker(this, "dtStart");
-    dtEnd = datePicker(this, "dtEnd");
-    btnPrint = new QPushButton("Print", this);
-    btnPrint->setObjectName("btnPrint");
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
+    QLabel* Label1 = calendar::label(this, "Label1", "Start Date:");
+    QLabel* Label2 = calendar::label(this, "Label2", "End Date:");
+    dtStart = calendar::datePicker(this, "dtStart", "M/d/yyyy");
+    dtEnd = calendar::datePicker(this, "dtEnd", "M/d/yyyy");
+    btnPrint = calendar::button(this, "btnPrint", "Print");
+    btnCancel = calendar::button(this, "btnCancel", "Cancel");
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
