@@ -1,0 +1,79 @@
+#pragma once
+// Client contacts (CustomerContact) and their task lines (CustomerContactTask): the billable
+// work done for a contract's client. A contact is written together with all its lines and
+// the removal of the lines the user took out, as one change.
+#include "data/ContractRecord.h"
+#include "data/Lookup.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+
+namespace data {
+
+struct Contact {
+    RecordKey key;
+    qint64 contractID = 0;
+    qint64 employeeID = 0;
+    QDateTime startTime;
+    QDateTime endTime;
+    double travelTime = 0;          // hours
+    qint64 contactTypeID = 0;
+    QString shortDescription;
+    QString description;
+    QString location;
+    QString status;                 // "Closed", "Open" or "Void"
+    AuditTrail audit;
+};
+
+struct ContactTaskLine {
+    qint64 id = 0;                  // 0 until the line is saved
+    qint64 taskID = 0;              // ContactTaskType
+    QString taskName;               // read for showing only
+    double qty = 0;
+    QString category;               // one of taskCategories(), or empty
+    QString itemDesc;               // the chosen record's item text, or empty
+    QString notes;
+    bool complete = false;
+    std::optional<double> price;    // nothing: billing prices the line by the client's price list
+    qint64 invoiceID = 0;           // set by billing; never written here
+};
+
+// A billed line stays: billing's invoice points at it.
+inline bool taskLineDeletable(const ContactTaskLine& line) { return line.invoiceID == 0; }
+
+// --- lists the contact editor offers ----------------------------------------------------
+LookupList contactTypes(db::Database& database = db::current());
+LookupList contactTaskTypes(db::Database& database = db::current());
+// Active employees as "Last, First", by last and first name, then ID.
+LookupList activeEmployees(db::Database& database = db::current());
+// One employee's "Last, First" whether active or not; empty when there is no such row.
+QString employeeListName(qint64 employeeID, db::Database& database = db::current());
+
+// The eight categories a task line can concern, in the order they are offered.
+QStringList taskCategories();
+// The item texts a category offers for a contract, in the category's order; empty for a
+// category that is not one of the eight.
+QStringList taskItems(const QString& category, qint64 contractID, db::Database& database = db::current());
+
+// --- reading and writing -------------------------------------------------------------------
+std::optional<Contact> loadContact(qint64 id, db::Database& database = db::current());
+// The contact's lines by task type name, category and item text.
+QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database = db::current());
+
+struct ContactSaveResult {
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    RecordKey key;                  // the contact's ID and version after the save
+    QList<qint64> lineIDs;          // every line's ID, in the order the lines were given
+    QList<qint64> billedKept;       // queued removals not carried out: billed meanwhile
+};
+
+// Writes the contact, then every line (inserting those without an ID), then removes the
+// queued line IDs, all in one transaction. A contact another copy changed or deleted writes
+// nothing (outcome says which); a failing statement throws db::DbError after the whole change
+// was rolled back. contact is not changed: the caller takes the result once it is written.
+ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLine>& lines,
+                              const QList<qint64>& removedLineIDs, const QString& userName, const QDateTime& now,
+                              db::Database& database = db::current());
+
+} // namespace data

@@ -1,0 +1,227 @@
+#include "RecordsFixture.h"
+#include "data/Contacts.h"
+
+#include <gtest/gtest.h>
+
+using namespace records_fixture;
+using testing_support::TestDb;
+
+namespace {
+
+struct ContactFixture {
+    TestDb t;
+    db::Database& d = t.db();
+    qint64 contract = addContract(d);
+    qint64 employee = addRow(d, "Employee", {{"LastName", QString("Brandt")}, {"FirstName", QString("Tom")}, {"Inactive", 0}});
+    qint64 type = addLookup(d, "CustomerContactType", "Phone");
+    qint64 audit = addLookup(d, "ContactTaskType", "Audit");
+    qint64 call = addLookup(d, "ContactTaskType", "Call");
+
+    data::Contact contact()
+    {
+        data::Contact c;
+        c.contractID = contract;
+        c.employeeID = employee;
+        c.startTime = QDateTime(QDate(2024, 3, 5), QTime(14, 5, 30));
+        c.endTime = QDateTime(QDate(2024, 3, 5), QTime(14, 20, 30));
+        c.travelTime = 1.5;
+        c.contactTypeID = type;
+        c.shortDescription = "Quarterly review";
+        c.status = "Open";
+        return c;
+    }
+    static data::ContactTaskLine line(qint64 task, const QString& notes, std::optional<double> price = {})
+    {
+        data::ContactTaskLine l;
+        l.taskID = task;
+        l.qty = 1.5;
+        l.notes = notes;
+        l.price = price;
+        return l;
+    }
+    int count(const QString& table) { return d.scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+    data::ContactSaveResult save(const data::Contact& c, const QList<data::ContactTaskLine>& lines,
+                                 const QList<qint64>& removed = {})
+    {
+        return data::saveContact(c, lines, removed, "jsmith", kNow, d);
+    }
+};
+
+} // namespace
+
+TEST(Contacts, ContactAndLinesRoundTripAndASecondSaveUpdates)
+{
+    ContactFixture f;
+    data::Contact c = f.contact();
+    data::ContactTaskLine priced = f.line(f.call, "priced", 0.0);
+    priced.category = "Vehicle";
+    priced.itemDesc = "T-12";
+    priced.complete = true;
+    const QList<data::ContactTaskLine> lines = {priced, f.line(f.audit, "no price")};
+    data::ContactSaveResult r = f.save(c, lines);
+    ASSERT_EQ(r.outcome, db::SaveOutcome::Saved);
+    ASSERT_EQ(r.lineIDs.size(), 2);
+
+    const data::Contact back = *data::loadContact(r.key.id, f.d);
+    EXPECT_EQ(back.startTime, c.startTime);
+    EXPECT_EQ(back.endTime, c.endTime);
+    EXPECT_EQ(back.travelTime, 1.5);
+    EXPECT_EQ(back.employeeID, f.employee);
+    EXPECT_EQ(back.shortDescription, "Quarterly review");
+    EXPECT_EQ(back.description, "");
+
+    // Ordered by task type name: Audit before Call.
+    QList<data::ContactTaskLine> stored = data::loadContactTasks(r.key.id, f.d);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].taskName, "Audit");
+    EXPECT_FALSE(stored[0].price.has_value());     // empty price is NULL, not 0
+    EXPECT_EQ(stored[1].taskName, "Call");
+    EXPECT_EQ(stored[1].price, std::optional<double>(0.0));
+    EXPECT_EQ(stored[1].qty, 1.5);
+    EXPECT_EQ(stored[1].itemDesc, "T-12");
+    EXPECT_TRUE(stored[1].complete);
+    EXPECT_TRUE(f.d.scalar("SELECT Price FROM CustomerContactTask WHERE Notes = 'no price'").isNull());
+
+    // Saving again with the IDs read back updates instead of inserting.
+    c.key = r.key;
+    QList<data::ContactTaskLine> again = lines;
+    again[0].id = r.lineIDs[0];
+    again[1].id = r.lineIDs[1];
+    again[1].notes = "changed";
+    const data::ContactSaveResult r2 = f.save(c, again);
+    ASSERT_EQ(r2.outcome, db::SaveOutcome::Saved);
+    EXPECT_EQ(r2.lineIDs, r.lineIDs);
+    EXPECT_EQ(f.count("CustomerContactTask"), 2);
+    EXPECT_EQ(f.count("CustomerContact"), 1);
+    EXPECT_EQ(f.d.scalar("SELECT Notes FROM CustomerContactTask WHERE ID = ?", {r.lineIDs[1]}).toString(), "changed");
+}
+
+TEST(Contacts, QueuedRemovalsGoAfterTheLinesButABilledLineStays)
+{
+    ContactFixture f;
+    data::Contact c = f.contact();
+    const data::ContactSaveResult r =
+        f.save(c, {f.line(f.audit, "keep"), f.line(f.audit, "remove"), f.line(f.call, "billed")});
+    c.key = r.key;
+    // Billing marked the third line after the contact was opened.
+    f.d.exec("UPDATE CustomerContactTask SET InvoiceID = 9 WHERE ID = ?", {r.lineIDs[2]});
+
+    data::ContactTaskLine kept = f.line(f.audit, "keep");
+    kept.id = r.lineIDs[0];
+    const data::ContactSaveResult r2 = f.save(c, {kept}, {r.lineIDs[1], r.lineIDs[2]});
+    ASSERT_EQ(r2.outcome, db::SaveOutcome::Saved);
+    EXPECT_EQ(r2.billedKept, QList<qint64>{r.lineIDs[2]});
+    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.key.id, f.d);
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].notes, "keep");
+    EXPECT_EQ(left[1].invoiceID, 9);
+
+    // An update of a billed line leaves its invoice alone.
+    data::ContactTaskLine billed = left[1];
+    billed.notes = "billed, changed";
+    billed.invoiceID = 0;
+    ASSERT_EQ(f.save(c = *data::loadContact(c.key.id, f.d), {kept, billed}).outcome, db::SaveOutcome::Saved);
+    EXPECT_EQ(f.d.scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {billed.id}).toInt(), 9);
+    EXPECT_FALSE(data::taskLineDeletable(left[1]));
+    EXPECT_TRUE(data::taskLineDeletable(left[0]));
+}
+
+TEST(Contacts, AFailureOnTheThirdLineWritesNothingAtAll)
+{
+    ContactFixture f;
+    failTaskLinesNotedFail(f.t);
+    const QList<data::ContactTaskLine> lines = {f.line(f.audit, "one"), f.line(f.audit, "two"),
+                                                f.line(f.audit, "fail")};
+    // A new contact: not even the contact row stays.
+    EXPECT_THROW(f.save(f.contact(), lines), db::DbError);
+    EXPECT_EQ(f.count("CustomerContact"), 0);
+    EXPECT_EQ(f.count("CustomerContactTask"), 0);
+
+    // A stored contact: its change, its lines and its queued removal all stay undone.
+    data::Contact c = f.contact();
+    const data::ContactSaveResult r = f.save(c, {f.line(f.audit, "one"), f.line(f.audit, "two")});
+    c.key = r.key;
+    c.shortDescription = "changed";
+    data::ContactTaskLine one = f.line(f.audit, "one, changed");
+    one.id = r.lineIDs[0];
+    EXPECT_THROW(f.save(c, {one, f.line(f.call, "new"), f.line(f.call, "fail")}, {r.lineIDs[1]}), db::DbError);
+    EXPECT_EQ(data::loadContact(c.key.id, f.d)->shortDescription, "Quarterly review");
+    EXPECT_EQ(data::loadContact(c.key.id, f.d)->key.rowVersion, r.key.rowVersion);
+    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.key.id, f.d);
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].notes, "one");
+    EXPECT_EQ(left[1].notes, "two");
+
+    // Once the failure is gone the same save goes through.
+    EXPECT_EQ(f.save(c, {one, f.line(f.call, "new")}, {r.lineIDs[1]}).outcome, db::SaveOutcome::Saved);
+    EXPECT_EQ(f.count("CustomerContactTask"), 2);
+}
+
+TEST(Contacts, AContactAnotherCopyChangedWritesNoLines)
+{
+    ContactFixture f;
+    data::Contact c = f.contact();
+    c.key = f.save(c, {}).key;
+    f.d.exec("UPDATE CustomerContact SET Location = 'elsewhere', RowVersion = RowVersion + 1");
+    const data::ContactSaveResult r = f.save(c, {f.line(f.audit, "x")});
+    EXPECT_EQ(r.outcome, db::SaveOutcome::ChangedElsewhere);
+    EXPECT_EQ(r.key.rowVersion, c.key.rowVersion);
+    EXPECT_EQ(f.count("CustomerContactTask"), 0);
+}
+
+TEST(Contacts, ItemTextsPerCategoryForTheContractOnly)
+{
+    ContactFixture f;
+    const qint64 other = addContract(f.d, "Other");
+    const qint64 c = f.contract;
+    addRow(f.d, "Accident", {{"ContractID", c}, {"DriverName", QString("Young, Ann ")}, {"AccidentDate", QDate(2024, 2, 1)}});
+    addRow(f.d, "Accident", {{"ContractID", c}, {"DriverName", QString("adams, Bo ")}, {"AccidentDate", QVariant()}});
+    addRow(f.d, "Driver", {{"ContractID", c}, {"LastName", QString("Young")}, {"FirstName", QString("Ann")}});
+    addRow(f.d, "Driver", {{"ContractID", other}, {"LastName", QString("Else")}, {"FirstName", QString("X")}});
+    addRow(f.d, "DrugAlcoholTest", {{"ContractID", c}, {"DriverName", QString("Young, Ann ")}, {"TestDate", QDate(2023, 12, 24)}});
+    const qint64 issue = addRow(f.d, "Issues", {{"ContractID", c}, {"ItemDesc", QString("Brakes")}});
+    const qint64 title = addLookup(f.d, "RegistrationDocType", "Title");
+    const qint64 doc = addRow(f.d, "RegistrationDoc", {{"ContractID", c}, {"TypeID", title}});
+    addRow(f.d, "RoadsideInspection", {{"ContractID", c}, {"DriverName", QString("Young, Ann ")}, {"InspectionDate", QDate(2024, 1, 2)}});
+    addRow(f.d, "SafetyScore", {{"ContractID", c}, {"ScoreDate", QDate(2023, 6, 30)}});
+    addRow(f.d, "SafetyScore", {{"ContractID", c}, {"ScoreDate", QDate(2024, 6, 30)}});
+    addRow(f.d, "Vehicle", {{"ContractID", c}, {"Unit", QString("T-12")}});
+    addRow(f.d, "Vehicle", {{"ContractID", c}, {"Unit", QString("a-7")}});
+
+    const struct {
+        const char* category;
+        QStringList items;
+    } cases[] = {
+        {"Accident", {"adams, Bo  - ", "Young, Ann  - 2/1/2024"}},
+        {"Driver", {"Young, Ann"}},
+        {"Drug & Alcohol Test", {"Young, Ann  - 12/24/2023"}},
+        {"Issue", {"Brakes - " + QString::number(issue)}},
+        {"Registration Document", {"Title - " + QString::number(doc)}},
+        {"Roadside Inspection", {"Young, Ann  - 1/2/2024"}},
+        {"Safety Score", {"6/30/2024", "6/30/2023"}},
+        {"Vehicle", {"a-7", "T-12"}},
+        {"", {}},
+        {"Invoice", {}},
+    };
+    QStringList categories;
+    for (const auto& k : cases) {
+        EXPECT_EQ(data::taskItems(k.category, c, f.d), k.items) << k.category;
+        if (*k.category && QString(k.category) != "Invoice")
+            categories << k.category;
+    }
+    EXPECT_EQ(data::taskCategories(), categories);
+    EXPECT_TRUE(data::taskItems("Vehicle", 0, f.d).isEmpty());
+}
+
+TEST(Contacts, EmployeesOfferedAreTheActiveOnesButAnyCanBeNamed)
+{
+    ContactFixture f;
+    const qint64 gone = addRow(f.d, "Employee", {{"LastName", QString("Adams")}, {"FirstName", QString("Al")}, {"Inactive", 1}});
+    const qint64 early = addRow(f.d, "Employee", {{"LastName", QString("adler")}, {"FirstName", QString("Zoe")}, {"Inactive", 0}});
+    const data::LookupList active = data::activeEmployees(f.d);
+    ASSERT_EQ(active.size(), 2);
+    EXPECT_EQ(active[0].id, early);
+    EXPECT_EQ(active[1].name, "Brandt, Tom");
+    EXPECT_EQ(data::employeeListName(gone, f.d), "Adams, Al");
+    EXPECT_EQ(data::employeeListName(gone + 100, f.d), "");
+}
