@@ -1,0 +1,17 @@
+#include "data/Vehicles.h"
+
+namespace data {
+
+LookupList vehicleTypes(db::Database& database)
+{
+    return readLookup(database, db::Sql("SELECT ID, Name FROM VehicleType ORDER BY " + database.dialect().ci("Name") + ", ID"));
+}
+
+LookupList contractVehicles(qint64 contractID, db::Database& database)
+{
+    return readLookup(database, db::Sql("SELECT ID, Unit FROM Vehicle WHERE ContractID = ? ORDER BY " +
+                                            database.dialect().asc(database.dialect().ci("Unit")) + ", ID",
+                                        {contractID}));
+}
+
+} // namespace data
