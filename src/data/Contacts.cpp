@@ -118,19 +118,6 @@ ContactTaskLine readLine(const QSqlQuery& q)
     return line;
 }
 
-db::Fields contactFields(const Contact& c)
-{
-    return {{"EmployeeID", db::idOrNull(c.employeeID)},
-            {"StartTime", c.startTime},
-            {"EndTime", c.endTime},
-            {"TravelTime", c.travelTime},
-            {"ContactTypeID", db::idOrNull(c.contactTypeID)},
-            {"ShortDescription", c.shortDescription},
-            {"Description", c.description},
-            {"Location", c.location},
-            {"Status", c.status}};
-}
-
 } // namespace
 
 LookupList contactTypes(db::Database& database)
@@ -187,27 +174,6 @@ QStringList taskItems(const QString& category, qint64 contractID, db::Database& 
     return items;
 }
 
-std::optional<Contact> loadContact(qint64 id, db::Database& database)
-{
-    QSqlQuery q = database.query("SELECT * FROM CustomerContact WHERE ID = ?", {id});
-    if (!q.next())
-        return std::nullopt;
-    Contact c;
-    c.key = {db::toId(q.value("ID")), q.value("RowVersion").toInt()};
-    c.contractID = db::toId(q.value("ContractID"));
-    c.employeeID = db::toId(q.value("EmployeeID"));
-    c.startTime = db::toDateTime(q.value("StartTime"));
-    c.endTime = db::toDateTime(q.value("EndTime"));
-    c.travelTime = db::toDouble(q.value("TravelTime"));
-    c.contactTypeID = db::toId(q.value("ContactTypeID"));
-    c.shortDescription = db::toText(q.value("ShortDescription"));
-    c.description = db::toText(q.value("Description"));
-    c.location = db::toText(q.value("Location"));
-    c.status = db::toText(q.value("Status"));
-    c.audit = readAudit(q);
-    return c;
-}
-
 QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database)
 {
     const db::Dialect& d = database.dialect();
@@ -224,7 +190,7 @@ QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database
     return lines;
 }
 
-ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLine>& lines,
+ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLine>& lines,
                               const QList<qint64>& removedLineIDs, const QString& userName, const QDateTime& now,
                               db::Database& database)
 {
@@ -238,15 +204,12 @@ ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLin
                               "WHERE ID = ?");
     Prepared remove(database, "DELETE FROM CustomerContactTask WHERE ID = ? AND ContactID = ? AND InvoiceID IS NULL");
     ContactSaveResult result;
-    result.key = contact.key;
+    ContractRecord written = contact;
     db::Transaction transaction(database);
-    result.outcome = saveContractRecord(database, "CustomerContact", result.key, contact.contractID,
-                                        contactFields(contact), userName, now);
-    if (result.outcome != db::SaveOutcome::Saved) {
-        result.key = contact.key;
+    result.outcome = writeRecord(kContactTable, written, userName, now, database);
+    if (result.outcome != db::SaveOutcome::Saved)
         return result;
-    }
-    const qint64 contactID = result.key.id;
+    const qint64 contactID = written.id;
 
     for (const ContactTaskLine& line : lines) {
         QVariantList values = {contactID,     db::idOrNull(line.taskID), line.qty,
@@ -260,7 +223,6 @@ ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLin
         if (update.run(values) == 0) {
             // The line was removed by another copy since the contact was shown.
             result.outcome = db::SaveOutcome::ChangedElsewhere;
-            result.key = contact.key;
             result.lineIDs.clear();
             return result;
         }
@@ -275,6 +237,7 @@ ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLin
             result.billedKept.append(id);
     }
     transaction.commit();
+    contact = written;
     return result;
 }
 

@@ -2,8 +2,8 @@
 // Client contacts (CustomerContact) and their task lines (CustomerContactTask): the billable
 // work done for a contract's client. A contact is written together with all its lines and
 // the removal of the lines the user took out, as one change.
-#include "data/ContractRecord.h"
 #include "data/Lookup.h"
+#include "data/Records.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -11,20 +11,7 @@
 
 namespace data {
 
-struct Contact {
-    RecordKey key;
-    qint64 contractID = 0;
-    qint64 employeeID = 0;
-    QDateTime startTime;
-    QDateTime endTime;
-    double travelTime = 0;          // hours
-    qint64 contactTypeID = 0;
-    QString shortDescription;
-    QString description;
-    QString location;
-    QString status;                 // "Closed", "Open" or "Void"
-    AuditTrail audit;
-};
+inline const QString kContactTable = QStringLiteral("CustomerContact");
 
 struct ContactTaskLine {
     qint64 id = 0;                  // 0 until the line is saved
@@ -57,22 +44,21 @@ QStringList taskCategories();
 QStringList taskItems(const QString& category, qint64 contractID, db::Database& database = db::current());
 
 // --- reading and writing -------------------------------------------------------------------
-std::optional<Contact> loadContact(qint64 id, db::Database& database = db::current());
 // The contact's lines by task type name, category and item text.
 QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database = db::current());
 
 struct ContactSaveResult {
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    RecordKey key;                  // the contact's ID and version after the save
     QList<qint64> lineIDs;          // every line's ID, in the order the lines were given
     QList<qint64> billedKept;       // queued removals not carried out: billed meanwhile
 };
 
-// Writes the contact, then every line (inserting those without an ID), then removes the
+// Writes the contact row (as writeRecord: inserted without an ID, else updated only while it
+// has the version read), then every line (inserting those without an ID), then removes the
 // queued line IDs, all in one transaction. A contact another copy changed or deleted writes
 // nothing (outcome says which); a failing statement throws db::DbError after the whole change
-// was rolled back. contact is not changed: the caller takes the result once it is written.
-ContactSaveResult saveContact(const Contact& contact, const QList<ContactTaskLine>& lines,
+// was rolled back. Only a committed save changes contact (its ID, version and audit values).
+ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLine>& lines,
                               const QList<qint64>& removedLineIDs, const QString& userName, const QDateTime& now,
                               db::Database& database = db::current());
 

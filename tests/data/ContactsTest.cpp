@@ -17,19 +17,20 @@ struct ContactFixture {
     qint64 audit = addLookup(d, "ContactTaskType", "Audit");
     qint64 call = addLookup(d, "ContactTaskType", "Call");
 
-    data::Contact contact()
+    data::ContractRecord contact()
     {
-        data::Contact c;
+        data::ContractRecord c;
         c.contractID = contract;
-        c.employeeID = employee;
-        c.startTime = QDateTime(QDate(2024, 3, 5), QTime(14, 5, 30));
-        c.endTime = QDateTime(QDate(2024, 3, 5), QTime(14, 20, 30));
-        c.travelTime = 1.5;
-        c.contactTypeID = type;
-        c.shortDescription = "Quarterly review";
-        c.status = "Open";
+        c.values = {{"EmployeeID", employee},
+                    {"StartTime", QDateTime(QDate(2024, 3, 5), QTime(14, 5, 30))},
+                    {"EndTime", QDateTime(QDate(2024, 3, 5), QTime(14, 20, 30))},
+                    {"TravelTime", 1.5},
+                    {"ContactTypeID", type},
+                    {"ShortDescription", QString("Quarterly review")},
+                    {"Status", QString("Open")}};
         return c;
     }
+    data::ContractRecord stored(qint64 id) { return *data::readRecord(data::kContactTable, id, d); }
     static data::ContactTaskLine line(qint64 task, const QString& notes, std::optional<double> price = {})
     {
         data::ContactTaskLine l;
@@ -40,7 +41,7 @@ struct ContactFixture {
         return l;
     }
     int count(const QString& table) { return d.scalar("SELECT COUNT(*) FROM " + table).toInt(); }
-    data::ContactSaveResult save(const data::Contact& c, const QList<data::ContactTaskLine>& lines,
+    data::ContactSaveResult save(data::ContractRecord& c, const QList<data::ContactTaskLine>& lines,
                                  const QList<qint64>& removed = {})
     {
         return data::saveContact(c, lines, removed, "jsmith", kNow, d);
@@ -52,29 +53,27 @@ struct ContactFixture {
 TEST(Contacts, ContactAndLinesRoundTripAndASecondSaveUpdates)
 {
     ContactFixture f;
-    data::Contact c = f.contact();
+    data::ContractRecord c = f.contact();
     data::ContactTaskLine priced = f.line(f.call, "priced", 0.0);
     priced.category = "Vehicle";
     priced.itemDesc = "T-12";
     priced.complete = true;
     const QList<data::ContactTaskLine> lines = {priced, f.line(f.audit, "no price")};
-    data::ContactSaveResult r = f.save(c, lines);
+    const data::ContactSaveResult r = f.save(c, lines);
     ASSERT_EQ(r.outcome, db::SaveOutcome::Saved);
+    ASSERT_GT(c.id, 0);
     ASSERT_EQ(r.lineIDs.size(), 2);
 
-    const data::Contact back = *data::loadContact(r.key.id, f.d);
-    EXPECT_EQ(back.startTime, c.startTime);
-    EXPECT_EQ(back.endTime, c.endTime);
-    EXPECT_EQ(back.travelTime, 1.5);
-    EXPECT_EQ(back.employeeID, f.employee);
-    EXPECT_EQ(back.shortDescription, "Quarterly review");
-    EXPECT_EQ(back.description, "");
+    const data::ContractRecord back = f.stored(c.id);
+    EXPECT_EQ(back.values["StartTime"].toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 5, 30)));
+    EXPECT_EQ(back.values["TravelTime"].toDouble(), 1.5);
+    EXPECT_EQ(back.values["Description"].toString(), "");
 
     // Ordered by task type name: Audit before Call.
-    QList<data::ContactTaskLine> stored = data::loadContactTasks(r.key.id, f.d);
+    const QList<data::ContactTaskLine> stored = data::loadContactTasks(c.id, f.d);
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].taskName, "Audit");
-    EXPECT_FALSE(stored[0].price.has_value());     // empty price is NULL, not 0
+    EXPECT_FALSE(stored[0].price.has_value());     // an empty price is NULL, not 0
     EXPECT_EQ(stored[1].taskName, "Call");
     EXPECT_EQ(stored[1].price, std::optional<double>(0.0));
     EXPECT_EQ(stored[1].qty, 1.5);
@@ -83,7 +82,6 @@ TEST(Contacts, ContactAndLinesRoundTripAndASecondSaveUpdates)
     EXPECT_TRUE(f.d.scalar("SELECT Price FROM CustomerContactTask WHERE Notes = 'no price'").isNull());
 
     // Saving again with the IDs read back updates instead of inserting.
-    c.key = r.key;
     QList<data::ContactTaskLine> again = lines;
     again[0].id = r.lineIDs[0];
     again[1].id = r.lineIDs[1];
@@ -99,10 +97,9 @@ TEST(Contacts, ContactAndLinesRoundTripAndASecondSaveUpdates)
 TEST(Contacts, QueuedRemovalsGoAfterTheLinesButABilledLineStays)
 {
     ContactFixture f;
-    data::Contact c = f.contact();
+    data::ContractRecord c = f.contact();
     const data::ContactSaveResult r =
         f.save(c, {f.line(f.audit, "keep"), f.line(f.audit, "remove"), f.line(f.call, "billed")});
-    c.key = r.key;
     // Billing marked the third line after the contact was opened.
     f.d.exec("UPDATE CustomerContactTask SET InvoiceID = 9 WHERE ID = ?", {r.lineIDs[2]});
 
@@ -111,19 +108,19 @@ TEST(Contacts, QueuedRemovalsGoAfterTheLinesButABilledLineStays)
     const data::ContactSaveResult r2 = f.save(c, {kept}, {r.lineIDs[1], r.lineIDs[2]});
     ASSERT_EQ(r2.outcome, db::SaveOutcome::Saved);
     EXPECT_EQ(r2.billedKept, QList<qint64>{r.lineIDs[2]});
-    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.key.id, f.d);
+    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.id, f.d);
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].notes, "keep");
     EXPECT_EQ(left[1].invoiceID, 9);
+    EXPECT_FALSE(data::taskLineDeletable(left[1]));
+    EXPECT_TRUE(data::taskLineDeletable(left[0]));
 
     // An update of a billed line leaves its invoice alone.
     data::ContactTaskLine billed = left[1];
     billed.notes = "billed, changed";
     billed.invoiceID = 0;
-    ASSERT_EQ(f.save(c = *data::loadContact(c.key.id, f.d), {kept, billed}).outcome, db::SaveOutcome::Saved);
+    ASSERT_EQ(f.save(c, {kept, billed}).outcome, db::SaveOutcome::Saved);
     EXPECT_EQ(f.d.scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {billed.id}).toInt(), 9);
-    EXPECT_FALSE(data::taskLineDeletable(left[1]));
-    EXPECT_TRUE(data::taskLineDeletable(left[0]));
 }
 
 TEST(Contacts, AFailureOnTheThirdLineWritesNothingAtAll)
@@ -132,22 +129,25 @@ TEST(Contacts, AFailureOnTheThirdLineWritesNothingAtAll)
     failTaskLinesNotedFail(f.t);
     const QList<data::ContactTaskLine> lines = {f.line(f.audit, "one"), f.line(f.audit, "two"),
                                                 f.line(f.audit, "fail")};
-    // A new contact: not even the contact row stays.
-    EXPECT_THROW(f.save(f.contact(), lines), db::DbError);
+    // A new contact: not even the contact row stays, and the record still has no ID.
+    data::ContractRecord fresh = f.contact();
+    EXPECT_THROW(f.save(fresh, lines), db::DbError);
+    EXPECT_EQ(fresh.id, 0);
     EXPECT_EQ(f.count("CustomerContact"), 0);
     EXPECT_EQ(f.count("CustomerContactTask"), 0);
 
     // A stored contact: its change, its lines and its queued removal all stay undone.
-    data::Contact c = f.contact();
+    data::ContractRecord c = f.contact();
     const data::ContactSaveResult r = f.save(c, {f.line(f.audit, "one"), f.line(f.audit, "two")});
-    c.key = r.key;
-    c.shortDescription = "changed";
+    const int version = c.version;
+    c.values["ShortDescription"] = QString("changed");
     data::ContactTaskLine one = f.line(f.audit, "one, changed");
     one.id = r.lineIDs[0];
     EXPECT_THROW(f.save(c, {one, f.line(f.call, "new"), f.line(f.call, "fail")}, {r.lineIDs[1]}), db::DbError);
-    EXPECT_EQ(data::loadContact(c.key.id, f.d)->shortDescription, "Quarterly review");
-    EXPECT_EQ(data::loadContact(c.key.id, f.d)->key.rowVersion, r.key.rowVersion);
-    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.key.id, f.d);
+    EXPECT_EQ(c.version, version);
+    EXPECT_EQ(f.stored(c.id).values["ShortDescription"].toString(), "Quarterly review");
+    EXPECT_EQ(f.stored(c.id).version, version);
+    const QList<data::ContactTaskLine> left = data::loadContactTasks(c.id, f.d);
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].notes, "one");
     EXPECT_EQ(left[1].notes, "two");
@@ -160,12 +160,12 @@ TEST(Contacts, AFailureOnTheThirdLineWritesNothingAtAll)
 TEST(Contacts, AContactAnotherCopyChangedWritesNoLines)
 {
     ContactFixture f;
-    data::Contact c = f.contact();
-    c.key = f.save(c, {}).key;
+    data::ContractRecord c = f.contact();
+    f.save(c, {});
     f.d.exec("UPDATE CustomerContact SET Location = 'elsewhere', RowVersion = RowVersion + 1");
-    const data::ContactSaveResult r = f.save(c, {f.line(f.audit, "x")});
-    EXPECT_EQ(r.outcome, db::SaveOutcome::ChangedElsewhere);
-    EXPECT_EQ(r.key.rowVersion, c.key.rowVersion);
+    const int version = c.version;
+    EXPECT_EQ(f.save(c, {f.line(f.audit, "x")}).outcome, db::SaveOutcome::ChangedElsewhere);
+    EXPECT_EQ(c.version, version);
     EXPECT_EQ(f.count("CustomerContactTask"), 0);
 }
 
