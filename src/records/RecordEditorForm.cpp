@@ -158,7 +158,6 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
     top->addLayout(header_);
 
     columns_ = new QHBoxLayout;
-    columns_->setSpacing(18);
     top->addLayout(columns_, 1);
     nextColumn();
 
@@ -192,6 +191,8 @@ RecordEditorForm::~RecordEditorForm() { Form_Unload(); }
 
 void RecordEditorForm::nextColumn()
 {
+    if (column_)
+        columns_->addSpacing(18);
     column_ = new QFormLayout;
     column_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     columns_->addLayout(column_, 1);

@@ -23,6 +23,23 @@
 
 namespace records_test {
 
+// One field of a round trip: what the user enters into a control, what the row then holds in
+// its column, and what the control shows when the record is opened again (the input when null).
+struct FieldCase {
+    QString control;
+    QVariant input;
+    QString column;
+    QVariant stored;
+    QVariant shown = QVariant();
+};
+
+// Enters a value as the user would: text typed, a list entry picked by its text, a date, a tick.
+void enter(QWidget* form, const QString& control, const QVariant& value);
+// What a control shows, in the terms enter() takes.
+QVariant shownIn(QWidget* form, const QString& control);
+// A stored column value in the C++ type of `like` (QDate, bool, qint64, double, QString).
+QVariant storedAs(const QVariant& column, const QVariant& like);
+
 inline const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 
 class FixedClock : public ferrow::Clock {
@@ -82,6 +99,70 @@ protected:
     qint64 driver(qint64 contract, const QString& first, const QString& last, const QVariant& middle = QString())
     {
         return insert("Driver", {{"ContractID", contract}, {"FirstName", first}, {"LastName", last}, {"MiddleName", middle}});
+    }
+
+    // Enters every field into a new record of contractA, saves, checks the row, then opens the
+    // record again and checks every control. Returns the new ID.
+    template <class T> qint64 roundTrip(const QList<FieldCase>& cases, const QString& table)
+    {
+        T* f = open<T>();
+        f->SetContractID(contractA);
+        for (const FieldCase& c : cases)
+            enter(f, c.control, c.input);
+        testing_support::click(f, "btnSave");
+        EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+        const qint64 id = label(f, "lblID").toLongLong();
+        EXPECT_GT(id, 0);
+        const QSqlRecord r = row(table, id);
+        EXPECT_EQ(db::toId(r.value("ContractID")), contractA);
+        for (const FieldCase& c : cases)
+            EXPECT_EQ(storedAs(r.value(c.column), c.stored), c.stored) << c.column.toStdString();
+        forms::closeAll();
+        testing_support::settle();
+
+        f = open<T>();
+        f->LoadRecord(id);
+        for (const FieldCase& c : cases) {
+            const QVariant want = c.shown.isValid() ? c.shown : c.input;
+            EXPECT_EQ(shownIn(f, c.control), want) << c.control.toStdString();
+        }
+        return id;
+    }
+
+    // A save with only these entries, on a new record of contractA: refused with the editor's
+    // message and nothing written, or saved.
+    struct RequiredCase {
+        const char* what;
+        QList<QPair<QString, QVariant>> entries;
+        bool saves;
+    };
+    template <class T> void checkRequired(const QList<RequiredCase>& cases, const QString& table, const QString& message)
+    {
+        for (const RequiredCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            messages.clear();
+            const int before = count(table);
+            T* f = open<T>();
+            f->SetContractID(contractA);
+            for (const auto& e : c.entries)
+                enter(f, e.first, e.second);
+            testing_support::click(f, "btnSave");
+            if (c.saves) {
+                EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+                EXPECT_EQ(count(table), before + 1);
+            } else {
+                ASSERT_EQ(messages.shown().size(), 1);
+                EXPECT_EQ(messages.last().text, message);
+                EXPECT_EQ(messages.last().title, "Required Information");
+                EXPECT_EQ(messages.last().buttons, ferrow::vbOKOnly);
+                EXPECT_EQ(count(table), before);
+                EXPECT_EQ(label(f, "lblID"), "");
+                for (const auto& e : c.entries)
+                    EXPECT_EQ(shownIn(f, e.first).toString(), e.second.toString()) << e.first.toStdString();
+            }
+            forms::closeAll();
+            testing_support::settle();
+        }
     }
 
     template <class W> static W* w(QWidget* form, const QString& name) { return testing_support::child<W>(form, name); }
