@@ -4,6 +4,7 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
+#include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"

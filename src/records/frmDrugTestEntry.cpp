@@ -4,6 +4,7 @@
 #include "data/DrugTests.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 

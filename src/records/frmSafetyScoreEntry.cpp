@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
