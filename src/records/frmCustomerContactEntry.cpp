@@ -143,6 +143,7 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     fields->addRow("Location:", txtLocation);
     cmbStatus = dropDown(page, "cmbStatus");
     cmbStatus->setMinimumContentsLength(10);
+    cmbStatus->setMaximumWidth(180);
     fields->addRow("Status:", cmbStatus);
     column->addLayout(fields, 1);
 

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,7 +73,7 @@ void frmCustomerContactEntry::buildTaskTab(QWidget* page)
     vsfgTasks->setObjectName("vsfgTasks");
     // Rows are addressed by number while the editor holds one: sorting would move them.
     vsfgTasks->setSortOnHeaderClick(false);
-    vsfgTasks->setMinimumHeight(180);
+    vsfgTasks->setMinimumSize(680, 180);
     column->addWidget(vsfgTasks, 1);
 
     auto* editor = new QHBoxLayout;
@@ -152,6 +153,8 @@ void frmCustomerContactEntry::FormatTasksGrid()
     }
     vsfgTasks->autoSize(0, ColCount - 1);
     vsfgTasks->setColWidth(ColNotes, 2000);
+    // Sized on the typed text, a price would be cut once shown as money.
+    vsfgTasks->setColWidth(ColPrice, std::max(vsfgTasks->colWidth(ColPrice), 1300));
     vsfgTasks->setColHidden(ColID, true);
     vsfgTasks->setColHidden(ColTaskID, true);
     vsfgTasks->setColDataType(ColComplete, ferrow::FlexGrid::TypeBoolean);
