@@ -5,7 +5,9 @@
 
 #include "records/frmVehicleEntry.h"
 
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace records_test;
 using testing_support::click;
@@ -179,6 +181,26 @@ TEST_F(Framework, ADateTheDatabaseHoldsAsNullStaysNullUnlessTheUserSetsIt)
     EXPECT_TRUE(r.value("PAIDue").isNull());
     EXPECT_EQ(db::toDate(r.value("TagExpiration")), QDate(2011, 5, 6));
     EXPECT_EQ(db::toDate(r.value("NotInServiceDate")), QDate(2010, 7, 1));
+}
+
+TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
+{
+    records::DatePicker box;
+    box.setNull();
+    box.resize(120, 24);
+    box.show();
+    testing_support::settle();
+    // Delete never empties a date the user sees.
+    box.setDate(QDate(2010, 1, 5));
+    QTest::keyClick(&box, Qt::Key_Delete);
+    EXPECT_EQ(box.dateOrNull(), QDate(2010, 1, 5));
+    box.setNull();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
+    testing_support::settle();
+    ASSERT_TRUE(box.calendarWidget()->isVisible());
+    EXPECT_EQ(box.calendarWidget()->yearShown(), kNow.date().year());
+    EXPECT_EQ(box.calendarWidget()->monthShown(), kNow.date().month());
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST_F(Framework, ClosingHandsBackToAnOpenWorkspaceOnly)
