@@ -100,21 +100,23 @@ const ItemSource kItemSources[] = {
     {"Vehicle", "Unit", "Vehicle", [](const db::Dialect& d) { return d.asc(d.ci("Unit")) + ", ID"; }, plainText},
 };
 
+// A line of the lines query, by column position: reading a column by name looks the name up
+// in a record the driver builds afresh on every call.
 ContactTaskLine readLine(const QSqlQuery& q)
 {
     ContactTaskLine line;
-    line.id = db::toId(q.value("ID"));
-    line.taskID = db::toId(q.value("TaskID"));
-    line.taskName = db::toText(q.value("TaskName"));
-    line.qty = db::toDouble(q.value("Qty"));
-    line.category = db::toText(q.value("Category"));
-    line.itemDesc = db::toText(q.value("ItemDesc"));
-    line.notes = db::toText(q.value("Notes"));
-    line.complete = db::toBit(q.value("Complete"));
-    const QVariant price = q.value("Price");
+    line.id = db::toId(q.value(0));
+    line.taskID = db::toId(q.value(1));
+    line.qty = db::toDouble(q.value(2));
+    line.category = db::toText(q.value(3));
+    line.itemDesc = db::toText(q.value(4));
+    line.notes = db::toText(q.value(5));
+    line.complete = db::toBit(q.value(6));
+    const QVariant price = q.value(7);
     if (!price.isNull())
         line.price = db::toDouble(price);
-    line.invoiceID = db::toId(q.value("InvoiceID"));
+    line.invoiceID = db::toId(q.value(8));
+    line.taskName = db::toText(q.value(9));
     return line;
 }
 

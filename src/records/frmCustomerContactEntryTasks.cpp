@@ -151,7 +151,10 @@ void frmCustomerContactEntry::FormatTasksGrid()
         vsfgTasks->setColAlignment(c, Qt::AlignCenter);
         vsfgTasks->setFixedAlignment(c, Qt::AlignCenter);
     }
-    vsfgTasks->autoSize(0, ColCount - 1);
+    // Notes gets a fixed width and the IDs are hidden: measuring their texts would be wasted.
+    vsfgTasks->autoSize(ColComplete, ColTask);
+    vsfgTasks->autoSize(ColQty, ColItem);
+    vsfgTasks->autoSize(ColInvoice, ColPrice);
     vsfgTasks->setColWidth(ColNotes, 2000);
     // Sized on the typed text, a price would be cut once shown as money.
     vsfgTasks->setColWidth(ColPrice, std::max(vsfgTasks->colWidth(ColPrice), 1300));
