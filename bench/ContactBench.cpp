@@ -1,11 +1,12 @@
 // How fast the client contact editor opens a contact with 200 task lines and saves it again
-// (the contact row and every line in one transaction), each beside the bare SQL of the same
-// queries and writes.
+// (the contact row and every line in one transaction), each beside the same SQL run through the
+// database's own C interface.
 //
 //   bench_contact                       a generated SQLite database in a temporary folder
 //   bench_contact --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_contact --small               a small firm, for a quick look
-#include "BenchTiming.h"
+#include "GenerateFirm.h"
+#include "Harness.h"
 
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -14,8 +15,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,6 +42,25 @@ QList<db::Sql> openQueries(qint64 contactID, const db::Dialect& d)
              {contactID}}};
 }
 
+void settle() { QCoreApplication::processEvents(); }
+
+// Median of five timed openings after a warm-up; the window is closed between them, untimed.
+double timeOpening(const std::function<void()>& open)
+{
+    QList<double> ms;
+    for (int i = 0; i < 6; ++i) {
+        forms::closeAll();
+        settle();
+        QElapsedTimer t;
+        t.start();
+        open();
+        if (i > 0)
+            ms << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,11 +68,28 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::FirmDatabase firmDb;
-    if (const int exit = bench::openFirm(app.arguments(), "bench_contact", firmDb))
-        return exit;
-    const bench::Firm& firm = firmDb.firm;
-    db::Database& database = firmDb.database;
+    QString connection;
+    bench::FirmSize size;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            connection = args[++i];
+        } else if (args[i] == "--small") {
+            size.clients = 50;
+            size.contracts = 200;
+            size.bigContractVehicles = size.bigContractDrivers = 2000;
+            size.bigContractIssues = 500;
+        } else {
+            std::fprintf(stderr, "usage: bench_contact [--db CONNECTION] [--small]\n");
+            return 2;
+        }
+    }
+    QTemporaryDir tmp;
+    db::Database database;
+    db::ConnectionSpec target;
+    if (!bench::openDatabase(connection, tmp.path(), database, target))
+        return 1;
+    const bench::Firm firm = bench::generateFirm(database, size, true);
     modMain::SetUser(firm.adminID, "admin", "Admin");
 
     // One contact of the big contract with 200 lines on several task types and categories.
@@ -79,28 +119,31 @@ int main(int argc, char** argv)
                            "Complete, Price) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                            rows);
     }
+    if (database.dialect().isPostgres())
+        database.exec("ANALYZE");
+    bench::NativeConnection native(target);
+    if (!native.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
+        return 1;
+    }
 
-    QList<bench::Line> lines;
+    bench::Report report("Client contact editor");
     const QList<db::Sql> queries = openQueries(contactID, database.dialect());
-    const double open = bench::timeIt(
-        [&] {
-            auto* editor = forms::load<frmCustomerContactEntry>();
-            editor->LoadContact(contactID);
-            bench::settle();
-        },
-        [] {
-            forms::closeAll();
-            bench::settle();
-        });
+    const double open = timeOpening([&] {
+        auto* editor = forms::load<frmCustomerContactEntry>();
+        editor->LoadContact(contactID);
+        settle();
+    });
     int rows = 0;
     const double bareOpen = bench::timeIt([&] {
         rows = 0;
         for (const db::Sql& q : queries)
-            rows += bench::bareRows(q);
+            rows += native.read(q);
     });
-    lines << bench::Line{QStringLiteral("open a contact with %1 task lines").arg(kLines), rows, open, bareOpen};
+    report.add(bench::Result{QStringLiteral("open a contact with %1 task lines").arg(kLines), rows, open, bareOpen,
+                             bench::Bound::Small});
 
-    // Save: the open editor writes the contact and its 200 lines.
+    // Save: the open editor writes the contact and its 200 lines; natively, the same writes.
     auto* editor = forms::load<frmCustomerContactEntry>();
     editor->LoadContact(contactID);
     auto* save = editor->findChild<QPushButton*>("btnSave");
@@ -113,26 +156,18 @@ int main(int argc, char** argv)
             lineIDs << q.value(0).toLongLong();
     }
     const double bareSave = bench::timeIt([&] {
-        db::Transaction tx(database);
-        database.exec("UPDATE CustomerContact SET EditedBy = ?, EditedDate = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
-                      {QString("admin"), now, contactID});
-        QSqlQuery q(database.handle());
-        q.prepare("UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, ItemDesc = ?, "
-                  "Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 WHERE ID = ?");
-        for (qint64 id : lineIDs) {
-            const QVariantList values = {contactID, taskTypes[0], 1.0, QString("Vehicle"), QString("Item"),
-                                         QString("Line"), 1, 12.5, id};
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            q.exec();
-        }
-        tx.commit();
+        native.exec({"BEGIN"});
+        native.exec({"UPDATE CustomerContact SET EditedBy = ?, EditedDate = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
+                     {QString("admin"), now.toString("yyyy-MM-dd HH:mm:ss"), contactID}});
+        for (qint64 id : lineIDs)
+            native.exec({"UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, ItemDesc = ?, "
+                         "Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
+                         {contactID, taskTypes[0], 1.0, QString("Vehicle"), QString("Item"), QString("Line"), 1, 12.5, id}});
+        native.exec({"COMMIT"});
     });
-    lines << bench::Line{QStringLiteral("save it (contact and %1 lines, one transaction)").arg(kLines), kLines + 1, saved,
-                         bareSave};
+    report.add(bench::Result{QStringLiteral("save it (the contact and its %1 lines, one transaction)").arg(kLines),
+                             kLines + 1, saved, bareSave, bench::Bound::Small});
     forms::closeAll();
-
-    bench::print(lines, "editor ms");
     db::setCurrent(nullptr);
-    return 0;
+    return report.print();
 }

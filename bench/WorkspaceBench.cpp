@@ -5,25 +5,79 @@
 //   bench_workspace                       a generated SQLite database in a temporary folder
 //   bench_workspace --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_workspace --small               a small firm, for a quick look
-#include "BenchTiming.h"
 #include "GenerateFirm.h"
 
 #include "contracts/frmContractEntry.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "db/ConnectionString.h"
+#include "db/Schema.h"
 #include "platform/FlexGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
-using bench::bareRows;
-using bench::Line;
-using bench::settle;
-using bench::timeIt;
+namespace {
+
+constexpr int kRuns = 5;
+
+// Median of kRuns timed runs after one untimed warm-up, in milliseconds.
+double timeIt(const std::function<void()>& run)
+{
+    run();
+    QList<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[kRuns / 2];
+}
+
+// The query alone: executed and every value of every row read.
+int bareRows(const db::Sql& sql)
+{
+    QSqlQuery q = db::current().query(sql);
+    const int cols = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            (void)q.value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+void settle() { QCoreApplication::processEvents(); }
+
+struct Line {
+    QString operation;
+    int rows;
+    double workspace;
+    double bare;
+};
+
+void print(const QList<Line>& lines)
+{
+    std::printf("\n%-52s %7s %14s %12s %7s\n", "operation", "rows", "workspace ms", "bare SQL ms", "ratio");
+    for (const Line& l : lines)
+        std::printf("%-52s %7d %14.1f %12.1f %7.2f\n", qPrintable(l.operation), l.rows, l.workspace, l.bare,
+                    l.bare > 0 ? l.workspace / l.bare : 0.0);
+    std::printf("\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,10 +85,47 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    bench::FirmDatabase firmDb;
-    if (const int exit = bench::openFirm(app.arguments(), "bench_workspace", firmDb))
-        return exit;
-    const bench::Firm& firm = firmDb.firm;
+    QString connection;
+    bench::FirmSize size;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            connection = args[++i];
+        } else if (args[i] == "--small") {
+            size.clients = 50;
+            size.contracts = 200;
+            size.bigContractVehicles = size.bigContractDrivers = 2000;
+            size.bigContractIssues = 500;
+        } else {
+            std::fprintf(stderr, "usage: bench_workspace [--db CONNECTION] [--small]\n");
+            return 2;
+        }
+    }
+    QTemporaryDir tmp;
+    if (connection.isEmpty())
+        connection = "Driver=SQLite;Database=" + tmp.filePath("bench.db");
+
+    db::ConnectionSpec target;
+    QString error;
+    if (!db::parseConnectionString(connection, target, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    db::Database database;
+    if (!database.open(target, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    db::setCurrent(&database);
+    db::schema::createOrUpgrade(database);
+    std::printf("Database: %s\n", qPrintable(db::describe(target)));
+    const bench::Firm firm = bench::generateFirm(database, size, true);
+    if (database.dialect().isPostgres())
+        database.exec("ANALYZE");
+    std::printf("%d contracts; the big contract %lld holds %lld vehicles and %lld drivers\n", firm.contracts,
+                firm.bigContractID,
+                database.scalar("SELECT COUNT(*) FROM Vehicle WHERE ContractID = ?", {firm.bigContractID}).toLongLong(),
+                database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ?", {firm.bigContractID}).toLongLong());
 
     QList<Line> lines;
     std::unique_ptr<frmContractEntry> form;
@@ -67,7 +158,7 @@ int main(int argc, char** argv)
     form->resize(form->sizeHint());
     form->show();
     settle();
-    const QString big = QString::number(firm.bigContractID);
+    const qint64 big = firm.bigContractID;
     {
         const double load = timeIt([&] {
             form->LoadContractByID(big);
@@ -130,7 +221,7 @@ int main(int argc, char** argv)
                       load, bare};
     }
 
-    bench::print(lines, "workspace ms");
+    print(lines);
     form.reset();
     db::setCurrent(nullptr);
     return 0;

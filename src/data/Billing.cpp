@@ -281,4 +281,22 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
     return result;
 }
 
+void writeReportRows(db::Database& database, qint64 userID, const QList<Line>& lines)
+{
+    db::Transaction tx(database);
+    database.exec("DELETE FROM tmpBillingReport WHERE UserID = ?", {userID});
+    QList<QVariantList> rows;
+    rows.reserve(lines.size());
+    for (const Line& l : lines)
+        rows.append({l.itemType, l.customerID, l.customerName, l.contractID, l.description, l.qty, l.priceEach,
+                     l.priceExt, l.billPeriod, l.itemID.isEmpty() ? QVariant() : QVariant(l.itemID.toLongLong()),
+                     l.qbItemName, userID});
+    if (!rows.isEmpty())
+        database.execBatch("INSERT INTO tmpBillingReport (ItemType, CustomerID, CustomerName, ContractID, Description,"
+                           " Qty, PriceEach, PriceExt, BillPeriod, ItemID, QBItemName, UserID)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           rows);
+    tx.commit();
+}
+
 } // namespace data::billing

@@ -64,4 +64,8 @@ struct CreateResult {
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
                             const QString& userName, const QDateTime& now);
 
+// Replaces userID's rows of the billing report's work table with these lines (all of them,
+// ticked or not), in one transaction; other users' rows stay.
+void writeReportRows(db::Database& database, qint64 userID, const QList<Line>& lines);
+
 } // namespace data::billing

@@ -18,12 +18,12 @@ QStringList names(db::Database& database, const QString& sql)
 
 } // namespace
 
-QStringList issueStatuses(db::Database& database)
+QStringList issueStatusNames(db::Database& database)
 {
     return names(database, "SELECT Name FROM IssueStatus ORDER BY " + database.dialect().ci("Name") + ", ID");
 }
 
-QStringList issuePriorities(db::Database& database)
+QStringList issuePriorityNames(db::Database& database)
 {
     return names(database, "SELECT Name FROM Issuepriority ORDER BY ID");
 }

@@ -17,8 +17,8 @@ inline const QString kIssuesTable = QStringLiteral("Issues");
 
 // The names of the status and priority lists, in the order the lists show them (statuses
 // alphabetically, priorities in the order of their rows).
-QStringList issueStatuses(db::Database& database = db::current());
-QStringList issuePriorities(db::Database& database = db::current());
+QStringList issueStatusNames(db::Database& database = db::current());
+QStringList issuePriorityNames(db::Database& database = db::current());
 
 // An issue raised by the program itself about a record just stored: "Open", "Medium", raised
 // and due on the day of `now`.

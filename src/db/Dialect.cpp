@@ -77,6 +77,13 @@ QString Dialect::paddedDateText(const QString& expr) const
     return "to_char(" + expr + ", 'MM/DD/YYYY')";
 }
 
+QString Dialect::makeDate(const QString& year, const QString& month, const QString& day) const
+{
+    if (isSQLite())
+        return "printf('%04d-%02d-%02d', " + year + ", " + month + ", " + day + ")";
+    return "make_date(" + year + ", " + month + ", " + day + ")";
+}
+
 QString Dialect::toText(const QString& expr) const
 {
     return isSQLite() ? "CAST(" + expr + " AS TEXT)" : "CAST(" + expr + " AS varchar)";

@@ -29,8 +29,8 @@ frmIssueEntry::frmIssueEntry(QWidget* parent)
 
 void frmIssueEntry::fillFixedLists()
 {
-    fillNameList(cmbStatus, data::issueStatuses());
-    fillNameList(cmbPriority, data::issuePriorities());
+    fillNameList(cmbStatus, data::issueStatusNames());
+    fillNameList(cmbPriority, data::issuePriorityNames());
 }
 
 void frmIssueEntry::SetContractID(qint64 contractID, const QString& category, qint64 itemID,

@@ -28,8 +28,8 @@ protected:
 TEST_F(Issues, StatusesAreAlphabeticalPrioritiesInTheOrderOfTheirRows)
 {
     t.db().exec("INSERT INTO IssueStatus (Name) VALUES (?)", {QString("in progress")});
-    EXPECT_EQ(data::issueStatuses(t.db()), QStringList({"Closed", "in progress", "Open"}));
-    EXPECT_EQ(data::issuePriorities(t.db()), QStringList({"Low", "Medium", "High"}));
+    EXPECT_EQ(data::issueStatusNames(t.db()), QStringList({"Closed", "in progress", "Open"}));
+    EXPECT_EQ(data::issuePriorityNames(t.db()), QStringList({"Low", "Medium", "High"}));
 }
 
 TEST_F(Issues, DeleteRemovesTheOneIssue)

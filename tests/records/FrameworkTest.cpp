@@ -203,6 +203,29 @@ TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
     EXPECT_TRUE(box.isNull());
 }
 
+TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
+{
+    forms::registerAllForms();
+    const struct {
+        const char* className;
+        core::RecordKind kind;
+    } editors[] = {{"frmVehicleEntry", core::RecordKind::Vehicle},   {"frmDriverEntry", core::RecordKind::Driver},
+                   {"frmAccidentEntry", core::RecordKind::Accident}, {"frmRoadsideInspectionEntry", core::RecordKind::Inspection},
+                   {"frmContractNotesEntry", core::RecordKind::Note}, {"frmIssueEntry", core::RecordKind::Issue}};
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.className);
+        QWidget* window = nullptr;
+        core::RecordEditor* editor = core::open<core::RecordEditor>(e.className, &window);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->recordKind(), e.kind);
+        EXPECT_EQ(window->objectName(), e.className);
+        // One instance: a second open finds the same window.
+        EXPECT_EQ(core::open<core::RecordEditor>(e.className), editor);
+    }
+    EXPECT_NE(core::find<core::IssueEditor>("frmIssueEntry"), nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+}
+
 TEST_F(Framework, ClosingHandsBackToAnOpenWorkspaceOnly)
 {
     auto* workspace = new FakeWorkspace;
