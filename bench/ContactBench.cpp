@@ -29,10 +29,10 @@ constexpr int kLines = 200;
 // The queries the editor runs to open and show one contact: its lists, the row, the lines.
 QList<db::Sql> openQueries(qint64 contactID, const db::Dialect& d)
 {
-    return {{"SELECT ID, Name FROM CustomerContactType ORDER BY " + d.asc(d.ci("Name")) + ", ID"},
+    return {{"SELECT ID, Name FROM CustomerContactType ORDER BY " + d.ci("Name") + ", ID"},
             {"SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee WHERE Inactive = 0 "
              "ORDER BY " + d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"},
-            {"SELECT ID, Name FROM ContactTaskType ORDER BY " + d.asc(d.ci("Name")) + ", ID"},
+            {"SELECT ID, Name FROM ContactTaskType ORDER BY " + d.ci("Name") + ", ID"},
             {"SELECT * FROM CustomerContact WHERE ID = ?", {contactID}},
             {"SELECT T.ID, T.TaskID, T.Qty, T.Category, T.ItemDesc, T.Notes, T.Complete, T.Price, T.InvoiceID, "
              "ContactTaskType.Name AS TaskName FROM CustomerContactTask T "

@@ -122,20 +122,6 @@ ContactTaskLine readLine(const QSqlQuery& q)
 
 } // namespace
 
-LookupList contactTypes(db::Database& database)
-{
-    const db::Dialect& d = database.dialect();
-    return readLookup(database, db::Sql("SELECT ID, Name FROM CustomerContactType ORDER BY " +
-                                        d.asc(d.ci("Name")) + ", ID"));
-}
-
-LookupList contactTaskTypes(db::Database& database)
-{
-    const db::Dialect& d = database.dialect();
-    return readLookup(database, db::Sql("SELECT ID, Name FROM ContactTaskType ORDER BY " + d.asc(d.ci("Name")) +
-                                        ", ID"));
-}
-
 LookupList activeEmployees(db::Database& database)
 {
     const db::Dialect& d = database.dialect();
@@ -143,12 +129,6 @@ LookupList activeEmployees(db::Database& database)
                       db::Sql("SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee "
                               "WHERE Inactive = 0 ORDER BY " +
                               d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"));
-}
-
-QString employeeListName(qint64 employeeID, db::Database& database)
-{
-    return db::toText(database.scalar(
-        "SELECT COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee WHERE ID = ?", {employeeID}));
 }
 
 QStringList taskCategories()

@@ -30,12 +30,8 @@ struct ContactTaskLine {
 inline bool taskLineDeletable(const ContactTaskLine& line) { return line.invoiceID == 0; }
 
 // --- lists the contact editor offers ----------------------------------------------------
-LookupList contactTypes(db::Database& database = db::current());
-LookupList contactTaskTypes(db::Database& database = db::current());
 // Active employees as "Last, First", by last and first name, then ID.
 LookupList activeEmployees(db::Database& database = db::current());
-// One employee's "Last, First" whether active or not; empty when there is no such row.
-QString employeeListName(qint64 employeeID, db::Database& database = db::current());
 
 // The eight categories a task line can concern, in the order they are offered.
 QStringList taskCategories();

@@ -3,6 +3,8 @@
 #include "core/Application.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "data/LookupTypes.h"
+#include "data/SharedLookups.h"
 #include "db/Values.h"
 #include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
@@ -179,9 +181,9 @@ void frmCustomerContactEntry::Form_Load()
 {
     const QDate today = ferrow::clock().today();
     showTimes(QDateTime(today, kDefaultTime), QDateTime(today, kDefaultTime));
-    records::fillLookupList(cmbType, data::contactTypes());
+    records::fillLookupList(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
     employees_.fill(cmbEmployee, data::activeEmployees());
-    records::fillLookupList(cmbTask, data::contactTaskTypes());
+    records::fillLookupList(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
     {
         const QSignalBlocker block(cmbCategory);
         cmbCategory->addItems(data::taskCategories());
@@ -258,7 +260,7 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
         const QSignalBlocker block(cmbEmployee);
         cmbEmployee->setCurrentIndex(-1);
         if (employeeID > 0 && !modMain::SelectLookupID(cmbEmployee, employeeID))
-            employees_.select(cmbEmployee, employeeID, data::employeeListName(employeeID));
+            employees_.select(cmbEmployee, employeeID, data::employeeName(employeeID));
     }
     storedStart_ = v.value("StartTime").toDateTime();
     storedEnd_ = v.value("EndTime").toDateTime();

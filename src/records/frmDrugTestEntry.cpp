@@ -1,7 +1,7 @@
 #include "records/frmDrugTestEntry.h"
 
 #include "data/Drivers.h"
-#include "data/DrugTests.h"
+#include "data/LookupTypes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
-    : Editor({core::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", data::kDrugTestTable,
+    : Editor({core::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", "DrugAlcoholTest",
               "Test ID:", "You must enter a Driver and Test Type before saving."},
              parent)
 {
@@ -30,7 +30,7 @@ frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
     connect(btnNew, &QPushButton::clicked, this, [this] { drivers_.reset(cmbDriver); });
 }
 
-void frmDrugTestEntry::fillFixedLists() { records::fillLookupList(cmbTestType, data::drugTestTypes()); }
+void frmDrugTestEntry::fillFixedLists() { records::fillLookupList(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
 
 void frmDrugTestEntry::fillContractLists(qint64 contractID)
 {
@@ -43,7 +43,7 @@ void frmDrugTestEntry::LoadRecord(qint64 id)
     if (lblID->text().isEmpty() || cmbDriver->currentIndex() >= 0)
         return;
     // The tested driver is no longer on the contract's list: the test still names it.
-    if (const auto test = data::readRecord(data::kDrugTestTable, id))
+    if (const auto test = data::readRecord("DrugAlcoholTest", id))
         drivers_.select(cmbDriver, test->values.value("DriverID").toLongLong(),
                         test->values.value("DriverName").toString());
 }

@@ -1,9 +1,9 @@
 #include "records/frmRegDocEntry.h"
 
-#include "data/RegDocs.h"
+#include "data/LookupTypes.h"
 
 frmRegDocEntry::frmRegDocEntry(QWidget* parent)
-    : Editor({core::RecordKind::RegDoc, "frmRegDocEntry", "Registration Document Entry/Edit", data::kRegDocTable,
+    : Editor({core::RecordKind::RegDoc, "frmRegDocEntry", "Registration Document Entry/Edit", "RegistrationDoc",
               "Doc ID:", "You must enter a Type and Notes before saving."},
              parent)
 {
@@ -13,4 +13,4 @@ frmRegDocEntry::frmRegDocEntry(QWidget* parent)
     Form_Load();
 }
 
-void frmRegDocEntry::fillFixedLists() { records::fillLookupList(cmbType, data::regDocTypes()); }
+void frmRegDocEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::RegistrationDocType)); }

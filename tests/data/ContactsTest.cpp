@@ -213,15 +213,13 @@ TEST(Contacts, ItemTextsPerCategoryForTheContractOnly)
     EXPECT_TRUE(data::taskItems("Vehicle", 0, f.d).isEmpty());
 }
 
-TEST(Contacts, EmployeesOfferedAreTheActiveOnesButAnyCanBeNamed)
+TEST(Contacts, EmployeesOfferedAreTheActiveOnes)
 {
     ContactFixture f;
-    const qint64 gone = addRow(f.d, "Employee", {{"LastName", QString("Adams")}, {"FirstName", QString("Al")}, {"Inactive", 1}});
+    addRow(f.d, "Employee", {{"LastName", QString("Adams")}, {"FirstName", QString("Al")}, {"Inactive", 1}});
     const qint64 early = addRow(f.d, "Employee", {{"LastName", QString("adler")}, {"FirstName", QString("Zoe")}, {"Inactive", 0}});
     const data::LookupList active = data::activeEmployees(f.d);
     ASSERT_EQ(active.size(), 2);
     EXPECT_EQ(active[0].id, early);
     EXPECT_EQ(active[1].name, "Brandt, Tom");
-    EXPECT_EQ(data::employeeListName(gone, f.d), "Adams, Al");
-    EXPECT_EQ(data::employeeListName(gone + 100, f.d), "");
 }
