@@ -2,6 +2,7 @@
 // employee list, and the task lines saved with the contact as one change.
 #include "RecordsTest.h"
 
+#include "contracts/frmContractEntry.h"
 #include "data/RecordsFixture.h"
 #include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
@@ -504,6 +505,53 @@ TEST_F(ContactEntry, AFailedSaveWritesNothingAndKeepsTheForm)
     savedID(f);
     EXPECT_EQ(db::toText(row("CustomerContact", id).value("ShortDescription")), "changed");
     EXPECT_EQ(storedLines(id).size(), 2);
+}
+
+// --- from the workspace ------------------------------------------------------------------------
+
+TEST_F(ContactEntry, RecordedFromTheClientContactsTabAndFoundThereAgain)
+{
+    const qint64 title = insert("RegistrationDocType", {{"Name", "Title"}});
+    const QString doc = "Title - " + QString::number(insert("RegistrationDoc", {{"ContractID", contractA}, {"TypeID", title}}));
+    forms::registerForm("frmCustomerContactEntry", [] { return forms::load<frmCustomerContactEntry>(); });
+    struct Unregister {
+        ~Unregister() { forms::unregisterForm("frmCustomerContactEntry"); }
+    } unregister;
+    auto* workspace = forms::load<frmContractEntry>();
+    testing_support::settle();
+    workspace->LoadContractByID(contractA);
+    w<QTabWidget>(workspace, "SSTab1")->setCurrentIndex(frmContractEntry::TabContacts);
+    click(workspace, "btnAdd_7");
+    auto* f = forms::find<frmCustomerContactEntry>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(label(f, "lblContractID"), QString::number(contractA));
+    pick(f, "cmbType", "Phone");
+    type(f, "txtShort", "Quarterly review");
+    pick(f, "cmbStatus", "Open");
+    type(f, "txtTravel", "0.75");
+    addLine(f, {"Audit", "1", "Vehicle", "T-12", "", "tires"});
+    addLine(f, {"Call", "2", "Driver", "Young, Ann", "35", "log book"});
+    addLine(f, {"Audit", "0.5", "Registration Document", doc, "0", "renewal"});
+    click(f, "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+    click(f, "btnExit");
+    ASSERT_EQ(forms::find<frmCustomerContactEntry>(), nullptr);
+    EXPECT_TRUE(workspace->isEnabled());
+
+    auto* contacts = w<ferrow::FlexGrid>(workspace, "vsfgContacts");
+    ASSERT_EQ(contacts->rows(), 2);
+    contacts->setRow(1);
+    emit contacts->DblClick();
+    testing_support::settle();
+    f = forms::find<frmCustomerContactEntry>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(w<QComboBox>(f, "cmbEmployee")->currentData().toLongLong(), me);
+    EXPECT_EQ(w<QLineEdit>(f, "txtShort")->text(), "Quarterly review");
+    EXPECT_EQ(w<ferrow::FormattedTextBox>(f, "txtTravel")->text(), "0.75");
+    ASSERT_EQ(grid(f)->rows(), 4);
+    EXPECT_EQ(shownLine(f, 1), QStringList({"Audit", "0.5", "Registration Document", doc, "renewal", "", "0"}));
+    EXPECT_EQ(shownLine(f, 2), QStringList({"Audit", "1", "Vehicle", "T-12", "tires", "", ""}));
+    EXPECT_EQ(shownLine(f, 3), QStringList({"Call", "2", "Driver", "Young, Ann", "log book", "", "35"}));
 }
 
 } // namespace
