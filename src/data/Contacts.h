@@ -26,9 +26,6 @@ struct ContactTaskLine {
     qint64 invoiceID = 0;           // set by billing; never written here
 };
 
-// A billed line stays: billing's invoice points at it.
-inline bool taskLineDeletable(const ContactTaskLine& line) { return line.invoiceID == 0; }
-
 // --- lists the contact editor offers ----------------------------------------------------
 // Active employees as "Last, First", by last and first name, then ID.
 LookupList activeEmployees(db::Database& database = db::current());

@@ -112,8 +112,6 @@ TEST(Contacts, QueuedRemovalsGoAfterTheLinesButABilledLineStays)
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].notes, "keep");
     EXPECT_EQ(left[1].invoiceID, 9);
-    EXPECT_FALSE(data::taskLineDeletable(left[1]));
-    EXPECT_TRUE(data::taskLineDeletable(left[0]));
 
     // An update of a billed line leaves its invoice alone.
     data::ContactTaskLine billed = left[1];
