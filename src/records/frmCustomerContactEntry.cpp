@@ -1,6 +1,7 @@
 #include "records/frmCustomerContactEntry.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "data/LookupTypes.h"
@@ -32,48 +33,30 @@ const QTime kDefaultTime(8, 0);
 // The end a changed start proposes.
 constexpr int kDefaultLengthSeconds = 15 * 60;
 
+// The read-only labels of the ID, the contract and the audit pairs.
 QLabel* boxLabel(QWidget* parent, const char* name, int minimumWidth = 90)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    QLabel* l = ui::plainLabel(name, parent);
     l->setFrameShape(QFrame::Box);
     l->setFrameShadow(QFrame::Sunken);
-    // Stored names are shown as they are, never read as markup.
-    l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(minimumWidth);
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QTimeEdit* timePicker(QWidget* parent, const char* name)
 {
-    auto* t = new QTimeEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
+    auto* t = ui::named(new QTimeEdit(parent), name);
     t->setDisplayFormat("hh:mm AP");
     return t;
 }
 
 QComboBox* dropDown(QWidget* parent, const char* name)
 {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
+    QComboBox* c = ui::dropDown(name, parent);
     c->setMinimumContentsLength(24);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     modMain::InstallTypeAhead(c);
     return c;
-}
-
-QString auditText(const QString& by, const QDateTime& when)
-{
-    return by + QStringLiteral(" - ") + (when.isValid() ? db::formatDateTime(when) : QString());
 }
 
 } // namespace
@@ -126,22 +109,17 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     };
     moment("Start:", dtStartDate, "dtStartDate", dtStart, "dtStart");
     moment("End:", dtEndDate, "dtEndDate", dtEnd, "dtEnd");
-    txtTravel = new ferrow::FormattedTextBox("#,##0.00", page);
-    txtTravel->setObjectName("txtTravel");
+    txtTravel = ui::formatted("txtTravel", "#,##0.00", page);
     txtTravel->setMaximumWidth(110);
     fields->addRow("Travel Time:", txtTravel);
     cmbType = dropDown(page, "cmbType");
     fields->addRow("Type:", cmbType);
-    txtShort = new QLineEdit(page);
-    txtShort->setObjectName("txtShort");
+    txtShort = ui::lineEdit("txtShort", 0, page);
     fields->addRow("Short Description:", txtShort);
-    txtDesc = new QPlainTextEdit(page);
-    txtDesc->setObjectName("txtDesc");
-    txtDesc->setTabChangesFocus(true);
+    txtDesc = ui::memo("txtDesc", page);
     txtDesc->setMinimumHeight(110);
     fields->addRow("Description:", txtDesc);
-    txtLocation = new QLineEdit(page);
-    txtLocation->setObjectName("txtLocation");
+    txtLocation = ui::lineEdit("txtLocation", 0, page);
     fields->addRow("Location:", txtLocation);
     cmbStatus = dropDown(page, "cmbStatus");
     cmbStatus->setMinimumContentsLength(10);
@@ -157,15 +135,11 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     audit->addRow("Edited:", lblEdited);
     column->addLayout(audit);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnPrint = button(page, "btnPrint", "Print");
-    btnNew = button(page, "btnNew", "New");
-    btnSave = button(page, "btnSave", "Save");
-    btnExit = button(page, "btnExit", "Exit");
-    for (QPushButton* b : {btnPrint, btnNew, btnSave, btnExit})
-        buttons->addWidget(b);
-    column->addLayout(buttons);
+    btnPrint = ui::button("btnPrint", "Print", page);
+    btnNew = ui::button("btnNew", "New", page);
+    btnSave = ui::button("btnSave", "Save", page);
+    btnExit = ui::button("btnExit", "Exit", page);
+    column->addLayout(ui::buttonRow({btnPrint, btnNew, btnSave, btnExit}));
 
     connect(btnNew, &QPushButton::clicked, this, &frmCustomerContactEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmCustomerContactEntry::btnSave_Click);
@@ -273,8 +247,8 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
     txtDesc->setPlainText(v.value("Description").toString());
     txtLocation->setText(v.value("Location").toString());
     cmbStatus->setCurrentIndex(cmbStatus->findText(v.value("Status").toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    lblEntered->setText(auditText(record->enteredBy, record->enteredDate));
-    lblEdited->setText(auditText(record->editedBy, record->editedDate));
+    lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
+    lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
     resetTasks(data::loadContactTasks(record->id));
     version_ = record->version;
 }
@@ -370,8 +344,7 @@ void frmCustomerContactEntry::btnSave_Click()
         return;
     }
     if (result.outcome != db::SaveOutcome::Saved) {
-        ferrow::msgBox(db::saveConflictMessage(result.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+        ui::showNotSaved(result.outcome);
         return;
     }
     lblID->setText(QString::number(contact.id));

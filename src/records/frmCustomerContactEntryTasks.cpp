@@ -3,6 +3,7 @@
 // writes to the database: the contact's Save writes the lines with the contact.
 #include "records/frmCustomerContactEntry.h"
 
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
@@ -78,55 +79,37 @@ void frmCustomerContactEntry::buildTaskTab(QWidget* page)
 
     auto* editor = new QHBoxLayout;
     auto* left = new QFormLayout;
-    cmbTask = new QComboBox(page);
-    cmbTask->setObjectName("cmbTask");
+    cmbTask = ui::dropDown("cmbTask", page);
     left->addRow("Task:", cmbTask);
-    txtQty = new QLineEdit(page);
-    txtQty->setObjectName("txtQty");
+    txtQty = ui::lineEdit("txtQty", 0, page);
     txtQty->setMaximumWidth(90);
     left->addRow("Qty:", txtQty);
-    cmbCategory = new QComboBox(page);
-    cmbCategory->setObjectName("cmbCategory");
+    cmbCategory = ui::dropDown("cmbCategory", page);
     left->addRow("Category", cmbCategory);
-    cmbItem = new QComboBox(page);
-    cmbItem->setObjectName("cmbItem");
+    cmbItem = ui::dropDown("cmbItem", page);
     left->addRow("Item:", cmbItem);
     for (QComboBox* c : {cmbTask, cmbCategory, cmbItem}) {
-        c->setEditable(false);
         c->setMinimumContentsLength(24);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         modMain::InstallTypeAhead(c);
     }
-    chkComplete = new QCheckBox("Complete", page);
-    chkComplete->setObjectName("chkComplete");
+    chkComplete = ui::checkBox("chkComplete", "Complete", page);
     left->addRow(QString(), chkComplete);
-    txtAmount = new ferrow::FormattedTextBox("$#,##0.00;($#,##0.00)", page);
-    txtAmount->setObjectName("txtAmount");
+    txtAmount = ui::formatted("txtAmount", "$#,##0.00;($#,##0.00)", page);
     txtAmount->setMaximumWidth(110);
     left->addRow("Price:", txtAmount);
     editor->addLayout(left);
 
     auto* right = new QFormLayout;
-    txtNotes = new QPlainTextEdit(page);
-    txtNotes->setObjectName("txtNotes");
-    txtNotes->setTabChangesFocus(true);
+    txtNotes = ui::memo("txtNotes", page);
     right->addRow("Notes:", txtNotes);
     editor->addLayout(right, 1);
     column->addLayout(editor);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bntNew = new QPushButton("New", page);
-    bntNew->setObjectName("bntNew");
-    btnUpdate = new QPushButton("Update", page);
-    btnUpdate->setObjectName("btnUpdate");
-    btnDelete = new QPushButton("Delete", page);
-    btnDelete->setObjectName("btnDelete");
-    for (QPushButton* b : {bntNew, btnUpdate, btnDelete}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    column->addLayout(buttons);
+    bntNew = ui::button("bntNew", "New", page);
+    btnUpdate = ui::button("btnUpdate", "Update", page);
+    btnDelete = ui::button("btnDelete", "Delete", page);
+    column->addLayout(ui::buttonRow({bntNew, btnUpdate, btnDelete}));
 
     connect(vsfgTasks, &ferrow::FlexGrid::Click, this, &frmCustomerContactEntry::vsfgTasks_Click);
     connect(cmbCategory, &QComboBox::currentIndexChanged, this, &frmCustomerContactEntry::cmbCategory_Click);
