@@ -79,20 +79,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString connection;
     bench::FirmSize size;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) {
-            connection = args[++i];
-        } else if (args[i] == "--small") {
-            size.clients = 50;
-            size.contracts = 200;
-            size.bigContractVehicles = size.bigContractDrivers = 2000;
-            size.bigContractIssues = 500;
-        } else {
-            std::fprintf(stderr, "usage: bench_editors [--db CONNECTION] [--small]\n");
-            return 2;
-        }
-    }
+    if (!bench::readArguments(app.arguments(), "bench_editors", connection, size))
+        return 2;
     QTemporaryDir tmp;
     db::Database database;
     db::ConnectionSpec target;
@@ -121,8 +109,8 @@ int main(int argc, char** argv)
          [](qint64, const db::Dialect&) { return QList<db::Sql>{}; }},
         {"issue editor", "Issues", [] { return forms::load<frmIssueEntry>(); },
          [](qint64, const db::Dialect& d) {
-             return QList<db::Sql>{{"SELECT Name FROM IssueStatus ORDER BY " + d.ci("Name") + ", ID"},
-                                   {"SELECT Name FROM Issuepriority ORDER BY ID"}};
+             return QList<db::Sql>{{"SELECT ID, Name FROM IssueStatus ORDER BY " + d.asc(d.ci("Name")) + ", ID"},
+                                   {"SELECT ID, Name FROM Issuepriority ORDER BY ID"}};
          }},
         {"accident editor", "Accident", [] { return forms::load<frmAccidentEntry>(); },
          [](qint64 c, const db::Dialect& d) { return QList<db::Sql>{contractDrivers(c, d), contractVehicles(c, d)}; }},

@@ -1,32 +1,8 @@
 #include "data/Issues.h"
 
 #include "db/Record.h"
-#include "db/Values.h"
 
 namespace data {
-
-namespace {
-
-QStringList names(db::Database& database, const QString& sql)
-{
-    QStringList out;
-    QSqlQuery q = database.query(sql);
-    while (q.next())
-        out << db::toText(q.value(0));
-    return out;
-}
-
-} // namespace
-
-QStringList issueStatusNames(db::Database& database)
-{
-    return names(database, "SELECT Name FROM IssueStatus ORDER BY " + database.dialect().ci("Name") + ", ID");
-}
-
-QStringList issuePriorityNames(db::Database& database)
-{
-    return names(database, "SELECT Name FROM Issuepriority ORDER BY ID");
-}
 
 qint64 addAutomaticIssue(const AutomaticIssue& issue, const QString& user, const QDateTime& now,
                          db::Database& database)

@@ -15,11 +15,6 @@ namespace data {
 
 inline const QString kIssuesTable = QStringLiteral("Issues");
 
-// The names of the status and priority lists, in the order the lists show them (statuses
-// alphabetically, priorities in the order of their rows).
-QStringList issueStatusNames(db::Database& database = db::current());
-QStringList issuePriorityNames(db::Database& database = db::current());
-
 // An issue raised by the program itself about a record just stored: "Open", "Medium", raised
 // and due on the day of `now`.
 struct AutomaticIssue {

@@ -2,11 +2,6 @@
 
 namespace data {
 
-LookupList vehicleTypes(db::Database& database)
-{
-    return readLookup(database, db::Sql("SELECT ID, Name FROM VehicleType ORDER BY " + database.dialect().ci("Name") + ", ID"));
-}
-
 LookupList contractVehicles(qint64 contractID, db::Database& database)
 {
     return readLookup(database, db::Sql("SELECT ID, Unit FROM Vehicle WHERE ContractID = ? ORDER BY " +

@@ -7,9 +7,6 @@ namespace data {
 
 inline const QString kVehicleTable = QStringLiteral("Vehicle");
 
-// The vehicle types, by name.
-LookupList vehicleTypes(db::Database& database = db::current());
-
 // Every vehicle of the contract as the pick lists offer it: its unit, in the order of unit
 // and ID (out-of-service vehicles included).
 LookupList contractVehicles(qint64 contractID, db::Database& database = db::current());

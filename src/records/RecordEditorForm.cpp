@@ -1,6 +1,7 @@
 #include "records/RecordEditorForm.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
@@ -61,28 +62,13 @@ private:
 
 QLabel* boxLabel(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    // Stored names are shown as they are, never read as markup.
+    QLabel* l = ui::plainLabel(name, parent);
     l->setFrameShape(QFrame::Box);
     l->setFrameShadow(QFrame::Sunken);
-    // Stored names are shown as they are, never read as markup.
-    l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(90);
     l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString auditText(const QString& by, const QDateTime& when)
-{
-    return by + QStringLiteral(" - ") + (when.isValid() ? db::formatDateTime(when) : QString());
 }
 
 // A number as the plain text of its value: 0 is "0", no thousands separators.
@@ -173,9 +159,9 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
 
     buttons_ = new QHBoxLayout;
     buttons_->addStretch(1);
-    btnNew = button(this, "btnNew", "New");
-    btnSave = button(this, "btnSave", "Save");
-    btnExit = button(this, "btnExit", "Exit");
+    btnNew = ui::button("btnNew", "New", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
     for (QPushButton* b : {btnNew, btnSave, btnExit})
         buttons_->addWidget(b);
     top->addLayout(buttons_);
@@ -222,25 +208,21 @@ void RecordEditorForm::addField(Kind kind, QWidget* control, const QString& capt
 
 QLineEdit* RecordEditorForm::addText(const char* name, const QString& caption, const QString& column, Need need)
 {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
+    QLineEdit* e = ui::lineEdit(name, 0, this);
     addField(Kind::Text, e, caption, column, QString(), need == Required);
     return e;
 }
 
 QLineEdit* RecordEditorForm::addNumber(const char* name, const QString& caption, const QString& column)
 {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
+    QLineEdit* e = ui::lineEdit(name, 0, this);
     addField(Kind::Number, e, caption, column, QString(), false);
     return e;
 }
 
 QPlainTextEdit* RecordEditorForm::addMemo(const char* name, const QString& caption, const QString& column, Need need)
 {
-    auto* e = new QPlainTextEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTabChangesFocus(true);
+    QPlainTextEdit* e = ui::memo(name, this);
     e->setMinimumHeight(90);
     e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     addField(Kind::Memo, e, caption, column, QString(), need == Required);
@@ -259,8 +241,7 @@ DatePicker* RecordEditorForm::addDate(const char* name, const QString& caption, 
 
 QCheckBox* RecordEditorForm::addCheck(const char* name, const QString& caption, const QString& column)
 {
-    auto* c = new QCheckBox(this);
-    c->setObjectName(QString::fromLatin1(name));
+    QCheckBox* c = ui::checkBox(name, QString(), this);
     addField(Kind::Check, c, caption, column, QString(), false);
     return c;
 }
@@ -268,9 +249,7 @@ QCheckBox* RecordEditorForm::addCheck(const char* name, const QString& caption, 
 QComboBox* RecordEditorForm::addLookup(const char* name, const QString& caption, const QString& idColumn,
                                        const QString& textColumn, Need need)
 {
-    auto* c = new QComboBox(this);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
+    QComboBox* c = ui::dropDown(name, this);
     // Sizing to the longest of thousands of entries would measure every one of them.
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(20);
@@ -284,9 +263,7 @@ QComboBox* RecordEditorForm::addLookup(const char* name, const QString& caption,
 
 QComboBox* RecordEditorForm::addNameList(const char* name, const QString& caption, const QString& column, Need need)
 {
-    auto* c = new QComboBox(this);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
+    QComboBox* c = ui::dropDown(name, this);
     modMain::InstallTypeAhead(c);
     addField(Kind::Name, c, caption, column, QString(), need == Required);
     return c;
@@ -308,13 +285,17 @@ void RecordEditorForm::setSharedList(QComboBox* combo, QComboBox* owner)
 
 QPushButton* RecordEditorForm::addCommand(const char* name, const QString& caption)
 {
-    QPushButton* b = button(this, name, caption);
+    QPushButton* b = ui::button(name, caption, this);
     buttons_->insertWidget(buttons_->indexOf(btnNew), b);
     return b;
 }
 
-void RecordEditorForm::fillNameList(QComboBox* combo, const QStringList& names)
+void RecordEditorForm::fillNameList(QComboBox* combo, const data::LookupList& items)
 {
+    QStringList names;
+    names.reserve(items.size());
+    for (const data::LookupItem& item : items)
+        names << item.name;
     const QSignalBlocker block(combo);
     combo->setProperty(kExtraEntry, QVariant());
     combo->clear();
@@ -457,8 +438,8 @@ void RecordEditorForm::loadRecord(qint64 id)
     fillContractLists(record->contractID);
     for (const Field& f : fields_)
         show(f, record->values.value(f.column));
-    lblEntered->setText(auditText(record->enteredBy, record->enteredDate));
-    lblEdited->setText(auditText(record->editedBy, record->editedDate));
+    lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
+    lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
     version_ = record->version;
 }
 
@@ -565,8 +546,7 @@ void RecordEditorForm::btnSave_Click()
     }
     if (outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the row since it was shown: the typing stays on screen.
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+        ui::showNotSaved(outcome);
         return;
     }
     // The audit labels keep what they showed: they tell what the record was when it was opened.

@@ -121,8 +121,8 @@ protected:
     void setSharedList(QComboBox* combo, QComboBox* owner);
     // A command button placed before "New".
     QPushButton* addCommand(const char* name, const QString& caption);
-    // Fills a name list (no choice).
-    void fillNameList(QComboBox* combo, const QStringList& names);
+    // Fills a name list (no choice) with the names of a lookup list.
+    void fillNameList(QComboBox* combo, const data::LookupList& items);
 
     // --- steps an editor may replace --------------------------------------------------------
     virtual void fillFixedLists() {}

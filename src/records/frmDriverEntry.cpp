@@ -56,9 +56,7 @@ frmDriverEntry::frmDriverEntry(QWidget* parent)
 
 void frmDriverEntry::fillFixedLists()
 {
-    QStringList names;
-    for (const data::LookupItem& s : data::states())
-        names << s.name;
-    fillNameList(cmbState, names);
-    fillNameList(cmbDLState, names);
+    const data::LookupList states = data::states();
+    fillNameList(cmbState, states);
+    fillNameList(cmbDLState, states);
 }

@@ -1,5 +1,6 @@
 #include "records/frmIssueEntry.h"
 
+#include "data/ContractRecords.h"
 #include "data/Issues.h"
 #include "platform/MessageBox.h"
 
@@ -29,8 +30,8 @@ frmIssueEntry::frmIssueEntry(QWidget* parent)
 
 void frmIssueEntry::fillFixedLists()
 {
-    fillNameList(cmbStatus, data::issueStatusNames());
-    fillNameList(cmbPriority, data::issuePriorityNames());
+    fillNameList(cmbStatus, data::issueStatuses());
+    fillNameList(cmbPriority, data::issuePriorities());
 }
 
 void frmIssueEntry::SetContractID(qint64 contractID, const QString& category, qint64 itemID,

@@ -1,5 +1,6 @@
 #include "records/frmVehicleEntry.h"
 
+#include "data/LookupTypes.h"
 #include "data/Vehicles.h"
 
 frmVehicleEntry::frmVehicleEntry(QWidget* parent)
@@ -25,4 +26,4 @@ frmVehicleEntry::frmVehicleEntry(QWidget* parent)
     Form_Load();
 }
 
-void frmVehicleEntry::fillFixedLists() { records::fillLookupList(cmbType, data::vehicleTypes()); }
+void frmVehicleEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::VehicleType)); }

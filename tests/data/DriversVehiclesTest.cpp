@@ -42,9 +42,6 @@ TEST(DriversVehicles, AContractsVehiclesByUnitThenID)
         t.db().exec("INSERT INTO Vehicle (ContractID, Unit, NotInService) VALUES (?, ?, ?)", {1, QString(unit), 1});
     t.db().exec("INSERT INTO Vehicle (ContractID, Unit) VALUES (?, ?)", {2, QString("B-1")});
     EXPECT_EQ(names(data::contractVehicles(1, t.db())), QStringList({"", "t-1", "T-2"}));
-
-    t.db().exec("INSERT INTO VehicleType (Name) VALUES (?), (?)", {QString("Tractor"), QString("box truck")});
-    EXPECT_EQ(names(data::vehicleTypes(t.db())), QStringList({"box truck", "Tractor"}));
 }
 
 } // namespace

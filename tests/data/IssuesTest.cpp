@@ -1,4 +1,4 @@
-// Issues: the lists the issue editor offers, deleting one issue, and the automatic issue that
+// Issues: deleting one issue, and the automatic issue that
 // the first save of an accident or inspection raises in the same transaction.
 #include "data/Accidents.h"
 #include "data/Inspections.h"
@@ -24,13 +24,6 @@ protected:
     TestDb t;
     qint64 contract = 0;
 };
-
-TEST_F(Issues, StatusesAreAlphabeticalPrioritiesInTheOrderOfTheirRows)
-{
-    t.db().exec("INSERT INTO IssueStatus (Name) VALUES (?)", {QString("in progress")});
-    EXPECT_EQ(data::issueStatusNames(t.db()), QStringList({"Closed", "in progress", "Open"}));
-    EXPECT_EQ(data::issuePriorityNames(t.db()), QStringList({"Low", "Medium", "High"}));
-}
 
 TEST_F(Issues, DeleteRemovesTheOneIssue)
 {
