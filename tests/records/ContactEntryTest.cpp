@@ -357,6 +357,21 @@ TEST_F(ContactEntry, ItemsOfEachCategoryComeFromTheContactsContract)
     }
 }
 
+TEST_F(ContactEntry, ALineKeepsAnItemItsCategoryNoLongerOffers)
+{
+    auto* f = newContact();
+    addLine(f, {"Audit", "1", "Vehicle", "T-12", "", "tires"});
+    const qint64 id = savedID(f);
+    database().exec("UPDATE Vehicle SET Unit = 'T-12A' WHERE Unit = 'T-12'");
+    f->LoadContact(id);
+    clickRow(f, 1);
+    EXPECT_EQ(w<QComboBox>(f, "cmbItem")->currentText(), "T-12");
+    type(f, "txtNotes", "tires, again");
+    click(f, "btnUpdate");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(shownLine(f, 1), QStringList({"Audit", "1", "Vehicle", "T-12", "tires, again", "", ""}));
+}
+
 TEST_F(ContactEntry, LinesAreAddedChangedAndRemovedOnlyWithTheContact)
 {
     auto* f = newContact();
