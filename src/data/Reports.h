@@ -1,0 +1,73 @@
+#pragma once
+// The queries behind the printed reports, and the billing report's per-user work rows.
+// Each query returns the columns its report layout binds by name; every value is bound.
+#include "db/Database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlRecord;
+
+namespace data::reports {
+
+// The employee list's first entry of the time report dialog.
+inline const QString kAllEmployees = QStringLiteral("*** All Employees ***");
+
+// One invoice with its lines in line order, addressed to its contract's bill-to block.
+// An invoice without lines gives one row with empty line columns.
+db::Sql invoiceReport(qint64 invoiceID);
+
+// The lines the billing navigator last listed for this user, in the order they were listed.
+db::Sql billingReport(qint64 userID);
+
+// Time entries and client contacts of one employee (or every employee: employeeID 0 or the
+// name kAllEmployees) from the first day up to and including the last, whole days: a contact
+// at midnight of the first day counts, one on the day after the last does not.
+db::Sql employeeTimeReport(const QDate& firstDay, const QDate& lastDay, qint64 employeeID,
+                           const QString& employeeName, const db::Dialect& dialect);
+
+// One client contact with its task lines under its contract and client.
+db::Sql contactDetailReport(qint64 contactID, const db::Dialect& dialect);
+
+// The records of one kind kept under a contract, each with the contract's header columns;
+// a contract without such records gives one row (the header) with empty record columns.
+enum class ContractReport {
+    Vehicles,
+    Drivers,
+    Accidents,
+    Inspections,
+    DrugTests,
+    RegistrationDocs,
+    SafetyScores,
+    Contacts,
+    Notes,
+    Issues
+};
+db::Sql contractReport(ContractReport kind, qint64 contractID, const db::Dialect& dialect);
+
+// A line of the billing navigator as the billing report prints it.
+struct BillingReportLine {
+    QString itemType;
+    qint64 customerID = 0;
+    QString customerName;
+    qint64 contractID = 0;
+    QString description;
+    double qty = 0;
+    double priceEach = 0;
+    double priceExt = 0;
+    QString billPeriod;
+    qint64 itemID = 0;      // 0: none (a contract's monthly charge)
+    QString qbItemName;
+};
+
+// Replaces this user's work rows with lines (one transaction); other users' rows stay.
+void replaceBillingReportLines(qint64 userID, const QList<BillingReportLine>& lines,
+                               db::Database& database = db::current());
+
+// One line per column of a query result: its name, type and length, tab-separated, typed
+// from the table's definition where the column is one of it.
+QStringList fieldDefinitions(const QSqlRecord& columns, const QString& table);
+
+} // namespace data::reports
