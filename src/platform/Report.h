@@ -79,6 +79,10 @@ struct Part {
     bool textObject = false;
     int occurrence = 0;
     Format format = Format::Text;
+    QString literal;   // a fixed text instead of a value (name empty)
+    QString when;      // a yes/no field: the piece prints only on rows where it is set
+
+    Part& onlyIf(const QString& flag) { when = flag; return *this; }
 };
 
 // A printed value in a line of a band.
@@ -119,6 +123,8 @@ Cell textObject(const QString& name);
 Cell fixed(const QString& text);
 Cell gap(double share = 1);
 Part part(const QString& field, const QString& prefix = QString(), Format format = Format::Text);
+// A fixed text among the values ("Suspended").
+Part literal(const QString& text, const QString& prefix = QString());
 // The second column of that name (a query that returns a column twice).
 Part secondPart(const QString& field, const QString& prefix = QString(), Format format = Format::Text);
 

@@ -29,6 +29,14 @@ Part secondPart(const QString& field, const QString& prefix, Format format)
     return Part{field, prefix, false, 1, format};
 }
 
+Part literal(const QString& text, const QString& prefix)
+{
+    Part p;
+    p.prefix = prefix;
+    p.literal = text;
+    return p;
+}
+
 Cell value(const QString& field, Format format)
 {
     Cell c;
@@ -125,7 +133,9 @@ std::array<FontInfo, fCount> makeFonts()
         f.setBold(specs[i].bold);
         f.setItalic(specs[i].italic);
         f.setHintingPreference(QFont::PreferNoHinting);
-        f.setStyleStrategy(QFont::PreferOutline);
+        // No shaping: no ligatures in the PDF's text (so it reads and copies as typed), and
+        // laying out tens of thousands of lines stays fast.
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
         const QFontMetricsF fm(f);
         fonts[i].font = f;
         fonts[i].metrics = fm;
@@ -174,7 +184,8 @@ struct Page {
 // A cell with its field names resolved to column indexes.
 struct RCell {
     const Cell* cell = nullptr;
-    QVector<int> parts;   // field index per part (-1 for a text object)
+    QVector<int> parts;   // field index per part (-1 for a text object or a fixed text)
+    QVector<int> when;    // the flag field of each part (-1: always)
     int whereIndex = -1;
 };
 using RLine = QVector<RCell>;
@@ -224,8 +235,10 @@ struct Document::Impl {
             for (const Cell& c : line.cells) {
                 RCell rc;
                 rc.cell = &c;
-                for (const Part& p : c.parts)
-                    rc.parts << (p.textObject ? -1 : fieldIndex(p.name, p.occurrence));
+                for (const Part& p : c.parts) {
+                    rc.parts << (p.textObject || p.name.isEmpty() ? -1 : fieldIndex(p.name, p.occurrence));
+                    rc.when << (p.when.isEmpty() ? -1 : fieldIndex(p.when, 0));
+                }
                 if (!c.whereField.isEmpty())
                     rc.whereIndex = fieldIndex(c.whereField, 0);
                 rl << rc;
@@ -247,6 +260,14 @@ struct Document::Impl {
     // --- values ----------------------------------------------------------------------------
 
     const QVariant& at(int row, int field) const { return data.rows[row][field]; }
+
+    static bool isSet(const QVariant& v)
+    {
+        if (v.isNull())
+            return false;
+        const QString s = v.toString();
+        return !s.isEmpty() && s != QLatin1String("0") && s.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    }
 
     bool rowCounts(const RCell& rc, int row) const
     {
@@ -287,9 +308,13 @@ struct Document::Impl {
         QString out;
         for (int i = 0; i < c.parts.size(); ++i) {
             const Part& p = c.parts[i];
+            if (rc.when[i] >= 0 && (row < 0 || !isSet(at(row, rc.when[i]))))
+                continue;
             QString piece;
             if (p.textObject)
                 piece = texts.value(p.name);
+            else if (rc.parts[i] < 0)
+                piece = p.literal;
             else if (row >= 0)
                 piece = format(at(row, rc.parts[i]), p.format);
             if (piece.isEmpty())
@@ -355,9 +380,8 @@ struct Document::Impl {
     static int fontOf(Style s, BandStyle band)
     {
         switch (s) {
-        case Style::Body:
-            return band == BandStyle::Banner ? fBanner : band == BandStyle::Totals ? fBold : fBody;
-        case Style::Bold: return band == BandStyle::Banner ? fBanner : fBold;
+        case Style::Body: return band == BandStyle::Totals ? fBold : fBody;
+        case Style::Bold: return fBold;
         case Style::Muted: return fMuted;
         case Style::Label: return fLabel;
         case Style::Heading: return fHeading;
@@ -404,7 +428,8 @@ struct Document::Impl {
                 l.font = fHeading;
             } else {
                 text = cellText(rc, row, scope);
-                if (style != BandStyle::Table && !c.label.isEmpty() && !c.parts.isEmpty()) {
+                // A caption goes with its value: an empty value leaves the place blank.
+                if (style != BandStyle::Table && !c.label.isEmpty() && !c.parts.isEmpty() && !text.isEmpty()) {
                     l.caption = c.label;
                     l.captionW = advance(fLabel, l.caption) + pt(4);
                 }
@@ -750,9 +775,12 @@ QStringList unknownFields(const Layout& layout)
     auto check = [&](const Band& band) {
         for (const Line& line : band.lines)
             for (const Cell& c : line.cells) {
-                for (const Part& p : c.parts)
-                    if (!p.textObject && declared.value(p.name.toLower()) <= p.occurrence)
+                for (const Part& p : c.parts) {
+                    if (!p.textObject && !p.name.isEmpty() && declared.value(p.name.toLower()) <= p.occurrence)
                         missing << p.name;
+                    if (!p.when.isEmpty() && !declared.contains(p.when.toLower()))
+                        missing << p.when;
+                }
                 if (!c.whereField.isEmpty() && !declared.contains(c.whereField.toLower()))
                     missing << c.whereField;
             }

@@ -66,6 +66,28 @@ QList<Line> contractLines()
     };
 }
 
+// The task lines of a client contact.
+Band taskLines()
+{
+    return {{},
+            BandStyle::Table,
+            {Line{value("TaskName").caption("Task").w(1.7), amount("Qty").caption("Qty").w(0.6),
+                  value("Category").caption("Category").w(1.8), value("ItemDesc").caption("Item").w(1.7),
+                  value("Notes").caption("Notes").wrapped().w(1.9), yes("Complete").caption("Done").center().w(0.6),
+                  value("InvoiceID").caption("Invoice").right().w(0.7)}}};
+}
+
+// A client contact opening its task lines: when, what kind, who, and what was done.
+Band contactBanner(const Cell& type, const Cell& employee, const Cell& status)
+{
+    return {{},
+            BandStyle::Banner,
+            {Line{when("StartTime").as(Style::Banner).w(2.1), when("EndTime").caption("to").w(2.2), Cell(type).w(1.3),
+                  Cell(employee).w(1.3), Cell(status).right().w(1.1)},
+             Line{value("ShortDescription").as(Style::Bold).w(5.3), value("Location").as(Style::Muted).right().w(2.7)},
+             Line{value("Description").as(Style::Muted).wrapped().w(8)}}};
+}
+
 // A report of one kind of record kept under a contract.
 Layout contractLayout(const QString& name, const QString& title, const QList<Field>& recordFields)
 {
@@ -95,10 +117,11 @@ Layout vehicles()
                       value("Make").caption("Make").w(1.3), value("Model").caption("Model").w(1.3),
                       value("VIN").caption("VIN").w(2.2), value("VehicleType").caption("Type").w(1.3),
                       value("GVWR", Format::Integer).caption("GVWR").right().w(0.9)},
-                 Line{gap(1.2), value("TagNumber").caption("Tag").w(1.2), date("TagExpiration").caption("Tag Expires").w(1.1),
+                 // Under the first line's columns: Tag under Year and Make, Tag Expires under Model, ...
+                 Line{gap(1.2), value("TagNumber").caption("Tag").w(2), date("TagExpiration").caption("Tag Expires").w(1.3),
                       date("PAIDue").caption("PAI Due").w(1.1), value("TireSize").caption("Tire Size").w(1.1),
-                      value("Location").caption("Location").w(1.5),
-                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Service").right().w(1.3)},
+                      value("Location").caption("Location").w(1.3),
+                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Service").right().w(0.9)},
                  Line{gap(1.2), value("Notes").as(Style::Muted).wrapped().w(7.7)}}};
     l.emptyText = "No vehicles are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Vehicles").right().w(2)}}};
@@ -124,23 +147,23 @@ Layout drivers()
         {Line{joined({part("LastName"), part("FirstName", ", "), part("MiddleName", " "), part("Suffix", " ")})
                   .as(Style::Bold)
                   .w(3),
-              date("DOB").caption("DOB").w(1.1), value("SSN").caption("SSN").w(1.2),
-              date("HireDate").caption("Hired").w(1.1), fixed("Pre-employment").where("PreEmp", "1").as(Style::Muted).w(1.1),
-              fixed("Suspended").where("Suspended", "1").as(Style::Bold).right().w(0.9)},
+              date("DOB").caption("DOB").w(2), value("SSN").caption("SSN").w(2), date("HireDate").caption("Hired").w(2)},
          Line{joined({part("DAddress1"), part("DAddress2", ", "), part("DCity", ", "), part("DState", ", "),
                       part("DZip", "  ")})
                   .w(3),
-              joined({part("DPhone1"), part("DPhone2", " / ")}).caption("Phone").w(2.3),
-              value("DEmail").caption("E-mail").w(3.1)},
-         Line{joined({part("DLNumber"), part("DLState", " "), part("DLClass", " class ")}).caption("License").w(3),
-              date("DLExpire").caption("License exp.").w(1.5), date("MCExpire").caption("Medical exp.").w(1.5),
-              date("COVExpire").caption("COV exp.").w(1.4),
-              joined({part("PassportNo"), part("PassportExpiration", " exp. ", Format::Date)}).caption("Passport").w(2)},
-         Line{joined({part("TermDate", QString(), Format::Date), part("TerminatedReason", " - ")})
-                  .where("Terminated", "1")
-                  .caption("Terminated")
-                  .w(3),
-              value("Notes").caption("Notes").as(Style::Muted).wrapped().w(6.4)}}};
+              joined({part("DPhone1"), part("DPhone2", " / ")}).caption("Phone").w(3.4),
+              value("DEmail").caption("E-mail").w(2.6)},
+         Line{joined({part("DLNumber"), part("DLState", " "), part("DLClass", ", class ")}).caption("License").w(3),
+              date("DLExpire").caption("License exp.").w(2), date("MCExpire").caption("Medical exp.").w(2),
+              date("COVExpire").caption("COV exp.").w(2)},
+         Line{joined({part("PassportNo"), part("PassportExpiration", ", expires ", Format::Date)}).caption("Passport").w(3),
+              joined({literal("Pre-employment").onlyIf("PreEmp"), literal("Suspended", "; ").onlyIf("Suspended"),
+                      literal("Terminated", "; ").onlyIf("Terminated"),
+                      part("TermDate", " ", Format::Date).onlyIf("Terminated"),
+                      part("TerminatedReason", " - ").onlyIf("Terminated")})
+                  .caption("Status")
+                  .w(6)},
+         Line{value("Notes").caption("Notes").as(Style::Muted).wrapped().w(9)}}};
     l.emptyText = "No drivers are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Drivers").right().w(2)}}};
     return l;
@@ -253,19 +276,10 @@ Layout contacts()
                          text("Notes", 255), yesNo("Complete"), number("InvoiceID")});
     Group contact;
     contact.keys = {"ID"};
-    contact.header = {{},
-                      BandStyle::Banner,
-                      {Line{when("StartTime").w(1.9), when("EndTime").caption("to").w(1.9), value("ContactType").w(1.5),
-                            joined({part("LastName"), part("FirstName", ", ")}).w(1.7), value("Status").right().w(1)},
-                       Line{value("ShortDescription").w(5.3), value("Location").as(Style::Muted).right().w(2.7)},
-                       Line{value("Description").as(Style::Muted).wrapped().w(8)}}};
+    contact.header = contactBanner(value("ContactType"), joined({part("LastName"), part("FirstName", ", ")}),
+                                   value("Status"));
     l.groups = {contact};
-    l.detail = {{},
-                BandStyle::Table,
-                {Line{value("TaskName").caption("Task").w(1.8), amount("Qty").caption("Qty").w(0.6),
-                      value("Category").caption("Category").w(1.4), value("ItemDesc").caption("Item").w(2),
-                      value("Notes").caption("Notes").wrapped().w(2), yes("Complete").caption("Done").center().w(0.6),
-                      value("InvoiceID").caption("Invoice").right().w(0.7)}}};
+    l.detail = taskLines();
     l.detailPresent = {"TaskName", "Qty", "Complete"};
     l.emptyText = "No client contacts are recorded for this contract.";
     return l;
@@ -363,7 +377,7 @@ Layout billing()
     client.keys = {"CustomerID", "ContractID"};
     client.header = {{},
                      BandStyle::Banner,
-                     {Line{value("CustomerName").w(6), value("ContractID").caption("Contract No.").right().w(2)}}};
+                     {Line{value("CustomerName").as(Style::Banner).w(6), value("ContractID").caption("Contract No.").right().w(2)}}};
     client.footer = {{},
                      BandStyle::Totals,
                      {Line{gap(5), money("PriceExt").sum().caption("Contract total").w(3)}}};
@@ -401,7 +415,7 @@ Layout timeLayout(const QString& name, const QString& title, const QList<Line>& 
     l.subtitle = {{}, BandStyle::Card, captions};
     Group employee;
     employee.keys = {"EmployeeName"};
-    employee.header = {{}, BandStyle::Banner, {Line{value("EmployeeName")}}};
+    employee.header = {{}, BandStyle::Banner, {Line{value("EmployeeName").as(Style::Banner)}}};
     employee.footer = {{},
                        BandStyle::Totals,
                        {Line{gap(2), amount("Hours").sum().where("TranType", "Time").caption("Time entries").w(2),
@@ -410,12 +424,12 @@ Layout timeLayout(const QString& name, const QString& title, const QList<Line>& 
     l.groups = {employee};
     l.detail = {"Section3",
                 BandStyle::Table,
-                {Line{when("TranDate").caption("Date").w(1.7), value("TranType").caption("Kind").w(0.8),
-                      value("TypeContract").caption("Type / Contract").w(2.2),
-                      value("Description").caption("Description").wrapped().w(3.3), amount("Hours").caption("Hours").w(0.8)}}};
+                {Line{when("TranDate").caption("Date").w(2.1), value("TranType").caption("Kind").w(0.8),
+                      value("TypeContract").caption("Type / Contract").w(2),
+                      value("Description").caption("Description").wrapped().w(3.1), amount("Hours").caption("Hours").w(0.8)}}};
     l.detailHeadings = {"Section10", BandStyle::Plain, {}};
     l.emptyText = "No time is recorded for this period.";
-    l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), amount("Hours").sum().caption("All hours").as(Style::Strong).w(2)}}};
+    l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), amount("Hours").sum().caption("Hours in period").as(Style::Strong).w(2)}}};
     l.printedByObject = "PrintedByText";
     return l;
 }
@@ -449,18 +463,12 @@ Layout contactDetail()
                QList<Field>{number("ContactTaskID"), text("TaskName", 200), number("Qty"), text("Category", 250),
                             text("ItemDesc", 250), text("Notes", 255), yesNo("Complete"), number("InvoiceID")};
     l.company = companyBlock();
-    QList<Line> header = contractLines();
-    header << Line{when("StartTime").caption("Started").w(2), when("EndTime").caption("Ended").w(2),
-                   value("ContactTypeName").caption("Type").w(2), value("EmployeeName").caption("Employee").right().w(2)}
-           << Line{value("ShortDescription").as(Style::Bold).w(5), value("Location").caption("Location").right().w(3)}
-           << Line{value("Description").wrapped().w(8)};
-    l.reportHeader = {{}, BandStyle::Card, header};
-    l.detail = {{},
-                BandStyle::Table,
-                {Line{value("TaskName").caption("Task").w(1.8), amount("Qty").caption("Qty").w(0.6),
-                      value("Category").caption("Category").w(1.4), value("ItemDesc").caption("Item").w(2),
-                      value("Notes").caption("Notes").wrapped().w(2), yes("Complete").caption("Done").center().w(0.6),
-                      value("InvoiceID").caption("Invoice").right().w(0.7)}}};
+    l.reportHeader = {{}, BandStyle::Card, contractLines()};
+    Group contact;
+    contact.keys = {"ID"};
+    contact.header = contactBanner(value("ContactTypeName"), value("EmployeeName"), gap());
+    l.groups = {contact};
+    l.detail = taskLines();
     l.detailPresent = {"ContactTaskID"};
     l.emptyText = "This contact has no task lines.";
     l.printedByObject = "PrintedByText";
@@ -479,7 +487,7 @@ Layout calendar()
     Group day;
     day.keys = {"ItemDate"};
     day.keyFormat = Format::Date;
-    day.header = {{}, BandStyle::Banner, {Line{date("ItemDate")}}};
+    day.header = {{}, BandStyle::Banner, {Line{date("ItemDate").as(Style::Banner)}}};
     l.groups = {day};
     l.detail = {{},
                 BandStyle::Table,

@@ -36,7 +36,10 @@ QString formatValue(const QVariant& v, Format format)
         return db::toText(v);
     case Format::Date:
     case Format::DateTime: {
-        const QString shown = format == Format::Date ? db::formatDate(db::toDate(v)) : db::formatDbDate(v);
+        QString shown = db::formatDbDate(v);
+        // The date alone: what comes before the time of day.
+        if (format == Format::Date)
+            shown.truncate(shown.indexOf(QLatin1Char(' ')) < 0 ? shown.size() : shown.indexOf(QLatin1Char(' ')));
         // A value that is no date (a caption a caller's query made) prints as it is.
         return shown.isEmpty() ? db::toText(v) : shown;
     }
@@ -58,23 +61,13 @@ namespace modReports {
 
 namespace {
 
-QString cityLine()
-{
-    return modMain::CompanyCity + ", " + modMain::CompanyState + "  " + modMain::CompanyZip;
-}
-
-QString printedLine()
-{
-    return modMain::UserName + " - " + db::formatDateTime(ferrow::clock().now());
-}
-
 // The company block and the printed line, as every layout but the invoice takes them.
 QList<QPair<QString, QString>> companyTexts()
 {
     return {{"CompanyNameText", modMain::CompanyName},
             {"CompanyAddressText", modMain::CompanyAddress1},
-            {"CompanyCityText", cityLine()},
-            {"PrintedByText", printedLine()}};
+            {"CompanyCityText", CompanyCityLine()},
+            {"PrintedByText", PrintedByLine()}};
 }
 
 struct Run {
@@ -200,6 +193,16 @@ void writeBillingFieldFile(const QSqlQuery& query)
 
 } // namespace
 
+QString CompanyCityLine()
+{
+    return modMain::CompanyCity + ", " + modMain::CompanyState + "  " + modMain::CompanyZip;
+}
+
+QString PrintedByLine()
+{
+    return modMain::UserName + " - " + db::formatDateTime(ferrow::clock().now());
+}
+
 void PrintInvoiceReport(qint64 invoiceID, bool preview)
 {
     Run r;
@@ -207,7 +210,7 @@ void PrintInvoiceReport(qint64 invoiceID, bool preview)
     r.what = "the invoice";
     r.query = data::reports::invoiceReport(invoiceID);
     r.texts = {{"CompanyAddressText", modMain::CompanyAddress1},
-               {"CompanyCityText", cityLine()},
+               {"CompanyCityText", CompanyCityLine()},
                {"CompanyPhoneText", "Phone: " + modMain::CompanyPhone},
                {"CompanyFaxText", "Fax: " + modMain::CompanyFax},
                {"CompanyEmailText", modMain::CompanyEmail},
