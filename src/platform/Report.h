@@ -55,7 +55,8 @@ enum class Format {
     Money,     // $1,234.50, negatives in brackets
     Number,    // 1,234.50
     Integer,   // 1,234
-    YesNo      // Yes / No
+    YesNo,     // Yes / No
+    Phone      // ten digits as (540) 555-0142; any other text as stored
 };
 
 enum class Style {
@@ -93,7 +94,7 @@ struct Cell {
     double width = 1;
     Qt::Alignment align = Qt::AlignLeft;
     Style style = Style::Body;
-    bool wrap = false;     // long text continues on further lines instead of being cut
+    bool wrap = true;      // long text continues on further lines (dates and amounts never do)
     Aggregate aggregate = Aggregate::None;
     // With an aggregate only the rows whose whereField holds whereValue count; without one
     // the cell prints only on such a row.
@@ -104,7 +105,7 @@ struct Cell {
     Cell& right() { align = Qt::AlignRight; return *this; }
     Cell& center() { align = Qt::AlignHCenter; return *this; }
     Cell& as(Style s) { style = s; return *this; }
-    Cell& wrapped() { wrap = true; return *this; }
+    Cell& oneLine() { wrap = false; return *this; }
     Cell& caption(const QString& text) { label = text; return *this; }
     Cell& sum() { aggregate = Aggregate::Sum; return *this; }
     Cell& count() { aggregate = Aggregate::Count; return *this; }
@@ -172,6 +173,8 @@ struct Layout {
     QList<Group> groups;      // outermost first
     Band detail;              // once per row
     Band detailHeadings;      // a Table detail's column headings (its own section name)
+    // The column headings once at the top of each page, rather than under every group band.
+    bool headingsPerPage = false;
     // A row prints its detail only when one of these fields holds a value (a contract without
     // vehicles still returns its own row). Empty: every row prints.
     QStringList detailPresent;

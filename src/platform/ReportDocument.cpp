@@ -377,6 +377,17 @@ struct Document::Impl {
         return fm.elidedText(text, Qt::ElideRight, width);
     }
 
+    // Text continues on further lines; a date or an amount is never broken.
+    static bool wraps(const Cell& c)
+    {
+        if (!c.wrap || c.aggregate != Aggregate::None)
+            return false;
+        for (const Part& p : c.parts)
+            if (!p.textObject && !p.name.isEmpty() && p.format != Format::Text)
+                return false;
+        return true;
+    }
+
     static int fontOf(Style s, BandStyle band)
     {
         switch (s) {
@@ -437,7 +448,7 @@ struct Document::Impl {
             const double room = std::max(l.w - l.captionW, pt(6));
             anyText = anyText || !text.isEmpty();
             if (!text.isEmpty())
-                l.lines = c.wrap && !headingsOnly ? wrap(text, l.font, room) : QStringList{oneLine(text, l.font, room)};
+                l.lines = headingsOnly || wraps(c) ? wrap(text, l.font, room) : QStringList{oneLine(text, l.font, room)};
             rows = std::max(rows, int(l.lines.size()));
             lineHeight = std::max(lineHeight, fonts[l.font].lineHeight);
             ascent = std::max(ascent, fonts[l.font].ascent);
@@ -587,8 +598,9 @@ struct Document::Impl {
                 anyContent = true;
                 if (!detail.printable())
                     continue;
-                if (headings.printable() && (blocks.isEmpty() || (blocks.last().kind != BlockKind::Detail &&
-                                                                 blocks.last().kind != BlockKind::Heading)))
+                const bool afterOther = blocks.isEmpty() || (blocks.last().kind != BlockKind::Detail &&
+                                                             blocks.last().kind != BlockKind::Heading);
+                if (headings.printable() && afterOther && !layout.headingsPerPage)
                     blocks << layBand(headings, BlockKind::Heading, r, {r, r + 1}, true);
                 blocks << layBand(detail, BlockKind::Detail, r, {r, r + 1});
             }
@@ -618,6 +630,10 @@ struct Document::Impl {
     void buildBlocks()
     {
         const int n = int(data.rows.size());
+        if (layout.headingsPerPage && headings.printable()) {
+            pageHeadings = layBand(headings, BlockKind::Heading, -1, {}, true);
+            pageHeadings.keepWithNext = false;
+        }
         if (n > 0 && reportHeader.printable()) {
             blocks << layBand(reportHeader, BlockKind::Header, 0, {0, n});
             Slice space;
@@ -642,6 +658,7 @@ struct Document::Impl {
     // --- pages ------------------------------------------------------------------------------
 
     QVector<Op> pageHeader;
+    Block pageHeadings;   // headings printed at the top of every page's body
     double headerHeight = 0;
     double footerHeight = 0;
 
@@ -654,13 +671,20 @@ struct Document::Impl {
         const int firstRow = data.rows.isEmpty() ? -1 : 0;
         for (const RLine& line : company.lines)
             layLine(line, company.band->style, firstRow, {}, kMarginSide, leftW, left);
-        Slice title;
+        // The title takes the room the company block leaves, and a second line if it needs one.
+        double companyRight = kMarginSide;
+        for (const Slice& sl : left)
+            for (const Op& op : sl.ops)
+                companyRight = std::max(companyRight, op.x + op.w);
+        const double titleRoom = kMarginSide + width - kCellPad - companyRight - pt(18);
         const FontInfo& tf = fonts[fTitle];
-        title.height = tf.lineHeight;
-        const QString titleText = oneLine(layout.title, fTitle, rightW - kCellPad);
-        const double tw = advance(fTitle, titleText);
-        title.ops << Op{Op::Text, fTitle, tf.color, kMarginSide + width - kCellPad - tw, tf.ascent, tw, 0, titleText};
-        right << title;
+        for (const QString& line : wrap(layout.title, fTitle, std::max(titleRoom, rightW - kCellPad))) {
+            Slice title;
+            title.height = tf.lineHeight;
+            const double tw = advance(fTitle, line);
+            title.ops << Op{Op::Text, fTitle, tf.color, kMarginSide + width - kCellPad - tw, tf.ascent, tw, 0, line};
+            right << title;
+        }
         for (const RLine& line : subtitle.lines)
             layLine(line, subtitle.band->style, firstRow, {}, kMarginSide + leftW, rightW, right);
 
@@ -699,6 +723,16 @@ struct Document::Impl {
             pages.append(Page{pageHeader});
             y = top;
         };
+        auto placePageHeadings = [&] {
+            for (const Slice& s : pageHeadings.slices) {
+                Page& p = pages.last();
+                for (const Op& op : s.ops) {
+                    p.ops << op;
+                    p.ops.last().y += y;
+                }
+                y += s.height;
+            }
+        };
         auto place = [&](const Slice& s) {
             Page& p = pages.last();
             for (const Op& op : s.ops) {
@@ -714,6 +748,8 @@ struct Document::Impl {
                 place(s);
         };
         newPage();
+        // Page headings go under the report header on the first page, on top of the others.
+        bool pageHeadingsDue = true;
         for (int i = 0; i < blocks.size(); ++i) {
             const Block& b = blocks[i];
             if (b.kind == BlockKind::Heading)
@@ -725,12 +761,18 @@ struct Document::Impl {
                 needed += blocks[i + 1].slices.first().height;
             if (y > top && y + needed > bottom) {
                 newPage();
+                pageHeadingsDue = true;
                 if (b.kind == BlockKind::Detail)
                     placeHeading();
+            }
+            if (pageHeadingsDue && b.kind != BlockKind::Header) {
+                placePageHeadings();
+                pageHeadingsDue = false;
             }
             for (const Slice& s : b.slices) {
                 if (y > top && y + s.height > bottom) {
                     newPage();
+                    placePageHeadings();
                     if (b.kind == BlockKind::Detail)
                         placeHeading();
                 }

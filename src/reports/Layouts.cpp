@@ -57,10 +57,14 @@ QList<Line> contractLines()
                      part("Zip", "  ")})
                  .caption("Address")
                  .w(4),
-             joined({part("Phone1"), part("Phone2", " / ")}).caption("Phone").right().w(2)},
+             joined({part("Phone1", QString(), Format::Phone), part("Phone2", " / ", Format::Phone)})
+                 .caption("Phone")
+                 .right()
+                 .w(2)},
         Line{value("Email").caption("E-mail").w(2), value("Website").caption("Web").w(2),
-             value("Fax").caption("Fax").right().w(2)},
-        Line{joined({part("PrimaryContact"), part("PrimaryContactPhone1", ", "), part("PrimaryContactEmail", ", ")})
+             value("Fax", Format::Phone).caption("Fax").right().w(2)},
+        Line{joined({part("PrimaryContact"), part("PrimaryContactPhone1", ", ", Format::Phone),
+                     part("PrimaryContactEmail", ", ")})
                  .caption("Primary contact")
                  .w(6)},
     };
@@ -73,7 +77,7 @@ Band taskLines()
             BandStyle::Table,
             {Line{value("TaskName").caption("Task").w(1.7), amount("Qty").caption("Qty").w(0.6),
                   value("Category").caption("Category").w(1.8), value("ItemDesc").caption("Item").w(1.7),
-                  value("Notes").caption("Notes").wrapped().w(1.9), yes("Complete").caption("Done").center().w(0.6),
+                  value("Notes").caption("Notes").w(1.9), yes("Complete").caption("Done").center().w(0.6),
                   value("InvoiceID").caption("Invoice").right().w(0.7)}}};
 }
 
@@ -85,7 +89,7 @@ Band contactBanner(const Cell& type, const Cell& employee, const Cell& status)
             {Line{when("StartTime").as(Style::Banner).w(2.1), when("EndTime").caption("to").w(2.2), Cell(type).w(1.3),
                   Cell(employee).w(1.3), Cell(status).right().w(1.1)},
              Line{value("ShortDescription").as(Style::Bold).w(5.3), value("Location").as(Style::Muted).right().w(2.7)},
-             Line{value("Description").as(Style::Muted).wrapped().w(8)}}};
+             Line{value("Description").as(Style::Muted).w(8)}}};
 }
 
 // A report of one kind of record kept under a contract.
@@ -121,8 +125,8 @@ Layout vehicles()
                  Line{gap(1.2), value("TagNumber").caption("Tag").w(2), date("TagExpiration").caption("Tag Expires").w(1.3),
                       date("PAIDue").caption("PAI Due").w(1.1), value("TireSize").caption("Tire Size").w(1.1),
                       value("Location").caption("Location").w(1.3),
-                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Service").right().w(0.9)},
-                 Line{gap(1.2), value("Notes").as(Style::Muted).wrapped().w(7.7)}}};
+                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Svc").right().w(0.9)},
+                 Line{gap(1.2), value("Notes").as(Style::Muted).w(7.7)}}};
     l.emptyText = "No vehicles are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Vehicles").right().w(2)}}};
     return l;
@@ -151,19 +155,21 @@ Layout drivers()
          Line{joined({part("DAddress1"), part("DAddress2", ", "), part("DCity", ", "), part("DState", ", "),
                       part("DZip", "  ")})
                   .w(3),
-              joined({part("DPhone1"), part("DPhone2", " / ")}).caption("Phone").w(3.4),
+              joined({part("DPhone1", QString(), Format::Phone), part("DPhone2", " / ", Format::Phone)})
+                  .caption("Phone")
+                  .w(3.4),
               value("DEmail").caption("E-mail").w(2.6)},
          Line{joined({part("DLNumber"), part("DLState", " "), part("DLClass", ", class ")}).caption("License").w(3),
               date("DLExpire").caption("License exp.").w(2), date("MCExpire").caption("Medical exp.").w(2),
               date("COVExpire").caption("COV exp.").w(2)},
-         Line{joined({part("PassportNo"), part("PassportExpiration", ", expires ", Format::Date)}).caption("Passport").w(3),
+         Line{value("PassportNo").caption("Passport").w(3), date("PassportExpiration").caption("Passport exp.").w(2),
               joined({literal("Pre-employment").onlyIf("PreEmp"), literal("Suspended", "; ").onlyIf("Suspended"),
                       literal("Terminated", "; ").onlyIf("Terminated"),
                       part("TermDate", " ", Format::Date).onlyIf("Terminated"),
                       part("TerminatedReason", " - ").onlyIf("Terminated")})
                   .caption("Status")
-                  .w(6)},
-         Line{value("Notes").caption("Notes").as(Style::Muted).wrapped().w(9)}}};
+                  .w(4)},
+         Line{value("Notes").caption("Notes").as(Style::Muted).w(9)}}};
     l.emptyText = "No drivers are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Drivers").right().w(2)}}};
     return l;
@@ -179,13 +185,13 @@ Layout accidents()
                                   auditFields());
     l.detail = {{},
                 BandStyle::Table,
-                {Line{date("AccidentDate").as(Style::Bold).caption("Date").w(1), value("DriverName").caption("Driver").w(1.8),
+                {Line{date("AccidentDate").as(Style::Bold).caption("Date").w(1.2), value("DriverName").caption("Driver").w(1.6),
                       value("VehicleDesc").caption("Vehicle").w(1.6), value("CityState").caption("City / State").w(1.6),
                       value("NumberInjured").caption("Injured").right().w(0.7),
                       value("NumberFatal").caption("Fatal").right().w(0.6),
                       yes("VehicleTowed").caption("Towed").center().w(0.6),
                       yes("HazMatRelease").caption("HazMat").center().w(0.7)},
-                 Line{gap(1), value("Description").as(Style::Muted).wrapped().w(7.6)}}};
+                 Line{gap(1.2), value("Description").as(Style::Muted).w(7.4)}}};
     l.emptyText = "No accidents are recorded for this contract.";
     l.reportFooter = {{},
                       BandStyle::Totals,
@@ -204,10 +210,10 @@ Layout inspections()
                                   auditFields());
     l.detail = {{},
                 BandStyle::Table,
-                {Line{date("InspectionDate").as(Style::Bold).caption("Date").w(1), value("DriverName").caption("Driver").w(2),
+                {Line{date("InspectionDate").as(Style::Bold).caption("Date").w(1.2), value("DriverName").caption("Driver").w(1.8),
                       value("Vehicle1Desc").caption("Vehicle 1").w(1.7), value("Vehicle2Desc").caption("Vehicle 2").w(1.7),
                       value("Vehicle3Desc").caption("Vehicle 3").w(1.7)},
-                 Line{gap(1), value("InspectionDesc").as(Style::Muted).wrapped().w(7.1)}}};
+                 Line{gap(1.2), value("InspectionDesc").as(Style::Muted).w(6.9)}}};
     l.emptyText = "No roadside inspections are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Inspections").right().w(2)}}};
     return l;
@@ -221,9 +227,9 @@ Layout drugTests()
                                   auditFields());
     l.detail = {{},
                 BandStyle::Table,
-                {Line{date("TestDate").as(Style::Bold).caption("Date").w(1), value("DriverName").caption("Driver").w(2.2),
+                {Line{date("TestDate").as(Style::Bold).caption("Date").w(1.2), value("DriverName").caption("Driver").w(2),
                       value("TestType").caption("Test Type").w(1.8), yes("TestPositive").caption("Positive").center().w(0.8),
-                      value("Notes").caption("Notes").wrapped().w(3.2)}}};
+                      value("Notes").caption("Notes").w(3.2)}}};
     l.emptyText = "No drug or alcohol tests are recorded for this contract.";
     l.reportFooter = {{},
                       BandStyle::Totals,
@@ -241,7 +247,7 @@ Layout registrationDocs()
     l.detail = {{},
                 BandStyle::Table,
                 {Line{value("DocType").as(Style::Bold).caption("Document").w(2.2), date("ExpDate").caption("Expires").w(1.1),
-                      value("Notes").caption("Notes").wrapped().w(5.7)}}};
+                      value("Notes").caption("Notes").w(5.7)}}};
     l.emptyText = "No registration documents are recorded for this contract.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), value("ID", Format::Integer).count().caption("Documents").right().w(2)}}};
     return l;
@@ -259,7 +265,7 @@ Layout safetyScores()
     Line scores{date("ScoreDate").as(Style::Bold).caption("Date").w(1.1)};
     for (int i = 0; i < captions.size(); ++i)
         scores.cells << value(QStringLiteral("Score%1").arg(i + 1)).caption(captions[i]).right().w(1);
-    l.detail = {{}, BandStyle::Table, {scores, Line{gap(1.1), value("Notes").as(Style::Muted).wrapped().w(8)}}};
+    l.detail = {{}, BandStyle::Table, {scores, Line{gap(1.1), value("Notes").as(Style::Muted).w(8)}}};
     l.emptyText = "No safety scores are recorded for this contract.";
     return l;
 }
@@ -291,7 +297,7 @@ Layout notes()
                               QList<Field>{number("ID"), dateTime("NoteDate"), memo("Note")} + auditFields());
     l.detail = {{},
                 BandStyle::Table,
-                {Line{date("NoteDate").as(Style::Bold).caption("Date").w(1), value("Note").caption("Note").wrapped().w(5.6),
+                {Line{date("NoteDate").as(Style::Bold).caption("Date").w(1.2), value("Note").caption("Note").w(5.4),
                       value("EnteredBy").as(Style::Muted).caption("Entered By").w(1.4)}}};
     l.emptyText = "No notes are recorded for this contract.";
     return l;
@@ -306,10 +312,10 @@ Layout issues()
                                   auditFields());
     l.detail = {{},
                 BandStyle::Table,
-                {Line{date("DueDate").as(Style::Bold).caption("Due").w(1), date("IssueDate").caption("Raised").w(1),
-                      value("Category").caption("Category").w(1.5), value("ItemDesc").caption("Item").w(2.4),
+                {Line{date("DueDate").as(Style::Bold).caption("Due").w(1.2), date("IssueDate").caption("Raised").w(1.1),
+                      value("Category").caption("Category").w(1.5), value("ItemDesc").caption("Item").w(2.1),
                       value("Status").caption("Status").w(0.9), value("Priority").caption("Priority").w(0.9)},
-                 Line{gap(2), value("Description").as(Style::Muted).wrapped().w(5.7)}}};
+                 Line{gap(2.3), value("Description").as(Style::Muted).w(5.4)}}};
     l.emptyText = "No issues are recorded for this contract.";
     l.reportFooter = {{},
                       BandStyle::Totals,
@@ -346,11 +352,11 @@ Layout invoice()
                        Line{value("Address1").w(4)},
                        Line{value("Address2").w(4)},
                        Line{joined({part("City"), part("State", ", "), part("Zip", "  ")}).w(4)},
-                       Line{value("Phone1").caption("Phone").w(4)},
+                       Line{value("Phone1", Format::Phone).caption("Phone").w(4)},
                        Line{value("Email").caption("E-mail").w(4)}}};
     l.detail = {{},
                 BandStyle::Table,
-                {Line{value("Description").caption("Description").wrapped().w(5), amount("Qty").caption("Qty").w(0.8),
+                {Line{value("Description").caption("Description").w(5), amount("Qty").caption("Qty").w(0.8),
                       money("PriceEach").caption("Price Each").w(1.2), money("PriceExt").caption("Amount").w(1.3)}}};
     l.detailPresent = {"Row", "Description", "PriceExt"};
     l.emptyText = "This invoice has no lines.";
@@ -384,7 +390,7 @@ Layout billing()
     l.groups = {client};
     l.detail = {{},
                 BandStyle::Table,
-                {Line{value("ItemType").caption("Item").w(1.6), value("Description").caption("Description").wrapped().w(3.4),
+                {Line{value("ItemType").caption("Item").w(1.6), value("Description").caption("Description").w(3.4),
                       value("BillPeriod").caption("Period").w(1.1), amount("Qty").caption("Qty").w(0.6),
                       money("PriceEach").caption("Price Each").w(1), money("PriceExt").caption("Amount").w(1.1)}}};
     l.emptyText = "There is nothing to bill.";
@@ -424,9 +430,9 @@ Layout timeLayout(const QString& name, const QString& title, const QList<Line>& 
     l.groups = {employee};
     l.detail = {"Section3",
                 BandStyle::Table,
-                {Line{when("TranDate").caption("Date").w(2.1), value("TranType").caption("Kind").w(0.8),
-                      value("TypeContract").caption("Type / Contract").w(2),
-                      value("Description").caption("Description").wrapped().w(3.1), amount("Hours").caption("Hours").w(0.8)}}};
+                {Line{when("TranDate").caption("Date").w(1.9), value("TranType").caption("Kind").w(0.75),
+                      value("TypeContract").caption("Type / Contract").w(2.45),
+                      value("Description").caption("Description").w(2.9), amount("Hours").caption("Hours").w(0.8)}}};
     l.detailHeadings = {"Section10", BandStyle::Plain, {}};
     l.emptyText = "No time is recorded for this period.";
     l.reportFooter = {{}, BandStyle::Totals, {Line{gap(6), amount("Hours").sum().caption("Hours in period").as(Style::Strong).w(2)}}};
@@ -492,7 +498,8 @@ Layout calendar()
     l.detail = {{},
                 BandStyle::Table,
                 {Line{value("ItemDesc").as(Style::Bold).caption("Item").w(1.5), value("CustomerName").caption("Client").w(2.4),
-                      value("ContractID").caption("Contract").w(0.9), value("LongDesc").caption("Details").wrapped().w(4.2)}}};
+                      value("ContractID").caption("Contract").w(0.9), value("LongDesc").caption("Details").w(4.2)}}};
+    l.headingsPerPage = true;
     l.emptyText = "Nothing falls in this period.";
     l.printedByObject = "PrintedByText";
     return l;

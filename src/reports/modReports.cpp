@@ -51,6 +51,12 @@ QString formatValue(const QVariant& v, Format format)
         return ferrow::formatNumber(QString::number(db::toDouble(v), 'f', 6), "#,##0;-#,##0");
     case Format::YesNo:
         return db::toBit(v) ? QStringLiteral("Yes") : QStringLiteral("No");
+    case Format::Phone: {
+        const QString text = db::toText(v);
+        const bool tenDigits =
+            text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        return tenDigits ? ferrow::formatNumber(text, "(###) ###-####") : text;
+    }
     }
     return db::toText(v);
 }
