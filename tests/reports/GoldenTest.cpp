@@ -31,7 +31,6 @@ TEST_F(ReportsTest, RenderedReportsReadAsTheirReferenceText)
         EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
         ASSERT_NE(previewed(), nullptr);
         expectGolden(reportLines(*previewed()), c.golden);
-        if (qEnvironmentVariableIsSet("LOOKDIR")) previewed()->savePdf(qEnvironmentVariable("LOOKDIR") + "/" + c.golden + ".pdf");
     }
 }
 
