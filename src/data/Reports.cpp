@@ -234,23 +234,6 @@ db::Sql contractReport(ContractReport kind, qint64 contractID, const db::Dialect
             {contractID}};
 }
 
-void replaceBillingReportLines(qint64 userID, const QList<BillingReportLine>& lines, db::Database& database)
-{
-    db::Transaction tx(database);
-    database.exec("DELETE FROM tmpBillingReport WHERE UserID = ?", {userID});
-    QList<QVariantList> rows;
-    rows.reserve(lines.size());
-    for (const BillingReportLine& l : lines)
-        rows << QVariantList{l.itemType,  db::idOrNull(l.customerID), l.customerName, db::idOrNull(l.contractID),
-                             l.description, l.qty, l.priceEach, l.priceExt, l.billPeriod, db::idOrNull(l.itemID),
-                             l.qbItemName, userID};
-    database.execBatch("INSERT INTO tmpBillingReport (ItemType, CustomerID, CustomerName, ContractID, Description, "
-                       "Qty, PriceEach, PriceExt, BillPeriod, ItemID, QBItemName, UserID) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       rows);
-    tx.commit();
-}
-
 QStringList fieldDefinitions(const QSqlRecord& columns, const QString& table)
 {
     const db::schema::Table* def = db::schema::findTable(table);

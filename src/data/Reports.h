@@ -19,7 +19,8 @@ inline const QString kAllEmployees = QStringLiteral("*** All Employees ***");
 // An invoice without lines gives one row with empty line columns.
 db::Sql invoiceReport(qint64 invoiceID);
 
-// The lines the billing navigator last listed for this user, in the order they were listed.
+// The lines the billing navigator last listed for this user (data::billing::writeReportRows),
+// in the order they were listed.
 db::Sql billingReport(qint64 userID);
 
 // Time entries and client contacts of one employee (or every employee: employeeID 0 or the
@@ -46,25 +47,6 @@ enum class ContractReport {
     Issues
 };
 db::Sql contractReport(ContractReport kind, qint64 contractID, const db::Dialect& dialect);
-
-// A line of the billing navigator as the billing report prints it.
-struct BillingReportLine {
-    QString itemType;
-    qint64 customerID = 0;
-    QString customerName;
-    qint64 contractID = 0;
-    QString description;
-    double qty = 0;
-    double priceEach = 0;
-    double priceExt = 0;
-    QString billPeriod;
-    qint64 itemID = 0;      // 0: none (a contract's monthly charge)
-    QString qbItemName;
-};
-
-// Replaces this user's work rows with lines (one transaction); other users' rows stay.
-void replaceBillingReportLines(qint64 userID, const QList<BillingReportLine>& lines,
-                               db::Database& database = db::current());
 
 // One line per column of a query result: its name, type and length, tab-separated, typed
 // from the table's definition where the column is one of it.

@@ -1,3 +1,4 @@
+#include "data/Billing.h"
 #include "data/Reports.h"
 #include "db/Record.h"
 #include "db/Schema.h"
@@ -170,7 +171,7 @@ TEST_F(ReportQueries, InvoiceAndContactDetailKeepTheirLineOrder)
 TEST_F(ReportQueries, BillingReportRowsBelongToTheUserWhoPrints)
 {
     auto line = [](const QString& desc, double amount) {
-        rq::BillingReportLine l;
+        data::billing::Line l;
         l.itemType = "Contract";
         l.customerID = 1;
         l.customerName = "Acme";
@@ -178,12 +179,12 @@ TEST_F(ReportQueries, BillingReportRowsBelongToTheUserWhoPrints)
         l.description = desc;
         l.qty = 1;
         l.priceEach = l.priceExt = amount;
-        l.billPeriod = "December 2010";
+        l.billPeriod = "2010-12";
         return l;
     };
-    rq::replaceBillingReportLines(1, {line("first of 1", 10), line("second of 1", 20)}, d());
-    rq::replaceBillingReportLines(2, {line("only of 2", 30)}, d());
-    rq::replaceBillingReportLines(1, {line("again of 1", 40)}, d());
+    data::billing::writeReportRows(d(), 1, {line("first of 1", 10), line("second of 1", 20)});
+    data::billing::writeReportRows(d(), 2, {line("only of 2", 30)});
+    data::billing::writeReportRows(d(), 1, {line("again of 1", 40)});
 
     EXPECT_EQ(rows(rq::billingReport(1), {"Description", "PriceExt", "ItemID"}), QStringList{"again of 1|40|NULL"});
     EXPECT_EQ(rows(rq::billingReport(2), {"Description"}), QStringList{"only of 2"});
@@ -203,8 +204,8 @@ TEST_F(ReportQueries, AnOlderDatabaseGetsTheBillingRowsOwner)
     d().exec("ALTER TABLE tmpBillingReport DROP COLUMN UserID");
     d().exec("UPDATE SchemaVersion SET Version = ?", {db::schema::kSchemaVersion - 1});
     EXPECT_EQ(db::schema::createOrUpgrade(d()), db::schema::UpgradeResult::Upgraded);
-    rq::BillingReportLine l;
+    data::billing::Line l;
     l.description = "after the upgrade";
-    rq::replaceBillingReportLines(3, {l}, d());
+    data::billing::writeReportRows(d(), 3, {l});
     EXPECT_EQ(rows(rq::billingReport(3), {"Description"}), QStringList{"after the upgrade"});
 }

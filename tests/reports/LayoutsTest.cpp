@@ -2,6 +2,7 @@
 // among the columns of the query that feeds it, and every value a layout prints is a field.
 #include "reports/ReportsTest.h"
 
+#include "data/Billing.h"
 #include "data/Reports.h"
 #include "reports/Layouts.h"
 
@@ -19,10 +20,9 @@ TEST_F(ReportsTest, EveryLayoutFindsItsFieldsByNameInItsQuery)
 {
     const Firm f = seedFirm();
     const db::Dialect& dl = d().dialect();
-    rq::replaceBillingReportLines(modMain::UserID, {rq::BillingReportLine{"Contract", 1, "Blue Ridge Freight", f.contract,
-                                                                          "Monthly service", 1, 350, 350, "December 2010",
-                                                                          0, "Service"}},
-                                  d());
+    data::billing::writeReportRows(d(), modMain::UserID,
+                                   {data::billing::Line{"Contract", 1, f.contract, "Blue Ridge Freight", "Monthly service",
+                                                        1, 350, 350, "2010-12", "", "Service"}});
     const db::Sql time = rq::employeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), 0, rq::kAllEmployees, dl);
     using K = rq::ContractReport;
     const QList<QPair<QString, db::Sql>> cases = {

@@ -2,6 +2,7 @@
 // header texts filled, and a failure told plainly with nothing half-made left behind.
 #include "reports/ReportsTest.h"
 
+#include "data/Billing.h"
 #include "data/Reports.h"
 
 #include <QApplication>
@@ -131,16 +132,14 @@ TEST_F(ReportsTest, TheContractDetailsReportProducesNothing)
 // its columns beside the program at every run; a folder it cannot write changes nothing else.
 TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
 {
-    namespace rq = data::reports;
     const Firm f = seedFirm();
     auto line = [&](const QString& desc, double amount) {
-        return rq::BillingReportLine{"Contract", 1, "Blue Ridge Freight", f.contract, desc, 1, amount, amount,
-                                     "December 2010", 0, "Service"};
+        return data::billing::Line{"Contract", 1, f.contract, "Blue Ridge Freight", desc, 1, amount, amount,
+                                   "2010-12", "", "Service"};
     };
-    rq::replaceBillingReportLines(modMain::UserID, {line("Monthly service - December 2010", 350),
-                                                    line("Driver File Review - Lee, Ann", 90)},
-                                  d());
-    rq::replaceBillingReportLines(modMain::UserID + 1, {line("Another user's line", 999)}, d());
+    data::billing::writeReportRows(d(), modMain::UserID,
+                                   {line("Monthly service - December 2010", 350), line("Driver File Review - Lee, Ann", 90)});
+    data::billing::writeReportRows(d(), modMain::UserID + 1, {line("Another user's line", 999)});
 
     modReports::PrintBillingReport(QDate(2010, 12, 31), true);
     ASSERT_NE(previewed(), nullptr);
