@@ -1,6 +1,7 @@
 #pragma once
-// The queries behind the printed reports, and the billing report's per-user work rows.
-// Each query returns the columns its report layout binds by name; every value is bound.
+// The queries behind the reports other windows print (the contract reports' are in
+// ContractReports.h). Each returns the columns its report layout binds by name; every value
+// is bound.
 #include "db/Database.h"
 
 #include <QDate>
@@ -26,27 +27,11 @@ db::Sql billingReport(qint64 userID);
 // Time entries and client contacts of one employee (or every employee: employeeID 0 or the
 // name kAllEmployees) from the first day up to and including the last, whole days: a contact
 // at midnight of the first day counts, one on the day after the last does not.
-db::Sql employeeTimeReport(const QDate& firstDay, const QDate& lastDay, qint64 employeeID,
-                           const QString& employeeName, const db::Dialect& dialect);
+db::Sql employeeTimeReport(const QDate& firstDay, const QDate& lastDay, qint64 employeeID, const QString& employeeName,
+                           const db::Dialect& dialect);
 
 // One client contact with its task lines under its contract and client.
 db::Sql contactDetailReport(qint64 contactID, const db::Dialect& dialect);
-
-// The records of one kind kept under a contract, each with the contract's header columns;
-// a contract without such records gives one row (the header) with empty record columns.
-enum class ContractReport {
-    Vehicles,
-    Drivers,
-    Accidents,
-    Inspections,
-    DrugTests,
-    RegistrationDocs,
-    SafetyScores,
-    Contacts,
-    Notes,
-    Issues
-};
-db::Sql contractReport(ContractReport kind, qint64 contractID, const db::Dialect& dialect);
 
 // One line per column of a query result: its name, type and length, tab-separated, typed
 // from the table's definition where the column is one of it.

@@ -21,12 +21,18 @@ namespace ferrow::report {
 
 Part part(const QString& field, const QString& prefix, Format format)
 {
-    return Part{field, prefix, false, 0, format};
+    Part p;
+    p.name = field;
+    p.prefix = prefix;
+    p.format = format;
+    return p;
 }
 
 Part secondPart(const QString& field, const QString& prefix, Format format)
 {
-    return Part{field, prefix, false, 1, format};
+    Part p = part(field, prefix, format);
+    p.occurrence = 1;
+    return p;
 }
 
 Part literal(const QString& text, const QString& prefix)
@@ -55,7 +61,10 @@ Cell joined(const QList<Part>& parts)
 Cell textObject(const QString& name)
 {
     Cell c;
-    c.parts = {Part{name, QString(), true, 0}};
+    Part p;
+    p.name = name;
+    p.textObject = true;
+    c.parts = {p};
     return c;
 }
 
@@ -76,7 +85,10 @@ Cell gap(double share)
 namespace {
 
 constexpr double kDpi = 1200;
-constexpr double pt(double points) { return points * kDpi / 72.0; }
+constexpr double pt(double points)
+{
+    return points * kDpi / 72.0;
+}
 
 // The paper: US Letter, with its margins.
 constexpr double kPaperShort = 8.5 * kDpi;
@@ -115,16 +127,16 @@ std::array<FontInfo, fCount> makeFonts()
         QRgb color;
     };
     const Spec specs[fCount] = {
-        {8.5, false, false, kInk},     // body
-        {8.5, true, false, kInk},      // bold
-        {8.5, false, false, kMuted},   // muted
-        {6.5, false, false, kMuted},   // label
-        {7, true, false, kAccent},     // heading
-        {9, true, false, kAccent},     // banner
-        {11, true, false, kInk},       // strong
-        {16, true, false, kAccent},    // title
-        {7, false, false, kMuted},     // footer
-        {8.5, false, true, kMuted},    // italic
+        {8.5, false, false, kInk},   // body
+        {8.5, true, false, kInk},    // bold
+        {8.5, false, false, kMuted}, // muted
+        {6.5, false, false, kMuted}, // label
+        {7, true, false, kAccent},   // heading
+        {9, true, false, kAccent},   // banner
+        {11, true, false, kInk},     // strong
+        {16, true, false, kAccent},  // title
+        {7, false, false, kMuted},   // footer
+        {8.5, false, true, kMuted},  // italic
     };
     std::array<FontInfo, fCount> fonts;
     for (int i = 0; i < fCount; ++i) {
@@ -184,8 +196,8 @@ struct Page {
 // A cell with its field names resolved to column indexes.
 struct RCell {
     const Cell* cell = nullptr;
-    QVector<int> parts;   // field index per part (-1 for a text object or a fixed text)
-    QVector<int> when;    // the flag field of each part (-1: always)
+    QVector<int> parts; // field index per part (-1 for a text object or a fixed text)
+    QVector<int> when;  // the flag field of each part (-1: always)
     int whereIndex = -1;
 };
 using RLine = QVector<RCell>;
@@ -328,10 +340,7 @@ struct Document::Impl {
 
     // --- measuring -------------------------------------------------------------------------
 
-    double advance(int font, const QString& text) const
-    {
-        return fonts[font].metrics.horizontalAdvance(text);
-    }
+    double advance(int font, const QString& text) const { return fonts[font].metrics.horizontalAdvance(text); }
 
     QStringList wrap(const QString& text, int font, double width) const
     {
@@ -391,13 +400,20 @@ struct Document::Impl {
     static int fontOf(Style s, BandStyle band)
     {
         switch (s) {
-        case Style::Body: return band == BandStyle::Totals ? fBold : fBody;
-        case Style::Bold: return fBold;
-        case Style::Muted: return fMuted;
-        case Style::Label: return fLabel;
-        case Style::Heading: return fHeading;
-        case Style::Banner: return fBanner;
-        case Style::Strong: return fStrong;
+        case Style::Body:
+            return band == BandStyle::Totals ? fBold : fBody;
+        case Style::Bold:
+            return fBold;
+        case Style::Muted:
+            return fMuted;
+        case Style::Label:
+            return fLabel;
+        case Style::Heading:
+            return fHeading;
+        case Style::Banner:
+            return fBanner;
+        case Style::Strong:
+            return fStrong;
         }
         return fBody;
     }
@@ -405,8 +421,8 @@ struct Document::Impl {
     // --- bands -----------------------------------------------------------------------------
 
     // Lays one line of a band out across [x0, x0 + width) as slices of one text line each.
-    void layLine(const RLine& line, BandStyle style, int row, Scope scope, double x0, double width,
-                 QVector<Slice>& out, bool headingsOnly = false) const
+    void layLine(const RLine& line, BandStyle style, int row, Scope scope, double x0, double width, QVector<Slice>& out,
+                 bool headingsOnly = false) const
     {
         double shares = 0;
         for (const RCell& rc : line)
@@ -448,7 +464,8 @@ struct Document::Impl {
             const double room = std::max(l.w - l.captionW, pt(6));
             anyText = anyText || !text.isEmpty();
             if (!text.isEmpty())
-                l.lines = headingsOnly || wraps(c) ? wrap(text, l.font, room) : QStringList{oneLine(text, l.font, room)};
+                l.lines =
+                    headingsOnly || wraps(c) ? wrap(text, l.font, room) : QStringList{oneLine(text, l.font, room)};
             rows = std::max(rows, int(l.lines.size()));
             lineHeight = std::max(lineHeight, fonts[l.font].lineHeight);
             ascent = std::max(ascent, fonts[l.font].ascent);
@@ -478,7 +495,7 @@ struct Document::Impl {
                 else if (l.align & Qt::AlignHCenter)
                     tx = l.x + (l.w - total) / 2;
                 if (r > 0 && !l.caption.isEmpty())
-                    tx += l.captionW;   // continuation lines stay under the value
+                    tx += l.captionW; // continuation lines stay under the value
                 if (captionHere) {
                     Op cap{Op::Text, fLabel, fonts[fLabel].color, tx, baseline, 0, 0, l.caption};
                     s.ops << cap;
@@ -587,7 +604,7 @@ struct Document::Impl {
         return true;
     }
 
-    bool anyContent = false;   // a detail or a group was printed
+    bool anyContent = false; // a detail or a group was printed
 
     void emitRange(int level, int begin, int end)
     {
@@ -647,7 +664,7 @@ struct Document::Impl {
             Slice s;
             s.height = fonts[fItalic].lineHeight + pt(8);
             s.ops << Op{Op::Text, fItalic, fonts[fItalic].color, kMarginSide + kCellPad, pt(4) + fonts[fItalic].ascent,
-                        0, 0, layout.emptyText};
+                        0,        0,       layout.emptyText};
             b.slices << s;
             blocks << b;
         }
@@ -658,7 +675,7 @@ struct Document::Impl {
     // --- pages ------------------------------------------------------------------------------
 
     QVector<Op> pageHeader;
-    Block pageHeadings;   // headings printed at the top of every page's body
+    Block pageHeadings; // headings printed at the top of every page's body
     double headerHeight = 0;
     double footerHeight = 0;
 
@@ -718,7 +735,7 @@ struct Document::Impl {
         const double top = bodyTop();
         const double bottom = bodyBottom();
         double y = top;
-        const Block* heading = nullptr;   // the column headings to repeat on a new page
+        const Block* heading = nullptr; // the column headings to repeat on a new page
         auto newPage = [&] {
             pages.append(Page{pageHeader});
             y = top;
@@ -888,12 +905,27 @@ std::unique_ptr<Document> Document::build(const Layout& layout, ReportData data,
     return std::unique_ptr<Document>(new Document(std::move(impl)));
 }
 
-const QString& Document::layoutName() const { return d->layout.name; }
-const ReportData& Document::data() const { return d->data; }
-int Document::pageCount() const { return int(d->pages.size()); }
-bool Document::landscape() const { return d->layout.orientation == Orientation::Landscape; }
+const QString& Document::layoutName() const
+{
+    return d->layout.name;
+}
+const ReportData& Document::data() const
+{
+    return d->data;
+}
+int Document::pageCount() const
+{
+    return int(d->pages.size());
+}
+bool Document::landscape() const
+{
+    return d->layout.orientation == Orientation::Landscape;
+}
 
-QSizeF Document::paperSize() const { return QSizeF(d->paperW * 72 / kDpi, d->paperH * 72 / kDpi); }
+QSizeF Document::paperSize() const
+{
+    return QSizeF(d->paperW * 72 / kDpi, d->paperH * 72 / kDpi);
+}
 
 void Document::paintPage(QPainter& painter, int page) const
 {

@@ -136,9 +136,18 @@ void Viewer::setReport(std::shared_ptr<const ferrow::report::Document> report)
     updateControls();
 }
 
-int Viewer::currentPage() const { return CRViewer->currentPage(); }
-int Viewer::pageCount() const { return CRViewer->pageCount(); }
-double Viewer::zoomFactor() const { return CRViewer->zoomFactor(); }
+int Viewer::currentPage() const
+{
+    return CRViewer->currentPage();
+}
+int Viewer::pageCount() const
+{
+    return CRViewer->pageCount();
+}
+double Viewer::zoomFactor() const
+{
+    return CRViewer->zoomFactor();
+}
 
 void Viewer::CRViewer_paintRequested(QPrinter* printer)
 {
@@ -147,10 +156,26 @@ void Viewer::CRViewer_paintRequested(QPrinter* printer)
         report_->print(*printer);
 }
 
-void Viewer::btnFirst_Click() { CRViewer->setCurrentPage(1); updateControls(); }
-void Viewer::btnPrevious_Click() { CRViewer->setCurrentPage(CRViewer->currentPage() - 1); updateControls(); }
-void Viewer::btnNext_Click() { CRViewer->setCurrentPage(CRViewer->currentPage() + 1); updateControls(); }
-void Viewer::btnLast_Click() { CRViewer->setCurrentPage(CRViewer->pageCount()); updateControls(); }
+void Viewer::btnFirst_Click()
+{
+    CRViewer->setCurrentPage(1);
+    updateControls();
+}
+void Viewer::btnPrevious_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->currentPage() - 1);
+    updateControls();
+}
+void Viewer::btnNext_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->currentPage() + 1);
+    updateControls();
+}
+void Viewer::btnLast_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->pageCount());
+    updateControls();
+}
 
 void Viewer::txtPage_Changed(int page)
 {

@@ -5,6 +5,7 @@
 #include "reports/modReports.h"
 
 #include "core/modMain.h"
+#include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/Values.h"
 #include "platform/FlexGrid.h"
@@ -78,7 +79,7 @@ QList<QPair<QString, QString>> companyTexts()
 
 struct Run {
     QString layout;
-    QString what;      // "the vehicles report", for what the user is told
+    QString what; // "the vehicles report", for what the user is told
     db::Sql query;
     QList<QPair<QString, QString>> texts;
     QSet<QString> suppressed;
@@ -87,7 +88,10 @@ struct Run {
     std::function<void(const QSqlQuery&)> opened;
 };
 
-QString sentenceStart(const QString& what) { return what.left(1).toUpper() + what.mid(1); }
+QString sentenceStart(const QString& what)
+{
+    return what.left(1).toUpper() + what.mid(1);
+}
 
 void tell(const QString& text, const QString& title)
 {
@@ -128,7 +132,7 @@ void run(const Run& r)
                 if (r.opened)
                     r.opened(query);
                 rows = ReportData::bind(query, layout.fields);
-            }   // the query is closed here: the report keeps its own rows
+            } // the query is closed here: the report keeps its own rows
             QMap<QString, QString> texts;
             for (const auto& t : r.texts)
                 texts.insert(t.first, t.second);
@@ -152,30 +156,14 @@ void run(const Run& r)
         print(*report, r.what);
 }
 
-QString contractWhat(data::reports::ContractReport kind)
-{
-    using K = data::reports::ContractReport;
-    switch (kind) {
-    case K::Vehicles: return "the contract vehicles report";
-    case K::Drivers: return "the contract drivers report";
-    case K::Accidents: return "the contract accidents report";
-    case K::Inspections: return "the contract roadside inspections report";
-    case K::DrugTests: return "the contract drug and alcohol tests report";
-    case K::RegistrationDocs: return "the contract registration documents report";
-    case K::SafetyScores: return "the contract safety scores report";
-    case K::Contacts: return "the contract client contacts report";
-    case K::Notes: return "the contract notes report";
-    case K::Issues: return "the contract issues report";
-    }
-    return "the report";
-}
-
-void contractReport(data::reports::ContractReport kind, const QString& layout, qint64 contractID, bool preview)
+// A contract report: the contract's records of one kind under the company block.
+void contractReport(const QString& layout, const QString& what, db::Sql (*query)(qint64, const db::Dialect&),
+                    qint64 contractID, bool preview)
 {
     Run r;
     r.layout = layout;
-    r.what = contractWhat(kind);
-    r.query = data::reports::contractReport(kind, contractID, db::current().dialect());
+    r.what = what;
+    r.query = query(contractID, db::current().dialect());
     r.texts = companyTexts();
     r.preview = preview;
     run(r);
@@ -185,9 +173,9 @@ void contractReport(data::reports::ContractReport kind, const QString& layout, q
 // file that cannot be written changes nothing else.
 void writeBillingFieldFile(const QSqlQuery& query)
 {
-    const QString folder = (modMain::ExecutableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : modMain::ExecutableFolder) +
-                           "/ttx";
+    const QString folder =
+        (modMain::ExecutableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : modMain::ExecutableFolder) +
+        "/ttx";
     if (!QDir().mkpath(folder))
         return;
     QFile file(folder + "/BillingReport.ttx");
@@ -299,56 +287,64 @@ void PrintContractDetailsReport(qint64, bool)
     ferrow::WaitCursor wait;
 }
 
-using data::reports::ContractReport;
-
 void PrintContractVehicleReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Vehicles, "crptContractVehicleReport", contractID, preview);
+    contractReport("crptContractVehicleReport", "the contract vehicles report", data::reports::contractVehicleReport,
+                   contractID, preview);
 }
 
 void PrintContractDriverReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Drivers, "crptContractDriverReport", contractID, preview);
+    contractReport("crptContractDriverReport", "the contract drivers report", data::reports::contractDriverReport,
+                   contractID, preview);
 }
 
 void PrintContractAccidentReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Accidents, "crptContractAccidentReport", contractID, preview);
+    contractReport("crptContractAccidentReport", "the contract accidents report", data::reports::contractAccidentReport,
+                   contractID, preview);
 }
 
 void PrintContractInspectionsReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Inspections, "crptContractInspectionsReport", contractID, preview);
+    contractReport("crptContractInspectionsReport", "the contract roadside inspections report",
+                   data::reports::contractInspectionsReport, contractID, preview);
 }
 
 void PrintContractDrugTestsReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::DrugTests, "crptContractDrugTestsReport", contractID, preview);
+    contractReport("crptContractDrugTestsReport", "the contract drug and alcohol tests report",
+                   data::reports::contractDrugTestsReport, contractID, preview);
 }
 
 void PrintContractRegistrationDocsReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::RegistrationDocs, "crptContractRegistrationDocsReport", contractID, preview);
+    contractReport("crptContractRegistrationDocsReport", "the contract registration documents report",
+                   data::reports::contractRegistrationDocsReport, contractID, preview);
 }
 
 void PrintContractSafetyScoresReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::SafetyScores, "crptContractSafetyScoresReport", contractID, preview);
+    contractReport("crptContractSafetyScoresReport", "the contract safety scores report",
+                   data::reports::contractSafetyScoresReport, contractID, preview);
 }
 
 void PrintContractContactsReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Contacts, "crptContractContactsReport", contractID, preview);
+    contractReport("crptContractContactsReport", "the contract client contacts report",
+                   data::reports::contractContactsReport, contractID, preview);
 }
 
 void PrintContractNotesReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Notes, "crptContractNotesReport", contractID, preview);
+    contractReport("crptContractNotesReport", "the contract notes report", data::reports::contractNotesReport,
+                   contractID, preview);
 }
 
 void PrintContractIssuesReport(qint64 contractID, bool preview)
 {
-    contractReport(ContractReport::Issues, "crptContractIssuesReport", contractID, preview);
+    contractReport("crptContractIssuesReport", "the contract issues report", data::reports::contractIssuesReport,
+                   contractID, preview);
 }
 
 } // namespace modReports

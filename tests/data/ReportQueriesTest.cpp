@@ -1,4 +1,5 @@
 #include "data/Billing.h"
+#include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/Record.h"
 #include "db/Schema.h"
@@ -13,7 +14,10 @@ using testing_support::TestDb;
 
 QT_BEGIN_NAMESPACE
 // Readable failures: a list of rows prints one row a line.
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << "\n  " << list.join("\n  ").toStdString(); }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << "\n  " << list.join("\n  ").toStdString();
+}
 QT_END_NAMESPACE
 namespace rq = data::reports;
 
@@ -62,12 +66,16 @@ TEST_F(ReportQueries, EmployeeTimeReportTakesWholeDaysAndWholeDescriptions)
     const qint64 c = contract("Acme Freight");
     const QString longText = "Prepared the quarterly audit binder for the fleet, all forty-two units";
     auto contact = [&](qint64 emp, const QDateTime& start, int minutes, const QString& desc) {
-        return add("CustomerContact", {{"EmployeeID", emp}, {"ContractID", c}, {"StartTime", start},
-                                       {"EndTime", start.addSecs(minutes * 60)}, {"ShortDescription", desc}});
+        return add("CustomerContact", {{"EmployeeID", emp},
+                                       {"ContractID", c},
+                                       {"StartTime", start},
+                                       {"EndTime", start.addSecs(minutes * 60)},
+                                       {"ShortDescription", desc}});
     };
     auto entry = [&](qint64 emp, const QDate& day, double hours, const QString& desc) {
-        return add("EmployeeTime", {{"EmployeeID", emp}, {"TranDate", day}, {"Hours", hours}, {"TypeID", office},
-                                    {"Description", desc}});
+        return add(
+            "EmployeeTime",
+            {{"EmployeeID", emp}, {"TranDate", day}, {"Hours", hours}, {"TypeID", office}, {"Description", desc}});
     };
     const QDate first(2010, 12, 1), last(2010, 12, 3);
     contact(ann, QDateTime(first, QTime(0, 0)), 90, "Midnight call");
@@ -92,8 +100,8 @@ TEST_F(ReportQueries, EmployeeTimeReportTakesWholeDaysAndWholeDescriptions)
     EXPECT_EQ(rows(rq::employeeTimeReport(first, last, ann, "Lee, Ann", d().dialect()), cols), annRows);
 
     // Everyone, chosen by the list's first entry or by no ID: Lee before Moss.
-    const QStringList everyone = annRows + QStringList{"Contract|1|Moss, Bob|" + acme + "|Bob's call",
-                                                       "Time|3|Moss, Bob|Office|Bob's entry"};
+    const QStringList everyone =
+        annRows + QStringList{"Contract|1|Moss, Bob|" + acme + "|Bob's call", "Time|3|Moss, Bob|Office|Bob's entry"};
     EXPECT_EQ(rows(rq::employeeTimeReport(first, last, ann, rq::kAllEmployees, d().dialect()), cols), everyone);
     EXPECT_EQ(rows(rq::employeeTimeReport(first, last, 0, QString(), d().dialect()), cols), everyone);
 }
@@ -103,13 +111,13 @@ TEST_F(ReportQueries, EmployeeTimeReportTakesWholeDaysAndWholeDescriptions)
 TEST_F(ReportQueries, AContractWithoutRecordsGivesItsHeaderRowOnly)
 {
     const qint64 c = contract("Empty Lot Haulers");
-    using K = rq::ContractReport;
-    for (K kind : {K::Vehicles, K::Drivers, K::Accidents, K::Inspections, K::DrugTests, K::RegistrationDocs,
-                   K::SafetyScores, K::Contacts, K::Notes, K::Issues}) {
-        SCOPED_TRACE(int(kind));
-        EXPECT_EQ(rows(rq::contractReport(kind, c, d().dialect()), {"ContractID", "Name", "Website", "City", "ID"}),
+    for (auto report : {rq::contractVehicleReport, rq::contractDriverReport, rq::contractAccidentReport,
+                        rq::contractInspectionsReport, rq::contractDrugTestsReport, rq::contractRegistrationDocsReport,
+                        rq::contractSafetyScoresReport, rq::contractContactsReport, rq::contractNotesReport,
+                        rq::contractIssuesReport}) {
+        EXPECT_EQ(rows(report(c, d().dialect()), {"ContractID", "Name", "Website", "City", "ID"}),
                   QStringList{QStringLiteral("%1|Empty Lot Haulers|www.example.com|Akron|NULL").arg(c)});
-        EXPECT_TRUE(rows(rq::contractReport(kind, c + 1000, d().dialect()), {"ID"}).isEmpty());
+        EXPECT_TRUE(rows(report(c + 1000, d().dialect()), {"ID"}).isEmpty());
     }
 }
 
@@ -121,24 +129,26 @@ TEST_F(ReportQueries, ContractRecordsComeInTheReportsOrder)
         add("Vehicle", {{"ContractID", c}, {"Unit", unit}});
     add("Vehicle", {{"ContractID", other}, {"Unit", "1"}});
     // Units compare as text, without regard to case.
-    EXPECT_EQ(rows(rq::contractReport(rq::ContractReport::Vehicles, c, d().dialect()), {"Unit"}),
-              QStringList({"10", "9", "A-1", "b-2"}));
+    EXPECT_EQ(rows(rq::contractVehicleReport(c, d().dialect()), {"Unit"}), QStringList({"10", "9", "A-1", "b-2"}));
 
-    const qint64 dayOne = add("RoadsideInspection", {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 4)},
-                                                     {"DriverName", "Smith, John"}});
-    const qint64 dayTwoB = add("RoadsideInspection", {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 5)},
-                                                      {"DriverName", "Young, Al"}});
-    const qint64 dayTwoA = add("RoadsideInspection", {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 5)},
-                                                      {"DriverName", "adams, Jo"}});
-    EXPECT_EQ(rows(rq::contractReport(rq::ContractReport::Inspections, c, d().dialect()), {"ID"}),
+    const qint64 dayOne =
+        add("RoadsideInspection",
+            {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 4)}, {"DriverName", "Smith, John"}});
+    const qint64 dayTwoB = add("RoadsideInspection",
+                               {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 5)}, {"DriverName", "Young, Al"}});
+    const qint64 dayTwoA = add("RoadsideInspection",
+                               {{"ContractID", c}, {"InspectionDate", QDate(2010, 3, 5)}, {"DriverName", "adams, Jo"}});
+    EXPECT_EQ(rows(rq::contractInspectionsReport(c, d().dialect()), {"ID"}),
               QStringList({QString::number(dayTwoA), QString::number(dayTwoB), QString::number(dayOne)}));
 
     // One row per task line, newest contact first; a contact without lines still shows.
-    const qint64 older = add("CustomerContact", {{"ContractID", c}, {"StartTime", QDateTime(QDate(2010, 1, 5), QTime(9, 0))}});
-    const qint64 newer = add("CustomerContact", {{"ContractID", c}, {"StartTime", QDateTime(QDate(2010, 2, 5), QTime(9, 0))}});
+    const qint64 older =
+        add("CustomerContact", {{"ContractID", c}, {"StartTime", QDateTime(QDate(2010, 1, 5), QTime(9, 0))}});
+    const qint64 newer =
+        add("CustomerContact", {{"ContractID", c}, {"StartTime", QDateTime(QDate(2010, 2, 5), QTime(9, 0))}});
     add("CustomerContactTask", {{"ContactID", older}, {"Qty", 2}, {"ItemDesc", "first"}});
     add("CustomerContactTask", {{"ContactID", older}, {"Qty", 1}, {"ItemDesc", "second"}});
-    EXPECT_EQ(rows(rq::contractReport(rq::ContractReport::Contacts, c, d().dialect()), {"ID", "ItemDesc"}),
+    EXPECT_EQ(rows(rq::contractContactsReport(c, d().dialect()), {"ID", "ItemDesc"}),
               QStringList({QStringLiteral("%1|NULL").arg(newer), QStringLiteral("%1|first").arg(older),
                            QStringLiteral("%1|second").arg(older)}));
 }
@@ -162,9 +172,9 @@ TEST_F(ReportQueries, InvoiceAndContactDetailKeepTheirLineOrder)
     add("CustomerContactTask", {{"ContactID", contact}, {"TaskID", 9999}, {"Category", "Q"}, {"ItemDesc", "z"}});
     add("CustomerContactTask", {{"ContactID", contact}, {"TaskID", call}, {"Category", "a"}, {"ItemDesc", "w"}});
     // A line whose task type has no name comes first; names and categories ignore case.
-    EXPECT_EQ(rows(rq::contactDetailReport(contact, d().dialect()), {"TaskName", "Category", "Name"}),
-              QStringList({"NULL|Q|Acme Freight", "audit|Z|Acme Freight", "Call|a|Acme Freight",
-                           "Call|B|Acme Freight"}));
+    EXPECT_EQ(
+        rows(rq::contactDetailReport(contact, d().dialect()), {"TaskName", "Category", "Name"}),
+        QStringList({"NULL|Q|Acme Freight", "audit|Z|Acme Freight", "Call|a|Acme Freight", "Call|B|Acme Freight"}));
 }
 
 // Two users printing the billing list at once: each replaces and reads only their own rows.
@@ -191,11 +201,11 @@ TEST_F(ReportQueries, BillingReportRowsBelongToTheUserWhoPrints)
 
     // The field-definition lines describe the columns the report reads, not the owner column.
     QSqlQuery q = d().query(rq::billingReport(1));
-    EXPECT_EQ(rq::fieldDefinitions(q.record(), "tmpBillingReport"),
-              QStringList({"ID\tInteger\t4", "ItemType\tText\t100", "CustomerID\tInteger\t4",
-                           "CustomerName\tText\t250", "ContractID\tInteger\t4", "Description\tText\t0",
-                           "Qty\tNumber\t8", "PriceEach\tNumber\t8", "PriceExt\tNumber\t8", "BillPeriod\tText\t50",
-                           "ItemID\tInteger\t4", "QBItemName\tText\t100"}));
+    EXPECT_EQ(
+        rq::fieldDefinitions(q.record(), "tmpBillingReport"),
+        QStringList({"ID\tInteger\t4", "ItemType\tText\t100", "CustomerID\tInteger\t4", "CustomerName\tText\t250",
+                     "ContractID\tInteger\t4", "Description\tText\t0", "Qty\tNumber\t8", "PriceEach\tNumber\t8",
+                     "PriceExt\tNumber\t8", "BillPeriod\tText\t50", "ItemID\tInteger\t4", "QBItemName\tText\t100"}));
 }
 
 TEST_F(ReportQueries, AnOlderDatabaseGetsTheBillingRowsOwner)

@@ -18,11 +18,15 @@ TEST_F(ReportsTest, RenderedReportsReadAsTheirReferenceText)
         {"invoice", [&] { modReports::PrintInvoiceReport(f.invoice, true); }},
         {"contact-detail", [&] { modReports::PrintContactDetailReport(f.contact, true); }},
         {"employee-time",
-         [&] { modReports::PrintEmployeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), 0,
-                                                   "*** All Employees ***", true, true); }},
+         [&] {
+             modReports::PrintEmployeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), 0, "*** All Employees ***",
+                                                 true, true);
+         }},
         {"employee-time-summary",
-         [&] { modReports::PrintEmployeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), f.employee,
-                                                   "Park, Kim", false, true); }},
+         [&] {
+             modReports::PrintEmployeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), f.employee, "Park, Kim",
+                                                 false, true);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden.toStdString());

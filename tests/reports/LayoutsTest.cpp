@@ -3,6 +3,7 @@
 #include "reports/ReportsTest.h"
 
 #include "data/Billing.h"
+#include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "reports/Layouts.h"
 
@@ -21,32 +22,32 @@ TEST_F(ReportsTest, EveryLayoutFindsItsFieldsByNameInItsQuery)
     const Firm f = seedFirm();
     const db::Dialect& dl = d().dialect();
     data::billing::writeReportRows(d(), modMain::UserID,
-                                   {data::billing::Line{"Contract", 1, f.contract, "Blue Ridge Freight", "Monthly service",
-                                                        1, 350, 350, "2010-12", "", "Service"}});
+                                   {data::billing::Line{"Contract", 1, f.contract, "Blue Ridge Freight",
+                                                        "Monthly service", 1, 350, 350, "2010-12", "", "Service"}});
     const db::Sql time = rq::employeeTimeReport(QDate(2010, 11, 1), QDate(2010, 11, 30), 0, rq::kAllEmployees, dl);
-    using K = rq::ContractReport;
     const QList<QPair<QString, db::Sql>> cases = {
         {"crptInvoiceReport", rq::invoiceReport(f.invoice)},
         {"crptBillingReport", rq::billingReport(modMain::UserID)},
         {"crptEmployeeTimeReport", time},
         // The time navigator hands over its own query, with a column the layout does not print.
-        {"crptEmployeeTimeNavigatorReport", db::Sql("SELECT T.*, 0.5 AS TravelTime FROM (" + time.text + ") T", time.params)},
+        {"crptEmployeeTimeNavigatorReport",
+         db::Sql("SELECT T.*, 0.5 AS TravelTime FROM (" + time.text + ") T", time.params)},
         {"crptContactDetailReport", rq::contactDetailReport(f.contact, dl)},
         // The calendar hands over its own query with these columns.
         {"crptCalendarReport",
          db::Sql("SELECT C.Name AS CustomerName, SC.ID AS ContractID, V.ID AS ItemID, V.TagExpiration AS ItemDate, "
                  "'Vehicle Tag Expire' AS ItemDesc, V.Unit AS LongDesc FROM Vehicle V "
                  "JOIN ServiceContract SC ON V.ContractID = SC.ID JOIN Customer C ON SC.CustomerID = C.ID")},
-        {"crptContractVehicleReport", rq::contractReport(K::Vehicles, f.contract, dl)},
-        {"crptContractDriverReport", rq::contractReport(K::Drivers, f.contract, dl)},
-        {"crptContractAccidentReport", rq::contractReport(K::Accidents, f.contract, dl)},
-        {"crptContractInspectionsReport", rq::contractReport(K::Inspections, f.contract, dl)},
-        {"crptContractDrugTestsReport", rq::contractReport(K::DrugTests, f.contract, dl)},
-        {"crptContractRegistrationDocsReport", rq::contractReport(K::RegistrationDocs, f.contract, dl)},
-        {"crptContractSafetyScoresReport", rq::contractReport(K::SafetyScores, f.contract, dl)},
-        {"crptContractContactsReport", rq::contractReport(K::Contacts, f.contract, dl)},
-        {"crptContractNotesReport", rq::contractReport(K::Notes, f.contract, dl)},
-        {"crptContractIssuesReport", rq::contractReport(K::Issues, f.contract, dl)},
+        {"crptContractVehicleReport", rq::contractVehicleReport(f.contract, dl)},
+        {"crptContractDriverReport", rq::contractDriverReport(f.contract, dl)},
+        {"crptContractAccidentReport", rq::contractAccidentReport(f.contract, dl)},
+        {"crptContractInspectionsReport", rq::contractInspectionsReport(f.contract, dl)},
+        {"crptContractDrugTestsReport", rq::contractDrugTestsReport(f.contract, dl)},
+        {"crptContractRegistrationDocsReport", rq::contractRegistrationDocsReport(f.contract, dl)},
+        {"crptContractSafetyScoresReport", rq::contractSafetyScoresReport(f.contract, dl)},
+        {"crptContractContactsReport", rq::contractContactsReport(f.contract, dl)},
+        {"crptContractNotesReport", rq::contractNotesReport(f.contract, dl)},
+        {"crptContractIssuesReport", rq::contractIssuesReport(f.contract, dl)},
     };
     QStringList covered;
     for (const auto& c : cases) {

@@ -68,7 +68,8 @@ TEST_F(ReportsTest, ThePreviewFlagChoosesBetweenTheViewerAndThePrinter)
     printer->available = false;
     modReports::PrintContractDriverReport(f.contract, false);
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().text, "No printer is set up on this computer, so the contract drivers report was not printed.");
+    EXPECT_EQ(messages.last().text,
+              "No printer is set up on this computer, so the contract drivers report was not printed.");
     EXPECT_EQ(previewed()->layoutName(), "crptContractVehicleReport");
     EXPECT_TRUE(messages.shown().size() == 1 && !QApplication::overrideCursor());
 }
@@ -134,11 +135,12 @@ TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
 {
     const Firm f = seedFirm();
     auto line = [&](const QString& desc, double amount) {
-        return data::billing::Line{"Contract", 1, f.contract, "Blue Ridge Freight", desc, 1, amount, amount,
-                                   "2010-12", "", "Service"};
+        return data::billing::Line{"Contract", 1,  f.contract, "Blue Ridge Freight", desc, 1, amount, amount,
+                                   "2010-12",  "", "Service"};
     };
-    data::billing::writeReportRows(d(), modMain::UserID,
-                                   {line("Monthly service - December 2010", 350), line("Driver File Review - Lee, Ann", 90)});
+    data::billing::writeReportRows(
+        d(), modMain::UserID,
+        {line("Monthly service - December 2010", 350), line("Driver File Review - Lee, Ann", 90)});
     data::billing::writeReportRows(d(), modMain::UserID + 1, {line("Another user's line", 999)});
 
     modReports::PrintBillingReport(QDate(2010, 12, 31), true);

@@ -27,12 +27,14 @@ TEST_F(ReportsTest, AThousandPageReportIsMadeOnceAndPagedWithoutReadingAgain)
                                 QDate(2012, 1, 1).addDays(i % 700),
                                 QDate(2011, 1, 1).addDays(i % 500),
                                 i % 7 == 0 ? 1 : 0,
-                                i % 11 == 0 ? QString("Notes about driver " + n + " that run on for a while.") : QString()};
+                                i % 11 == 0 ? QString("Notes about driver " + n + " that run on for a while.")
+                                            : QString()};
     }
-    d().execBatch("INSERT INTO Driver (ContractID, LastName, FirstName, MiddleName, Address1, City, State, Zip, Phone1, "
-                  "DOB, SSN, DLNumber, DLExpire, MCExpire, Terminated, Notes) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  drivers);
+    d().execBatch(
+        "INSERT INTO Driver (ContractID, LastName, FirstName, MiddleName, Address1, City, State, Zip, Phone1, "
+        "DOB, SSN, DLNumber, DLExpire, MCExpire, Terminated, Notes) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        drivers);
 
     QElapsedTimer timer;
     timer.start();
