@@ -4,14 +4,20 @@
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,7 +68,7 @@ Viewer::Viewer(QWidget* parent) : QWidget(parent), printer_(std::make_unique<QPr
     lblZoom->setMinimumWidth(44);
     lblZoom->setAlignment(Qt::AlignCenter);
     btnZoomIn = toolButton(this, "btnZoomIn", "+", "Zoom in");
-    btnActualSize = toolButton(this, "btnActualSize", "100%", "Actual size");
+    btnActualSize = toolButton(this, "btnActualSize", "Actual Size", "Show the page at its actual size");
     btnFitWidth = toolButton(this, "btnFitWidth", "Fit Width", "Fit the page's width to the window");
     btnPrint = toolButton(this, "btnPrint", "Print...", "Print the report");
     btnSavePdf = toolButton(this, "btnSavePdf", "Save as PDF...", "Save the report as a PDF file");
@@ -133,6 +139,7 @@ void Viewer::setReport(std::shared_ptr<const ferrow::report::Document> report)
     setWindowTitle("Report Viewer");
     CRViewer->updatePreview();
     CRViewer->setCurrentPage(1);
+    scrollToPageTop();
     updateControls();
 }
 
@@ -199,9 +206,34 @@ void Viewer::btnZoomOut_Click()
 
 void Viewer::btnActualSize_Click()
 {
+    actualSize();
+    updateControls();
+}
+
+void Viewer::actualSize()
+{
     CRViewer->setZoomMode(QPrintPreviewWidget::CustomZoom);
     CRViewer->setZoomFactor(1.0);
-    updateControls();
+    scrollToPageTop();
+}
+
+// The top of the page shown, not the middle of it where a zoom or a new report leaves the view.
+void Viewer::scrollToPageTop()
+{
+    auto* view = CRViewer->findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return;
+    QList<QGraphicsItem*> pages;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (!item->parentItem())
+            pages << item;
+    std::sort(pages.begin(), pages.end(), [](QGraphicsItem* a, QGraphicsItem* b) { return a->y() < b->y(); });
+    const int index = CRViewer->currentPage() - 1;
+    if (index < 0 || index >= pages.size())
+        return;
+    const QPointF top = view->transform().map(pages[index]->pos());
+    view->verticalScrollBar()->setValue(int(top.y()) - 10);
+    view->horizontalScrollBar()->setValue(int(top.x()) - 10);
 }
 
 void Viewer::btnFitWidth_Click()
@@ -273,7 +305,6 @@ void Viewer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Every resize shows the page at its actual size again.
-    CRViewer->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    CRViewer->setZoomFactor(1.0);
+    actualSize();
     updateControls();
 }

@@ -47,6 +47,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void actualSize();
+    void scrollToPageTop();
+
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* CRViewer = nullptr;
     QToolButton* btnFirst = nullptr;
