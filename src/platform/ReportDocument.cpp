@@ -386,15 +386,12 @@ struct Document::Impl {
         return fm.elidedText(text, Qt::ElideRight, width);
     }
 
-    // Text continues on further lines; a date or an amount is never broken.
+    // Text continues on further lines; a date or an amount alone is never broken.
     static bool wraps(const Cell& c)
     {
         if (!c.wrap || c.aggregate != Aggregate::None)
             return false;
-        for (const Part& p : c.parts)
-            if (!p.textObject && !p.name.isEmpty() && p.format != Format::Text)
-                return false;
-        return true;
+        return !(c.parts.size() == 1 && !c.parts[0].textObject && c.parts[0].format != Format::Text);
     }
 
     static int fontOf(Style s, BandStyle band)

@@ -165,10 +165,10 @@ Layout vehicles()
                       value("VIN").caption("VIN").w(2.2), value("VehicleType").caption("Type").w(1.3),
                       value("GVWR", Format::Integer).caption("GVWR").right().w(0.9)},
                  // Under the first line's columns: Tag under Year and Make, Tag Expires under Model, ...
-                 Line{gap(1.2), value("TagNumber").caption("Tag").w(2),
-                      date("TagExpiration").caption("Tag Expires").w(1.3), date("PAIDue").caption("PAI Due").w(1.1),
+                 Line{gap(1.2), value("TagNumber").caption("Tag").w(1.9),
+                      date("TagExpiration").caption("Tag Expires").w(1.2), date("PAIDue").caption("PAI Due").w(1.1),
                       value("TireSize").caption("Tire Size").w(1.1), value("Location").caption("Location").w(1.3),
-                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Svc").right().w(0.9)},
+                      date("NotInServiceDate").where("NotInService", "1").caption("Out of Svc").right().w(1.1)},
                  Line{gap(1.2), value("Notes").as(Style::Muted).w(7.7)}}};
     l.emptyText = "No vehicles are recorded for this contract.";
     l.reportFooter = {

@@ -156,6 +156,9 @@ double Viewer::zoomFactor() const
     return CRViewer->zoomFactor();
 }
 
+// Wide enough for a page at its actual size.
+QSize Viewer::sizeHint() const { return {940, 760}; }
+
 void Viewer::CRViewer_paintRequested(QPrinter* printer)
 {
     // The preview replays the pages laid out when the report was made; nothing is read again.

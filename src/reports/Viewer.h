@@ -27,6 +27,7 @@ public:
     int currentPage() const;
     int pageCount() const;
     double zoomFactor() const;
+    QSize sizeHint() const override;
 
 private slots:
     void CRViewer_paintRequested(QPrinter* printer);

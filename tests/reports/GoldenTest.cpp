@@ -34,7 +34,10 @@ TEST_F(ReportsTest, RenderedReportsReadAsTheirReferenceText)
         c.print();
         EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
         ASSERT_NE(previewed(), nullptr);
-        expectGolden(reportLines(*previewed()), c.golden);
+        const QStringList lines = reportLines(*previewed());
+        // Nothing of the small firm's data is too wide for its column.
+        EXPECT_FALSE(lines.join('\n').contains(QChar(0x2026))) << lines.join('\n').toStdString();
+        expectGolden(lines, c.golden);
     }
 }
 

@@ -4,11 +4,14 @@
 
 #include "data/Billing.h"
 #include "data/Reports.h"
+#include "core/MDI.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
 #include <QSpinBox>
 
@@ -89,6 +92,35 @@ TEST_F(ReportsTest, ASecondPreviewReplacesTheFirstInTheSameViewer)
                             [](QWidget* w) { return qobject_cast<Viewer*>(w) && w->isVisible(); }),
               1);
     EXPECT_TRUE(containsLine(reportLines(*first->report()), "Blue Ridge Freight Accounts"));
+}
+
+// Inside the main window a new report goes into the open Viewer where it is, minimised or
+// behind another window, without bringing it forward.
+TEST_F(ReportsTest, ANewReportIsNotBroughtForward)
+{
+    const Firm f = seedFirm();
+    MDI mdi;
+    forms::setMainWindow(&mdi);
+    mdi.show();
+    modReports::PrintContractVehicleReport(f.contract, true);
+    Viewer* viewer = forms::find<Viewer>();
+    ASSERT_NE(viewer, nullptr);
+    QMdiSubWindow* frame = forms::frameOf(viewer);
+    ASSERT_NE(frame, nullptr);
+    QMdiSubWindow* other = mdi.mdiArea()->addSubWindow(new QWidget);
+    other->show();
+    frame->showMinimized();
+    mdi.mdiArea()->setActiveSubWindow(other);
+    ASSERT_EQ(mdi.mdiArea()->activeSubWindow(), other);
+
+    modReports::PrintInvoiceReport(f.invoice, true);
+    EXPECT_EQ(forms::find<Viewer>(), viewer);
+    EXPECT_EQ(viewer->report()->layoutName(), "crptInvoiceReport");
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_EQ(mdi.mdiArea()->activeSubWindow(), other);
+    forms::closeAll();
+    core_tests::flushDeletes();
+    forms::setMainWindow(nullptr);
 }
 
 // A run that fails says what failed in a sentence without SQL, gives the pointer back and
