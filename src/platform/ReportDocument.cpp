@@ -770,9 +770,15 @@ struct Document::Impl {
                 heading = &b;
             else if (b.kind != BlockKind::Detail)
                 heading = nullptr;
+            // A group band and column headings stay with the first line that follows them.
             double needed = b.height();
-            if (b.keepWithNext && i + 1 < blocks.size() && !blocks[i + 1].slices.isEmpty())
-                needed += blocks[i + 1].slices.first().height;
+            for (int k = i; blocks[k].keepWithNext && k + 1 < blocks.size(); ++k) {
+                const Block& next = blocks[k + 1];
+                if (next.keepWithNext)
+                    needed += next.height();
+                else if (!next.slices.isEmpty())
+                    needed += next.slices.first().height;
+            }
             if (y > top && y + needed > bottom) {
                 newPage();
                 pageHeadingsDue = true;
