@@ -1,24 +1,60 @@
 #include "data/ContractReports.h"
 
+#include "data/ContractRecords.h"
+
 namespace data::reports {
 
 namespace {
 
-// The report's query: the contract and its client, with its records joined so that a contract
-// without any still gives its own row.
-db::Sql contractRecords(qint64 contractID, const QString& recordColumns, const QString& joins, const QString& order)
+// A record column: the expression over the list's tables, and the name the report reads it by.
+struct Column {
+    QString expr;
+    QString name;
+};
+
+QList<Column> columnsOf(const QString& table, const QStringList& names)
 {
-    return {"SELECT " + contractHeaderColumns() + recordColumns +
-                " FROM ServiceContract SC LEFT JOIN Customer C ON SC.CustomerID = C.ID" + joins +
-                " WHERE SC.ID = ? ORDER BY " + order,
-            {contractID}};
+    QList<Column> out;
+    for (const QString& n : names)
+        out << Column{table + "." + n, n};
+    return out;
+}
+
+QList<Column> audit(const QString& table)
+{
+    return columnsOf(table, {"EnteredBy", "EnteredDate", "EditedBy", "EditedDate"});
+}
+
+// The report's query: the contract and its client, joined to the rows the workspace lists of
+// that kind (the same FROM and WHERE), numbered in the report's own order. A contract without
+// such records still gives its own row. A column named twice is read twice, as the layout
+// declares it. moreColumns / moreJoins / moreOrder add what hangs off each record (a contact's
+// task lines).
+db::Sql contractRecords(RecordList list, qint64 contractID, const db::Dialect& d, const QList<Column>& columns,
+                        const QString& order, const QString& moreColumns = QString(),
+                        const QString& moreJoins = QString(), const QString& moreOrder = QString())
+{
+    const RowSet rows = recordRows(list, contractID, RecordFilter{}, d);
+    QStringList inner, outer, seen;
+    for (const Column& c : columns) {
+        if (!seen.contains(c.name)) {
+            inner << c.expr + " AS " + c.name;
+            seen << c.name;
+        }
+        outer << "R." + c.name + " AS " + c.name;
+    }
+    inner << "ROW_NUMBER() OVER (ORDER BY " + order + ") AS ReportRow";
+    QVariantList params = rows.params;
+    params << contractID;
+    return {"SELECT " + contractHeaderColumns() + outer.join(", ") + moreColumns +
+                " FROM ServiceContract SC LEFT JOIN Customer C ON SC.CustomerID = C.ID LEFT JOIN (SELECT " +
+                inner.join(", ") + " " + rows.from + ") R ON 1 = 1" + moreJoins +
+                " WHERE SC.ID = ? ORDER BY R.ReportRow" + moreOrder,
+            params};
 }
 
 // A name in the order people expect it: case aside, a missing one first.
-QString byName(const db::Dialect& d, const QString& column)
-{
-    return d.asc(d.ci(column));
-}
+QString byName(const db::Dialect& d, const QString& column) { return d.asc(d.ci(column)); }
 
 } // namespace
 
@@ -40,122 +76,110 @@ QString auditColumns(const QString& alias)
 // Units compare as text (10 before 9).
 db::Sql contractVehicleReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "V.ID AS ID, V.Unit AS Unit, V.UnitYear AS UnitYear, V.Make AS Make, V.Model AS Model, V.VIN AS VIN, "
-        "V.GVWR AS GVWR, V.PAIDue AS PAIDue, V.TagNumber AS TagNumber, V.TagExpiration AS TagExpiration, "
-        "V.TireSize AS TireSize, VT.Name AS VehicleType, V.Location AS Location, V.NotInService AS NotInService, "
-        "V.NotInServiceDate AS NotInServiceDate, V.Notes AS Notes, " +
-            auditColumns("V"),
-        " LEFT JOIN Vehicle V ON SC.ID = V.ContractID LEFT JOIN VehicleType VT ON V.TypeID = VT.ID",
-        byName(d, "V.Unit") + ", V.ID");
+    return contractRecords(RecordList::Vehicles, contractID, d,
+                           columnsOf("Vehicle", {"ID", "Unit", "UnitYear", "Make", "Model", "VIN", "GVWR", "PAIDue",
+                                                 "TagNumber", "TagExpiration", "TireSize"}) +
+                               QList<Column>{{"VehicleType.Name", "VehicleType"}} +
+                               columnsOf("Vehicle", {"Location", "NotInService", "NotInServiceDate", "Notes"}) +
+                               audit("Vehicle"),
+                           byName(d, "Vehicle.Unit") + ", Vehicle.ID");
 }
 
 db::Sql contractDriverReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "D.ID AS ID, D.FirstName AS FirstName, D.MiddleName AS MiddleName, D.LastName AS LastName, "
-        "D.Suffix AS Suffix, D.Address1 AS DAddress1, D.Address2 AS DAddress2, D.City AS DCity, D.State AS DState, "
-        "D.Zip AS DZip, D.Phone1 AS DPhone1, D.Phone2 AS DPhone2, D.Email AS DEmail, D.DOB AS DOB, D.SSN AS SSN, "
-        "D.PassportNo AS PassportNo, D.PassportExpiration AS PassportExpiration, D.DLNumber AS DLNumber, "
-        "D.DLState AS DLState, D.DLClass AS DLClass, D.DLExpire AS DLExpire, D.MCExpire AS MCExpire, "
-        "D.COVExpire AS COVExpire, D.PreEmp AS PreEmp, D.HireDate AS HireDate, D.Terminated AS Terminated, "
-        "D.TermDate AS TermDate, D.TerminatedReason AS TerminatedReason, D.Suspended AS Suspended, "
-        "D.Notes AS Notes, " +
-            auditColumns("D"),
-        " LEFT JOIN Driver D ON SC.ID = D.ContractID",
-        // The ID last only keeps namesakes in one order from run to run.
-        byName(d, "D.LastName") + ", " + byName(d, "D.FirstName") + ", " + byName(d, "D.MiddleName") + ", " +
-            byName(d, "D.SSN") + ", D.ID");
+    QList<Column> columns = columnsOf("Driver", {"ID", "FirstName", "MiddleName", "LastName", "Suffix"});
+    for (const QString& c : {"Address1", "Address2", "City", "State", "Zip", "Phone1", "Phone2", "Email"})
+        columns << Column{"Driver." + QString(c), "D" + QString(c)};
+    columns += columnsOf("Driver", {"DOB", "SSN", "PassportNo", "PassportExpiration", "DLNumber", "DLState",
+                                    "DLClass", "DLExpire", "MCExpire", "COVExpire", "PreEmp", "HireDate",
+                                    "Terminated", "TermDate", "TerminatedReason", "Suspended", "Notes"});
+    // The ID last only keeps namesakes in one order from run to run.
+    return contractRecords(RecordList::Drivers, contractID, d, columns + audit("Driver"),
+                           byName(d, "Driver.LastName") + ", " + byName(d, "Driver.FirstName") + ", " +
+                               byName(d, "Driver.MiddleName") + ", " + byName(d, "Driver.SSN") + ", Driver.ID");
 }
 
 db::Sql contractAccidentReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "A.ID AS ID, A.DriverName AS DriverName, A.VehicleDesc AS VehicleDesc, A.AccidentDate AS AccidentDate, "
-        "A.CityState AS CityState, A.NumberInjured AS NumberInjured, A.NumberFatal AS NumberFatal, "
-        "A.VehicleTowed AS VehicleTowed, A.HazMatRelease AS HazMatRelease, A.Description AS Description, " +
-            auditColumns("A"),
-        " LEFT JOIN Accident A ON SC.ID = A.ContractID", d.desc("A.AccidentDate") + ", A.ID");
+    return contractRecords(RecordList::Accidents, contractID, d,
+                           columnsOf("Accident", {"ID", "DriverName", "VehicleDesc", "AccidentDate", "CityState",
+                                                  "NumberInjured", "NumberFatal", "VehicleTowed", "HazMatRelease",
+                                                  "Description"}) +
+                               audit("Accident"),
+                           d.desc("Accident.AccidentDate") + ", Accident.ID");
 }
 
 db::Sql contractInspectionsReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "R.ID AS ID, R.InspectionDate AS InspectionDate, R.DriverName AS DriverName, R.Vehicle1Desc AS Vehicle1Desc, "
-        "R.Vehicle2Desc AS Vehicle2Desc, R.Vehicle3Desc AS Vehicle3Desc, R.InspectionDesc AS InspectionDesc, " +
-            auditColumns("R"),
-        " LEFT JOIN RoadsideInspection R ON SC.ID = R.ContractID",
-        d.desc("R.InspectionDate") + ", " + byName(d, "R.DriverName") + ", R.ID");
+    return contractRecords(RecordList::Inspections, contractID, d,
+                           columnsOf("RoadsideInspection", {"ID", "InspectionDate", "DriverName", "Vehicle1Desc",
+                                                            "Vehicle2Desc", "Vehicle3Desc", "InspectionDesc"}) +
+                               audit("RoadsideInspection"),
+                           d.desc("RoadsideInspection.InspectionDate") + ", " +
+                               byName(d, "RoadsideInspection.DriverName") + ", RoadsideInspection.ID");
 }
 
 db::Sql contractDrugTestsReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "D.ID AS ID, D.TestDate AS TestDate, D.DriverName AS DriverName, DT.Name AS TestType, "
-        "D.TestPositive AS TestPositive, D.Notes AS Notes, " +
-            auditColumns("D"),
-        " LEFT JOIN DrugAlcoholTest D ON SC.ID = D.ContractID LEFT JOIN DrugAlcoholTestType DT ON D.TestTypeID = DT.ID",
-        d.desc("D.TestDate") + ", D.ID");
+    return contractRecords(RecordList::DrugTests, contractID, d,
+                           columnsOf("DrugAlcoholTest", {"ID", "TestDate", "DriverName"}) +
+                               QList<Column>{{"DrugAlcoholTestType.Name", "TestType"}} +
+                               columnsOf("DrugAlcoholTest", {"TestPositive", "Notes"}) + audit("DrugAlcoholTest"),
+                           d.desc("DrugAlcoholTest.TestDate") + ", DrugAlcoholTest.ID");
 }
 
 db::Sql contractRegistrationDocsReport(qint64 contractID, const db::Dialect& d)
 {
     // Notes twice: the layout declares the field at both places.
-    return contractRecords(
-        contractID,
-        "D.ID AS ID, D.ExpDate AS ExpDate, D.Notes AS Notes, DT.Name AS DocType, D.Notes AS Notes, " +
-            auditColumns("D"),
-        " LEFT JOIN RegistrationDoc D ON SC.ID = D.ContractID LEFT JOIN RegistrationDocType DT ON D.TypeID = DT.ID",
-        d.desc("D.ExpDate") + ", D.ID");
+    return contractRecords(RecordList::RegDocs, contractID, d,
+                           columnsOf("RegistrationDoc", {"ID", "ExpDate", "Notes"}) +
+                               QList<Column>{{"RegistrationDocType.Name", "DocType"}} +
+                               columnsOf("RegistrationDoc", {"Notes"}) + audit("RegistrationDoc"),
+                           d.desc("RegistrationDoc.ExpDate") + ", RegistrationDoc.ID");
 }
 
 db::Sql contractSafetyScoresReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "S.ID AS ID, S.Score1 AS Score1, S.Score2 AS Score2, S.Score3 AS Score3, S.Score4 AS Score4, "
-        "S.Score5 AS Score5, S.Score6 AS Score6, S.Score7 AS Score7, S.Score8 AS Score8, S.ScoreDate AS ScoreDate, "
-        "S.Notes AS Notes, " +
-            auditColumns("S"),
-        " LEFT JOIN SafetyScore S ON SC.ID = S.ContractID", d.desc("S.ScoreDate") + ", S.ID");
+    return contractRecords(RecordList::SafetyScores, contractID, d,
+                           columnsOf("SafetyScore", {"ID", "Score1", "Score2", "Score3", "Score4", "Score5", "Score6",
+                                                     "Score7", "Score8", "ScoreDate", "Notes"}) +
+                               audit("SafetyScore"),
+                           d.desc("SafetyScore.ScoreDate") + ", SafetyScore.ID");
 }
 
 db::Sql contractContactsReport(qint64 contractID, const db::Dialect& d)
 {
     return contractRecords(
-        contractID,
-        "D.ID AS ID, E.LastName AS LastName, E.FirstName AS FirstName, D.StartTime AS StartTime, "
-        "D.EndTime AS EndTime, DT.Name AS ContactType, D.ShortDescription AS ShortDescription, "
-        "D.Location AS Location, D.Status AS Status, D.Description AS Description, " +
-            auditColumns("D") +
-            ", TT.Name AS TaskName, CCT.Qty AS Qty, CCT.Category AS Category, CCT.ItemDesc AS ItemDesc, "
-            "CCT.Notes AS Notes, CCT.Complete AS Complete, CCT.InvoiceID AS InvoiceID",
-        " LEFT JOIN CustomerContact D ON SC.ID = D.ContractID "
-        "LEFT JOIN CustomerContactType DT ON D.ContactTypeID = DT.ID "
-        "LEFT JOIN CustomerContactTask CCT ON D.ID = CCT.ContactID "
-        "LEFT JOIN ContactTaskType TT ON CCT.TaskID = TT.ID LEFT JOIN Employee E ON D.EmployeeID = E.ID",
-        d.desc("D.StartTime") + ", D.ID, CCT.ID");
+        RecordList::Contacts, contractID, d,
+        QList<Column>{{"CustomerContact.ID", "ID"},
+                      {"Employee.LastName", "LastName"},
+                      {"Employee.FirstName", "FirstName"},
+                      {"CustomerContact.StartTime", "StartTime"},
+                      {"CustomerContact.EndTime", "EndTime"},
+                      {"CustomerContactType.Name", "ContactType"}} +
+            columnsOf("CustomerContact", {"ShortDescription", "Location", "Status", "Description"}) +
+            audit("CustomerContact"),
+        d.desc("CustomerContact.StartTime") + ", CustomerContact.ID",
+        ", TT.Name AS TaskName, CCT.Qty AS Qty, CCT.Category AS Category, CCT.ItemDesc AS ItemDesc, "
+        "CCT.Notes AS Notes, CCT.Complete AS Complete, CCT.InvoiceID AS InvoiceID",
+        " LEFT JOIN CustomerContactTask CCT ON R.ID = CCT.ContactID LEFT JOIN ContactTaskType TT ON CCT.TaskID = TT.ID",
+        ", CCT.ID");
 }
 
 db::Sql contractNotesReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(contractID, "N.ID AS ID, N.NoteDate AS NoteDate, N.Note AS Note, " + auditColumns("N"),
-                           " LEFT JOIN ContractNote N ON SC.ID = N.ContractID", d.desc("N.NoteDate") + ", N.ID");
+    return contractRecords(RecordList::Notes, contractID, d,
+                           columnsOf("ContractNote", {"ID", "NoteDate", "Note"}) + audit("ContractNote"),
+                           d.desc("ContractNote.NoteDate") + ", ContractNote.ID");
 }
 
 db::Sql contractIssuesReport(qint64 contractID, const db::Dialect& d)
 {
-    return contractRecords(
-        contractID,
-        "I.ID AS ID, I.Category AS Category, I.ItemDesc AS ItemDesc, I.IssueDate AS IssueDate, I.DueDate AS DueDate, "
-        "I.Description AS Description, I.Status AS Status, I.Priority AS Priority, " +
-            auditColumns("I"),
-        " LEFT JOIN Issues I ON SC.ID = I.ContractID", d.desc("I.DueDate") + ", " + d.desc("I.IssueDate") + ", I.ID");
+    return contractRecords(RecordList::Issues, contractID, d,
+                           columnsOf("Issues", {"ID", "Category", "ItemDesc", "IssueDate", "DueDate", "Description",
+                                                "Status", "Priority"}) +
+                               audit("Issues"),
+                           d.desc("Issues.DueDate") + ", " + d.desc("Issues.IssueDate") + ", Issues.ID");
 }
 
 } // namespace data::reports

@@ -1,8 +1,9 @@
 #pragma once
-// The queries of the contract reports: the records of one kind kept under a contract, each
-// row carrying the contract's and its client's header columns. A contract without records of
-// that kind gives one row (the header) with empty record columns; an ID without a contract
-// gives none. Every value is bound.
+// The queries of the contract reports: the records of one kind kept under a contract -- the
+// very rows the workspace's list of that kind holds (data/ContractRecords.h), in the report's
+// own order -- each row carrying the contract's and its client's header columns. A contract
+// without records of that kind gives one row (the header) with empty record columns; an ID
+// without a contract gives none. Every value is bound.
 #include "db/Database.h"
 
 #include <QString>

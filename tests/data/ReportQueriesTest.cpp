@@ -1,4 +1,5 @@
 #include "data/Billing.h"
+#include "data/ContractRecords.h"
 #include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/Record.h"
@@ -118,6 +119,39 @@ TEST_F(ReportQueries, AContractWithoutRecordsGivesItsHeaderRowOnly)
         EXPECT_EQ(rows(report(c, d().dialect()), {"ContractID", "Name", "Website", "City", "ID"}),
                   QStringList{QStringLiteral("%1|Empty Lot Haulers|www.example.com|Akron|NULL").arg(c)});
         EXPECT_TRUE(rows(report(c + 1000, d().dialect()), {"ID"}).isEmpty());
+    }
+}
+
+// A contract report lists exactly the records the workspace lists of that kind.
+TEST_F(ReportQueries, ContractReportsListTheRecordsTheWorkspaceLists)
+{
+    const qint64 c = contract("Acme Freight");
+    const qint64 other = contract("Other Co");
+    const struct {
+        data::RecordList list;
+        db::Sql (*report)(qint64, const db::Dialect&);
+    } cases[] = {
+        {data::RecordList::Vehicles, rq::contractVehicleReport},
+        {data::RecordList::Drivers, rq::contractDriverReport},
+        {data::RecordList::Accidents, rq::contractAccidentReport},
+        {data::RecordList::Inspections, rq::contractInspectionsReport},
+        {data::RecordList::DrugTests, rq::contractDrugTestsReport},
+        {data::RecordList::RegDocs, rq::contractRegistrationDocsReport},
+        {data::RecordList::SafetyScores, rq::contractSafetyScoresReport},
+        {data::RecordList::Contacts, rq::contractContactsReport},
+        {data::RecordList::Notes, rq::contractNotesReport},
+        {data::RecordList::Issues, rq::contractIssuesReport},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(data::recordTable(k.list).toStdString());
+        for (qint64 owner : {c, c, other})
+            add(data::recordTable(k.list), {{"ContractID", owner}});
+        QStringList listed = rows(data::recordListQuery(k.list, c, {}, d().dialect()), {"ID"});
+        QStringList reported = rows(k.report(c, d().dialect()), {"ID"});
+        listed.sort();
+        reported.sort();
+        EXPECT_EQ(reported, listed);
+        EXPECT_EQ(listed.size(), 2);
     }
 }
 
