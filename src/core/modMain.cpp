@@ -77,7 +77,10 @@ qint32 storedInt32(const std::optional<double>& v)
     return static_cast<qint32>(std::nearbyint(d));
 }
 
-void recordLoginEvent(data::LoginEvent event) { data::recordLoginEvent(UserID, ferrow::clock().now(), event); }
+void recordLoginEvent(data::LoginEvent event, const QString& userName)
+{
+    data::recordLoginEvent(UserID, ferrow::clock().now(), event, userName);
+}
 
 } // namespace
 
@@ -320,9 +323,12 @@ void ShowNoViewPermission()
                    ferrow::vbExclamation);
 }
 
-void RecordEmployeeLogin() { recordLoginEvent(data::LoginEvent::Login); }
+void RecordEmployeeLogin(const QString& typedName)
+{
+    recordLoginEvent(data::LoginEvent::Login, typedName.isEmpty() ? UserName : typedName);
+}
 
-void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff); }
+void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff, UserName); }
 
 void ExitApplication()
 {

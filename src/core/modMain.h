@@ -78,7 +78,8 @@ inline bool HasPermission(perm::Name permission) { return HasPermissionNamed(per
 void ShowNoViewPermission();
 
 // The login log that stands in for the EmployeeLogin / EmployeeLogoff procedures.
-void RecordEmployeeLogin();
+// typedName: the user name as typed at the login window (the logged-in user's otherwise).
+void RecordEmployeeLogin(const QString& typedName = QString());
 void RecordEmployeeLogoff();
 
 // --- shared procedures ---------------------------------------------------------------------

@@ -107,9 +107,11 @@ QList<Table> build()
 
     // Stands in for the EmployeeLogin / EmployeeLogoff procedures: one row per login attempt
     // (UserID 0 when it failed) and per log-off.
+    // UserName: the name typed at a login attempt, so repeated failures for one name slow
+    // down further attempts on every workstation and across restarts.
     t << Table{"EmployeeLoginLog",
-               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10)},
-               {index("EmployeeLoginLog", {"UserID"})}};
+               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10), text("UserName", 50)},
+               {index("EmployeeLoginLog", {"UserID"}), index("EmployeeLoginLog", {"UserName"})}};
 
     // --- Clients and service contracts ----------------------------------------------------
     {
