@@ -1,0 +1,80 @@
+#include "reports/frmOnsiteReportTemplate.h"
+
+#include "core/modMain.h"
+#include "platform/MessageBox.h"
+#include "platform/RichTextEditor.h"
+#include "platform/Services.h"
+#include "reports/frmOnsiteContract.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmOnsiteReportTemplate::frmOnsiteReportTemplate(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmOnsiteReportTemplate");
+    setWindowTitle("Onsite Contract Template");
+    buildUi();
+    Form_Load();
+}
+
+frmOnsiteReportTemplate::~frmOnsiteReportTemplate() = default;
+
+void frmOnsiteReportTemplate::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    rtbLease = new ferrow::RichTextEditor("Find Cut Copy Paste Bar Undo Redo Bar IndentLeft IndentRight Bar Object", this);
+    rtbLease->setObjectName("rtbLease");
+    top->addWidget(rtbLease, 1);
+
+    auto* bottom = new QHBoxLayout;
+    cmbPrinter = onsite::printerList(this);
+    bottom->addWidget(new QLabel("Printer:", this));
+    bottom->addWidget(cmbPrinter, 1);
+    btnPrint = onsite::button(this, "btnPrint", "Print");
+    btnPageSetup = onsite::button(this, "btnPageSetup", "Setup");
+    btnSave = onsite::button(this, "btnSave", "Save");
+    btnExit = onsite::button(this, "btnExit", "Exit");
+    for (QPushButton* b : {btnPrint, btnPageSetup, btnSave, btnExit})
+        bottom->addWidget(b);
+    top->addLayout(bottom);
+
+    connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPrint_Click);
+    connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPageSetup_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnExit_Click);
+    resize(780, 600);
+}
+
+void frmOnsiteReportTemplate::Form_Load()
+{
+    ferrow::WaitCursor wait;
+    ferrow::fillPrinterList(cmbPrinter);
+    template_ = data::templateToEdit(modMain::UserID);
+    rtbLease->setTextRTF(template_.reportData);
+}
+
+void frmOnsiteReportTemplate::btnSave_Click()
+{
+    if (!onsite::hasText(rtbLease))
+        return;
+    data::OnsiteReportTemplate tmpl = template_;
+    tmpl.reportData = rtbLease->textRTF();
+    db::SaveOutcome outcome;
+    {
+        ferrow::WaitCursor wait;
+        outcome = data::saveTemplate(tmpl, modMain::UserID);
+    }
+    if (outcome == db::SaveOutcome::Saved)
+        template_ = tmpl;
+    else
+        onsite::reportNotSaved(outcome);
+}
+
+void frmOnsiteReportTemplate::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
+
+void frmOnsiteReportTemplate::btnPageSetup_Click() { rtbLease->pageSetup(); }
+
+void frmOnsiteReportTemplate::btnExit_Click() { close(); }
