@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace ferrow {
 
@@ -347,22 +348,21 @@ bool RichTextEditor::saveFile(const QString& fileName, QString* error)
     return true;
 }
 
-bool RichTextEditor::print(const QString& printerName, bool wholeDocument)
+bool RichTextEditor::print(const QString& printerName)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!printers().selectPrinter(printer, printerName))
         return false;
     printer.setPageLayout(pageLayout_);
-    QTextDocument* doc = area_->document();
-    const QTextCursor selection = area_->textCursor();
-    if (!wholeDocument && selection.hasSelection()) {
-        QTextDocument part;
-        part.setDefaultFont(doc->defaultFont());
-        QTextCursor(&part).insertFragment(selection.selection());
-        part.print(&printer);
-    } else {
-        doc->print(&printer);
-    }
+    // Qt prints what a highlighter drew on the document's own layout; a copy carries none of
+    // it, so the spelling marks stay on the screen.
+    const std::unique_ptr<QTextDocument> copy(area_->document()->clone());
+    // Laid out on the page of the page setup, inside its margins (Qt would add 2 cm margins and
+    // page numbers of its own to a document without a page size).
+    const QRectF text = pageLayout_.paintRect(QPageLayout::Inch);
+    copy->setDocumentMargin(0);
+    copy->setPageSize(QSizeF(text.width() * 96, text.height() * 96));
+    copy->print(&printer);
     return true;
 }
 
@@ -485,7 +485,7 @@ bool printOnChosenPrinter(RichTextEditor* editor, QComboBox* list)
         msgBox(QStringLiteral("No printer is installed."), vbOKOnly, "Print", vbExclamation);
         return false;
     }
-    if (!printers().printerNames().contains(name) || !editor->print(name, true)) {
+    if (!printers().printerNames().contains(name) || !editor->print(name)) {
         msgBox(QStringLiteral("The printer \"%1\" is not available. Choose another printer.").arg(name), vbOKOnly,
                "Print", vbExclamation);
         return false;

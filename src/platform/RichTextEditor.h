@@ -62,9 +62,9 @@ public:
 
     // Writes the document to a file as RTF; false (with the reason) when it could not.
     bool saveFile(const QString& fileName, QString* error = nullptr);
-    // Prints on the named printer with the page setup chosen; wholeDocument false prints the
-    // selection alone. False when there is no such printer.
-    bool print(const QString& printerName, bool wholeDocument = true);
+    // Prints the document on the named printer with the page setup chosen. False when there
+    // is no such printer.
+    bool print(const QString& printerName);
     // The page setup dialog.
     void pageSetup();
     QPageLayout pageLayout() const { return pageLayout_; }

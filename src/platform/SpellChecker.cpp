@@ -137,10 +137,14 @@ bool SpellChecker::isCheckable(const QString& word)
 {
     if (word.isEmpty())
         return false;
-    for (QChar c : word)
+    bool lower = false;
+    for (QChar c : word) {
         if (c.isDigit() || c == QLatin1Char('_'))
             return false;
-    return true;
+        lower = lower || c.isLower();
+    }
+    // Words in capitals are names and abbreviations (LLC, DOT, IFTA) more often than typos.
+    return lower || word.size() == 1;
 }
 
 const QRegularExpression& SpellChecker::wordPattern()

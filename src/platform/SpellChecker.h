@@ -29,7 +29,7 @@ public:
     void addToDictionary(const QString& word);
 
     // Whether a word of the text is one to check at all: words with digits or underscores
-    // (part numbers, the templates' [PLACEHOLDERS]) are not.
+    // (part numbers, the templates' [PLACEHOLDERS]) and words in capitals are not.
     static bool isCheckable(const QString& word);
     // Where the words of the text are: letters with inner apostrophes.
     static const QRegularExpression& wordPattern();

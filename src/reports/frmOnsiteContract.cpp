@@ -71,6 +71,9 @@ frmOnsiteContract::frmOnsiteContract(QWidget* parent) : QWidget(parent)
 
 frmOnsiteContract::~frmOnsiteContract() = default;
 
+// A page of the document shows when the window opens.
+QSize frmOnsiteContract::sizeHint() const { return {820, 660}; }
+
 void frmOnsiteContract::buildUi()
 {
     auto* top = new QVBoxLayout(this);
@@ -136,7 +139,6 @@ void frmOnsiteContract::buildUi()
     connect(btnSaveToFile, &QPushButton::clicked, this, &frmOnsiteContract::btnSaveToFile_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmOnsiteContract::btnSave_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmOnsiteContract::btnExit_Click);
-    resize(820, 640);
 }
 
 void frmOnsiteContract::Form_Load()
@@ -199,6 +201,8 @@ void frmOnsiteContract::CreateNewLease()
     for (const data::Placeholder& p :
          data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(contractID)))
         ReplacePlaceholder(p.tag, p.text);
+    // The report starts here: undo does not bring the placeholders back.
+    rtbLease->textArea()->document()->clearUndoRedoStacks();
 }
 
 // The value goes into the document as text: an issue's braces or backslashes stay what they

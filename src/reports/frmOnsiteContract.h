@@ -36,6 +36,8 @@ public:
     // Shows the stored report; 0 does nothing, an ID without a row shows an empty report.
     void LoadReport(qint64 id);
 
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 

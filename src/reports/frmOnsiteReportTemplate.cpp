@@ -22,6 +22,9 @@ frmOnsiteReportTemplate::frmOnsiteReportTemplate(QWidget* parent) : QWidget(pare
 
 frmOnsiteReportTemplate::~frmOnsiteReportTemplate() = default;
 
+// A page of the document shows when the window opens.
+QSize frmOnsiteReportTemplate::sizeHint() const { return {780, 600}; }
+
 void frmOnsiteReportTemplate::buildUi()
 {
     auto* top = new QVBoxLayout(this);
@@ -45,7 +48,6 @@ void frmOnsiteReportTemplate::buildUi()
     connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPageSetup_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnSave_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnExit_Click);
-    resize(780, 600);
 }
 
 void frmOnsiteReportTemplate::Form_Load()

@@ -19,6 +19,8 @@ public:
     explicit frmOnsiteReportTemplate(QWidget* parent = nullptr);
     ~frmOnsiteReportTemplate() override;
 
+    QSize sizeHint() const override;
+
 private slots:
     void btnSave_Click();
     void btnPrint_Click();

@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -218,7 +219,7 @@ TEST_F(OnsiteContractTest, PrintsOnTheChosenPrinter)
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentText(), "Front Desk"); // the default printer
     f->SetContractID(7);
-    type(f, "txtDocument", "Printed onsite report");
+    type(f, "txtDocument", "Printed onsite report, recieved");
     pick(f, "cmbPrinter", "Office Laser");
     click(f, "btnPrint");
     EXPECT_EQ(printers->used, QStringList{"Office Laser"});
@@ -226,6 +227,15 @@ TEST_F(OnsiteContractTest, PrintsOnTheChosenPrinter)
     ASSERT_TRUE(pdf);
     ASSERT_GE(pdf->numPages(), 1);
     EXPECT_TRUE(pdf->page(0)->text(QRectF()).contains("Printed onsite report"));
+    // The red marks of misspelt words stay on the screen.
+    const QImage page = pdf->page(0)->renderToImage(200, 200);
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }
+    EXPECT_EQ(red, 0);
     EXPECT_TRUE(messages.empty());
 
     // A printer removed since the window opened is named, and nothing is printed.

@@ -67,7 +67,7 @@ protected:
 TEST_F(RichTextEditorTest, MisspeltWordsAreUnderlinedAsTheUserTypes)
 {
     ASSERT_TRUE(ferrow::SpellChecker::instance().isAvailable()) << "the en_US dictionary is not installed";
-    QTest::keyClicks(editor->textArea(), "We recieve and receive [VEHICLE_ISSUES] T-12 don't");
+    QTest::keyClicks(editor->textArea(), "We recieve and receive [VEHICLE_ISSUES] T-12 LLC don't");
     testing_support::settle();
     EXPECT_EQ(underlined(), QStringList{"recieve"});
 }
