@@ -25,26 +25,6 @@ constexpr IssueList kIssueLists[] = {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-OnsiteReportTemplate templateFrom(QSqlQuery& q)
-{
-    OnsiteReportTemplate t;
-    t.id = db::toId(q.value(0));
-    t.reportData = db::toText(q.value(1));
-    t.version = q.value(2).toInt();
-    return t;
-}
-
-std::optional<OnsiteReportTemplate> readTemplateOf(qint64 userID, db::Database& database)
-{
-    // One row per user; should an older database hold more, the first one counts.
-    QSqlQuery q = database.query("SELECT ID, ReportData, RowVersion FROM OnsiteContractTemplate WHERE UserID = ? "
-                                 "ORDER BY ID LIMIT 1",
-                                 {userID});
-    if (!q.next())
-        return std::nullopt;
-    return templateFrom(q);
-}
-
 } // namespace
 
 std::optional<OnsiteContract> readOnsiteContract(qint64 id, db::Database& database)
@@ -102,15 +82,25 @@ db::SaveOutcome saveOnsiteContract(OnsiteContract& report, const QString& user, 
 
 std::optional<OnsiteReportTemplate> readOwnTemplate(qint64 userID, db::Database& database)
 {
-    return readTemplateOf(userID, database);
+    // One row per user; should an older database hold more, the first one counts.
+    QSqlQuery q = database.query("SELECT ID, ReportData, RowVersion FROM OnsiteContractTemplate WHERE UserID = ? "
+                                 "ORDER BY ID LIMIT 1",
+                                 {userID});
+    if (!q.next())
+        return std::nullopt;
+    OnsiteReportTemplate t;
+    t.id = db::toId(q.value(0));
+    t.reportData = db::toText(q.value(1));
+    t.version = q.value(2).toInt();
+    return t;
 }
 
 OnsiteReportTemplate templateToEdit(qint64 userID, db::Database& database)
 {
-    if (std::optional<OnsiteReportTemplate> own = readTemplateOf(userID, database))
+    if (std::optional<OnsiteReportTemplate> own = readOwnTemplate(userID, database))
         return *own;
     OnsiteReportTemplate t;
-    if (std::optional<OnsiteReportTemplate> start = readTemplateOf(kTemplateStartingUser, database)) {
+    if (std::optional<OnsiteReportTemplate> start = readOwnTemplate(kTemplateStartingUser, database)) {
         t.reportData = start->reportData;
         t.borrowed = true;
     }
@@ -129,7 +119,7 @@ db::SaveOutcome saveTemplate(OnsiteReportTemplate& tmpl, qint64 userID, db::Data
         ++tmpl.version;
     } else {
         // The user had no row when the editor read; another copy may have added one since.
-        if (readTemplateOf(userID, database))
+        if (readOwnTemplate(userID, database))
             return db::SaveOutcome::ChangedElsewhere;
         const qint64 id = db::insertRecord(database, kTemplateTable, fields);
         const int version = db::recordVersion(database, kTemplateTable, id);

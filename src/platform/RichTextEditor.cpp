@@ -238,18 +238,27 @@ QTextEdit* RichTextEditor::textArea() const { return area_; }
 
 void RichTextEditor::buildToolBar(const QString& layout)
 {
+    // Each button runs a command of the text area or of the editor; some are enabled only
+    // while the text area says the command can do something.
     struct Button {
         const char* word;
         const char* caption;
         const char* icon;
+        void (QTextEdit::*areaCommand)();
+        void (RichTextEditor::*editorCommand)();
+        void (QTextEdit::*enabledBy)(bool);
     };
     static const Button buttons[] = {
-        {"Find", "Find", "edit-find"},           {"Cut", "Cut", "edit-cut"},
-        {"Copy", "Copy", "edit-copy"},           {"Paste", "Paste", "edit-paste"},
-        {"Undo", "Undo", "edit-undo"},           {"Redo", "Redo", "edit-redo"},
-        {"IndentLeft", "Indent Left", "format-indent-less"},
-        {"IndentRight", "Indent Right", "format-indent-more"},
-        {"Object", "Object", "insert-image"},    {"PageSetup", "Page Setup", "document-page-setup"},
+        {"Find", "Find", "edit-find", nullptr, &RichTextEditor::showFind, nullptr},
+        {"Cut", "Cut", "edit-cut", &QTextEdit::cut, nullptr, &QTextEdit::copyAvailable},
+        {"Copy", "Copy", "edit-copy", &QTextEdit::copy, nullptr, &QTextEdit::copyAvailable},
+        {"Paste", "Paste", "edit-paste", &QTextEdit::paste, nullptr, nullptr},
+        {"Undo", "Undo", "edit-undo", &QTextEdit::undo, nullptr, &QTextEdit::undoAvailable},
+        {"Redo", "Redo", "edit-redo", &QTextEdit::redo, nullptr, &QTextEdit::redoAvailable},
+        {"IndentLeft", "Indent Left", "format-indent-less", nullptr, &RichTextEditor::indentLeft, nullptr},
+        {"IndentRight", "Indent Right", "format-indent-more", nullptr, &RichTextEditor::indentRight, nullptr},
+        {"Object", "Object", "insert-image", nullptr, &RichTextEditor::insertObject, nullptr},
+        {"PageSetup", "Page Setup", "document-page-setup", nullptr, &RichTextEditor::pageSetup, nullptr},
     };
     QString words = layout;
     words.replace(QLatin1String("Page Setup"), QLatin1String("PageSetup"));
@@ -264,34 +273,14 @@ void RichTextEditor::buildToolBar(const QString& layout)
             continue;
         QAction* a = toolBar_->addAction(QIcon::fromTheme(QString::fromLatin1(b->icon)), QString::fromLatin1(b->caption));
         a->setObjectName(word);
-        if (word == QLatin1String("Find"))
-            connect(a, &QAction::triggered, this, &RichTextEditor::showFind);
-        else if (word == QLatin1String("Cut")) {
-            connect(a, &QAction::triggered, area_, &QTextEdit::cut);
+        if (b->areaCommand)
+            connect(a, &QAction::triggered, area_, b->areaCommand);
+        else
+            connect(a, &QAction::triggered, this, b->editorCommand);
+        if (b->enabledBy) {
             a->setEnabled(false);
-            connect(area_, &QTextEdit::copyAvailable, a, &QAction::setEnabled);
-        } else if (word == QLatin1String("Copy")) {
-            connect(a, &QAction::triggered, area_, &QTextEdit::copy);
-            a->setEnabled(false);
-            connect(area_, &QTextEdit::copyAvailable, a, &QAction::setEnabled);
-        } else if (word == QLatin1String("Paste"))
-            connect(a, &QAction::triggered, area_, &QTextEdit::paste);
-        else if (word == QLatin1String("Undo")) {
-            connect(a, &QAction::triggered, area_, &QTextEdit::undo);
-            a->setEnabled(false);
-            connect(area_, &QTextEdit::undoAvailable, a, &QAction::setEnabled);
-        } else if (word == QLatin1String("Redo")) {
-            connect(a, &QAction::triggered, area_, &QTextEdit::redo);
-            a->setEnabled(false);
-            connect(area_, &QTextEdit::redoAvailable, a, &QAction::setEnabled);
-        } else if (word == QLatin1String("IndentLeft"))
-            connect(a, &QAction::triggered, this, &RichTextEditor::indentLeft);
-        else if (word == QLatin1String("IndentRight"))
-            connect(a, &QAction::triggered, this, &RichTextEditor::indentRight);
-        else if (word == QLatin1String("Object"))
-            connect(a, &QAction::triggered, this, &RichTextEditor::insertObject);
-        else if (word == QLatin1String("PageSetup"))
-            connect(a, &QAction::triggered, this, &RichTextEditor::pageSetup);
+            connect(area_, b->enabledBy, a, &QAction::setEnabled);
+        }
     }
 }
 

@@ -36,6 +36,16 @@ QComboBox* printerList(QWidget* parent)
     return c;
 }
 
+QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Printer:", parent));
+    row->addWidget(printers, 1);
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
 bool hasText(ferrow::RichTextEditor* editor)
 {
     // Only an empty document is refused; one of blanks is text.
@@ -121,18 +131,13 @@ void frmOnsiteContract::buildUi()
     txtContractID->setObjectName("txtContractID");
     txtContractID->setVisible(false);
 
-    auto* bottom = new QHBoxLayout;
     cmbPrinter = onsite::printerList(this);
-    bottom->addWidget(new QLabel("Printer:", this));
-    bottom->addWidget(cmbPrinter, 1);
     btnPrint = onsite::button(this, "btnPrint", "Print");
     btnPageSetup = onsite::button(this, "btnPageSetup", "Setup");
     btnSaveToFile = onsite::button(this, "btnSaveToFile", "Save to File");
     btnSave = onsite::button(this, "btnSave", "Save to DB");
     btnExit = onsite::button(this, "btnExit", "Exit");
-    for (QPushButton* b : {btnPrint, btnPageSetup, btnSaveToFile, btnSave, btnExit})
-        bottom->addWidget(b);
-    top->addLayout(bottom);
+    top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSaveToFile, btnSave, btnExit}));
 
     connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteContract::btnPrint_Click);
     connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteContract::btnPageSetup_Click);

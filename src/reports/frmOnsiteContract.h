@@ -9,7 +9,10 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
 class QComboBox;
+class QHBoxLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -79,6 +82,8 @@ namespace onsite {
 QPushButton* button(QWidget* parent, const char* name, const char* caption);
 // The printer chooser's list (filled when the window loads).
 QComboBox* printerList(QWidget* parent);
+// The row along the bottom: "Printer:" with the list, then the buttons from left to right.
+QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons);
 // An empty document is refused with "You must enter some text before saving."
 bool hasText(ferrow::RichTextEditor* editor);
 // Says why a save wrote nothing.

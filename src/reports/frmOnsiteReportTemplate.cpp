@@ -7,8 +7,6 @@
 #include "reports/frmOnsiteContract.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,17 +30,12 @@ void frmOnsiteReportTemplate::buildUi()
     rtbLease->setObjectName("rtbLease");
     top->addWidget(rtbLease, 1);
 
-    auto* bottom = new QHBoxLayout;
     cmbPrinter = onsite::printerList(this);
-    bottom->addWidget(new QLabel("Printer:", this));
-    bottom->addWidget(cmbPrinter, 1);
     btnPrint = onsite::button(this, "btnPrint", "Print");
     btnPageSetup = onsite::button(this, "btnPageSetup", "Setup");
     btnSave = onsite::button(this, "btnSave", "Save");
     btnExit = onsite::button(this, "btnExit", "Exit");
-    for (QPushButton* b : {btnPrint, btnPageSetup, btnSave, btnExit})
-        bottom->addWidget(b);
-    top->addLayout(bottom);
+    top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSave, btnExit}));
 
     connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPrint_Click);
     connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPageSetup_Click);
