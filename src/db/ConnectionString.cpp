@@ -6,45 +6,112 @@
 
 namespace db {
 
+namespace {
+
+QString keyName(const QString& lowerKey) { return lowerKey.at(0).toUpper() + lowerKey.mid(1); }
+
+// Splits "Key=Value;Key=\"Va;lue\";..." into keys and values. A value in double quotes may
+// hold ';' and blanks, with "" for a quote; it is kept exactly. An unquoted password is kept
+// exactly too; other unquoted values lose the blanks around them. Messages name keys and
+// positions only, never a value: a value may be (part of) a password.
+bool splitPairs(const QString& text, QMap<QString, QString>& values, QString& error)
+{
+    static const QStringList known = {"driver", "database", "host", "port", "user", "password"};
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int partNo = 0;
+    while (i < n) {
+        ++partNo;
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            const qsizetype end = semi < 0 ? n : semi;
+            if (!text.mid(i, end - i).trimmed().isEmpty()) {
+                error = QStringLiteral("Connection string: part %1 is not of the form Key=Value.").arg(partNo);
+                return false;
+            }
+            i = end + 1;
+            continue;
+        }
+        const QString rawKey = text.mid(i, eq - i).trimmed();
+        const QString key = rawKey.toLower();
+        if (rawKey.isEmpty()) {
+            error = QStringLiteral("Connection string: part %1 has no key before \"=\".").arg(partNo);
+            return false;
+        }
+        if (!known.contains(key)) {
+            error = QStringLiteral("Connection string: unknown key \"%1\".").arg(rawKey);
+            return false;
+        }
+        if (values.contains(key)) {
+            error = QStringLiteral("Connection string: key \"%1\" is given twice.").arg(rawKey);
+            return false;
+        }
+        qsizetype j = eq + 1;
+        qsizetype k = j;
+        while (k < n && text.at(k) == QLatin1Char(' '))
+            ++k;
+        QString value;
+        if (k < n && text.at(k) == QLatin1Char('"')) {
+            bool closed = false;
+            for (++k; k < n; ++k) {
+                if (text.at(k) == QLatin1Char('"')) {
+                    if (k + 1 < n && text.at(k + 1) == QLatin1Char('"')) {
+                        value.append(QLatin1Char('"'));
+                        ++k;
+                        continue;
+                    }
+                    closed = true;
+                    ++k;
+                    break;
+                }
+                value.append(text.at(k));
+            }
+            if (!closed) {
+                error = QStringLiteral("Connection string: the quoted value of key \"%1\" has no closing quote.")
+                            .arg(rawKey);
+                return false;
+            }
+            while (k < n && text.at(k) == QLatin1Char(' '))
+                ++k;
+            if (k < n && text.at(k) != QLatin1Char(';')) {
+                error = QStringLiteral("Connection string: the quoted value of key \"%1\" is followed by "
+                                       "more text; end it with \";\".").arg(rawKey);
+                return false;
+            }
+            i = k + 1;
+        } else {
+            const qsizetype end = semi < 0 ? n : semi;
+            value = text.mid(j, end - j);
+            if (key != QLatin1String("password"))
+                value = value.trimmed();
+            i = end + 1;
+        }
+        values.insert(key, value);
+    }
+    return true;
+}
+
+} // namespace
+
 bool parseConnectionString(const QString& text, ConnectionSpec& target, QString& error,
                            const QString& baseDir)
 {
     target = ConnectionSpec();
     QMap<QString, QString> values;
-    const QStringList parts = text.split(QLatin1Char(';'));
-    for (const QString& raw : parts) {
-        const QString part = raw.trimmed();
-        if (part.isEmpty())
-            continue;
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0) {
-            error = QStringLiteral("Connection string: \"%1\" is not of the form Key=Value.").arg(part);
-            return false;
-        }
-        const QString key = part.left(eq).trimmed().toLower();
-        const QString value = part.mid(eq + 1).trimmed();
-        static const QStringList known = {"driver", "database", "host", "port", "user", "password"};
-        if (!known.contains(key)) {
-            error = QStringLiteral("Connection string: unknown key \"%1\".").arg(part.left(eq).trimmed());
-            return false;
-        }
-        if (values.contains(key)) {
-            error = QStringLiteral("Connection string: key \"%1\" is given twice.").arg(part.left(eq).trimmed());
-            return false;
-        }
-        values.insert(key, value);
-    }
+    if (!splitPairs(text, values, error))
+        return false;
     if (!values.contains("driver")) {
         error = QStringLiteral("Connection string: key \"Driver\" is missing.");
         return false;
     }
-    const QString driver = values.value("driver").toLower();
+    const QString driver = values.value("driver").trimmed().toLower();
     if (driver == "sqlite") {
         target.driver = DriverKind::SQLite;
         for (const char* k : {"host", "port", "user", "password"}) {
             if (values.contains(k)) {
                 error = QStringLiteral("Connection string: key \"%1\" does not apply to SQLite.")
-                            .arg(QString::fromLatin1(k).at(0).toUpper() + QString::fromLatin1(k).mid(1));
+                            .arg(keyName(QString::fromLatin1(k)));
                 return false;
             }
         }
@@ -72,7 +139,7 @@ bool parseConnectionString(const QString& text, ConnectionSpec& target, QString&
     }
     if (values.contains("port")) {
         bool ok = false;
-        const int port = values.value("port").toInt(&ok);
+        const int port = values.value("port").trimmed().toInt(&ok);
         if (!ok || port <= 0 || port > 65535) {
             error = QStringLiteral("Connection string: key \"Port\" has the invalid value \"%1\".")
                         .arg(values.value("port"));

@@ -3,7 +3,9 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -13,6 +15,40 @@ namespace db {
 namespace {
 QAtomicInt connectionCounter;
 Database* currentDb = nullptr;
+
+QString logPath;
+
+const char* const kLostText = "The connection to the database was lost. What you just did was not saved; "
+                              "the connection has been restored, so please do it again.";
+const char* const kUnreachableText = "The database cannot be reached just now. What you just did was not saved; "
+                                     "please try again in a moment.";
+const char* const kFailedText = "The database could not carry out the request, and nothing of it was saved. "
+                                "Please try again; if it happens again, tell your administrator (the details "
+                                "are in the log file ferrow.log).";
+
+// The driver's text without the lines that can quote the values of a row (PostgreSQL's
+// DETAIL lines name key values).
+QString loggableText(const QString& driverText)
+{
+    QStringList kept;
+    for (const QString& line : driverText.split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("DETAIL")))
+            kept << line;
+    return kept.join(QLatin1Char(' ')).simplified();
+}
+
+void logFailure(const QString& sql, const QString& driverText)
+{
+    if (logPath.isEmpty())
+        return;
+    QFile f(logPath);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        return;
+    const QString line = QStringLiteral("%1\t%2\t%3\n")
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate), sql.simplified(),
+                                  loggableText(driverText));
+    f.write(line.toUtf8());
+}
 
 QString errorText(const QSqlError& e)
 {
@@ -25,12 +61,13 @@ QString errorText(const QSqlError& e)
 }
 } // namespace
 
-DbError::DbError(const QString& what, const QString& driverText)
-    : std::runtime_error((driverText.isEmpty() ? what : what + ": " + driverText).toStdString()),
-      message_(driverText.isEmpty() ? what : what + ": " + driverText),
-      driverText_(driverText)
+DbError::DbError(const QString& what, const QString& driverText, Kind kind)
+    : std::runtime_error(what.toStdString()), message_(what), driverText_(driverText), kind_(kind)
 {
 }
+
+void setErrorLogPath(const QString& path) { logPath = path; }
+QString errorLogPath() { return logPath; }
 
 Database::Database() : name_(QStringLiteral("ferrow-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {}
 
@@ -103,6 +140,7 @@ void Database::close()
     }
     depth_ = 0;
     rollbackOnly_ = false;
+    broken_ = false;
 }
 
 bool Database::isOpen() const
@@ -129,34 +167,112 @@ QVariant Database::bindable(const QVariant& v) const
         if (v.toString().isNull())
             return QVariant(QString(""));
         return v;
+    case QMetaType::QByteArray:
+        return v;
     default:
         return v;
     }
 }
 
+QVariant Database::checkedBindable(const QVariant& v) const
+{
+    // SQLite would cut the text at a NUL and PostgreSQL refuse it: refused alike, before either.
+    if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+        throw DbError("The text contains a NUL character, which cannot be stored. Remove it and try again.");
+    return bindable(v);
+}
+
+bool Database::connectionAlive()
+{
+    if (dialect_.kind() != DriverKind::PostgreSQL)
+        return true;
+    QSqlQuery probe(handle());
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+bool Database::reopen()
+{
+    // A few quick attempts: a server that restarts is back within a second or two.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(300 * attempt);
+        QSqlDatabase d = handle();
+        d.close();
+        if (!d.open())
+            continue;
+        bool ready = true;
+        QStringList setup;
+        if (dialect_.kind() == DriverKind::PostgreSQL)
+            setup << QStringLiteral("SET client_min_messages TO warning");
+        setup << sessionSql_;
+        for (const QString& st : setup) {
+            QSqlQuery q(d);
+            if (!q.exec(st)) {
+                ready = false;
+                break;
+            }
+        }
+        if (ready) {
+            broken_ = false;
+            ++reconnects_;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Database::ensureConnected()
+{
+    if (!broken_)
+        return;
+    // Inside a transaction the work done so far is gone with the old connection: going on
+    // in a new one would write half of the change.
+    if (depth_ > 0)
+        throw DbError(QString::fromLatin1(kLostText), QString(), DbError::Kind::ConnectionLost);
+    if (!reopen())
+        throw DbError(QString::fromLatin1(kUnreachableText), QString(), DbError::Kind::ConnectionLost);
+}
+
+void Database::fail(const QString& sql, const QSqlError& error)
+{
+    const QString text = errorText(error);
+    logFailure(sql, text);
+    if (!connectionAlive()) {
+        broken_ = true;
+        if (depth_ > 0) {
+            rollbackOnly_ = true;
+            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
+        }
+        const bool back = reopen();
+        throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text, DbError::Kind::ConnectionLost);
+    }
+    if (depth_ > 0)
+        rollbackOnly_ = true;
+    throw DbError(QString::fromLatin1(kFailedText), text);
+}
+
 QSqlQuery Database::query(const QString& sql, const QVariantList& params)
 {
+    ensureConnected();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("Could not prepare the query \"%1\"").arg(sql.simplified()),
-                      errorText(q.lastError()));
+        fail(sql, q.lastError());
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, bindable(params.at(i)));
+        q.bindValue(i, checkedBindable(params.at(i)));
     if (!q.exec())
-        throw DbError(QStringLiteral("The query \"%1\" failed").arg(sql.simplified()),
-                      errorText(q.lastError()));
+        fail(sql, q.lastError());
     return q;
 }
 
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     if (params.isEmpty()) {
+        ensureConnected();
         // Statements without values (DDL, pragmas) run directly: some cannot be prepared.
         QSqlQuery q(handle());
         if (!q.exec(sql))
-            throw DbError(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()),
-                          errorText(q.lastError()));
+            fail(sql, q.lastError());
         return q.numRowsAffected();
     }
     QSqlQuery q = query(sql, params);
@@ -174,8 +290,10 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
 qint64 Database::insert(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = query(sql, params);
-    if (!q.next())
-        throw DbError(QStringLiteral("The insert \"%1\" returned no ID").arg(sql.simplified()));
+    if (!q.next()) {
+        logFailure(sql, QStringLiteral("no ID returned"));
+        throw DbError(QString::fromLatin1(kFailedText));
+    }
     return q.value(0).toLongLong();
 }
 
@@ -184,14 +302,12 @@ void Database::execBatch(const QString& sql, const QList<QVariantList>& rows)
     Transaction t(*this);
     QSqlQuery q(handle());
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("Could not prepare the query \"%1\"").arg(sql.simplified()),
-                      errorText(q.lastError()));
+        fail(sql, q.lastError());
     for (const QVariantList& row : rows) {
         for (int i = 0; i < row.size(); ++i)
-            q.bindValue(i, bindable(row.at(i)));
+            q.bindValue(i, checkedBindable(row.at(i)));
         if (!q.exec())
-            throw DbError(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()),
-                          errorText(q.lastError()));
+            fail(sql, q.lastError());
     }
     t.commit();
 }
@@ -199,10 +315,20 @@ void Database::execBatch(const QString& sql, const QList<QVariantList>& rows)
 void Database::begin()
 {
     if (depth_ == 0) {
+        ensureConnected();
         rollbackOnly_ = false;
         QSqlDatabase d = handle();
-        if (!d.transaction())
-            throw DbError("Could not start a transaction", errorText(d.lastError()));
+        if (!d.transaction()) {
+            const QString text = errorText(d.lastError());
+            logFailure(QStringLiteral("BEGIN"), text);
+            if (!connectionAlive()) {
+                broken_ = true;
+                const bool back = reopen();
+                throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text,
+                              DbError::Kind::ConnectionLost);
+            }
+            throw DbError(QString::fromLatin1(kFailedText), text);
+        }
     }
     ++depth_;
 }
@@ -217,12 +343,20 @@ void Database::commit()
     if (rollbackOnly_) {
         d.rollback();
         rollbackOnly_ = false;
-        throw DbError("The change was undone because part of it failed");
+        throw DbError(broken_ ? QString::fromLatin1(kLostText)
+                              : QStringLiteral("The change was undone because part of it failed; nothing was saved."),
+                      QString(), broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
     }
     if (!d.commit()) {
         const QString text = errorText(d.lastError());
+        logFailure(QStringLiteral("COMMIT"), text);
         d.rollback();
-        throw DbError("Could not commit the change", text);
+        if (!connectionAlive()) {
+            broken_ = true;
+            reopen();
+            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
+        }
+        throw DbError(QString::fromLatin1(kFailedText), text);
     }
 }
 
@@ -236,6 +370,9 @@ void Database::rollback()
     }
     rollbackOnly_ = false;
     handle().rollback();
+    // The connection that broke inside the transaction is reopened for the next action.
+    if (broken_)
+        reopen();
 }
 
 Database& current()

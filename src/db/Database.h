@@ -16,15 +16,28 @@ namespace db {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& what, const QString& driverText = QString());
-    // What failed, then the driver's own message.
+    enum class Kind {
+        Failed,          // the statement failed (a constraint, a lock, a bad value)
+        ConnectionLost,  // the connection broke; nothing of the action was written
+    };
+    // what: a plain sentence for the user. driverText: the driver's message, for the log.
+    DbError(const QString& what, const QString& driverText = QString(), Kind kind = Kind::Failed);
+    // What the user is told: plain sentences, never SQL or values.
     QString message() const { return message_; }
     QString driverText() const { return driverText_; }
+    Kind kind() const { return kind_; }
+    bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
 
 private:
     QString message_;
     QString driverText_;
+    Kind kind_;
 };
+
+// Where failed statements are logged (the statement and the driver's text, never bound
+// values). Empty: not logged. The program sets it beside config.txt.
+void setErrorLogPath(const QString& path);
+QString errorLogPath();
 
 // An SQL text with its bound values, handed from one procedure to another.
 struct Sql {
@@ -77,12 +90,27 @@ public:
     // Runs PostgreSQL's search_path or similar session settings after open (tests).
     void setSessionSql(const QStringList& statements) { sessionSql_ = statements; }
 
+    // How many times the connection was opened again after it broke (tests, diagnostics).
+    int reconnectCount() const { return reconnects_; }
+
 private:
+    // A statement failed: logs it, and on a broken connection marks it for reopening
+    // (at once when no transaction is open, else once the transaction is rolled back).
+    // Always throws.
+    [[noreturn]] void fail(const QString& sql, const QSqlError& error);
+    // Before a statement: reopens a connection that broke, or throws when it cannot.
+    void ensureConnected();
+    bool reopen();
+    bool connectionAlive();
+    QVariant checkedBindable(const QVariant& v) const;
+
     QString name_;
     ConnectionSpec spec_;
     Dialect dialect_{DriverKind::SQLite};
     int depth_ = 0;
     bool rollbackOnly_ = false;
+    bool broken_ = false;       // the connection broke and has not been reopened yet
+    int reconnects_ = 0;
     QStringList sessionSql_;
 };
 

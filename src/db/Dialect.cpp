@@ -62,6 +62,28 @@ QString Dialect::dayOf(const QString& expr) const
                       : "CAST(EXTRACT(DAY FROM " + expr + ") AS integer)";
 }
 
+QString Dialect::shortDateText(const QString& expr) const
+{
+    if (isSQLite())
+        return "(CAST(strftime('%m', " + expr + ") AS INTEGER) || '/' || CAST(strftime('%d', " + expr +
+               ") AS INTEGER) || '/' || strftime('%Y', " + expr + "))";
+    return "to_char(" + expr + ", 'FMMM/FMDD/YYYY')";
+}
+
+QString Dialect::paddedDateText(const QString& expr) const
+{
+    if (isSQLite())
+        return "strftime('%m/%d/%Y', " + expr + ")";
+    return "to_char(" + expr + ", 'MM/DD/YYYY')";
+}
+
+QString Dialect::makeDate(const QString& year, const QString& month, const QString& day) const
+{
+    if (isSQLite())
+        return "printf('%04d-%02d-%02d', " + year + ", " + month + ", " + day + ")";
+    return "make_date(" + year + ", " + month + ", " + day + ")";
+}
+
 QString Dialect::toText(const QString& expr) const
 {
     return isSQLite() ? "CAST(" + expr + " AS TEXT)" : "CAST(" + expr + " AS varchar)";

@@ -31,6 +31,13 @@ public:
     QString monthOf(const QString& expr) const;
     QString yearOf(const QString& expr) const;
     QString dayOf(const QString& expr) const;
+    // A date expression as text: "12/2/2010" (short) or "12/02/2010" (padded); NULL stays NULL.
+    QString shortDateText(const QString& expr) const;
+    QString paddedDateText(const QString& expr) const;
+    // The date of three integer expressions (year, month, day), comparable with dateOf().
+    QString makeDate(const QString& year, const QString& month, const QString& day) const;
+    // A bound date value ('?') as a date, comparable with dateOf().
+    QString boundDate() const { return isSQLite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS date)"); }
     // CAST(expr AS text) in the dialect's spelling.
     QString toText(const QString& expr) const;
     // Binary column type name.

@@ -40,6 +40,10 @@ bool toBit(const QVariant& v)
     return v.toLongLong() != 0;
 }
 
+namespace {
+bool readIsoText(const QString& s, QDate& date, QTime& time);
+}
+
 QDateTime toDateTime(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -48,16 +52,13 @@ QDateTime toDateTime(const QVariant& v)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
-    const QString s = v.toString().trimmed();
-    if (s.isEmpty())
-        return QDateTime();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return QDateTime::fromString(s, Qt::ISODate);
+    // Stored text is read by the one reader the grids use too, so a value shows the same
+    // (or is empty the same) in a grid and in an editor.
+    QDate d;
+    QTime t;
+    if (readIsoText(v.toString().trimmed(), d, t))
+        return QDateTime(d, t);
+    return QDateTime();
 }
 
 QDate toDate(const QVariant& v)
@@ -148,6 +149,9 @@ bool readIsoText(const QString& s, QDate& date, QTime& time)
             return false;
         i = 19;
         if (i < n && s[i] == u'.') {
+            // A fraction needs digits: "15:04:01." is no time.
+            if (i + 1 >= n || !s[i + 1].isDigit())
+                return false;
             int scale = 100;
             for (++i; i < n && s[i].isDigit(); ++i, scale /= 10)
                 ms += (s[i].unicode() - u'0') * scale;

@@ -637,17 +637,31 @@ bool readNumber(const QString& text, double* value)
         if (!takeSign())
             return false;
     }
-    // Digits with thousands separators in the whole part, an optional fraction and exponent.
+    // Digits in the whole part, grouped by commas in threes ("1,250.50") or not at all: a
+    // comma anywhere else ("12,50", "1,5") is not a thousands separator and the text is no
+    // number. Then an optional fraction and exponent.
     qsizetype i = 0;
     const qsizetype n = s.size();
     QString plain;
     plain.reserve(n);
     bool digits = false;
-    while (i < n && (s[i].isDigit() || (s[i] == QLatin1Char(',') && digits))) {
-        if (s[i] != QLatin1Char(','))
-            plain.append(s[i]), digits = true;
+    int groupDigits = 0;      // digits since the last comma (or the start)
+    bool grouped = false;
+    while (i < n && (s[i].isDigit() || s[i] == QLatin1Char(','))) {
+        if (s[i] == QLatin1Char(',')) {
+            if (!digits || groupDigits > 3 || (grouped && groupDigits != 3))
+                return false;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            plain.append(s[i]);
+            digits = true;
+            ++groupDigits;
+        }
         ++i;
     }
+    if (grouped && groupDigits != 3)
+        return false;
     if (i < n && s[i] == QLatin1Char('.')) {
         plain.append(QLatin1Char('.'));
         ++i;
@@ -675,6 +689,16 @@ bool readNumber(const QString& text, double* value)
         return false;
     if (value)
         *value = negative ? -v : v;
+    return true;
+}
+
+bool readAmount(const QString& text, double* value)
+{
+    double v = 0;
+    if (!readNumber(text, &v) || !(std::fabs(v) < kLargestAmount))
+        return false;
+    if (value)
+        *value = v;
     return true;
 }
 

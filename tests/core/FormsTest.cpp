@@ -125,13 +125,15 @@ TEST(UnexpectedErrors, AreShownWithTheCursorRestored)
     const bool result = core::runGuarded([] {
         ferrow::WaitCursor wait;
         QApplication::setOverrideCursor(Qt::WaitCursor); // one left over by a handler without a guard
-        throw db::DbError("The query \"SELECT x\" failed", "no such column: x");
+        throw db::DbError("The database could not carry out the request.", "no such column: x");
         return true;
     });
     EXPECT_FALSE(result);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_TRUE(messages.last().text.contains("no such column: x"));
+    // The user is told what failed in plain words; the driver's text is for the log only.
+    EXPECT_TRUE(messages.last().text.contains("The database could not carry out the request."));
+    EXPECT_FALSE(messages.last().text.contains("no such column"));
     EXPECT_EQ(messages.last().title, "Unexpected Error");
     EXPECT_EQ(messages.last().icon, ferrow::vbCritical);
 

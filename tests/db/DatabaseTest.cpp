@@ -29,7 +29,7 @@ TEST(ConnectionString, ParsesOrNamesTheBadKey)
     const ConnCase cases[] = {
         {"Driver=SQLite;Database=/tmp/x.db", true, "", DriverKind::SQLite, "/tmp/x.db", 5432},
         {"driver=sqlite; database = rel/x.db ;", true, "", DriverKind::SQLite, "/base/rel/x.db", 5432},
-        {"Driver=PostgreSQL;Host=h;Port=6543;Database=d;User=u;Password=p;w", false, "\"w\"", DriverKind::PostgreSQL, "", 0},
+        {"Driver=PostgreSQL;Host=h;Port=6543;Database=d;User=u;Password=p;w", false, "part 7", DriverKind::PostgreSQL, "", 0},
         {"Driver=PostgreSQL;Host=h;Port=6543;Database=d;User=u", true, "", DriverKind::PostgreSQL, "d", 6543},
         {"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=", true, "", DriverKind::PostgreSQL, "d", 5432},
         {"Driver=SQLite;Databse=/tmp/x.db", false, "Databse", DriverKind::SQLite, "", 0},

@@ -84,6 +84,29 @@ TEST(FormatNumber, ReadNumberGivesTheValue)
     }
 }
 
+TEST(FormatNumber, CommasGroupThreeDigitsOrTheTextIsNoNumber)
+{
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {{"1,250.50", true}, {"12,345,678", true}, {"999,999", true}, {"12,50", false},
+                 {"1,5", false},     {"1,2345", false},    {"1234,567", false}, {"1,", false},
+                 {"1,,000", false},  {"1,000,00", false},  {",100", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(readNumber(c.text), c.number) << c.text;
+}
+
+TEST(FormatNumber, AmountsStayBelowABillion)
+{
+    double v = 0;
+    EXPECT_TRUE(ferrow::readAmount("999,999,999.99", &v));
+    EXPECT_DOUBLE_EQ(v, 999999999.99);
+    EXPECT_TRUE(ferrow::readAmount("(5.00)", &v));
+    EXPECT_DOUBLE_EQ(v, -5);
+    for (const char* text : {"1,000,000,000", "-1e9", "9.3e14", "1e308", "12,50"})
+        EXPECT_FALSE(ferrow::readAmount(text, &v)) << text;
+}
+
 TEST(FormatDate, CaseTable)
 {
     const Case cases[] = {

@@ -98,6 +98,7 @@ private:
     void records(Contract& c, int index);
     void contacts();
     void invoices();
+    void creditInvoice();
     void calendarAndTime();
     void onsiteReports();
     void documents();
@@ -138,6 +139,7 @@ void Loader::load()
     contracts();
     contacts();
     invoices();
+    creditInvoice();
     calendarAndTime();
     onsiteReports();
     documents();
@@ -695,6 +697,21 @@ void Loader::invoices()
                       ") Monthly Compliance Service",
          1, 1200.0, c3.id, "Contract", QStringLiteral("%1-%2").arg(coachStart.year()).arg(coachStart.month()), "",
          "Service Contract");
+}
+
+// A month billed twice and credited back, not sent yet: sending it makes a credit memo.
+void Loader::creditInvoice()
+{
+    const Contract& c = contracts_.at(1);
+    const QDate date = today_.addDays(-2);
+    Fields f = {{"CustomerID", clients_.at(c.client).id}, {"InvoiceDate", date}, {"ContractID", c.id},
+                {"PONumber", ""}, {"DueDate", date}, {"Subtotal", -425.0}, {"Tax", 0.0}, {"Total", -425.0},
+                {"Paid", 0.0}, {"QBID", QVariant()}, {"NeedsUpdated", QVariant()}, {"QBTaxItemName", ""}};
+    f += audit("cjensen", 2);
+    const qint64 inv = add("Invoice", f);
+    add("InvoiceItems", {{"InvoiceID", inv}, {"Row", 1}, {"Description", "Credit: monthly compliance service billed twice"},
+                         {"Qty", 1}, {"PriceEach", -425.0}, {"PriceExt", -425.0}, {"ContractID", c.id},
+                         {"ItemType", "Contract"}, {"BillPeriod", ""}, {"ItemID", ""}, {"QBItemName", "Service Contract"}});
 }
 
 void Loader::calendarAndTime()

@@ -82,6 +82,12 @@ int addAdmin(db::Database& database, const QString& user, bool force)
         err << "No password given; nothing was changed.\n";
         return 1;
     }
+    // The login window ignores blanks around what is typed, so such a password could never
+    // be entered.
+    if (password != password.trimmed()) {
+        err << "A password may not begin or end with a blank; nothing was changed.\n";
+        return 1;
+    }
     const QVariant adminType = database.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"Admin"});
     if (!adminType.isValid())
         throw db::DbError("The database has no employee type \"Admin\"; run ferrow-admin init first");

@@ -1,0 +1,268 @@
+#include "billing/frmBillingNavigator.h"
+
+#include "core/Application.h"
+#include "core/Interfaces.h"
+#include "core/modMain.h"
+#include "db/Money.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+#include "reports/modReports.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kHeaders[frmBillingNavigator::ColCount] = {
+    "Bill", "Type", "CustomerID", "Customer", "Contract ID", "Description", "Qty", "Price Each", "Price Ext.",
+    "Bill Period", "Item ID", "QB Item Name"};
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("M/d/yyyy");
+    return d;
+}
+
+QString plain(double v) { return QString::number(v, 'g', 15); }
+
+} // namespace
+
+frmBillingNavigator::frmBillingNavigator(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmBillingNavigator");
+    setWindowTitle("Billing Navigator");
+
+    auto* Label1 = new QLabel("Bill Thru:", this);
+    Label1->setObjectName("Label1");
+    dtAsOf = datePicker(this, "dtAsOf");
+    btnRefresh = button(this, "btnRefresh", "Refresh");
+    btnSelectAll = button(this, "btnSelectAll", "Select All");
+    btnSelectNone = button(this, "btnSelectNone", "Select None");
+    btnPrint = button(this, "btnPrint", "Print");
+    auto* Label3 = new QLabel("Invoice Date", this);
+    Label3->setObjectName("Label3");
+    dtInvoiceDate = datePicker(this, "dtInvoiceDate");
+    btnCreateInvoices = button(this, "btnCreateInvoices", "Create Invoices");
+    btnExit = button(this, "btnExit", "Exit");
+
+    auto* top = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, dtAsOf, btnRefresh, btnSelectAll, btnSelectNone,
+                                                       btnPrint, Label3, dtInvoiceDate, btnCreateInvoices})
+        top->addWidget(w);
+    top->addStretch(1);
+    top->addWidget(btnExit);
+
+    Frame1 = new QGroupBox("Billing", this);
+    Frame1->setObjectName("Frame1");
+    vsfgBilling = new ferrow::FlexGrid(Frame1);
+    vsfgBilling->setObjectName("vsfgBilling");
+    // The list's order groups lines into invoices: a header click must not re-sort it.
+    vsfgBilling->setSortOnHeaderClick(false);
+    auto* frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(vsfgBilling);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName("lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Frame1, 1);
+    layout->addWidget(lblStatus);
+
+    connect(btnRefresh, &QPushButton::clicked, this, &frmBillingNavigator::btnRefresh_Click);
+    connect(btnSelectAll, &QPushButton::clicked, this, &frmBillingNavigator::btnSelectAll_Click);
+    connect(btnSelectNone, &QPushButton::clicked, this, &frmBillingNavigator::btnSelectNone_Click);
+    connect(btnCreateInvoices, &QPushButton::clicked, this, &frmBillingNavigator::btnCreateInvoices_Click);
+    connect(btnPrint, &QPushButton::clicked, this, &frmBillingNavigator::btnPrint_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmBillingNavigator::btnExit_Click);
+    connect(vsfgBilling, &ferrow::FlexGrid::DblClick, this, &frmBillingNavigator::vsfgBilling_DblClick);
+    connect(vsfgBilling, &ferrow::FlexGrid::BeforeEdit, this, &frmBillingNavigator::vsfgBilling_BeforeEdit);
+    connect(vsfgBilling, &ferrow::FlexGrid::AfterEdit, this, &frmBillingNavigator::vsfgBilling_AfterEdit);
+
+    // Form_Load: the header only, both dates today; the list stays empty until "Refresh".
+    resize(977, 648);
+    InitBillingGrid();
+    FormatBillingGrid();
+    const QDate today = ferrow::clock().today();
+    dtInvoiceDate->setDate(today);
+    dtAsOf->setDate(today);
+}
+
+void frmBillingNavigator::InitBillingGrid()
+{
+    vsfgBilling->setRows(0);
+    vsfgBilling->setCols(ColCount);
+    QStringList header;
+    for (const char* h : kHeaders)
+        header << QString::fromLatin1(h);
+    vsfgBilling->addItem(header.join('\t'));
+    FormatBillingGrid();
+}
+
+void frmBillingNavigator::FormatBillingGrid()
+{
+    vsfgBilling->setFixedRows(1);
+    for (int c = 0; c < ColCount; ++c) {
+        vsfgBilling->setColAlignment(c, Qt::AlignCenter);
+        vsfgBilling->setFixedAlignment(c, Qt::AlignCenter);
+    }
+    vsfgBilling->setColDataType(ColBill, ferrow::FlexGrid::TypeBoolean);
+    vsfgBilling->setColHidden(ColCustomerID, true);
+    vsfgBilling->setColHidden(ColBillPeriod, true);
+    vsfgBilling->setColHidden(ColItemID, true);
+    vsfgBilling->setColFormat(ColPriceEach, "$#,###.##");
+    vsfgBilling->setColFormat(ColPriceExt, "$#,###.##");
+    // The tick and the amounts may be changed; what identifies a charge may not.
+    for (int c : {ColBill, ColDescription, ColQty, ColPriceEach, ColPriceExt})
+        vsfgBilling->setColEditable(c, true);
+    vsfgBilling->autoSize(0, ColCount - 1);
+}
+
+void frmBillingNavigator::FillBillingGrid()
+{
+    ferrow::WaitCursor wait;
+    InitBillingGrid();
+    const data::billing::RefillResult result =
+        data::billing::refill(db::current(), modMain::UserName, dtAsOf->date());
+    QList<QStringList> rows;
+    rows.reserve(result.lines.size());
+    for (const data::billing::Line& l : result.lines)
+        rows << QStringList{"0", l.itemType, QString::number(l.customerID), l.customerName,
+                            QString::number(l.contractID), l.description, plain(l.qty), plain(l.priceEach),
+                            plain(l.priceExt), l.billPeriod, l.itemID, l.qbItemName};
+    vsfgBilling->appendRows(rows);
+    FormatBillingGrid();
+    QString status = QStringLiteral("%1 line(s) to bill.").arg(result.lines.size());
+    if (result.orphansSkipped > 0)
+        status += QStringLiteral(" %1 completed task(s) or test(s) were left out because their client contact "
+                                 "or contract no longer exists.")
+                      .arg(result.orphansSkipped);
+    lblStatus->setText(status);
+}
+
+QList<data::billing::Line> frmBillingNavigator::gridLines(bool tickedOnly) const
+{
+    QList<data::billing::Line> lines;
+    for (int r = 1; r < vsfgBilling->rows(); ++r) {
+        if (tickedOnly && !vsfgBilling->cellChecked(r, ColBill))
+            continue;
+        auto cell = [&](int c) { return vsfgBilling->textMatrix(r, c); };
+        auto number = [&](int c) {
+            double v = 0;
+            ferrow::readNumber(cell(c), &v);
+            return v;
+        };
+        data::billing::Line l;
+        l.itemType = cell(ColType);
+        l.customerID = cell(ColCustomerID).toLongLong();
+        l.customerName = cell(ColCustomer);
+        l.contractID = cell(ColContractID).toLongLong();
+        l.description = cell(ColDescription);
+        l.qty = number(ColQty);
+        l.priceEach = number(ColPriceEach);
+        l.priceExt = number(ColPriceExt);
+        l.billPeriod = cell(ColBillPeriod);
+        l.itemID = cell(ColItemID);
+        l.qbItemName = cell(ColQBItemName);
+        lines << l;
+    }
+    return lines;
+}
+
+void frmBillingNavigator::btnRefresh_Click() { FillBillingGrid(); }
+
+void frmBillingNavigator::setAllTicks(bool ticked)
+{
+    for (int r = 1; r < vsfgBilling->rows(); ++r)
+        vsfgBilling->setTextMatrix(r, ColBill, ticked ? "True" : "False");
+}
+
+void frmBillingNavigator::btnSelectAll_Click() { setAllTicks(true); }
+
+void frmBillingNavigator::btnSelectNone_Click() { setAllTicks(false); }
+
+void frmBillingNavigator::btnCreateInvoices_Click()
+{
+    data::billing::CreateResult result;
+    {
+        ferrow::WaitCursor wait;
+        result = data::billing::createInvoices(db::current(), gridLines(true), dtInvoiceDate->date(),
+                                               modMain::UserName, ferrow::clock().now());
+        FillBillingGrid();
+    }
+    // Said once the work is done, so no lock is held while the message waits.
+    if (result.staleSkipped > 0)
+        ferrow::msgBox(QStringLiteral("%1 ticked line(s) had been invoiced by another user since the list was "
+                                      "filled and were not invoiced again. %2 invoice(s) were created.")
+                           .arg(result.staleSkipped)
+                           .arg(result.invoiceIDs.size()),
+                       ferrow::vbOKOnly, "Create Invoices", ferrow::vbInformation);
+}
+
+void frmBillingNavigator::btnPrint_Click()
+{
+    data::billing::writeReportRows(db::current(), modMain::UserID, gridLines(false));
+    modReports::PrintBillingReport(dtAsOf->date(), true);
+}
+
+void frmBillingNavigator::btnExit_Click() { close(); }
+
+void frmBillingNavigator::vsfgBilling_DblClick()
+{
+    const int row = vsfgBilling->row();
+    if (row < 1)
+        return;
+    const qint64 contractID = vsfgBilling->textMatrix(row, ColContractID).toLongLong();
+    if (contractID <= 0)
+        return;
+    if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
+        modMain::ShowNoViewPermission();
+        return;
+    }
+    ferrow::WaitCursor wait;
+    if (auto* workspace = core::open<core::ContractWorkspace>("frmContractEntry"))
+        workspace->LoadContractByID(contractID);
+}
+
+void frmBillingNavigator::vsfgBilling_BeforeEdit(int row, int col, bool& cancel)
+{
+    Q_UNUSED(cancel);
+    editedText_ = vsfgBilling->textMatrix(row, col);
+}
+
+void frmBillingNavigator::vsfgBilling_AfterEdit(int row, int col)
+{
+    if (col != ColQty && col != ColPriceEach && col != ColPriceExt)
+        return;
+    double v = 0;
+    if (!ferrow::readAmount(vsfgBilling->textMatrix(row, col), &v)) {
+        vsfgBilling->setTextMatrix(row, col, editedText_);
+        ferrow::msgBox(QStringLiteral("\"%1\" must be a number.").arg(QString::fromLatin1(kHeaders[col])),
+                       ferrow::vbOKOnly, "Invalid Number", ferrow::vbExclamation);
+        return;
+    }
+    vsfgBilling->setTextMatrix(row, col, plain(v));
+    if (col == ColPriceExt)
+        return;
+    double qty = 0, price = 0;
+    ferrow::readNumber(vsfgBilling->textMatrix(row, ColQty), &qty);
+    ferrow::readNumber(vsfgBilling->textMatrix(row, ColPriceEach), &price);
+    // Price times quantity, to the ten-thousandth as money is kept.
+    vsfgBilling->setTextMatrix(row, ColPriceExt, plain(db::Money::fromDouble(price).times(qty).toDouble()));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The billing navigator: gathers what is due up to a date, lets the user tick lines, turns
+// them into invoices and prints the list. The billing engine (data/Billing.h) does the work;
+// this window keeps the dialogue.
+#include "data/Billing.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace ferrow {
+class FlexGrid;
+}
+
+class frmBillingNavigator : public QWidget {
+    Q_OBJECT
+public:
+    // The grid's columns.
+    enum Column { ColBill, ColType, ColCustomerID, ColCustomer, ColContractID, ColDescription, ColQty,
+                  ColPriceEach, ColPriceExt, ColBillPeriod, ColItemID, ColQBItemName, ColCount };
+
+    explicit frmBillingNavigator(QWidget* parent = nullptr);
+
+    void FillBillingGrid();
+    void InitBillingGrid();
+    void FormatBillingGrid();
+    // The grid's rows as lines (cells as they stand, edits included); ticked rows only when asked.
+    QList<data::billing::Line> gridLines(bool tickedOnly) const;
+
+private slots:
+    void btnRefresh_Click();
+    void btnSelectAll_Click();
+    void btnSelectNone_Click();
+    void btnCreateInvoices_Click();
+    void btnPrint_Click();
+    void btnExit_Click();
+    void vsfgBilling_DblClick();
+    void vsfgBilling_BeforeEdit(int row, int col, bool& cancel);
+    void vsfgBilling_AfterEdit(int row, int col);
+
+private:
+    void setAllTicks(bool ticked);
+
+    QDateEdit* dtAsOf = nullptr;
+    QDateEdit* dtInvoiceDate = nullptr;
+    QPushButton* btnRefresh = nullptr;
+    QPushButton* btnSelectAll = nullptr;
+    QPushButton* btnSelectNone = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnCreateInvoices = nullptr;
+    QPushButton* btnExit = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    ferrow::FlexGrid* vsfgBilling = nullptr;
+    QLabel* lblStatus = nullptr;
+    QString editedText_;   // a cell's text before an in-place edit, to put back a bad number
+};

@@ -1,0 +1,354 @@
+#include "billing/frmQBSync.h"
+
+#include "billing/QBSyncRuns.h"
+#include "core/Application.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "data/QBSync.h"
+#include "db/Values.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using ferrow::FlexGrid;
+
+namespace {
+
+constexpr int twips(int t) { return t / 15; }
+
+// Columns of the two invoice lists.
+enum InvoiceCol {
+    ColTransfer = 0,
+    ColCustomer,
+    ColInvoice,
+    ColInvoiceDate,
+    ColDueDate,
+    ColPONumber,
+    ColSubtotal,
+    ColTax,
+    ColTotal,
+    ColNeedsUpdated,
+    ColQBRef,
+    ColResult,
+    ColTaxItemName,
+    InvoiceCols
+};
+// Columns of the deletion list.
+enum DeleteCol { DelTransfer = 0, DelInvoice, DelQBRef, DelResult, DeleteCols };
+
+const char* const kInvoiceHeader = "Transfer|Customer|Invoice|Invoice Date|Due Date|PO Number|Subtotal|Tax|Total|"
+                                   "Needs Updated|QB Ref Number|Result|QBTaxItemName";
+const char* const kDeleteHeader = "Transfer|Invoice|QB Ref Number|Result";
+
+// A number as the lists show it before formatting: its plain text, NULL as empty.
+QString numberText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString("");
+    return QString::number(db::toDouble(v), 'g', 15);
+}
+
+void startGrid(FlexGrid* g, const char* header)
+{
+    g->setRows(0);
+    QString format;
+    for (const QString& caption : QString::fromLatin1(header).split('|'))
+        format += (format.isEmpty() ? "^" : "|^") + caption;
+    g->setFormatString(format);
+    g->setFixedRows(1);
+}
+
+void finishGrid(FlexGrid* g, bool invoices)
+{
+    for (int c = 0; c < g->cols(); ++c) {
+        g->setColAlignment(c, Qt::AlignCenter);
+        g->setFixedAlignment(c, Qt::AlignCenter);
+    }
+    g->setColDataType(0, FlexGrid::TypeBoolean);
+    // Only the tick is the user's to change: every run reads what it sends from the database.
+    g->setColEditable(0, true);
+    if (invoices)
+        for (int c : {ColSubtotal, ColTax, ColTotal})
+            g->setColFormat(c, "$#,##0.00");
+    g->autoSize(0, g->cols() - 1);
+}
+
+void fillInvoiceGrid(FlexGrid* g, const QList<data::SyncListInvoice>& invoices)
+{
+    startGrid(g, kInvoiceHeader);
+    QList<QStringList> rows;
+    rows.reserve(invoices.size());
+    for (const data::SyncListInvoice& i : invoices)
+        rows.append({"False", i.customerName, QString::number(i.id), db::formatDbDate(i.invoiceDate),
+                     db::formatDbDate(i.dueDate), i.poNumber, numberText(i.subtotal), numberText(i.tax),
+                     numberText(i.total), i.needsUpdated, i.qbid, QString(""), i.qbTaxItemName});
+    g->appendRows(rows);
+    finishGrid(g, true);
+}
+
+void tickAll(FlexGrid* g, bool ticked)
+{
+    for (int r = 1; r < g->rows(); ++r)
+        g->setTextMatrix(r, 0, ticked ? "True" : "False");
+}
+
+QList<billing::SyncRow> rowsOf(FlexGrid* g, int idCol, int refCol, int resultCol)
+{
+    QList<billing::SyncRow> rows;
+    for (int r = 1; r < g->rows(); ++r)
+        rows.append({g->cellChecked(r, 0), g->textMatrix(r, idCol).trimmed().toLongLong(), g->textMatrix(r, refCol),
+                     g->textMatrix(r, resultCol)});
+    return rows;
+}
+
+void showRuns(FlexGrid* g, const QList<billing::SyncRow>& rows, int refCol, int resultCol)
+{
+    for (int i = 0; i < rows.size() && i + 1 < g->rows(); ++i) {
+        g->setTextMatrix(i + 1, refCol, rows[i].qbRef);
+        g->setTextMatrix(i + 1, resultCol, rows[i].result);
+    }
+    g->autoSize(0, g->cols() - 1);
+    // The results stand at the right of a wide list: bring them into view.
+    if (g->rows() > 1)
+        g->scrollTo(g->model()->index(0, resultCol), QAbstractItemView::PositionAtTop);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int widthTwips)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFixedSize(twips(widthTwips), twips(375));
+    return b;
+}
+
+FlexGrid* grid(QWidget* parent, const char* name)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(name);
+    return g;
+}
+
+} // namespace
+
+frmQBSync::frmQBSync(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmQBSync");
+    setWindowTitle("Quickbooks Sync");
+    buildUi();
+    Form_Load();
+}
+
+frmQBSync::~frmQBSync() = default;
+
+void frmQBSync::buildUi()
+{
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName("SSTab1");
+
+    struct TabSpec {
+        const char* caption;
+        FlexGrid** list;
+        const char* listName;
+        const char* selectAll;
+        const char* selectNone;
+        const char* refresh;
+        const char* action;
+        const char* actionCaption;
+        void (frmQBSync::*selectAllSlot)();
+        void (frmQBSync::*selectNoneSlot)();
+        void (frmQBSync::*refreshSlot)();
+        void (frmQBSync::*actionSlot)();
+    };
+    const TabSpec tabs[] = {
+        {"Send New Invoices", &vsfgNew, "vsfgNew", "btnNewSelectAll", "btnNewSelectNone", "btnRefreshNew",
+         "btnSendNewInvoices", "Send New Invoices To QB", &frmQBSync::btnNewSelectAll_Click,
+         &frmQBSync::btnNewSelectNone_Click, &frmQBSync::btnRefreshNew_Click, &frmQBSync::btnSendNewInvoices_Click},
+        {"Update Invoices", &vsfgUpdate, "vsfgUpdate", "btnUpdateSelectAll", "btnUpdateSelectNone", "btnRefreshUpdate",
+         "btnUpdateExistingInvoices", "Update Existing Invoices", &frmQBSync::btnUpdateSelectAll_Click,
+         &frmQBSync::btnUpdateSelectNone_Click, &frmQBSync::btnRefreshUpdate_Click,
+         &frmQBSync::btnUpdateExistingInvoices_Click},
+        {"Delete Old Invoices", &vsfgDelete, "vsfgDelete", "btnDeleteSelectAll", "btnDeleteSelectNone",
+         "btnRefreshDeleteGrid", "btnDeleteOldInvoices", "Remove Old Invoices From QB",
+         &frmQBSync::btnDeleteSelectAll_Click, &frmQBSync::btnDeleteSelectNone_Click,
+         &frmQBSync::btnRefreshDeleteGrid_Click, &frmQBSync::btnDeleteOldInvoices_Click},
+    };
+    for (const TabSpec& t : tabs) {
+        auto* page = new QWidget(SSTab1);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(twips(105));
+        QPushButton* all = button(page, t.selectAll, "Select All", 1455);
+        QPushButton* none = button(page, t.selectNone, "Select None", 1455);
+        QPushButton* refresh = button(page, t.refresh, "Refresh Grid", 2895);
+        QPushButton* action = button(page, t.action, t.actionCaption, 2895);
+        buttons->addWidget(all);
+        buttons->addWidget(none);
+        buttons->addWidget(refresh);
+        buttons->addWidget(action);
+        connect(all, &QPushButton::clicked, this, t.selectAllSlot);
+        connect(none, &QPushButton::clicked, this, t.selectNoneSlot);
+        connect(refresh, &QPushButton::clicked, this, t.refreshSlot);
+        connect(action, &QPushButton::clicked, this, t.actionSlot);
+        if (t.list == &vsfgNew) {
+            QPushButton* remove = button(page, "btnRemove", "Remove From Sync List", 2895);
+            buttons->addWidget(remove);
+            connect(remove, &QPushButton::clicked, this, &frmQBSync::btnRemove_Click);
+        }
+        buttons->addStretch(1);
+        *t.list = grid(page, t.listName);
+        auto* box = new QVBoxLayout(page);
+        box->setContentsMargins(twips(120), twips(120), twips(120), twips(120));
+        box->setSpacing(twips(105));
+        box->addLayout(buttons);
+        box->addWidget(*t.list, 1);
+        SSTab1->addTab(page, t.caption);
+    }
+
+    btnExit = button(this, "btnExit", "Exit", 1455);
+    connect(btnExit, &QPushButton::clicked, this, &frmQBSync::btnExit_Click);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnExit);
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(twips(120), twips(120), twips(120), twips(120));
+    top->addWidget(SSTab1, 1);
+    top->addLayout(bottom);
+}
+
+void frmQBSync::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (QMdiSubWindow* frame = forms::frameOf(this))
+        frame->resize(twips(14000), twips(8000));
+}
+
+void frmQBSync::Form_Load()
+{
+    ferrow::WaitCursor wait;
+    resize(twips(14000), twips(8000));
+    SSTab1->setCurrentIndex(0);
+    core::runGuarded([&] {
+        LoadNewGrid();
+        LoadUpdateGrid();
+        LoadDeleteGrid();
+        return true;
+    });
+}
+
+billing::QBSyncRuns& frmQBSync::runs()
+{
+    if (!runs_)
+        runs_ = std::make_unique<billing::QBSyncRuns>(billing::accountingTransport());
+    return *runs_;
+}
+
+// --- lists ----------------------------------------------------------------------------------
+
+void frmQBSync::LoadNewGrid()
+{
+    fillInvoiceGrid(vsfgNew, data::invoicesToSend());
+}
+
+void frmQBSync::LoadUpdateGrid()
+{
+    fillInvoiceGrid(vsfgUpdate, data::invoicesToUpdate());
+}
+
+void frmQBSync::LoadDeleteGrid()
+{
+    startGrid(vsfgDelete, kDeleteHeader);
+    QList<QStringList> rows;
+    for (const data::QueuedDeletion& q : data::queuedDeletions())
+        rows.append({"False", QString::number(q.invoiceId), q.qbid, QString("")});
+    vsfgDelete->appendRows(rows);
+    finishGrid(vsfgDelete, false);
+}
+
+void frmQBSync::btnNewSelectAll_Click() { tickAll(vsfgNew, true); }
+void frmQBSync::btnNewSelectNone_Click() { tickAll(vsfgNew, false); }
+void frmQBSync::btnUpdateSelectAll_Click() { tickAll(vsfgUpdate, true); }
+void frmQBSync::btnUpdateSelectNone_Click() { tickAll(vsfgUpdate, false); }
+void frmQBSync::btnDeleteSelectAll_Click() { tickAll(vsfgDelete, true); }
+void frmQBSync::btnDeleteSelectNone_Click() { tickAll(vsfgDelete, false); }
+
+void frmQBSync::btnRefreshNew_Click()
+{
+    ferrow::WaitCursor wait;
+    core::runGuarded([&] { LoadNewGrid(); return true; });
+}
+
+void frmQBSync::btnRefreshUpdate_Click()
+{
+    ferrow::WaitCursor wait;
+    core::runGuarded([&] { LoadUpdateGrid(); return true; });
+}
+
+void frmQBSync::btnRefreshDeleteGrid_Click()
+{
+    ferrow::WaitCursor wait;
+    core::runGuarded([&] { LoadDeleteGrid(); return true; });
+}
+
+void frmQBSync::btnExit_Click()
+{
+    if (QMdiSubWindow* frame = forms::frameOf(this))
+        frame->close();
+    else
+        close();
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+void frmQBSync::btnRemove_Click()
+{
+    if (ferrow::msgBox("Are you sure you want to mark the selected invoices to be removed from the Sync List?",
+                       ferrow::vbYesNo, "Confirmation") != ferrow::vbYes)
+        return;
+    ferrow::WaitCursor wait;
+    QList<qint64> ids;
+    for (const billing::SyncRow& row : rowsOf(vsfgNew, ColInvoice, ColQBRef, ColResult))
+        if (row.ticked && row.result != billing::kSuccessful)
+            ids.append(row.invoiceId);
+    core::runGuarded([&] {
+        data::removeFromSyncList(ids, data::removedMarker(modMain::UserName, ferrow::clock().now()));
+        LoadNewGrid();
+        return true;
+    });
+}
+
+void frmQBSync::btnSendNewInvoices_Click()
+{
+    ferrow::WaitCursor wait;
+    QList<billing::SyncRow> rows = rowsOf(vsfgNew, ColInvoice, ColQBRef, ColResult);
+    runs().sendNewInvoices(rows);
+    showRuns(vsfgNew, rows, ColQBRef, ColResult);
+    core::runGuarded([&] { LoadUpdateGrid(); return true; });
+}
+
+void frmQBSync::btnUpdateExistingInvoices_Click()
+{
+    ferrow::WaitCursor wait;
+    QList<billing::SyncRow> rows = rowsOf(vsfgUpdate, ColInvoice, ColQBRef, ColResult);
+    const bool queued = runs().updateExistingInvoices(rows);
+    showRuns(vsfgUpdate, rows, ColQBRef, ColResult);
+    // A replaced transaction that could not be deleted now waits on the third list.
+    if (queued)
+        core::runGuarded([&] { LoadDeleteGrid(); return true; });
+}
+
+void frmQBSync::btnDeleteOldInvoices_Click()
+{
+    ferrow::WaitCursor wait;
+    QList<billing::SyncRow> rows = rowsOf(vsfgDelete, DelInvoice, DelQBRef, DelResult);
+    runs().removeOldInvoices(rows);
+    showRuns(vsfgDelete, rows, DelQBRef, DelResult);
+}

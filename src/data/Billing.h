@@ -1,0 +1,71 @@
+#pragma once
+// The billing engine: each user's list of uninvoiced charges (contract months, billable drug
+// and alcohol tests, completed client contact tasks) and the invoices made from ticked lines.
+// No widgets: the billing navigator is its dialogue, and the benchmark and tests call it too.
+#include "db/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace data::billing {
+
+// The names the list and the invoices use for the two fixed kinds of line.
+inline const char* const kContractType = "Contract";
+inline const char* const kDrugTestType = "Drug And Alcohol Test";
+// The contact task type that prices and names every drug and alcohol test.
+inline constexpr qint64 kDrugTestTaskType = 4;
+
+// One line of the billing list, as the list shows it and as an invoice line is written.
+struct Line {
+    QString itemType;
+    qint64 customerID = 0;
+    qint64 contractID = 0;
+    QString customerName;
+    QString description;
+    double qty = 0;
+    double priceEach = 0;
+    double priceExt = 0;
+    QString billPeriod;   // "2010-3" on contract month lines, empty on the others
+    QString itemID;       // the test's or task's ID, empty on contract month lines
+    QString qbItemName;
+};
+
+struct RefillResult {
+    QList<Line> lines;    // in the list's order
+    // Completed, uninvoiced tasks and billable tests whose contact or contract no longer
+    // exists: left out of the list (they cannot be billed to anybody).
+    int orphansSkipped = 0;
+};
+
+// Rebuilds userName's rows of tmpBilling for charges up to billThru and returns them in the
+// list's order (client name, client, contract, kind). One transaction; other users' rows are
+// not touched.
+RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru);
+
+// The SQL that computes the candidates of the three kinds (as the refill inserts them), for the
+// benchmark to time bare. Values bound: userName, billThru.
+QList<db::Sql> candidateQueries(const db::Dialect& dialect, const QString& userName, const QDate& billThru);
+
+// "January" … "December" for "1" … "12"; "NA" for anything else.
+QString GetMonthName(const QString& month);
+
+struct CreateResult {
+    QList<qint64> invoiceIDs;
+    // Ticked lines that somebody else invoiced since the list was filled: not billed again.
+    int staleSkipped = 0;
+};
+
+// Turns ticked lines (in list order) into one invoice per run of lines of one client and
+// contract, writes the lines, marks billed tests and tasks with their invoice. One
+// transaction: all of it is written, or nothing. Each charge is checked again inside the
+// transaction, so none is ever billed twice.
+CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
+                            const QString& userName, const QDateTime& now);
+
+// Replaces userID's rows of the billing report's work table with these lines (all of them,
+// ticked or not), in one transaction; other users' rows stay.
+void writeReportRows(db::Database& database, qint64 userID, const QList<Line>& lines);
+
+} // namespace data::billing

@@ -1,0 +1,131 @@
+#include "data/QBSync.h"
+
+#include "db/Values.h"
+
+namespace data {
+
+namespace {
+
+QList<SyncListInvoice> readList(db::Database& database, const QString& where)
+{
+    const db::Dialect& d = database.dialect();
+    QSqlQuery q = database.query(
+        "SELECT Customer.Name AS CustomerName, Invoice.ID, Invoice.InvoiceDate, Invoice.DueDate, Invoice.PONumber, "
+        "Invoice.Subtotal, Invoice.Tax, Invoice.Total, Invoice.NeedsUpdated, Invoice.QBID, Invoice.QBTaxItemName "
+        "FROM Invoice LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID WHERE " + where +
+        " ORDER BY " + d.asc(d.ci("Customer.Name")) + ", Invoice.ID");
+    QList<SyncListInvoice> rows;
+    while (q.next()) {
+        SyncListInvoice r;
+        r.customerName = db::toText(q.value(0));
+        r.id = db::toId(q.value(1));
+        r.invoiceDate = q.value(2);
+        r.dueDate = q.value(3);
+        r.poNumber = db::toText(q.value(4));
+        r.subtotal = q.value(5);
+        r.tax = q.value(6);
+        r.total = q.value(7);
+        r.needsUpdated = db::toText(q.value(8));
+        r.qbid = db::toText(q.value(9));
+        r.qbTaxItemName = db::toText(q.value(10));
+        rows.append(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<SyncListInvoice> invoicesToSend(db::Database& database)
+{
+    return readList(database, "(Invoice.QBID IS NULL OR Invoice.QBID = '')");
+}
+
+QList<SyncListInvoice> invoicesToUpdate(db::Database& database)
+{
+    return readList(database, "Invoice.NeedsUpdated IS NOT NULL AND Invoice.NeedsUpdated <> '' "
+                              "AND Invoice.QBID IS NOT NULL AND Invoice.QBID <> ''");
+}
+
+QList<QueuedDeletion> queuedDeletions(db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT InvoiceID, QBID FROM QBInvoicesToBeDeleted ORDER BY InvoiceID");
+    QList<QueuedDeletion> rows;
+    while (q.next())
+        rows.append({db::toId(q.value(0)), db::toText(q.value(1))});
+    return rows;
+}
+
+bool removeQueuedDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
+{
+    return database.exec("DELETE FROM QBInvoicesToBeDeleted WHERE InvoiceID = ? AND QBID = ?", {invoiceId, qbid}) > 0;
+}
+
+void queueDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
+{
+    database.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) VALUES (?, ?)", {invoiceId, qbid});
+}
+
+std::optional<SyncInvoice> syncInvoice(qint64 invoiceId, db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT Invoice.ID, Customer.Name, Invoice.InvoiceDate, Invoice.DueDate, "
+                                 "Invoice.Total, Invoice.QBID FROM Invoice LEFT JOIN Customer ON "
+                                 "Invoice.CustomerID = Customer.ID WHERE Invoice.ID = ?",
+                                 {invoiceId});
+    if (!q.next())
+        return std::nullopt;
+    SyncInvoice inv;
+    inv.id = db::toId(q.value(0));
+    inv.customerName = db::toText(q.value(1));
+    inv.invoiceDate = db::toDate(q.value(2));
+    inv.dueDate = db::toDate(q.value(3));
+    inv.total = db::Money::fromDouble(db::toDouble(q.value(4)));
+    inv.qbid = db::toText(q.value(5));
+    return inv;
+}
+
+QList<SyncInvoiceLine> syncInvoiceLines(qint64 invoiceId, db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT ItemType, Description, Qty, PriceEach FROM InvoiceItems WHERE InvoiceID = ? "
+                                 "ORDER BY Row, ID",
+                                 {invoiceId});
+    QList<SyncInvoiceLine> lines;
+    while (q.next())
+        lines.append({db::toText(q.value(0)), db::toText(q.value(1)), db::toDouble(q.value(2)),
+                      db::Money::fromDouble(db::toDouble(q.value(3)))});
+    return lines;
+}
+
+std::optional<AccountingCustomer> accountingCustomer(const QString& name, db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT Address1, Address2, City, State, Zip, Phone1, Phone2, Fax, PrimaryContact, "
+                                 "Email FROM Customer WHERE " + database.dialect().ci("Name") + " = ? ORDER BY ID "
+                                 "LIMIT 1",
+                                 {name});
+    if (!q.next())
+        return std::nullopt;
+    AccountingCustomer c;
+    QString* fields[] = {&c.address1, &c.address2, &c.city,  &c.state,   &c.zip,
+                         &c.phone1,   &c.phone2,   &c.fax,   &c.contact, &c.email};
+    for (int i = 0; i < 10; ++i)
+        *fields[i] = db::toText(q.value(i));
+    return c;
+}
+
+QString removedMarker(const QString& userName, const QDateTime& at)
+{
+    return "Removed - " + userName + " - " + db::formatDateTime(at);
+}
+
+int removeFromSyncList(const QList<qint64>& invoiceIds, const QString& marker, db::Database& database)
+{
+    db::Transaction transaction(database);
+    int marked = 0;
+    for (qint64 id : invoiceIds)
+        marked += database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
+                                "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
+                                {marker, id});
+    transaction.commit();
+    return marked;
+}
+
+} // namespace data

@@ -1,0 +1,312 @@
+// The three sync runs against a local company file: what reaches the accounting package, what
+// is stored on the invoices, and where a run stops.
+#include "QBSyncFixture.h"
+
+using billing::kSuccessful;
+using billing::QBSyncRuns;
+using billing::SyncRow;
+using namespace qbsync_test;
+
+TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
+{
+    struct Case {
+        double qty;
+        const char* text;
+    };
+    for (const Case& c : {Case{2, "2"}, Case{1.5, "1.5"}, Case{2.456, "2.46"}, Case{2.455, "2.46"}, Case{2.445, "2.44"},
+                          Case{0.005, "0"}, Case{-1.25, "-1.25"}, Case{1234567.5, "1234567.5"}})
+        EXPECT_EQ(billing::quantityText(c.qty).toStdString(), std::string(c.text)) << c.qty;
+
+    struct Price {
+        double each;
+        int sign;
+        qint32 cents;
+    };
+    for (const Price& p : {Price{12.5, 1, 1250}, Price{12.5, -1, -1250}, Price{0.125, 1, 12}, Price{0.375, 1, 38},
+                           Price{1.005, 1, 100}, Price{1.015, 1, 102}, Price{-0.125, -1, 12}, Price{-110.25, -1, 11025}})
+        EXPECT_EQ(billing::priceCents(db::Money::fromDouble(p.each), p.sign), p.cents) << p.each << " x " << p.sign;
+
+    EXPECT_THROW(billing::priceCents(db::Money::fromDouble(30000000.0), 1), ferrow::qb::QbError);
+}
+
+class QBSyncRunsTest : public QBSyncFixture {};
+
+TEST_F(QBSyncRunsTest, SendsInvoicesAndCreditMemosWithTheirLines)
+{
+    const qint64 oneil = addClient("O'Neil & Sons <Freight>",
+                                   {{"Address1", QString("4100 Depot Road")}, {"City", QString("Dayton")},
+                                    {"State", QString("OH")}, {"Zip", QString("45402")},
+                                    {"Phone1", QString("(937) 555-0142")}, {"PrimaryContact", QString("Maria O'Neil")}});
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(oneil, 1012.5,
+                                  {{"Contract", "(March 2024) Monthly Compliance Service", 1, 850},
+                                   {"Driver File Review", "Files & <notes>", 2.455, 65.0},
+                                   {"Drug And Alcohol Test", "Random test", 1, 0.125}});
+    const qint64 credit = addInvoice(oneil, -110.25, {{"Contract", "Refund of March", 1, -110.25}});
+    const qint64 zero = addInvoice(harbor, 0, {{"Contract", "Courtesy month", 1, 0}});
+    const qint64 unticked = addInvoice(harbor, 40, {{"Contract", "April", 1, 40}});
+
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({inv, credit, zero, unticked});
+    rows[3].ticked = false;
+    runs.sendNewInvoices(rows);
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].result, kSuccessful) << i;
+        EXPECT_FALSE(rows[i].qbRef.isEmpty()) << i;
+    }
+    EXPECT_EQ(rows[3].result, "");
+    EXPECT_EQ(qbidOf(inv), rows[0].qbRef);
+    EXPECT_EQ(qbidOf(credit), rows[1].qbRef);
+    EXPECT_EQ(qbidOf(unticked), "");
+
+    // The customer was added once, from the client's record; the second row only found it.
+    EXPECT_EQ(customers(), (QStringList{"Harbor Line Carriers", "O'Neil & Sons <Freight>"}));
+    EXPECT_EQ(tap->count("CustomerAddRq"), 2);
+    const ferrow::qb::Element added = customer("O'Neil & Sons <Freight>");
+    EXPECT_EQ(added.child("BillAddress")->childText("Addr1"), "O'Neil & Sons <Freight>");
+    EXPECT_EQ(added.child("BillAddress")->childText("Addr2"), "4100 Depot Road");
+    EXPECT_EQ(added.child("BillAddress")->childText("PostalCode"), "45402");
+    EXPECT_EQ(added.childText("Contact"), "Maria O'Neil");
+
+    const auto invoice = heldById("Invoice", rows[0].qbRef);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->refNumber, QString::number(inv));
+    EXPECT_EQ(invoice->customer, "O'Neil & Sons <Freight>");
+    EXPECT_EQ(invoice->txnDate, "2024-03-28");
+    EXPECT_EQ(invoice->dueDate, "2024-04-27");
+    EXPECT_EQ(invoice->lines, (QStringList{"Contract|(March 2024) Monthly Compliance Service|1|850.00",
+                                           "Driver File Review|Files & <notes>|2.46|65.00",
+                                           "Drug And Alcohol Test|Random test|1|0.12"}));
+    // A negative total goes as a credit memo with the prices turned positive.
+    const auto memo = heldById("CreditMemo", rows[1].qbRef);
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->lines, (QStringList{"Contract|Refund of March|1|110.25"}));
+    EXPECT_TRUE(heldById("Invoice", rows[2].qbRef)) << "a total of 0 makes an invoice";
+
+    // A second press sends nothing again.
+    const int before = tap->requests.size();
+    runs.sendNewInvoices(rows);
+    EXPECT_EQ(tap->requests.size(), before);
+    EXPECT_EQ(held("Invoice").size(), 2);
+}
+
+TEST_F(QBSyncRunsTest, AnErrorStopsTheSendAtItsRow)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << addInvoice(harbor, 10 + i, {{"Contract", "Month", 1, 10.0 + i}});
+    // The third invoice's client no longer exists, so its customer name is empty.
+    d().exec("UPDATE Invoice SET CustomerID = 9999 WHERE ID = ?", {ids[2]});
+
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({ids[0], ids[1], ids[2], ids[3], ids[4]});
+    runs.sendNewInvoices(rows);
+
+    EXPECT_EQ(rows[0].result, kSuccessful);
+    EXPECT_EQ(rows[1].result, kSuccessful);
+    EXPECT_TRUE(rows[2].result.startsWith("Error 3140: There is an invalid reference to QuickBooks Customer \"\""))
+        << rows[2].result.toStdString();
+    for (int i = 3; i < 5; ++i) {
+        EXPECT_EQ(rows[i].result, "") << i;
+        EXPECT_EQ(qbidOf(ids[i]), "") << i;
+    }
+    EXPECT_EQ(held("Invoice").size(), 2);
+}
+
+TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 sentElsewhere = addInvoice(harbor, 10, {{"Contract", "Month", 1, 10}});
+    const qint64 noLines = addInvoice(harbor, 10, {});
+    const qint64 deleted = addInvoice(harbor, 15, {{"Contract", "Month", 1, 15}});
+    const qint64 inv = addInvoice(harbor, 20, {{"Contract", "Month", 1, 20}});
+    // Another copy sent the first invoice after this list was made, and deleted another.
+    d().exec("UPDATE Invoice SET QBID = ? WHERE ID = ?", {QString("77-1"), sentElsewhere});
+    d().exec("DELETE FROM Invoice WHERE ID = ?", {deleted});
+
+    // The new transaction's ID cannot be stored: the invoice table is out of reach just then.
+    tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
+        if (rq.contains("<InvoiceAddRq "))
+            d().exec("ALTER TABLE Invoice RENAME TO InvoiceAway");
+        return std::nullopt;
+    };
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({sentElsewhere, noLines, deleted, inv});
+    runs.sendNewInvoices(rows);
+    EXPECT_EQ(rows[0].result, "Already sent");
+    EXPECT_EQ(rows[0].qbRef, "77-1");
+    EXPECT_EQ(rows[1].result, "Error with invoice.");
+    EXPECT_EQ(rows[2].result, "Invoice no longer exists.");
+    const QString added = rows[3].qbRef;
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_TRUE(rows[3].result.startsWith("Error: sent to QuickBooks as " + added + ", but that ID could not be stored"))
+        << rows[3].result.toStdString();
+
+    // Once the table is back, the next press stores that ID and adds nothing.
+    tap->refuse = nullptr;
+    d().exec("ALTER TABLE InvoiceAway RENAME TO Invoice");
+    runs.sendNewInvoices(rows);
+    EXPECT_EQ(rows[3].result, kSuccessful);
+    EXPECT_EQ(rows[3].qbRef, added);
+    EXPECT_EQ(qbidOf(inv), added);
+    EXPECT_EQ(held("Invoice").size(), 1);
+    EXPECT_EQ(tap->count("InvoiceAddRq"), 1);
+}
+
+TEST_F(QBSyncRunsTest, OnlyAMissingCustomerIsAdded)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 20, {{"Contract", "Month", 1, 20}});
+    tap->refuse = [](const QString& rq) -> std::optional<std::pair<int, QString>> {
+        if (rq.contains("<CustomerQueryRq "))
+            return std::pair<int, QString>{1010, "System not available"};
+        return std::nullopt;
+    };
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({inv});
+    runs.sendNewInvoices(rows);
+    EXPECT_EQ(rows[0].result, "Error 1010: System not available");
+    EXPECT_EQ(tap->count("CustomerAddRq"), 0);
+    EXPECT_EQ(tap->count("InvoiceAddRq"), 0);
+    EXPECT_TRUE(customers().isEmpty());
+}
+
+TEST_F(QBSyncRunsTest, UpdatesInPlaceOrReplacesByKind)
+{
+    struct Case {
+        const char* what;
+        double firstTotal;
+        double newTotal;
+        double newPrice;
+        const char* keptAs;   // "Invoice" or "CreditMemo"
+        bool sameId;
+    };
+    const Case cases[] = {
+        {"invoice stays an invoice", 100, 150, 150, "Invoice", true},
+        {"credit memo is replaced", -100, -80, -80, "CreditMemo", false},
+        {"invoice turned credit", 100, -30, -30, "CreditMemo", false},
+        {"credit turned invoice", -100, 45, 45, "Invoice", false},
+    };
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    QBSyncRuns runs(tap);
+    for (const Case& c : cases) {
+        const qint64 inv = addInvoice(harbor, c.firstTotal, {{"Contract", "March", 1, c.firstTotal}});
+        QList<SyncRow> sent = rowsFor({inv});
+        runs.sendNewInvoices(sent);
+        ASSERT_EQ(sent[0].result, kSuccessful) << c.what;
+        const QString firstId = sent[0].qbRef;
+        const QString firstKind = c.firstTotal < 0 ? "CreditMemo" : "Invoice";
+
+        changeAndMark(inv, c.newTotal, {{"Contract", "April", 2, c.newPrice / 2}, {"Fee", "Late fee", 1, 0}},
+                      QDate(2024, 4, 2));
+        QList<SyncRow> rows = rowsFor({inv});
+        EXPECT_FALSE(runs.updateExistingInvoices(rows)) << c.what;
+        EXPECT_EQ(rows[0].result, kSuccessful) << c.what;
+        EXPECT_EQ(rows[0].qbRef == firstId, c.sameId) << c.what;
+        EXPECT_EQ(qbidOf(inv), rows[0].qbRef) << c.what;
+        EXPECT_TRUE(needsUpdatedOf(inv).isNull()) << c.what;
+
+        const auto now = heldById(c.keptAs, rows[0].qbRef);
+        ASSERT_TRUE(now) << c.what;
+        EXPECT_EQ(now->txnDate, "2024-04-02") << c.what;
+        EXPECT_EQ(now->refNumber, QString::number(inv)) << c.what;
+        const QString rate = ferrow::qb::amountText(qint64(std::abs(c.newPrice) * 50));
+        EXPECT_EQ(now->lines, (QStringList{"Contract|April|2|" + rate, "Fee|Late fee|1|0.00"})) << c.what;
+        // Credit memos made by an update carry no due date; invoices do.
+        EXPECT_EQ(now->dueDate, QString(c.keptAs) == "Invoice" ? "2024-04-17" : "") << c.what;
+        if (!c.sameId)
+            EXPECT_FALSE(heldById(firstKind, firstId)) << c.what << ": the old transaction is gone";
+    }
+    EXPECT_EQ(held("Invoice").size() + held("CreditMemo").size(), 4);
+}
+
+TEST_F(QBSyncRunsTest, AnUpdateThatCannotFinishLeavesTheOldTransactionSafe)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 lineless = addInvoice(harbor, -50, {{"Contract", "March", 1, -50}});
+    const qint64 stuck = addInvoice(harbor, -60, {{"Contract", "March", 1, -60}});
+    const qint64 gone = addInvoice(harbor, 70, {{"Contract", "March", 1, 70}});
+    QBSyncRuns runs(tap);
+    QList<SyncRow> sent = rowsFor({lineless, stuck, gone});
+    runs.sendNewInvoices(sent);
+    const QString linelessId = sent[0].qbRef, stuckId = sent[1].qbRef;
+
+    // No lines any more: nothing changes in the accounting package.
+    changeAndMark(lineless, -50, {}, QDate(2024, 4, 2));
+    // The old credit memo cannot be deleted: the new one stands and the old one is queued.
+    changeAndMark(stuck, -65, {{"Contract", "April", 1, -65}}, QDate(2024, 4, 2));
+    tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
+        if (rq.contains("<TxnDelRq ") && rq.contains(stuckId))
+            return std::pair<int, QString>{3170, "The transaction is in use."};
+        return std::nullopt;
+    };
+    // Deleted in the package by hand: the update stops with the package's answer.
+    changeAndMark(gone, 75, {{"Contract", "April", 1, 75}}, QDate(2024, 4, 2));
+    ask("TxnDelRq", [&](QXmlStreamWriter& w) {
+        w.writeTextElement("TxnDelType", "Invoice");
+        w.writeTextElement("TxnID", sent[2].qbRef);
+    });
+
+    QList<SyncRow> rows = rowsFor({lineless, stuck, gone});
+    EXPECT_TRUE(runs.updateExistingInvoices(rows));
+    EXPECT_EQ(rows[0].result, "Error with invoice.");
+    EXPECT_TRUE(heldById("CreditMemo", linelessId));
+    EXPECT_EQ(rows[1].result, kSuccessful);
+    EXPECT_EQ(qbidOf(stuck), rows[1].qbRef);
+    EXPECT_TRUE(heldById("CreditMemo", rows[1].qbRef));
+    EXPECT_TRUE(heldById("CreditMemo", stuckId));
+    const QList<data::QueuedDeletion> queued = data::queuedDeletions();
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0].invoiceId, stuck);
+    EXPECT_EQ(queued[0].qbid, stuckId);
+    EXPECT_TRUE(rows[2].result.startsWith("Error 500: ")) << rows[2].result.toStdString();
+    EXPECT_EQ(qbidOf(gone), sent[2].qbRef);
+}
+
+TEST_F(QBSyncRunsTest, DeletesQueuedTransactionsOfEitherKind)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 100, {{"Contract", "March", 1, 100}});
+    const qint64 credit = addInvoice(harbor, -40, {{"Contract", "Refund", 1, -40}});
+    const qint64 busy = addInvoice(harbor, 60, {{"Contract", "March", 1, 60}});
+    QBSyncRuns runs(tap);
+    QList<SyncRow> sent = rowsFor({inv, credit, busy});
+    runs.sendNewInvoices(sent);
+    // Deleted in the workspace: their transactions wait in the queue, with two that the
+    // package no longer holds.
+    for (int i = 0; i < 3; ++i)
+        data::queueDeletion(sent[i].invoiceId, sent[i].qbRef);
+    data::queueDeletion(501, "1ZZ-1700000000");
+    data::queueDeletion(502, "Removed - tester - 3/1/2024 9:00:00 AM");
+    tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
+        if (rq.contains("<TxnDelRq ") && rq.contains(sent[2].qbRef))
+            return std::pair<int, QString>{3170, "The transaction is in use."};
+        return std::nullopt;
+    };
+
+    QList<SyncRow> rows;
+    for (const data::QueuedDeletion& q : data::queuedDeletions())
+        rows.append({true, q.invoiceId, q.qbid, QString()});
+    rows.append({false, 503, "1YY-1", QString()});
+    runs.removeOldInvoices(rows);
+
+    // The failing row keeps its queue entry; the run goes on past it.
+    for (const SyncRow& r : rows) {
+        if (r.qbRef == sent[2].qbRef)
+            EXPECT_EQ(r.result, "Error 3170: The transaction is in use.");
+        else if (r.ticked)
+            EXPECT_EQ(r.result, kSuccessful) << r.qbRef.toStdString();
+        else
+            EXPECT_EQ(r.result, "");
+    }
+    EXPECT_TRUE(held("CreditMemo").isEmpty());
+    ASSERT_EQ(held("Invoice").size(), 1);
+    EXPECT_EQ(held("Invoice")[0].id, sent[2].qbRef);
+    const QList<data::QueuedDeletion> left = data::queuedDeletions();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].qbid, sent[2].qbRef);
+    // Each transaction went through the kind it is.
+    EXPECT_TRUE(tap->requests.filter("<TxnDelType>CreditMemo</TxnDelType>").size() == 1);
+}

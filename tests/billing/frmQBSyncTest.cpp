@@ -1,0 +1,213 @@
+// The accounting sync window: its three lists, ticking, the runs behind its buttons, and taking
+// invoices off the list to send.
+#include "QBSyncFixture.h"
+
+#include "billing/frmQBSync.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridModel.h"
+#include "support/Messages.h"
+#include "support/Widgets.h"
+
+#include <QTabWidget>
+
+using billing::kSuccessful;
+using ferrow::FlexGrid;
+using testing_support::child;
+using testing_support::click;
+using namespace qbsync_test;
+
+namespace {
+
+enum { ColTransfer = 0, ColCustomer = 1, ColInvoice = 2, ColInvoiceDate = 3, ColTotal = 8, ColQBRef = 10, ColResult = 11 };
+
+class frmQBSyncTest : public QBSyncFixture {
+protected:
+    void SetUp() override
+    {
+        QBSyncFixture::SetUp();
+        billing::setAccountingTransport(tap);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        billing::setAccountingTransport(nullptr);
+    }
+
+    frmQBSync& open()
+    {
+        form = std::make_unique<frmQBSync>();
+        return *form;
+    }
+    FlexGrid* grid(const char* name) { return child<FlexGrid>(form.get(), name); }
+    // The data row of the list that shows the invoice (0 when none).
+    int rowOf(FlexGrid* g, qint64 invoice, int col = ColInvoice)
+    {
+        for (int r = 1; r < g->rows(); ++r)
+            if (g->textMatrix(r, col) == QString::number(invoice))
+                return r;
+        return 0;
+    }
+
+    std::unique_ptr<frmQBSync> form;
+    testing_support::MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(frmQBSyncTest, ListsTheirInvoicesAndOnlyTheTickIsEditable)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 orphan = addInvoice(9999, 10, {{"Contract", "March", 1, 10}});
+    const qint64 unsent = addInvoice(harbor, 1234.5, {{"Contract", "March", 1, 1234.5}});
+    const qint64 marked = addInvoice(harbor, 20, {{"Contract", "March", 1, 20}}, QDate(2024, 3, 28), QString("5A-1"));
+    d().exec("UPDATE Invoice SET NeedsUpdated = 'Y' WHERE ID = ?", {marked});
+    data::queueDeletion(77, "6B-1");
+
+    open();
+    EXPECT_EQ(form->windowTitle(), "Quickbooks Sync");
+    auto* tabs = child<QTabWidget>(form.get(), "SSTab1");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->tabText(0), "Send New Invoices");
+    EXPECT_EQ(tabs->tabText(2), "Delete Old Invoices");
+
+    FlexGrid* fresh = grid("vsfgNew");
+    ASSERT_EQ(fresh->rows(), 3);
+    ASSERT_EQ(fresh->cols(), 13);
+    EXPECT_EQ(fresh->textMatrix(0, 10), "QB Ref Number");
+    EXPECT_EQ(fresh->textMatrix(1, ColInvoice), QString::number(orphan)) << "a missing client sorts first";
+    EXPECT_EQ(fresh->textMatrix(1, ColCustomer), "");
+    EXPECT_EQ(fresh->textMatrix(2, ColTransfer), "False");
+    EXPECT_EQ(fresh->textMatrix(2, ColInvoiceDate), "3/28/2024");
+    EXPECT_EQ(fresh->cellDisplayText(2, ColTotal), "$1,234.50");
+    EXPECT_EQ(rowOf(fresh, unsent), 2);
+    FlexGrid* update = grid("vsfgUpdate");
+    ASSERT_EQ(update->rows(), 2);
+    EXPECT_EQ(update->textMatrix(1, ColQBRef), "5A-1");
+    FlexGrid* deletions = grid("vsfgDelete");
+    ASSERT_EQ(deletions->rows(), 2);
+    EXPECT_EQ(deletions->textMatrix(1, 1), "77");
+    EXPECT_EQ(deletions->textMatrix(1, 2), "6B-1");
+
+    for (FlexGrid* g : {fresh, update, deletions})
+        for (int c = 0; c < g->cols(); ++c) {
+            const Qt::ItemFlags f = g->gridModel()->flags(g->gridModel()->index(0, c));
+            const bool editable = f & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+            EXPECT_EQ(editable, c == ColTransfer) << g->objectName().toStdString() << " column " << c;
+        }
+
+    click(form.get(), "btnNewSelectAll");
+    EXPECT_TRUE(fresh->cellChecked(1, 0) && fresh->cellChecked(2, 0));
+    EXPECT_FALSE(update->cellChecked(1, 0)) << "each tab ticks its own list";
+    click(form.get(), "btnNewSelectNone");
+    EXPECT_EQ(fresh->textMatrix(1, ColTransfer), "False");
+    click(form.get(), "btnDeleteSelectAll");
+    EXPECT_EQ(deletions->textMatrix(1, ColTransfer), "True");
+}
+
+TEST_F(frmQBSyncTest, SendsWhatTheDatabaseHoldsWhateverTheCellsSay)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 50, {{"Contract", "March", 2, 25}});
+    const qint64 sent = addInvoice(harbor, 20, {{"Contract", "March", 1, 20}}, QDate(2024, 3, 28), QString("5A-1"));
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    const int row = rowOf(fresh, inv);
+    ASSERT_EQ(row, 1);
+    // Cells changed behind the window's back: the run reads none of them.
+    fresh->setTextMatrix(row, ColCustomer, "Nobody Trucking");
+    fresh->setTextMatrix(row, ColInvoiceDate, "1/1/1999");
+    fresh->setTextMatrix(row, ColTotal, "-99");
+    fresh->setTextMatrix(row, ColTransfer, "True");
+    // Marked for update meanwhile: the send reloads the update list.
+    d().exec("UPDATE Invoice SET NeedsUpdated = 'Y' WHERE ID = ?", {sent});
+
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(fresh->textMatrix(row, ColResult), kSuccessful);
+    const QString id = fresh->textMatrix(row, ColQBRef);
+    EXPECT_EQ(qbidOf(inv), id);
+    const auto held = heldById("Invoice", id);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->customer, "Harbor Line Carriers");
+    EXPECT_EQ(held->txnDate, "2024-03-28");
+    EXPECT_EQ(held->lines, QStringList{"Contract|March|2|25.00"});
+    EXPECT_EQ(grid("vsfgUpdate")->rows(), 2);
+    EXPECT_EQ(grid("vsfgNew")->rows(), 2) << "the send list keeps its rows until refreshed";
+    click(form.get(), "btnRefreshNew");
+    EXPECT_EQ(grid("vsfgNew")->rows(), 1);
+}
+
+TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 first = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 second = addInvoice(harbor, 20, {{"Contract", "March", 1, 20}});
+    const qint64 third = addInvoice(harbor, 30, {{"Contract", "March", 1, 30}});
+    const qint64 untouched = addInvoice(harbor, 40, {{"Contract", "March", 1, 40}});
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    fresh->setTextMatrix(rowOf(fresh, first), ColTransfer, "True");
+    click(form.get(), "btnSendNewInvoices");
+    const QString sentId = qbidOf(first);
+    ASSERT_FALSE(sentId.isEmpty());
+    click(form.get(), "btnNewSelectAll");
+    fresh->setTextMatrix(rowOf(fresh, untouched), ColTransfer, "False");
+    // Another copy sends the third invoice while this list still shows it.
+    d().exec("UPDATE Invoice SET QBID = ? WHERE ID = ?", {QString("9Z-1"), third});
+
+    messages.answer({ferrow::vbNo});
+    click(form.get(), "btnRemove");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "Are you sure you want to mark the selected invoices to be removed from the Sync List?");
+    EXPECT_EQ(messages.last().title, "Confirmation");
+    EXPECT_EQ(messages.last().buttons, ferrow::vbYesNo);
+    EXPECT_EQ(qbidOf(second), "");
+
+    messages.answer({ferrow::vbYes});
+    click(form.get(), "btnRemove");
+    EXPECT_EQ(qbidOf(first), sentId);
+    EXPECT_TRUE(qbidOf(second).startsWith("Removed - tester - ")) << qbidOf(second).toStdString();
+    EXPECT_EQ(qbidOf(third), "9Z-1");
+    EXPECT_EQ(qbidOf(untouched), "");
+    // The list is reloaded: only the unticked invoice is left to send.
+    ASSERT_EQ(fresh->rows(), 2);
+    EXPECT_EQ(fresh->textMatrix(1, ColInvoice), QString::number(untouched));
+    EXPECT_EQ(fresh->textMatrix(1, ColTransfer), "False");
+}
+
+TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 doomed = addInvoice(harbor, -15, {{"Contract", "Refund", 1, -15}});
+    open();
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+    const QString invId = qbidOf(inv), memoId = qbidOf(doomed);
+    ASSERT_FALSE(invId.isEmpty());
+    ASSERT_FALSE(memoId.isEmpty());
+
+    changeAndMark(inv, 12, {{"Contract", "March, corrected", 1, 12}}, QDate(2024, 3, 29));
+    click(form.get(), "btnRefreshUpdate");
+    FlexGrid* update = grid("vsfgUpdate");
+    ASSERT_EQ(update->rows(), 2);
+    click(form.get(), "btnUpdateSelectAll");
+    click(form.get(), "btnUpdateExistingInvoices");
+    EXPECT_EQ(update->textMatrix(1, ColResult), kSuccessful);
+    EXPECT_EQ(heldById("Invoice", invId)->lines, QStringList{"Contract|March, corrected|1|12.00"});
+
+    // Deleted in the workspace: its transaction waits in the queue.
+    data::queueDeletion(doomed, memoId);
+    d().exec("DELETE FROM InvoiceItems WHERE InvoiceID = ?", {doomed});
+    d().exec("DELETE FROM Invoice WHERE ID = ?", {doomed});
+    click(form.get(), "btnRefreshDeleteGrid");
+    FlexGrid* deletions = grid("vsfgDelete");
+    ASSERT_EQ(deletions->rows(), 2);
+    click(form.get(), "btnDeleteSelectAll");
+    click(form.get(), "btnDeleteOldInvoices");
+    EXPECT_EQ(deletions->textMatrix(1, 3), kSuccessful);
+    EXPECT_TRUE(held("CreditMemo").isEmpty());
+    click(form.get(), "btnRefreshDeleteGrid");
+    EXPECT_EQ(deletions->rows(), 1);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+}

@@ -1,0 +1,404 @@
+#include "data/Billing.h"
+#include "db/Record.h"
+#include "db/Values.h"
+#include "support/db/TestDb.h"
+
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using data::billing::Line;
+using testing_support::TestDb;
+
+namespace {
+
+class Billing : public ::testing::Test {
+protected:
+    TestDb t;
+    db::Database& d = t.db();
+
+    qint64 periodID(const QString& name)
+    {
+        return d.scalar("SELECT ID FROM ServiceContractBillPeriod WHERE Name = ?", {name}).toLongLong();
+    }
+    qint64 customer(const QString& name)
+    {
+        return db::insertRecord(d, "Customer", {{"Name", name}});
+    }
+    qint64 contract(qint64 customerID, const QDate& date, double amount = 100, const QString& status = "Active",
+                    const QString& period = "Monthly")
+    {
+        return db::insertRecord(d, "ServiceContract",
+                                {{"CustomerID", customerID}, {"ContractDate", date}, {"BillAmount", amount},
+                                 {"Status", status}, {"BillPeriodID", periodID(period)}});
+    }
+    qint64 test(qint64 contractID, const QDate& date, bool billable = true, const QString& driver = "Ann Lee")
+    {
+        return db::insertRecord(d, "DrugAlcoholTest",
+                                {{"ContractID", contractID}, {"TestDate", date}, {"Billable", billable},
+                                 {"DriverName", driver}});
+    }
+    qint64 task(qint64 contractID, qint64 taskType, QVariant qty, QVariant price, bool complete = true,
+                const QString& item = "Unit 12")
+    {
+        const qint64 contact = db::insertRecord(
+            d, "CustomerContact", {{"ContractID", contractID}, {"StartTime", QDateTime(QDate(2010, 3, 4), QTime(9, 0))}});
+        return db::insertRecord(d, "CustomerContactTask",
+                                {{"ContactID", contact}, {"TaskID", taskType}, {"Qty", qty}, {"Price", price},
+                                 {"Complete", complete}, {"ItemDesc", item}});
+    }
+    qint64 taskType(const QString& name, QVariant amount, QVariant qbName = QVariant())
+    {
+        return db::insertRecord(d, "ContactTaskType", {{"Name", name}, {"BillableAmount", amount}, {"QBItemName", qbName}});
+    }
+    QList<Line> refill(const QDate& thru, const QString& user = "anna")
+    {
+        return data::billing::refill(d, user, thru).lines;
+    }
+    static QStringList periods(const QList<Line>& lines)
+    {
+        QStringList out;
+        for (const Line& l : lines)
+            if (l.itemType == "Contract")
+                out << l.billPeriod;
+        return out;
+    }
+};
+
+TEST_F(Billing, ContractMonthsAreDueUpToTheBillThruDay)
+{
+    const struct {
+        QDate contractDate;
+        QDate thru;
+        QStringList periods;
+    } cases[] = {
+        {QDate(2010, 3, 15), QDate(2010, 5, 14), {"2010-3", "2010-4"}},
+        {QDate(2010, 3, 15), QDate(2010, 5, 15), {"2010-3", "2010-4", "2010-5"}},
+        {QDate(2010, 1, 31), QDate(2010, 2, 28), {"2010-1"}},
+        {QDate(2010, 1, 31), QDate(2010, 3, 1), {"2010-1", "2010-2"}},
+        {QDate(2010, 5, 20), QDate(2010, 5, 14), {}},
+        {QDate(2010, 6, 1), QDate(2010, 5, 14), {}},
+        {QDate(2010, 11, 1), QDate(2011, 1, 15), {"2010-11", "2010-12", "2011-1"}},
+    };
+    for (const auto& c : cases) {
+        d.exec("DELETE FROM ServiceContract");
+        contract(customer("Acme"), c.contractDate);
+        EXPECT_EQ(periods(refill(c.thru)), c.periods) << c.contractDate.toString().toStdString() << " thru "
+                                                       << c.thru.toString().toStdString();
+    }
+}
+
+TEST_F(Billing, LineTextsPricesAndKinds)
+{
+    const qint64 acme = customer("O'Brien Haulage");
+    const qint64 k = contract(acme, QDate(2010, 3, 15), 250);
+    d.exec("UPDATE ServiceContractBillPeriod SET InvoiceDesc = '' WHERE Name = 'Monthly'");
+    contract(customer("Inactive Co"), QDate(2010, 3, 1), 99, "Inactive");
+    contract(customer("Quarterly Co"), QDate(2010, 3, 1), 99, "Active", "Quarterly");
+    d.exec("UPDATE ContactTaskType SET BillableAmount = 35, QBItemName = NULL WHERE ID = 4");
+    const qint64 onDay = test(k, QDate(2010, 3, 31));
+    test(k, QDate(2010, 4, 1));
+    test(k, QDate(2010, 3, 2), false);
+    const qint64 visit = taskType("Site Visit", 60, "Visit");
+    const qint64 audit = taskType("Audit", 75);
+    d.exec("INSERT INTO CustomerPricing (CustomerID, TaskID, Price) VALUES (?, ?, ?)", {acme, audit, 70.0});
+    const qint64 free = task(k, visit, 1, 0.0);
+    const qint64 clientPriced = task(k, audit, 2, QVariant());
+    const qint64 typePriced = task(k, visit, 2.5, QVariant());
+    const qint64 own = task(k, visit, 2.5, 40.0);
+    task(k, visit, 1, 10.0, false);   // not complete
+
+    const QList<Line> lines = refill(QDate(2010, 3, 31));
+    ASSERT_EQ(lines.size(), 6);
+    QHash<QString, Line> byItem;
+    for (const Line& l : lines) {
+        EXPECT_EQ(l.customerName, "O'Brien Haulage");
+        EXPECT_EQ(l.contractID, k);
+        byItem.insert(l.itemType == "Contract" ? l.billPeriod : l.itemType + l.itemID, l);
+    }
+    const Line month = byItem.value("2010-3");
+    EXPECT_EQ(month.description, "(March 2010) ");
+    EXPECT_EQ(month.qbItemName, "Service Contract");
+    EXPECT_DOUBLE_EQ(month.priceExt, 250);
+    EXPECT_TRUE(month.itemID.isEmpty());
+
+    const Line drug = byItem.value("Drug And Alcohol Test" + QString::number(onDay));
+    EXPECT_EQ(drug.itemType, "Drug And Alcohol Test");
+    EXPECT_EQ(drug.description, "Ann Lee - 3/31/2010 - Drug/Alcohol Test");
+    EXPECT_DOUBLE_EQ(drug.priceEach, 35);
+    EXPECT_EQ(drug.qbItemName, "NA");
+
+    EXPECT_DOUBLE_EQ(byItem.value("Site Visit" + QString::number(free)).priceExt, 0);
+    EXPECT_DOUBLE_EQ(byItem.value("Audit" + QString::number(clientPriced)).priceEach, 70);
+    EXPECT_DOUBLE_EQ(byItem.value("Audit" + QString::number(clientPriced)).priceExt, 140);
+    EXPECT_DOUBLE_EQ(byItem.value("Site Visit" + QString::number(typePriced)).priceExt, 150);
+    EXPECT_DOUBLE_EQ(byItem.value("Site Visit" + QString::number(own)).priceExt, 100);
+    EXPECT_EQ(byItem.value("Site Visit" + QString::number(own)).description, "03/04/2010 - Site Visit - Unit 12");
+    EXPECT_EQ(byItem.value("Site Visit" + QString::number(own)).qbItemName, "Visit");
+    EXPECT_EQ(byItem.value("Audit" + QString::number(clientPriced)).qbItemName, "NA");
+    // Ordered by client, contract, then kind: "Audit" < "Contract" < "Drug…" < "Site Visit".
+    EXPECT_EQ(lines.first().itemType, "Audit");
+    EXPECT_EQ(lines.last().itemType, "Site Visit");
+}
+
+TEST_F(Billing, UsersKeepTheirOwnListsAndOrphansAreSkipped)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2010, 3, 1));
+    refill(QDate(2010, 4, 1), "bob");
+    EXPECT_EQ(refill(QDate(2010, 3, 1), "anna").size(), 1);
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM tmpBilling WHERE UserName = 'bob'").toInt(), 2);
+
+    const qint64 orphanTask = task(k, 4, 1, 5.0);
+    d.exec("DELETE FROM CustomerContact WHERE ID = (SELECT ContactID FROM CustomerContactTask WHERE ID = ?)",
+           {orphanTask});
+    const data::billing::RefillResult r = data::billing::refill(d, "anna", QDate(2010, 3, 1));
+    EXPECT_EQ(r.lines.size(), 1);
+    EXPECT_EQ(r.orphansSkipped, 1);
+}
+
+TEST_F(Billing, CreateInvoicesGroupsRunsNumbersLinesAndMarksWhatItBilled)
+{
+    const qint64 acme = customer("Acme");
+    const qint64 k7 = contract(acme, QDate(2010, 3, 1), 150);
+    const qint64 k9 = contract(acme, QDate(2010, 3, 1), 20);
+    const qint64 drug = test(k7, QDate(2010, 3, 2));
+    d.exec("UPDATE ContactTaskType SET BillableAmount = 45.5 WHERE ID = 4");
+    const qint64 visit = taskType("Visit", 10);
+    const qint64 t9 = task(k9, visit, 1, QVariant());
+    QList<Line> lines = refill(QDate(2010, 3, 31));
+    ASSERT_EQ(lines.size(), 4);   // k7: month, test; k9: month, task
+
+    // Untick k9's month: the k9 invoice holds the task alone; k7's two lines make one invoice.
+    QList<Line> ticked;
+    for (const Line& l : lines)
+        if (!(l.contractID == k9 && l.itemType == "Contract"))
+            ticked << l;
+    const QDateTime now(QDate(2010, 4, 1), QTime(10, 0));
+    const auto result = data::billing::createInvoices(d, ticked, QDate(2010, 4, 1), "anna", now);
+    ASSERT_EQ(result.invoiceIDs.size(), 2);
+    EXPECT_EQ(result.staleSkipped, 0);
+
+    QSqlQuery inv = d.query("SELECT ContractID, Subtotal, Tax, Total, PONumber, QBID, NeedsUpdated, InvoiceDate, DueDate"
+                            " FROM Invoice ORDER BY ID");
+    ASSERT_TRUE(inv.next());
+    EXPECT_EQ(db::toId(inv.value(0)), k7);
+    EXPECT_DOUBLE_EQ(db::toDouble(inv.value(1)), 195.5);
+    EXPECT_DOUBLE_EQ(db::toDouble(inv.value(2)), 0);
+    EXPECT_DOUBLE_EQ(db::toDouble(inv.value(3)), 195.5);
+    EXPECT_EQ(db::toText(inv.value(4)), "");
+    EXPECT_TRUE(inv.value(5).isNull());
+    EXPECT_TRUE(inv.value(6).isNull());
+    EXPECT_EQ(db::toDate(inv.value(7)), QDate(2010, 4, 1));
+    EXPECT_EQ(db::toDate(inv.value(8)), QDate(2010, 4, 1));
+    ASSERT_TRUE(inv.next());
+    EXPECT_EQ(db::toId(inv.value(0)), k9);
+
+    QSqlQuery rows = d.query("SELECT Row, ItemType, BillPeriod, ItemID FROM InvoiceItems WHERE InvoiceID = ? ORDER BY Row",
+                             {result.invoiceIDs.first()});
+    QStringList seen;
+    while (rows.next())
+        seen << QStringLiteral("%1 %2 %3 %4").arg(rows.value(0).toInt()).arg(db::toText(rows.value(1)),
+                                                                             db::toText(rows.value(2)),
+                                                                             db::toText(rows.value(3)));
+    EXPECT_EQ(seen, QStringList({"1 Contract 2010-3 ", QStringLiteral("2 Drug And Alcohol Test  %1").arg(drug)}));
+    EXPECT_EQ(db::toId(d.scalar("SELECT InvoiceID FROM DrugAlcoholTest WHERE ID = ?", {drug})), result.invoiceIDs[0]);
+    EXPECT_EQ(db::toId(d.scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {t9})), result.invoiceIDs[1]);
+
+    // Billed lines are gone from the next list; the unticked month stays.
+    const QList<Line> after = refill(QDate(2010, 3, 31));
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.first().contractID, k9);
+    EXPECT_EQ(after.first().itemType, "Contract");
+}
+
+TEST_F(Billing, AChargeBilledMeanwhileIsSkippedNeverBilledTwice)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2010, 3, 1));
+    test(k, QDate(2010, 3, 1));
+    task(k, 4, 1, 5.0);
+    const QList<Line> annas = refill(QDate(2010, 3, 1), "anna");
+    const QList<Line> bobs = refill(QDate(2010, 3, 1), "bob");
+    ASSERT_EQ(annas.size(), 3);
+
+    auto second = t.openSecond();
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(data::billing::createInvoices(*second, bobs, QDate(2010, 4, 1), "bob", now).invoiceIDs.size(), 1);
+    const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now);
+    EXPECT_TRUE(late.invoiceIDs.isEmpty());
+    EXPECT_EQ(late.staleSkipped, 3);
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 3);
+}
+
+TEST_F(Billing, ACreateRunThatFailsWritesNothing)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2010, 3, 1));
+    QList<Line> lines = refill(QDate(2010, 4, 1));
+    ASSERT_EQ(lines.size(), 2);
+    lines[1].description = QString("bad") + QChar(0);   // refused by the database layer
+    EXPECT_THROW(data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime()),
+                 db::DbError);
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 0);
+    Q_UNUSED(k);
+}
+
+TEST(BillingMonthName, NumbersOneToTwelve)
+{
+    EXPECT_EQ(data::billing::GetMonthName("12"), "December");
+    EXPECT_EQ(data::billing::GetMonthName("1"), "January");
+    for (const char* other : {"13", "0", "", "x", "-1"})
+        EXPECT_EQ(data::billing::GetMonthName(other), "NA") << other;
+}
+
+// The list, computed the plain way: per contract a loop over its months with one look-up per
+// month, per test and per task one price look-up. The set-based refill must give the same
+// lines in the same order.
+// Every row of a query, read before the next query runs (PostgreSQL streams one result at a
+// time on a connection).
+QList<QVariantList> allRows(db::Database& d, const QString& sql)
+{
+    QList<QVariantList> rows;
+    QSqlQuery q = d.query(sql);
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    return rows;
+}
+
+QList<Line> plainList(db::Database& d, const QDate& thru)
+{
+    QList<Line> out;
+    const auto contracts = allRows(d, "SELECT sc.ID, sc.CustomerID, sc.ContractDate, sc.BillAmount, cu.Name, bp.Name, bp.InvoiceDesc"
+                          " FROM ServiceContract sc LEFT JOIN Customer cu ON sc.CustomerID = cu.ID"
+                          " LEFT JOIN ServiceContractBillPeriod bp ON sc.BillPeriodID = bp.ID WHERE sc.Status = 'Active'"
+                                   " ORDER BY sc.ID");
+    for (const QVariantList& c : contracts) {
+        if (db::toText(c.value(5)) != "Monthly" || c.value(2).isNull())
+            continue;
+        const QDate start = db::toDate(c.value(2));
+        int y = start.year(), m = start.month();
+        auto due = [&] {
+            return y < thru.year() || (y == thru.year() && m < thru.month()) ||
+                   (y == thru.year() && m == thru.month() && thru.day() >= start.day());
+        };
+        while (due()) {
+            const QString key = QStringLiteral("%1-%2").arg(y).arg(m);
+            if (!d.query("SELECT ID FROM InvoiceItems WHERE ItemType = 'Contract' AND ContractID = ? AND BillPeriod = ?",
+                         {db::toId(c.value(0)), key})
+                     .next()) {
+                Line l{"Contract", db::toId(c.value(1)), db::toId(c.value(0)), db::toText(c.value(4)),
+                       "(" + data::billing::GetMonthName(QString::number(m)) + " " + QString::number(y) + ") " +
+                           db::toText(c.value(6)),
+                       1, db::toDouble(c.value(3)), db::toDouble(c.value(3)), key, "", "Service Contract"};
+                out << l;
+            }
+            if (++m > 12)
+                m = 1, ++y;
+        }
+    }
+    const auto tests = allRows(d, "SELECT t.ID, sc.ID, sc.CustomerID, cu.Name, t.DriverName, t.TestDate FROM DrugAlcoholTest t"
+                           " JOIN ServiceContract sc ON t.ContractID = sc.ID LEFT JOIN Customer cu ON sc.CustomerID = cu.ID"
+                           " WHERE t.Billable = 1 ORDER BY t.ID");
+    for (const QVariantList& tq : tests) {
+        const QDate date = db::toDate(tq.value(5));
+        if (date > thru)
+            continue;
+        if (d.query("SELECT 1 FROM InvoiceItems WHERE ItemType = 'Drug And Alcohol Test' AND ItemID = ?",
+                    {QString::number(db::toId(tq.value(0)))})
+                .next())
+            continue;
+        QSqlQuery own = d.query("SELECT COALESCE(Price, 0) FROM CustomerPricing WHERE CustomerID = ? AND TaskID = 4",
+                                {db::toId(tq.value(2))});
+        const double price = own.next() ? db::toDouble(own.value(0))
+                                        : db::toDouble(d.scalar("SELECT BillableAmount FROM ContactTaskType WHERE ID = 4"));
+        const QString qb = db::toText(d.scalar("SELECT QBItemName FROM ContactTaskType WHERE ID = 4"));
+        out << Line{"Drug And Alcohol Test", db::toId(tq.value(2)), db::toId(tq.value(1)), db::toText(tq.value(3)),
+                    db::toText(tq.value(4)) + " - " + db::formatDate(date) + " - Drug/Alcohol Test", 1, price, price, "",
+                    QString::number(db::toId(tq.value(0))), qb.isEmpty() ? "NA" : qb};
+    }
+    const auto tasks = allRows(d, "SELECT k.ID, sc.ID, sc.CustomerID, cu.Name, tt.Name, tt.BillableAmount, tt.QBItemName, k.Qty,"
+                           " k.ItemDesc, k.Price, c.StartTime, cp.Price FROM CustomerContactTask k"
+                           " JOIN CustomerContact c ON k.ContactID = c.ID JOIN ServiceContract sc ON c.ContractID = sc.ID"
+                           " LEFT JOIN Customer cu ON sc.CustomerID = cu.ID LEFT JOIN ContactTaskType tt ON k.TaskID = tt.ID"
+                           " LEFT JOIN CustomerPricing cp ON cp.CustomerID = cu.ID AND cp.TaskID = k.TaskID"
+                           " WHERE k.Complete = 1 AND k.InvoiceID IS NULL ORDER BY k.ID");
+    for (const QVariantList& kq : tasks) {
+        const double price = !kq.value(9).isNull()    ? db::toDouble(kq.value(9))
+                             : !kq.value(11).isNull() ? db::toDouble(kq.value(11))
+                                                      : db::toDouble(kq.value(5));
+        const double qty = db::toDouble(kq.value(7));
+        out << Line{db::toText(kq.value(4)), db::toId(kq.value(2)), db::toId(kq.value(1)), db::toText(kq.value(3)),
+                    db::toDateTime(kq.value(10)).toString("MM/dd/yyyy") + " - " + db::toText(kq.value(4)) + " - " +
+                        db::toText(kq.value(8)),
+                    qty, price, price * qty, "", QString::number(db::toId(kq.value(0))),
+                    kq.value(6).isNull() ? "NA" : db::toText(kq.value(6))};
+    }
+    // The list's order; lines that tie keep the order they were gathered in.
+    std::stable_sort(out.begin(), out.end(), [](const Line& a, const Line& b) {
+        const int n = a.customerName.compare(b.customerName, Qt::CaseInsensitive);
+        if (n != 0)
+            return n < 0;
+        if (a.customerID != b.customerID)
+            return a.customerID < b.customerID;
+        if (a.contractID != b.contractID)
+            return a.contractID < b.contractID;
+        return a.itemType.compare(b.itemType, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+TEST_F(Billing, SetBasedRefillGivesThePlainAlgorithmsListRowForRow)
+{
+    QRandomGenerator rng(20101202);
+    const qint64 visit = taskType("Visit", 60, "V");
+    const qint64 audit = taskType("audit", QVariant());
+    d.exec("UPDATE ContactTaskType SET BillableAmount = 35, QBItemName = 'DAT' WHERE ID = 4");
+    QList<qint64> contracts;
+    for (int c = 0; c < 12; ++c) {
+        const qint64 cust = customer(c % 3 == 0 ? QString("acme %1").arg(c) : QString("Acme %1").arg(c));
+        if (c % 4 == 1)
+            d.exec("INSERT INTO CustomerPricing (CustomerID, TaskID, Price) VALUES (?, ?, ?)", {cust, 4, 30.0});
+        for (int k = 0; k < 2; ++k) {
+            const QDate start(2009 + int(rng.bounded(2)), 1 + int(rng.bounded(12)), 1 + int(rng.bounded(28)));
+            contracts << contract(cust, start, 50 + c, c == 5 ? "Inactive" : "Active",
+                                  c == 7 ? "Annually" : "Monthly");
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        const qint64 k = contracts[int(rng.bounded(contracts.size()))];
+        test(k, QDate(2010, 1, 1).addDays(int(rng.bounded(400))), rng.bounded(5) != 0, QString("Driver %1").arg(i));
+        task(k, i % 2 ? visit : audit, 1 + int(rng.bounded(3)) * 0.5, i % 3 ? QVariant() : QVariant(12.5),
+             rng.bounded(4) != 0, QString("Item %1").arg(i));
+    }
+    // Some months and a test invoiced already.
+    d.exec("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID) VALUES (1, ?, 'Contract', '2010-3', '')",
+           {contracts[0]});
+    d.exec("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID)"
+           " SELECT 1, ContractID, 'Drug And Alcohol Test', '', " + d.dialect().toText("MIN(ID)") +
+           " FROM DrugAlcoholTest GROUP BY ContractID HAVING ContractID = ?",
+           {contracts[1]});
+
+    for (const QDate thru : {QDate(2010, 6, 30), QDate(2011, 2, 28)}) {
+        const QList<Line> got = refill(thru);
+        const QList<Line> want = plainList(d, thru);
+        ASSERT_EQ(got.size(), want.size()) << thru.toString().toStdString();
+        for (int i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].itemType, want[i].itemType);
+            EXPECT_EQ(got[i].contractID, want[i].contractID);
+            EXPECT_EQ(got[i].customerName, want[i].customerName);
+            EXPECT_EQ(got[i].description, want[i].description);
+            EXPECT_DOUBLE_EQ(got[i].qty, want[i].qty);
+            EXPECT_DOUBLE_EQ(got[i].priceEach, want[i].priceEach);
+            EXPECT_DOUBLE_EQ(got[i].priceExt, want[i].priceExt);
+            EXPECT_EQ(got[i].billPeriod, want[i].billPeriod);
+            EXPECT_EQ(got[i].itemID, want[i].itemID);
+            EXPECT_EQ(got[i].qbItemName, want[i].qbItemName);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The local company file answers the components as the accounting package does, and the
+// components' settings file chooses where their requests go.
+#include "QbStatus.h"
+#include "platform/Accounting.h"
+#include "platform/QbCompanyFile.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ferrow::qb;
+
+namespace {
+
+class CompanyFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<CompanyFile> file = std::make_shared<CompanyFile>(dir.filePath("company.db"));
+
+    void addCustomer(const QString& name)
+    {
+        Customer c(file);
+        c.reset();
+        c.setCustomerName(name);
+        c.add();
+    }
+
+    // An invoice (or credit memo) of two lines for the customer.
+    QString addTransaction(Transaction& t, const QString& customer, const QString& ref)
+    {
+        t.reset();
+        t.setRefNumber(ref);
+        t.setCustomerName(customer);
+        t.setTransactionDate("3/28/2024");
+        t.setDueDate("4/27/2024");
+        t.setToBePrinted(true);
+        t.setLineCount(2);
+        t.setLineItemName(0, "Contract");
+        t.setLineDescription(0, "Monthly Compliance Service");
+        t.config("Items[0].Quantity=1");
+        t.setLinePrice(0, 85000);
+        t.setLineItemName(1, "Driver File Review");
+        t.setLineDescription(1, "Files & <notes>");
+        t.config("Items[1].Quantity=2.5");
+        t.setLinePrice(1, 6533);
+        t.add();
+        return t.transactionId();
+    }
+};
+
+} // namespace
+
+TEST_F(CompanyFileTest, CustomersHaveUniqueNames)
+{
+    addCustomer("Harbor Line Carriers");
+    QString message;
+    EXPECT_EQ(statusOf([&] { addCustomer("HARBOR line carriers"); }, &message), NameInUse);
+    EXPECT_EQ(message, "The name \"HARBOR line carriers\" of the list element is already in use.");
+    EXPECT_EQ(statusOf([&] { addCustomer(""); }), SaveError);
+
+    Customer c(file);
+    c.getByName("harbor line carriers");
+    EXPECT_EQ(c.customerName(), "Harbor Line Carriers");
+    EXPECT_TRUE(c.listId().startsWith("80000001-")) << c.listId().toStdString();
+    EXPECT_EQ(statusOf([&] { c.getByName("Harbor Line"); }, &message), ObjectNotFound);
+    EXPECT_TRUE(message.contains("(\"Harbor Line\")")) << message.toStdString();
+}
+
+TEST_F(CompanyFileTest, TransactionsKeepWhatWasSent)
+{
+    addCustomer("O'Neil & Sons Freight");
+    Invoice invoice(file);
+    const QString id = addTransaction(invoice, "O'Neil & Sons Freight", "1041");
+    const QString sequence = invoice.editSequence();
+    EXPECT_FALSE(id.isEmpty());
+
+    Invoice read(file);
+    read.get(id);
+    EXPECT_EQ(read.refNumber(), "1041");
+    EXPECT_EQ(read.customerName(), "O'Neil & Sons Freight");
+    EXPECT_EQ(read.transactionDate(), "2024-03-28");
+    EXPECT_EQ(read.dueDate(), "2024-04-27");
+    EXPECT_TRUE(read.toBePrinted());
+    ASSERT_EQ(read.lines().size(), 2);
+    EXPECT_EQ(read.lines()[1].description, "Files & <notes>");
+    EXPECT_EQ(read.lines()[1].quantity, "2.5");
+    EXPECT_EQ(read.lines()[1].priceCents.value_or(0), 6533);
+
+    // A second transaction gets its own ID; each change a new edit sequence.
+    CreditMemo memo(file);
+    const QString memoId = addTransaction(memo, "O'Neil & Sons Freight", "1042");
+    EXPECT_NE(memoId, id);
+    read.setDueDate("5/1/2024");
+    read.update();
+    EXPECT_EQ(read.transactionId(), id);
+    EXPECT_NE(read.editSequence(), sequence);
+    EXPECT_EQ(read.dueDate(), "2024-05-01");
+    EXPECT_EQ(read.lines().size(), 2) << "an update that names no line keeps the lines";
+}
+
+TEST_F(CompanyFileTest, RefusesWhatThePackageRefuses)
+{
+    addCustomer("Harbor Line Carriers");
+    Invoice invoice(file);
+    const QString invoiceId = addTransaction(invoice, "Harbor Line Carriers", "7");
+    CreditMemo memo(file);
+    const QString memoId = addTransaction(memo, "Harbor Line Carriers", "8");
+
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+        int number;
+        QString message;  // contained in the statusMessage
+    };
+    Invoice first(file);
+    Invoice second(file);
+    const Case cases[] = {
+        {"unknown customer", [&] { Invoice i(file); addTransaction(i, "Nobody Trucking", "9"); }, InvalidReference,
+         "Customer \"Nobody Trucking\" in the Invoice"},
+        {"a credit memo is no invoice", [&] { Invoice(file).get(memoId); }, ObjectNotFound, memoId},
+        {"an invoice is no credit memo", [&] { CreditMemo(file).get(invoiceId); }, ObjectNotFound, ""},
+        {"stale edit sequence",
+         [&] {
+             first.get(invoiceId);
+             second.get(invoiceId);
+             first.setToBePrinted(false);
+             first.update();
+             second.setToBePrinted(true);
+             second.update();
+         },
+         EditSequenceOutOfDate, "is out-of-date"},
+        {"delete of a deleted invoice",
+         [&] {
+             Invoice i(file);
+             i.get(invoiceId);
+             i.deleteTransaction();
+             i.deleteTransaction();
+         },
+         ObjectCannotBeFound, "specified in the request cannot be found"},
+        {"get of the deleted invoice", [&] { Invoice(file).get(invoiceId); }, ObjectNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        QString message;
+        EXPECT_EQ(statusOf(c.operation, &message), c.number) << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.message)) << c.what << ": " << message.toStdString();
+    }
+    // The credit memo is untouched by all of it.
+    CreditMemo still(file);
+    still.get(memoId);
+    EXPECT_EQ(still.refNumber(), "8");
+}
+
+TEST_F(CompanyFileTest, AnUnreadableMessageOrFileIsReported)
+{
+    EXPECT_EQ(statusOf([&] { file->process("<QBXML><QBXMLMsgsRq>"); }), InternalError);
+    // A folder where the file should be cannot be opened as one.
+    auto blocked = std::make_shared<CompanyFile>(dir.path());
+    QString message;
+    EXPECT_EQ(statusOf([&] { Customer(blocked).getByName("Anyone"); }, &message), SystemNotAvailable);
+    EXPECT_TRUE(message.contains("cannot be opened")) << message.toStdString();
+}
+
+TEST(AccountingSettings, ChooseTheTransport)
+{
+    struct Case {
+        const char* text;
+        AccountingSettings::Kind kind;
+        const char* companyFile;  // relative to the folder
+        const char* url;
+        const char* error;        // contained in the error; empty when the settings are usable
+    };
+    const Case cases[] = {
+        {"", AccountingSettings::CompanyFile, "default.db", "", ""},
+        {"# local file\nTransport=CompanyFile\nCompanyFile=books/firm.db\n", AccountingSettings::CompanyFile,
+         "books/firm.db", "", ""},
+        {"Transport=HTTP\r\nURL=http://127.0.0.1:8089/qbxml\r\n", AccountingSettings::Http, "default.db",
+         "http://127.0.0.1:8089/qbxml", ""},
+        {"url = https://books.example/qbxml", AccountingSettings::Http, "default.db", "https://books.example/qbxml", ""},
+        {"Transport=HTTP", AccountingSettings::Http, "default.db", "", "needs a URL"},
+        {"Transport=Fax", AccountingSettings::CompanyFile, "default.db", "", "line 1: Transport must be"},
+        {"\nURL=ftp://books.example/", AccountingSettings::CompanyFile, "default.db", "", "line 2: URL must be"},
+        {"Password=secret", AccountingSettings::CompanyFile, "default.db", "", "unknown key \"Password\""},
+        {"CompanyFile", AccountingSettings::CompanyFile, "default.db", "", "Key=Value"},
+    };
+    const QString folder = QStringLiteral("/opt/ferrow");
+    for (const Case& c : cases) {
+        const AccountingSettings s = parseAccountingSettings(c.text, folder, folder + "/default.db");
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.error))) << c.text << " -> " << s.error.toStdString();
+        EXPECT_EQ(s.error.isEmpty(), QByteArray(c.error).isEmpty()) << c.text;
+        if (!s.error.isEmpty())
+            continue;
+        EXPECT_EQ(s.kind, c.kind) << c.text;
+        EXPECT_EQ(s.companyFile, folder + "/" + c.companyFile) << c.text;
+        EXPECT_EQ(s.url.toString().toStdString(), std::string(c.url)) << c.text;
+    }
+
+    // Without the file the local company file is used; unusable settings report themselves on use.
+    QTemporaryDir dir;
+    const AccountingSettings none = readAccountingSettings(dir.path(), dir.filePath("accounting.db"));
+    EXPECT_TRUE(none.error.isEmpty());
+    EXPECT_EQ(none.kind, AccountingSettings::CompanyFile);
+    EXPECT_NE(dynamic_cast<CompanyFile*>(openTransport(none).get()), nullptr);
+    AccountingSettings broken;
+    broken.error = "accounting.txt, line 3: unknown key \"Pasword\".";
+    QString message;
+    EXPECT_EQ(statusOf([&] { Customer(openTransport(broken)).getByName("Anyone"); }, &message), SystemNotAvailable);
+    EXPECT_EQ(message, broken.error);
+}
