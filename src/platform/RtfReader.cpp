@@ -36,6 +36,7 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxWordLength = 32;
 constexpr qint64 kMaxParam = 2000000000;
 constexpr int kMaxTabs = 64;
+constexpr size_t kMaxFonts = 500;           // each family costs a font lookup when laid out
 constexpr int kMaxTwips = 31680;            // 22 inches: more than any page
 constexpr double kMaxPicturePixels = 20000; // shown size of one picture, either way
 
@@ -406,7 +407,8 @@ void Reader::word(const QString& name, bool hasParam, qint64 param)
             commitFont();
             fontIndex_ = clampInt(param, 0, kMaxParam);
         } else if (name == QLatin1String("fcharset")) {
-            fonts_[fontIndex_].charset = clampInt(param, 0, 255);
+            if (fonts_.size() < kMaxFonts || fonts_.count(fontIndex_))
+                fonts_[fontIndex_].charset = clampInt(param, 0, 255);
         }
         return;
     case Dest::ColorTable:
@@ -809,7 +811,7 @@ void Reader::commitFont()
 {
     QString name = fontName_.trimmed();
     fontName_.clear();
-    if (name.isEmpty())
+    if (name.isEmpty() || (fonts_.size() >= kMaxFonts && !fonts_.count(fontIndex_)))
         return;
     fonts_[fontIndex_].name = name;
 }

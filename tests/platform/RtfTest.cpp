@@ -3,6 +3,7 @@
 // the reader crash or hang.
 #include "platform/Rtf.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -321,6 +322,13 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
         QString text;
     };
     const QString deepOpen(100000, '{'), deepClose(100000, '}');
+    QString manyFonts = "{\\rtf1{\\fonttbl";
+    QString fontRuns;
+    for (int i = 0; i < 5000; ++i) {
+        manyFonts += QString("{\\f%1 Nofont%1;}").arg(i);
+        fontRuns += QString("{\\f%1 x}").arg(i);
+    }
+    manyFonts += "}" + fontRuns + "}";
     const Case cases[] = {
         {"unclosed document", "{\\rtf1 abc{\\b def", "abcdef"},
         {"stray closing braces", "{\\rtf1 a}}}}b", "a"},
@@ -339,6 +347,7 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
         {"colour index beyond the table", "{\\rtf1{\\colortbl;\\red1;}\\cf999\\highlight999 x}", "x"},
         {"tab stops beyond reason", "{\\rtf1" + QString("\\tx100").repeated(10000) + " x}", "x"},
         {"row and cell without a table", "{\\rtf1 \\cell\\row\\row a\\cell b}", "\n\na\tb"},
+        {"thousands of fonts", manyFonts, QString(5000, 'x')},
         {"characters Qt reserves", "{\\rtf1 a\\u65532?\\u8233?b\\u0?c}", "abc"},
     };
     for (const Case& c : cases) {
@@ -347,6 +356,7 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
         timer.start();
         QTextDocument doc;
         ferrow::rtf::read(c.rtf, &doc);
+        doc.documentLayout()->documentSize(); // laid out as the editor would
         EXPECT_EQ(str(doc.toPlainText()), str(c.text));
         EXPECT_LT(timer.elapsed(), 2000);
     }
