@@ -313,6 +313,31 @@ TEST(Rtf, TextThatIsNotRtfIsPlainText)
     EXPECT_TRUE(doc.isEmpty());
 }
 
+TEST(Rtf, ReadsCharactersOfCodePagesAndUnicode)
+{
+    struct Case {
+        const char* name;
+        const char* rtf;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"code page 1252 by default", "{\\rtf1\\ansi caf\\'e9 \\'80}", "café €"},
+        {"the document's code page", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При"},
+        {"a font's character set", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}\\f0 a{\\f1 \\'e4\\'e0}}", "aда"},
+        {"a double-byte code page", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2}", "あい"},
+        {"unicode with fallbacks skipped", "{\\rtf1 \\u1087\\'3f{\\uc2\\u1088??}x}", "прx"},
+        {"a character beyond 16 bits", "{\\rtf1 \\u-10179?\\u-8704?}", "😀"},
+        {"a bullet of a symbol font", "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7}", "•"},
+        {"8-bit characters of a file", "{\\rtf1\\ansi caf\xe9}", "café"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ferrow::rtf::read(QByteArray(c.rtf), &doc);
+        EXPECT_EQ(str(doc.toPlainText()), c.text);
+    }
+}
+
 // Hostile or broken input, each with the text that must come out of it.
 TEST(Rtf, MalformedInputGivesWhatTextItCan)
 {
