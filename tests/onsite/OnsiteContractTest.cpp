@@ -67,10 +67,15 @@ TEST_F(OnsiteContractTest, ANewReportFillsTheTemplatesPlaceholdersAsText)
     issue(7, "Safety Score", "Open", QDate(2024, 6, 7), "Score", "Not listed");
     issue(8, "Accident", "Open", QDate(2024, 6, 7), "Other", "Other contract");
 
-    frmOnsiteContract* f = open();
-    core::OnsiteReportEditor* editor = f;
+    // As the workspace opens it: by class name, through its interface.
+    forms::registerAllForms();
+    QWidget* window = nullptr;
+    auto* editor = core::open<core::OnsiteReportEditor>("frmOnsiteContract", &window);
+    ASSERT_NE(editor, nullptr);
     editor->SetContractID(7);
     editor->CreateNewLease();
+    auto* f = forms::find<frmOnsiteContract>();
+    ASSERT_EQ(f, window);
 
     const QString expected = "Date: 7/4/2024\n"
                              "Safe Fleet LLC\n12 Main St\nDayton, OH 45402\n\n"
