@@ -26,7 +26,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextImageFormat>
 #include <QToolBar>
 #include <QUrl>
@@ -348,7 +347,7 @@ bool RichTextEditor::print(const QString& printerName)
     const std::unique_ptr<QTextDocument> copy(area_->document()->clone());
     // Laid out on the page of the page setup, inside its margins (Qt would add 2 cm margins and
     // page numbers of its own to a document without a page size).
-    const QRectF text = pageLayout_.paintRect(QPageLayout::Inch);
+    const QRectF text = pageLayout_.paintRect(QPageLayout::Inch); // the document measures in 1/96 inch
     copy->setDocumentMargin(0);
     copy->setPageSize(QSizeF(text.width() * 96, text.height() * 96));
     copy->print(&printer);
