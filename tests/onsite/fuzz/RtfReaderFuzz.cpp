@@ -3,9 +3,10 @@
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFERROW_FUZZ=ON \
 //         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 //   cmake --build build-fuzz --target fuzz_rtf
-//   build-fuzz/tests/fuzz_rtf -max_total_time=600 -max_len=20000 -detect_leaks=0 <corpus folder> tests/fixtures/rtf
+//   ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/fuzz_rtf -max_total_time=600 -max_len=20000 \
+//         <corpus folder> tests/fixtures/rtf
 //
-// (-detect_leaks=0: the font configuration library keeps its caches until the process ends.)
+// (detect_leaks=0: the font configuration library keeps its caches until the process ends.)
 //
 // Besides crashes it stops on a document whose text changes through our own write and read.
 #include "platform/Rtf.h"
