@@ -1,11 +1,8 @@
-// A libFuzzer target for the RTF reader (clang only; not part of the test programs):
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFERROW_FUZZ=ON \
-//         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
-//   cmake --build build-fuzz --target fuzz_rtf
-//   ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/fuzz_rtf -max_total_time=600 -max_len=20000 \
-//         <corpus folder> tests/fixtures/rtf
-//
+// A libFuzzer target for the RTF reader (clang only; not part of the test programs). In a build
+// folder configured with
+//   -DCMAKE_CXX_COMPILER=clang++ -DFERROW_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+// build the target fuzz_rtf and run it with a corpus folder and the fixtures as seeds:
+//   ASAN_OPTIONS=detect_leaks=0 tests/fuzz_rtf -max_total_time=600 -max_len=20000 CORPUS tests/fixtures/rtf
 // (detect_leaks=0: the font configuration library keeps its caches until the process ends.)
 //
 // Besides crashes it stops on a document whose text changes through our own write and read.
