@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     form->resize(form->sizeHint());
     form->show();
     settle();
-    const QString big = QString::number(firm.bigContractID);
+    const qint64 big = firm.bigContractID;
     {
         const double load = timeIt([&] {
             form->LoadContractByID(big);

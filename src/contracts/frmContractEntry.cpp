@@ -2,6 +2,7 @@
 // contract picker, "New" and "Exit", and emptying the form.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "contracts/Picker.h"
 #include "core/Application.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpacerItem>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -47,6 +47,22 @@ qint64 idOf(const QString& text)
     bool ok = false;
     const qint64 id = text.trimmed().toLongLong(&ok);
     return ok ? id : 0;
+}
+
+const TabKind* tabKind(int tab)
+{
+    for (const TabKind& k : kTabKinds)
+        if (k.tab == tab)
+            return &k;
+    return nullptr;
+}
+
+const TabKind* tabOfKind(core::RecordKind kind)
+{
+    for (const TabKind& k : kTabKinds)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
 }
 
 bool parseAmount(const QString& text, double& value)
@@ -136,8 +152,6 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
 
 frmContractEntry::~frmContractEntry() { Form_Unload(); }
 
-QString frmContractEntry::currentContractID() const { return lblID->text(); }
-
 // --- window ----------------------------------------------------------------------------------
 
 QPushButton* frmContractEntry::arrayButton(const QString& array, int index, const QString& caption)
@@ -208,7 +222,7 @@ void frmContractEntry::buildUi()
     SSTab1->addTab(buildReportsTab(), "Reports");
     top->addWidget(SSTab1, 1);
 
-    connect(cmbContract, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbContract_Click);
+    contracts::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
     connect(cmbCustomer, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbCustomer_Click);
     connect(btnNew, &QPushButton::clicked, this, &frmContractEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmContractEntry::btnSave_Click);
@@ -216,8 +230,8 @@ void frmContractEntry::buildUi()
     connect(btnDocs, &QPushButton::clicked, this, &frmContractEntry::btnDocs_Click);
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmContractEntry::SSTab1_Click);
 
-    for (QComboBox* c : {cmbBillPeriod, contact1_.state, contact2_.state, cmbContract, cmbContractManager,
-                         cmbCustomer, cmbFilterCategory, cmbFilterPriority, cmbFilterStatus, cmbState, cmbStatus})
+    for (QComboBox* c : {cmbBillPeriod, cmbContract, cmbContractManager, cmbCustomer, cmbFilterCategory,
+                         cmbFilterPriority, cmbFilterStatus, cmbState, cmbStatus})
         searchable(c);
 
     resize(sizeHint());
@@ -299,32 +313,13 @@ QWidget* frmContractEntry::buildClientInfoTab()
 
     // Middle: the client's two contact persons, one form so their boxes line up.
     auto* contacts = new QFormLayout;
-    auto contactBlock = [contacts](ContactBoxes& b, int n) {
-        const QByteArray p = "txtContact" + QByteArray::number(n);
-        b.name = lineEdit(p.constData(), 100);
-        b.phone1 = lineEdit((p + "Phone1").constData(), 50);
-        b.phone2 = lineEdit((p + "Phone2").constData(), 50);
-        b.fax = lineEdit((p + "Fax").constData(), 50);
-        b.email = lineEdit((p + "Email").constData(), 100);
-        b.address = lineEdit((p + "Address").constData(), 50);
-        b.city = lineEdit((p + "City").constData(), 50);
-        b.state = dropDown(("cmbContact" + QByteArray::number(n) + "State").constData());
-        b.zip = lineEdit((p + "Zip").constData(), 50);
-        contacts->addRow(n == 1 ? "Primary Contact:" : "Secondary Contact:", b.name);
-        contacts->addRow("Phone 1:", b.phone1);
-        contacts->addRow("Phone 2:", b.phone2);
-        contacts->addRow("Fax:", b.fax);
-        contacts->addRow("E-Mail:", b.email);
-        contacts->addRow("Address:", b.address);
-        contacts->addRow("City:", b.city);
-        auto* row = new QHBoxLayout;
-        row->addWidget(b.state);
-        row->addWidget(b.zip, 1);
-        contacts->addRow("State/Zip:", row);
-    };
-    contactBlock(contact1_, 1);
+    contact1_.build(contacts, 1, "Primary Contact", ":", 0);
     contacts->addItem(new QSpacerItem(0, 12));
-    contactBlock(contact2_, 2);
+    contact2_.build(contacts, 2, "Secondary Contact", ":", 0);
+    for (QComboBox* c : {contact1_.state, contact2_.state}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
     auto* middle = new QVBoxLayout;
     middle->addLayout(contacts);
     middle->addStretch(1);
@@ -521,7 +516,7 @@ void frmContractEntry::Form_Load()
 {
     SSTab1->setCurrentIndex(TabClientInfo);
     guarded([this] {
-        if (!modMain::HasPermission("Contract Billing Info View")) {
+        if (!modMain::HasPermission(perm::ContractBillingInfoView)) {
             SSTab1->setTabEnabled(TabBilling, false);
             frameBilling->hide();
         }
@@ -552,53 +547,23 @@ void frmContractEntry::FillLookupLists()
 {
     guarded([this] {
         ferrow::WaitCursor wait;
-        auto& database = db::current();
-        const db::Dialect& d = database.dialect();
-        auto name = [&d](const QString& col) { return d.asc(d.ci(col)); };
-
         // Refilling a list is not a choice: no change handling runs, and every list is left
         // without a selection.
-        const QSignalBlocker b1(cmbContract), b2(cmbCustomer), b3(cmbContractManager), b4(cmbBillPeriod);
         modMain::FillStates({cmbState, contact1_.state, contact2_.state});
-
-        modMain::FillLookup(cmbCustomer, "SELECT ID, Name FROM Customer WHERE InActive = 0 ORDER BY " +
-                                             name("Name") + ", ID");
-        cmbCustomer->setCurrentIndex(-1);
-
-        auto fillNames = [&database](QComboBox* c, const QString& sql) {
-            c->clear();
-            QSqlQuery q = database.query(sql);
-            QStringList names;
-            while (q.next())
-                names << db::toText(q.value(0));
-            c->addItems(names);
-            c->setCurrentIndex(-1);
-        };
-        fillNames(cmbStatus, "SELECT Name FROM ServiceContractStatus ORDER BY " + name("Name") + ", ID");
-
-        const db::Sql picker = pickerQuery();
-        modMain::FillLookup(cmbContract, picker.text, picker.params);
-        cmbContract->setCurrentIndex(-1);
-
-        modMain::FillLookup(cmbBillPeriod, "SELECT ID, Name FROM ServiceContractBillPeriod ORDER BY " +
-                                               name("Name") + ", ID");
-        cmbBillPeriod->setCurrentIndex(-1);
-
-        const QString employee = "SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') "
-                                 "FROM Employee WHERE %1 = 1 ORDER BY " +
-                                 name("LastName") + ", " + name("FirstName") + ", ID";
-        modMain::FillLookup(cmbContractManager, employee.arg("ContractManager"));
-        cmbContractManager->setCurrentIndex(-1);
-        modMain::FillLookup(lstContractSpecialist, employee.arg("ContractSpecialist"));
+        modMain::FillLookup(cmbCustomer, data::activeClients());
+        modMain::FillLookup(cmbStatus, data::contractStatuses());
+        modMain::FillLookup(cmbContract, data::contractPicker(modMain::UserID, modMain::UserType));
+        modMain::FillLookup(cmbBillPeriod, data::billPeriods());
+        modMain::FillLookup(cmbContractManager, data::contractManagers());
+        modMain::FillLookup(lstContractSpecialist, data::contractSpecialists());
         for (int i = 0; i < lstContractSpecialist->count(); ++i) {
             QListWidgetItem* item = lstContractSpecialist->item(i);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }
-
-        fillNames(cmbFilterStatus, "SELECT Name FROM IssueStatus ORDER BY " + name("Name") + ", ID");
-        fillNames(cmbFilterPriority, "SELECT Name FROM Issuepriority ORDER BY ID");
-        fillNames(cmbFilterCategory, "SELECT Name FROM IssueCategory ORDER BY " + name("Name") + ", ID");
+        modMain::FillLookup(cmbFilterStatus, data::issueStatuses());
+        modMain::FillLookup(cmbFilterPriority, data::issuePriorities());
+        modMain::FillLookup(cmbFilterCategory, data::issueCategories());
 
         const QDate today = ferrow::clock().today();
         for (QDateEdit* e : {dtFilterDateStart, dtFilterDateEnd, dtFilterDueStart, dtFilterDueEnd})
@@ -610,31 +575,18 @@ void frmContractEntry::FillLookupLists()
 
 db::Sql frmContractEntry::pickerQuery()
 {
-    const db::Dialect& d = db::current().dialect();
-    // Each entry reads "client - contract ID"; a contract whose client is gone sorts first.
-    const QString select = "SELECT ServiceContract.ID, COALESCE(Customer.Name, '') || ' - ' || " +
-                           d.toText("ServiceContract.ID") +
-                           " FROM ServiceContract LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID";
-    const QString order = " ORDER BY " + d.asc(d.ci("Customer.Name")) + ", ServiceContract.ID";
-    // The comparison is exact: "admin" is an ordinary user type.
-    if (modMain::UserType == QLatin1String("Admin"))
-        return {select + order};
-    return {select +
-                " WHERE ServiceContract.ID IN (SELECT ServiceContractID FROM ServiceContractSpecialist "
-                "WHERE EmployeeID = ?) OR ServiceContract.ContractManagerID = ?" + order,
-            {modMain::UserID, modMain::UserID}};
+    return data::contractPickerQuery(modMain::UserID, modMain::UserType, db::current().dialect());
 }
 
-void frmContractEntry::LoadContractByID(const QString& contractID)
+void frmContractEntry::LoadContractByID(qint64 id)
 {
-    if (contractID.isEmpty() || contractID == QLatin1String("0"))
+    if (id <= 0)
         return;
-    const qint64 id = contract_entry::idOf(contractID);
     const int before = cmbContract->currentIndex();
     bool found = false;
     {
         const QSignalBlocker block(cmbContract);
-        found = id > 0 && modMain::SelectLookupID(cmbContract, id);
+        found = modMain::SelectLookupID(cmbContract, id);
         if (!found)
             cmbContract->setCurrentIndex(before);
     }
@@ -649,8 +601,7 @@ void frmContractEntry::cmbContract_Click() { guarded([this] { LoadSelectedContra
 void frmContractEntry::showContractOnScreenInPicker()
 {
     const QSignalBlocker block(cmbContract);
-    const qint64 id = contract_entry::idOf(lblID->text());
-    if (id <= 0 || !modMain::SelectLookupID(cmbContract, id))
+    if (contractID_ <= 0 || !modMain::SelectLookupID(cmbContract, contractID_))
         cmbContract->setCurrentIndex(-1);
 }
 
@@ -669,16 +620,15 @@ void frmContractEntry::btnNew_Click()
 
 void frmContractEntry::ClearContractForm()
 {
-    for (QComboBox* c : {cmbCustomer, cmbStatus, cmbState, cmbBillPeriod, cmbContractManager, contact1_.state,
-                         contact2_.state})
+    contractID_ = 0;
+    for (QComboBox* c : {cmbCustomer, cmbStatus, cmbState, cmbBillPeriod, cmbContractManager})
         c->setCurrentIndex(-1);
     for (QLabel* l : {lblDOT, lblCustomerType, lblID, lblEntered, lblEdited})
         l->clear();
     for (QLineEdit* e : {txtBillTo, txtAddress1, txtAddress2, txtCity, txtZip, txtPhone1, txtPhone2, txtFax, txtEmail})
         e->clear();
-    for (ContactBoxes* b : {&contact1_, &contact2_})
-        for (QLineEdit* e : {b->name, b->phone1, b->phone2, b->fax, b->email, b->address, b->city, b->zip})
-            e->clear();
+    contact1_.clear();
+    contact2_.clear();
     dtContractDate->setDate(ferrow::clock().today());
     txtBillAmount->setText("0");
     for (int i = 0; i < lstContractSpecialist->count(); ++i)

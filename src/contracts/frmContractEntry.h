@@ -3,17 +3,19 @@
 // (client, bill-to, contacts, manager, specialists, billing terms); tabs 1-12 list the
 // records kept under the contract, one grid per tab, with their per-tab commands.
 //
-// Other windows reach the workspace through its public slots: the record editors call the
-// loader of their own kind when they close (while modMain::ContractEntryOpen is set), the
+// Other windows reach the workspace as a core::ContractWorkspace: the record editors hand it
+// back through EditorClosed when they close (while modMain::ContractEntryOpen is set), the
 // calendar navigator and the billing navigator bring a contract up by LoadContractByID.
+#include "core/ContactBlock.h"
+#include "core/Interfaces.h"
+#include "data/ContractRecords.h"
+#include "data/Contracts.h"
 #include "db/Database.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +34,7 @@ class FlexGrid;
 class FormattedTextBox;
 }
 
-class frmContractEntry : public QWidget {
+class frmContractEntry : public QWidget, public core::ContractWorkspace {
     Q_OBJECT
 public:
     // The tabs of SSTab1, in their order.
@@ -45,12 +47,14 @@ public:
     explicit frmContractEntry(QWidget* parent = nullptr);
     ~frmContractEntry() override;
 
-    // The contract on screen (the caption of lblID), empty while none is shown.
-    QString currentContractID() const;
+    // The contract on screen (lblID shows it), 0 while none is shown.
+    qint64 contractID() const { return contractID_; }
 
     // The query a tab's loader runs for the contract on screen and the filters as they stand
     // (an empty text for tab 0 or when no contract is shown). The benchmark times it bare.
     db::Sql gridQuery(int tab) const;
+    // The filters of the Issues, Drivers and Accidents tabs as they stand.
+    data::RecordFilter recordFilter() const;
 
     // The picker's query for the logged-in user (every contract for "Admin"); the benchmark
     // times it bare.
@@ -59,8 +63,16 @@ public:
     // The grid of a record tab (null for tab 0).
     ferrow::FlexGrid* gridOfTab(int tab) const;
 
+    // --- core::ContractWorkspace ---
+    // Shows the contract of that ID by selecting it in the picker; 0 does nothing, and an ID the
+    // picker does not list leaves the window as it is.
+    void LoadContractByID(qint64 contractID) override;
+    // Reloads that kind's grid and gives the workspace the focus; the workspace is enabled again
+    // once no editor it opened is still open.
+    void EditorClosed(QWidget* editor, core::RecordKind kind) override;
+
 public slots:
-    // The twelve grid loaders, each rebuilding its grid for the contract in lblID.
+    // The twelve grid loaders, each rebuilding its grid for the contract on screen.
     void LoadIssueGrid();
     void LoadVehicleGrid();
     void LoadDriverGrid();
@@ -73,9 +85,6 @@ public slots:
     void LoadNotesGrid();
     void LoadOnsiteContractGrid();
     void LoadBillingGrid();
-    // Shows the contract of that ID by selecting it in the picker; "0" or empty text does
-    // nothing, and an ID the picker does not list leaves the window as it is.
-    void LoadContractByID(const QString& contractID);
 
     void ClearContractForm();
     void FillLookupLists();
@@ -128,10 +137,13 @@ private:
     void LoadSelectedContract();
     void SaveContract();
     void FillFromCustomer();
+    // The bill-to block and the two contact persons.
+    void showAddress(const data::BillingAddress& address);
+    data::BillingAddress addressOnScreen() const;
     // Selects the picker entry of the contract on screen without reloading it.
     void showContractOnScreenInPicker();
     // Ticks the contract's specialists, adding (ticked) those the list no longer offers.
-    void tickSpecialists(qint64 contractID);
+    void tickSpecialists(const QList<qint64>& employees);
     // Adds "name" with the ID to a lookup combo when the ID is not yet listed; returns the index.
     static int ensureLookupEntry(QComboBox* combo, qint64 id, const QString& name);
 
@@ -142,9 +154,12 @@ private:
     ferrow::FlexGrid* grid(int tab) const { return grids_[tab]; }
     // Selected record row of a grid, below 1 when none.
     static int selectedRow(const ferrow::FlexGrid* g);
-    // Disables the workspace and opens a record editor by class name, then calls into it;
-    // returns the editor, or null (workspace left enabled) when it is not available.
-    QWidget* openEditor(const QString& className, const std::function<void(QWidget*)>& call);
+    // Opens an editor by class name as I and disables the workspace until it hands back;
+    // null (the user told, the workspace left enabled) when that editor is not available.
+    template <class I> I* openEditor(const QString& className);
+    // The editors opened from here and not yet closed.
+    void trackEditor(QWidget* editor);
+    void forgetEditor(QWidget* editor);
 
     // --- header ---
     QComboBox* cmbContract = nullptr;        // items carry the contract ID (cmbContractID)
@@ -170,18 +185,7 @@ private:
     QLineEdit* txtPhone2 = nullptr;
     QLineEdit* txtFax = nullptr;
     QLineEdit* txtEmail = nullptr;
-    struct ContactBoxes {
-        QLineEdit* name = nullptr;
-        QLineEdit* phone1 = nullptr;
-        QLineEdit* phone2 = nullptr;
-        QLineEdit* fax = nullptr;
-        QLineEdit* email = nullptr;
-        QLineEdit* address = nullptr;
-        QLineEdit* city = nullptr;
-        QComboBox* state = nullptr;
-        QLineEdit* zip = nullptr;
-    };
-    ContactBoxes contact1_, contact2_;
+    core::ContactBlock contact1_, contact2_;
     QComboBox* cmbContractManager = nullptr;  // items carry the employee ID
     QListWidget* lstContractSpecialist = nullptr; // items carry the employee ID, checkable
     QLabel* lblEntered = nullptr;
@@ -211,9 +215,13 @@ private:
     QCheckBox* chkPreview = nullptr;
     QPushButton* btnPrintInvoice = nullptr;
 
+    // The contract on screen, 0 while none is (a new contract not yet saved).
+    qint64 contractID_ = 0;
     // RowVersion of the contract on screen, read when it was loaded: a save overwrites the
     // row only as it was then.
     int loadedVersion_ = -1;
+    // The editors opened from here that have not handed back yet.
+    QList<QWidget*> openEditors_;
     bool placed_ = false;
     bool unloaded_ = false;
 };

@@ -1,53 +1,53 @@
 // The per-tab commands that reach other windows: Add, Edit and the double-click (the record
 // editors), Docs (the document manager), New Issue (the issue editor), the contract reports
-// and the invoice print.
+// and the invoice print, and the editors' hand-back.
 //
-// The record editors, the document manager and the report procedures belong to other parts
-// of the program and are reached by class name through the form registry, so the workspace
-// works (and asks its permissions) before they are all there. An editor exposes its
-// operations as invocable methods taking text: SetContractID(QString), its load method
-// (LoadVehicle(QString), ...), and the issue editor SetContractID with four texts.
+// The record editors and the document manager belong to other parts of the program and are
+// reached by class name through the typed interfaces of core, so the workspace works (and asks
+// its permissions) before they are all there: a window that is not part of this build says so.
 #include "contracts/frmContractEntryPrivate.h"
 
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "platform/FlexGrid.h"
+#include "reports/modReports.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMetaObject>
+
+using contract_entry::idOf;
 
 namespace {
 
-struct RecordKind {
+struct RecordAction {
     int index;
     int tab;
-    const char* permission;
-    const char* editor;     // class name of the record editor; none for invoices
-    const char* loadMethod;
+    perm::Name permission;
+    const char* editor;   // class name of the record editor; none for invoices
 };
 
-const RecordKind kRecordKinds[] = {
-    {0, frmContractEntry::TabVehicles, "Vehicle Entry/Edit", "frmVehicleEntry", "LoadVehicle"},
-    {1, frmContractEntry::TabDrivers, "Driver Entry/Edit", "frmDriverEntry", "LoadDriver"},
-    {2, frmContractEntry::TabAccidents, "Accident Entry/Edit", "frmAccidentEntry", "LoadAccident"},
-    {3, frmContractEntry::TabInspections, "Roadside Inspection Entry/Edit", "frmRoadsideInspectionEntry",
-     "LoadInspection"},
-    {4, frmContractEntry::TabDrugTests, "Drug & Alcohol Test Entry/Edit", "frmDrugTestEntry", "LoadTest"},
-    {5, frmContractEntry::TabRegDocs, "Registration Document Entry/Edit", "frmRegDocEntry", "LoadDoc"},
-    {6, frmContractEntry::TabScores, "Safety Score Entry/Edit", "frmSafetyScoreEntry", "LoadScore"},
-    {7, frmContractEntry::TabContacts, "Client Contact Entry/Edit", "frmCustomerContactEntry", "LoadContact"},
-    {8, frmContractEntry::TabNotes, "Contract Note Entry/Edit", "frmContractNotesEntry", "LoadNote"},
-    {9, frmContractEntry::TabReports, "Contract Onsite Report Entry/Edit", "frmOnsiteContract", "LoadReport"},
-    {10, frmContractEntry::TabBilling, "Billing Navigator", nullptr, nullptr},
-    {20, frmContractEntry::TabIssues, "Issue Entry/Edit", "frmIssueEntry", "LoadIssue"},
+const RecordAction kRecordActions[] = {
+    {0, frmContractEntry::TabVehicles, perm::VehicleEntryEdit, "frmVehicleEntry"},
+    {1, frmContractEntry::TabDrivers, perm::DriverEntryEdit, "frmDriverEntry"},
+    {2, frmContractEntry::TabAccidents, perm::AccidentEntryEdit, "frmAccidentEntry"},
+    {3, frmContractEntry::TabInspections, perm::RoadsideInspectionEntryEdit, "frmRoadsideInspectionEntry"},
+    {4, frmContractEntry::TabDrugTests, perm::DrugAndAlcoholTestEntryEdit, "frmDrugTestEntry"},
+    {5, frmContractEntry::TabRegDocs, perm::RegistrationDocumentEntryEdit, "frmRegDocEntry"},
+    {6, frmContractEntry::TabScores, perm::SafetyScoreEntryEdit, "frmSafetyScoreEntry"},
+    {7, frmContractEntry::TabContacts, perm::ClientContactEntryEdit, "frmCustomerContactEntry"},
+    {8, frmContractEntry::TabNotes, perm::ContractNoteEntryEdit, "frmContractNotesEntry"},
+    {9, frmContractEntry::TabReports, perm::ContractOnsiteReportEntryEdit, "frmOnsiteContract"},
+    {10, frmContractEntry::TabBilling, perm::BillingNavigator, nullptr},
+    {20, frmContractEntry::TabIssues, perm::IssueEntryEdit, "frmIssueEntry"},
 };
+constexpr int kOnsiteReportIndex = 9;
+constexpr int kIssueIndex = 20;
 
-const RecordKind* recordKind(int index)
+const RecordAction* recordAction(int index)
 {
-    for (const RecordKind& k : kRecordKinds)
+    for (const RecordAction& k : kRecordActions)
         if (k.index == index)
             return &k;
     return nullptr;
@@ -90,111 +90,126 @@ const IssueKind kIssueKinds[] = {
     {frmContractEntry::TabScores, "Safety Score", {0, 1}},
 };
 
-const char* const kReportPermissions[12] = {
-    "Report - Contract Details Report",       "Report - Contract Vehicles Report",
-    "Report - Contract Drivers Report",       "Report - Contract Accidents Report",
-    "Report - Contract Inspections Report",   "Report - Contract Drug & Alcohol Tests Report",
-    "Report - Contract Registration Documents Report", "Report - Contract Safety Scores Report",
-    "Report - Contract Contacts Report",      "Report - Contract Notes Report",
-    "Report - Contract Billing Report",       "Report - Contract Issues Report"};
+// The contract reports by the index of their buttons; "Contract Billing Report" has none.
+struct ContractReport {
+    perm::Name permission;
+    void (*print)(qint64 contractID, bool preview);
+};
+
+const ContractReport kContractReports[12] = {
+    {perm::ReportContractDetailsReport, &modReports::PrintContractDetailsReport},
+    {perm::ReportContractVehiclesReport, &modReports::PrintContractVehicleReport},
+    {perm::ReportContractDriversReport, &modReports::PrintContractDriverReport},
+    {perm::ReportContractAccidentsReport, &modReports::PrintContractAccidentReport},
+    {perm::ReportContractInspectionsReport, &modReports::PrintContractInspectionsReport},
+    {perm::ReportContractDrugAndAlcoholTestsReport, &modReports::PrintContractDrugTestsReport},
+    {perm::ReportContractRegistrationDocumentsReport, &modReports::PrintContractRegistrationDocsReport},
+    {perm::ReportContractSafetyScoresReport, &modReports::PrintContractSafetyScoresReport},
+    {perm::ReportContractContactsReport, &modReports::PrintContractContactsReport},
+    {perm::ReportContractNotesReport, &modReports::PrintContractNotesReport},
+    {perm::ReportContractBillingReport, nullptr},
+    {perm::ReportContractIssuesReport, &modReports::PrintContractIssuesReport},
+};
 
 void refuse() { modMain::ShowNoViewPermission(); }
 
-// Loads the document manager (when that part of the program is there), in its normal state.
-QWidget* openDocManager(const QString& ownerKind)
-{
-    if (!forms::isRegistered("frmDocManager"))
-        return nullptr;
-    QWidget* manager = forms::loadByName("frmDocManager");
-    if (!manager)
-        return nullptr;
-    if (QMdiSubWindow* frame = forms::frameOf(manager))
-        frame->showNormal();
-    else
-        manager->showNormal();
-    QMetaObject::invokeMethod(manager, "SetType", Q_ARG(QString, ownerKind));
-    return manager;
-}
-
 } // namespace
 
-QWidget* frmContractEntry::openEditor(const QString& className, const std::function<void(QWidget*)>& call)
+// --- the editors and their hand-back ---------------------------------------------------------------
+
+void frmContractEntry::trackEditor(QWidget* editor)
 {
-    // An editor that is not part of the program yet opens nothing, and the workspace stays usable.
-    if (!forms::isRegistered(className))
-        return nullptr;
-    // Disabled until the editor hands the workspace back when it closes.
-    setEnabled(false);
-    QWidget* editor = nullptr;
-    guarded([&] {
-        editor = forms::loadByName(className);
-        if (editor)
-            call(editor);
+    if (openEditors_.contains(editor))
+        return;
+    openEditors_ << editor;
+    // An editor that goes without handing back (a failure while it closed) must not leave the
+    // workspace disabled for good.
+    connect(editor, &QObject::destroyed, this, [this, editor] {
+        forgetEditor(editor);
+        if (openEditors_.isEmpty())
+            setEnabled(true);
     });
-    if (!editor)
-        setEnabled(true);
-    return editor;
 }
+
+void frmContractEntry::forgetEditor(QWidget* editor)
+{
+    if (openEditors_.removeAll(editor) > 0)
+        disconnect(editor, &QObject::destroyed, this, nullptr);
+}
+
+void frmContractEntry::EditorClosed(QWidget* editor, core::RecordKind kind)
+{
+    forgetEditor(editor);
+    if (openEditors_.isEmpty())
+        setEnabled(true);
+    if (const contract_entry::TabKind* k = contract_entry::tabOfKind(kind))
+        guarded([this, k] { loadGrid(k->tab); });
+    if (QMdiSubWindow* frame = forms::frameOf(this)) {
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    }
+    activateWindow();
+    setFocus();
+}
+
+// --- Add, Edit and the double-click ------------------------------------------------------------------
 
 void frmContractEntry::btnAdd_Click(int index)
 {
-    if (lblID->text().isEmpty()) {
+    if (contractID_ <= 0) {
         ferrow::msgBox("You must save the service contract before adding vehicles.", ferrow::vbOKOnly,
                        "Contract Not Saved");
         return;
     }
-    const RecordKind* kind = recordKind(index);
-    if (!kind || kind->index == 20)
+    const RecordAction* action = recordAction(index);
+    if (!action || action->index == kIssueIndex)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(QString::fromLatin1(kind->permission))) {
+        if (!modMain::HasPermission(action->permission)) {
             refuse();
             return;
         }
-        if (!kind->editor)
+        if (!action->editor)
             return;
-        const QString contractID = lblID->text();
-        const bool onsiteReport = kind->index == 9;
-        openEditor(QString::fromLatin1(kind->editor), [&](QWidget* editor) {
-            QMetaObject::invokeMethod(editor, "SetContractID", Q_ARG(QString, contractID));
+        const QString editor = QString::fromLatin1(action->editor);
+        if (action->index == kOnsiteReportIndex) {
             // A new onsite report starts from the user's template.
-            if (onsiteReport)
-                QMetaObject::invokeMethod(editor, "CreateNewLease");
-        });
+            if (auto* reports = openEditor<core::OnsiteReportEditor>(editor)) {
+                reports->SetContractID(contractID_);
+                reports->CreateNewLease();
+            }
+        } else if (auto* records = openEditor<core::RecordEditor>(editor)) {
+            records->SetContractID(contractID_);
+        }
     });
 }
 
 void frmContractEntry::btnEdit_Click(int index)
 {
-    if (lblID->text().isEmpty())
-        return;
-    const RecordKind* kind = recordKind(index);
-    if (!kind)
+    if (contractID_ <= 0 || !recordAction(index))
         return;
     grid_DblClick(index);
 }
 
 void frmContractEntry::grid_DblClick(int index)
 {
-    const RecordKind* kind = recordKind(index);
-    if (!kind)
+    const RecordAction* action = recordAction(index);
+    if (!action)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(QString::fromLatin1(kind->permission))) {
+        if (!modMain::HasPermission(action->permission)) {
             refuse();
             return;
         }
-        if (!kind->editor)
+        if (!action->editor)
             return;
-        ferrow::FlexGrid* g = grid(kind->tab);
+        ferrow::FlexGrid* g = grid(action->tab);
         const int row = selectedRow(g);
         if (row < 1)
             return;
-        const QString recordID = g->textMatrix(row, 0);
-        const QByteArray method = kind->loadMethod;
-        openEditor(QString::fromLatin1(kind->editor), [&](QWidget* editor) {
-            QMetaObject::invokeMethod(editor, method.constData(), Q_ARG(QString, recordID));
-        });
+        const qint64 recordID = idOf(g->textMatrix(row, 0));
+        if (auto* editor = openEditor<core::RecordEditor>(QString::fromLatin1(action->editor)))
+            editor->LoadRecord(recordID);
     });
 }
 
@@ -203,26 +218,23 @@ void frmContractEntry::grid_DblClick(int index)
 void frmContractEntry::btnDocs_Click()
 {
     guarded([this] {
-        if (!modMain::HasPermission("Document Manager")) {
+        if (!modMain::HasPermission(perm::DocumentManager)) {
             refuse();
             return;
         }
-        QWidget* manager = openDocManager("Service Contract");
         // The owner is the contract chosen in the picker.
-        if (manager && cmbContract->currentIndex() >= 0)
-            QMetaObject::invokeMethod(manager, "SetID",
-                                      Q_ARG(QString, QString::number(modMain::LookupID(cmbContract))));
+        core::openDocuments("Service Contract", modMain::LookupID(cmbContract));
     });
 }
 
 void frmContractEntry::btnItemDocs_Click(int index)
 {
     guarded([&] {
-        if (!modMain::HasPermission("Document Manager")) {
+        if (!modMain::HasPermission(perm::DocumentManager)) {
             refuse();
             return;
         }
-        if (lblID->text().isEmpty())
+        if (contractID_ <= 0)
             return;
         const DocKind* kind = nullptr;
         for (const DocKind& k : kDocKinds)
@@ -230,12 +242,10 @@ void frmContractEntry::btnItemDocs_Click(int index)
                 kind = &k;
         if (!kind)
             return;
-        QWidget* manager = openDocManager(QString::fromLatin1(kind->ownerKind));
+        // Without a selected record the manager opens on the kind alone.
         ferrow::FlexGrid* g = grid(kind->tab);
         const int row = selectedRow(g);
-        if (!manager || row < 1)
-            return;
-        QMetaObject::invokeMethod(manager, "SetID", Q_ARG(QString, g->textMatrix(row, 0)));
+        core::openDocuments(QString::fromLatin1(kind->ownerKind), row >= 1 ? idOf(g->textMatrix(row, 0)) : 0);
     });
 }
 
@@ -244,11 +254,11 @@ void frmContractEntry::btnItemDocs_Click(int index)
 void frmContractEntry::btnNewIssue_Click(int index)
 {
     guarded([&] {
-        if (!modMain::HasPermission("Issue Entry/Edit")) {
+        if (!modMain::HasPermission(perm::IssueEntryEdit)) {
             refuse();
             return;
         }
-        if (lblID->text().isEmpty() || index < 0 || index >= int(std::size(kIssueKinds)))
+        if (contractID_ <= 0 || index < 0 || index >= int(std::size(kIssueKinds)))
             return;
         const IssueKind& kind = kIssueKinds[index];
         ferrow::FlexGrid* g = grid(kind.tab);
@@ -258,13 +268,9 @@ void frmContractEntry::btnNewIssue_Click(int index)
         QStringList description;
         for (int c : kind.descriptionColumns)
             description << g->textMatrix(row, c);
-        const QString contractID = lblID->text();
-        const QString itemID = g->textMatrix(row, 0);
-        openEditor("frmIssueEntry", [&](QWidget* editor) {
-            QMetaObject::invokeMethod(editor, "SetContractID", Q_ARG(QString, contractID),
-                                      Q_ARG(QString, QString::fromLatin1(kind.category)), Q_ARG(QString, itemID),
-                                      Q_ARG(QString, description.join(" - ")));
-        });
+        const qint64 itemID = idOf(g->textMatrix(row, 0));
+        if (auto* editor = openEditor<core::IssueEditor>("frmIssueEntry"))
+            editor->SetContractID(contractID_, QString::fromLatin1(kind.category), itemID, description.join(" - "));
     });
 }
 
@@ -272,30 +278,36 @@ void frmContractEntry::btnNewIssue_Click(int index)
 
 void frmContractEntry::btnContractReport_Click(int index)
 {
-    if (lblID->text().isEmpty()) {
+    if (contractID_ <= 0) {
         ferrow::msgBox("You must save the current contract or select a contract before printing.", ferrow::vbOKOnly,
                        "No Contract Selected");
         return;
     }
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= int(std::size(kContractReports)))
         return;
+    const ContractReport& report = kContractReports[index];
     guarded([&] {
-        if (!modMain::HasPermission(QString::fromLatin1(kReportPermissions[index]))) {
+        if (!modMain::HasPermission(report.permission)) {
             refuse();
             return;
         }
-        // The contract reports are printed by the reporting part of the program, which is
-        // not part of this build yet; "Contract Billing Report" has no report at all.
+        if (report.print)
+            report.print(contractID_, chkPreview->isChecked());
     });
 }
 
 void frmContractEntry::btnPrintInvoice_Click()
 {
     guarded([this] {
-        if (!modMain::HasPermission("Report - Invoice")) {
+        if (!modMain::HasPermission(perm::ReportInvoice)) {
             refuse();
             return;
         }
-        // The invoice report comes with the reporting part of the program.
+        ferrow::FlexGrid* g = grid(TabBilling);
+        const int row = selectedRow(g);
+        if (row < 1)
+            return;
+        // An invoice is always previewed, whatever "Preview Report" says.
+        modReports::PrintInvoiceReport(idOf(g->textMatrix(row, 0)), true);
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Pieces the workspace's source files share; not for other windows.
 #include "contracts/frmContractEntry.h"
+#include "core/Interfaces.h"
+#include "data/ContractRecords.h"
 #include "db/Database.h"
 #include "platform/MessageBox.h"
 
@@ -19,12 +21,36 @@ inline const char* kInvalidPermissionTitle = "Invalid Permission";
 // stays as it was and usable.
 void reportFailure(const QString& what);
 
-// The contract ID of a caption such as lblID's; 0 when it is empty or not a number.
+// The record ID of a grid cell's text; 0 when it is empty or not a number.
 qint64 idOf(const QString& text);
 
 // Reads an amount typed as the bill amount box shows amounts: "1250.5", "$1,250.50",
 // "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
 bool parseAmount(const QString& text, double& value);
+
+// Each record tab: the list it shows and the kind of record its editor keeps.
+struct TabKind {
+    int tab;
+    data::RecordList list;
+    core::RecordKind kind;
+};
+inline constexpr TabKind kTabKinds[] = {
+    {frmContractEntry::TabVehicles, data::RecordList::Vehicles, core::RecordKind::Vehicle},
+    {frmContractEntry::TabDrivers, data::RecordList::Drivers, core::RecordKind::Driver},
+    {frmContractEntry::TabAccidents, data::RecordList::Accidents, core::RecordKind::Accident},
+    {frmContractEntry::TabInspections, data::RecordList::Inspections, core::RecordKind::Inspection},
+    {frmContractEntry::TabDrugTests, data::RecordList::DrugTests, core::RecordKind::DrugTest},
+    {frmContractEntry::TabRegDocs, data::RecordList::RegDocs, core::RecordKind::RegDoc},
+    {frmContractEntry::TabScores, data::RecordList::SafetyScores, core::RecordKind::SafetyScore},
+    {frmContractEntry::TabContacts, data::RecordList::Contacts, core::RecordKind::Contact},
+    {frmContractEntry::TabNotes, data::RecordList::Notes, core::RecordKind::Note},
+    {frmContractEntry::TabBilling, data::RecordList::Invoices, core::RecordKind::Invoice},
+    {frmContractEntry::TabIssues, data::RecordList::Issues, core::RecordKind::Issue},
+    {frmContractEntry::TabReports, data::RecordList::OnsiteReports, core::RecordKind::OnsiteReport},
+};
+// The entry of a record tab; null for tab 0.
+const TabKind* tabKind(int tab);
+const TabKind* tabOfKind(core::RecordKind kind);
 
 } // namespace contract_entry
 
@@ -37,4 +63,16 @@ template <class F> void frmContractEntry::guarded(F&& fn)
     } catch (const std::exception& e) {
         contract_entry::reportFailure(QString::fromLocal8Bit(e.what()));
     }
+}
+
+template <class I> I* frmContractEntry::openEditor(const QString& className)
+{
+    QWidget* window = nullptr;
+    I* editor = core::open<I>(className, &window);
+    if (!editor)
+        return nullptr;
+    // No control of the workspace takes input until the editor hands it back.
+    trackEditor(window);
+    setEnabled(false);
+    return editor;
 }

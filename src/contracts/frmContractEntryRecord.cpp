@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -28,19 +26,7 @@ void selectText(QComboBox* c, const QString& value)
     c->setCurrentIndex(value.isEmpty() ? -1 : c->findText(value, Qt::MatchExactly));
 }
 
-// A state list shows the stored state. One the list lacks (an older row, a province) is added,
-// so that saving the contract does not quietly blank it.
-void selectState(QComboBox* c, const QString& value)
-{
-    if (!value.isEmpty() && c->findText(value, Qt::MatchExactly) < 0)
-        c->addItem(value);
-    selectText(c, value);
-}
-
-QString audit(const QVariant& by, const QVariant& when)
-{
-    return db::toText(by) + " - " + db::formatDbDate(when);
-}
+QString audit(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 
 } // namespace
 
@@ -62,9 +48,8 @@ void frmContractEntry::LoadSelectedContract()
         RefreshCurrentTab();
         return;
     }
-    const qint64 id = modMain::LookupID(cmbContract);
-    QSqlQuery q = db::current().query("SELECT * FROM ServiceContract WHERE ID = ?", {id});
-    if (!q.next()) {
+    const std::optional<data::Contract> loaded = data::loadContract(modMain::LookupID(cmbContract));
+    if (!loaded) {
         ferrow::msgBox("Contract not found!", ferrow::vbOKOnly, "Not Found");
         // The tab still shows the contract it showed before; so must the picker, or a save
         // would write that contract while the picker names another.
@@ -72,85 +57,53 @@ void frmContractEntry::LoadSelectedContract()
         RefreshCurrentTab();
         return;
     }
-    const QSqlRecord r = q.record();
-    q.finish();
-    auto v = [&r](const char* column) { return r.value(QLatin1String(column)); };
-    auto t = [&r](const char* column) { return db::toText(r.value(QLatin1String(column))); };
+    const data::Contract& c = *loaded;
 
     // Until the whole contract is on screen no save may write it: a load cut short by a
     // database failure would otherwise store a mix of two contracts, or drop its specialists.
     loadedVersion_ = -1;
-    lblID->setText(QString::number(db::toId(v("ID"))));
+    contractID_ = c.id;
+    lblID->setText(QString::number(c.id));
 
     // The client: one not offered (inactive, or added since the lists were filled) is added
     // to the list so the contract can show it. Its DOT number and type come from the copy.
     lblDOT->clear();
     lblCustomerType->clear();
-    const qint64 customerID = db::toId(v("CustomerID"));
-    if (customerID > 0) {
-        ensureLookupEntry(cmbCustomer, customerID, modMain::GetCustomerName(customerID));
+    if (c.customerID > 0) {
+        ensureLookupEntry(cmbCustomer, c.customerID, modMain::GetCustomerName(c.customerID));
     } else {
         const QSignalBlocker block(cmbCustomer);
         cmbCustomer->setCurrentIndex(-1);
     }
     FillFromCustomer();
 
-    txtBillTo->setText(t("BillTo"));
-    txtAddress1->setText(t("Address1"));
-    txtAddress2->setText(t("Address2"));
-    txtCity->setText(t("City"));
-    selectState(cmbState, t("State"));
-    txtZip->setText(t("Zip"));
-    txtPhone1->setText(t("Phone1"));
-    txtPhone2->setText(t("Phone2"));
-    txtFax->setText(t("Fax"));
-    txtEmail->setText(t("Email"));
-    for (auto [b, prefix] : {std::pair{&contact1_, "PrimaryContact"}, std::pair{&contact2_, "SecondaryContact"}}) {
-        const QString p = QString::fromLatin1(prefix);
-        auto col = [&r, &p](const char* suffix) { return db::toText(r.value(p + QLatin1String(suffix))); };
-        b->name->setText(col(""));
-        b->phone1->setText(col("Phone1"));
-        b->phone2->setText(col("Phone2"));
-        b->fax->setText(col("Fax"));
-        b->email->setText(col("Email"));
-        b->address->setText(col("Address"));
-        b->city->setText(col("City"));
-        selectState(b->state, col("State"));
-        b->zip->setText(col("Zip"));
-    }
-    selectText(cmbStatus, t("Status"));
-    const QDate contractDate = db::toDate(v("ContractDate"));
-    dtContractDate->setDate(contractDate.isValid() ? contractDate : ferrow::clock().today());
+    showAddress(c.address);
+    selectText(cmbStatus, c.status);
+    dtContractDate->setDate(c.contractDate.isValid() ? c.contractDate : ferrow::clock().today());
     {
         const QSignalBlocker block(cmbBillPeriod);
-        modMain::SelectLookupID(cmbBillPeriod, db::toId(v("BillPeriodID")));
+        modMain::SelectLookupID(cmbBillPeriod, c.billPeriodID);
     }
-    txtBillAmount->setText(t("BillAmount"));
-    const qint64 managerID = db::toId(v("ContractManagerID"));
-    if (managerID > 0) {
-        ensureLookupEntry(cmbContractManager, managerID, modMain::GetEmployeeName(managerID));
+    txtBillAmount->setText(c.billAmount ? QVariant(*c.billAmount).toString() : QString(""));
+    if (c.contractManagerID > 0) {
+        ensureLookupEntry(cmbContractManager, c.contractManagerID, modMain::GetEmployeeName(c.contractManagerID));
     } else {
         const QSignalBlocker block(cmbContractManager);
         cmbContractManager->setCurrentIndex(-1);
     }
-    lblEntered->setText(audit(v("EnteredBy"), v("EnteredDate")));
-    lblEdited->setText(audit(v("EditedBy"), v("EditedDate")));
+    lblEntered->setText(audit(c.enteredBy, c.enteredDate));
+    lblEdited->setText(audit(c.editedBy, c.editedDate));
 
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
-    tickSpecialists(db::toId(v("ID")));
-    loadedVersion_ = r.value("RowVersion").toInt();
+    tickSpecialists(c.specialists);
+    loadedVersion_ = c.rowVersion;
 
     RefreshCurrentTab();
 }
 
-void frmContractEntry::tickSpecialists(qint64 contractID)
+void frmContractEntry::tickSpecialists(const QList<qint64>& employees)
 {
-    QSqlQuery q = db::current().query(
-        "SELECT EmployeeID FROM ServiceContractSpecialist WHERE ServiceContractID = ?", {contractID});
-    QList<qint64> employees;
-    while (q.next())
-        employees << db::toId(q.value(0));
     for (qint64 employee : employees) {
         QListWidgetItem* found = nullptr;
         for (int i = 0; i < lstContractSpecialist->count() && !found; ++i)
@@ -168,7 +121,30 @@ void frmContractEntry::tickSpecialists(qint64 contractID)
     }
 }
 
-// --- copy from the client ----------------------------------------------------------------------
+// --- the bill-to block and the copy from the client ------------------------------------------------
+
+void frmContractEntry::showAddress(const data::BillingAddress& a)
+{
+    txtBillTo->setText(a.billTo);
+    txtAddress1->setText(a.address1);
+    txtAddress2->setText(a.address2);
+    txtCity->setText(a.city);
+    core::showState(cmbState, a.state);
+    txtZip->setText(a.zip);
+    txtPhone1->setText(a.phone1);
+    txtPhone2->setText(a.phone2);
+    txtFax->setText(a.fax);
+    txtEmail->setText(a.email);
+    contact1_.show(a.primaryContact);
+    contact2_.show(a.secondaryContact);
+}
+
+data::BillingAddress frmContractEntry::addressOnScreen() const
+{
+    return {txtBillTo->text().trimmed(), txtAddress1->text(), txtAddress2->text(), txtCity->text(),
+            cmbState->currentText(),     txtZip->text(),      txtPhone1->text(),   txtPhone2->text(),
+            txtFax->text(),              txtEmail->text(),    contact1_.value(),   contact2_.value()};
+}
 
 void frmContractEntry::cmbCustomer_Click() { guarded([this] { FillFromCustomer(); }); }
 
@@ -176,38 +152,12 @@ void frmContractEntry::FillFromCustomer()
 {
     if (cmbCustomer->currentIndex() < 0)
         return;
-    QSqlQuery q = db::current().query(
-        "SELECT Customer.*, CustomerType.Name AS CustomerTypeName FROM Customer "
-        "LEFT JOIN CustomerType ON Customer.TypeID = CustomerType.ID WHERE Customer.ID = ?",
-        {modMain::LookupID(cmbCustomer)});
-    if (!q.next())
+    const std::optional<data::ClientCopy> copy = data::copyFromClient(modMain::LookupID(cmbCustomer));
+    if (!copy)
         return;
-    const QSqlRecord r = q.record();
-    auto t = [&r](const QString& column) { return db::toText(r.value(column)); };
-    lblDOT->setText(t("DOTNumber"));
-    lblCustomerType->setText(t("CustomerTypeName"));
-    txtBillTo->setText(t("Name"));
-    txtAddress1->setText(t("Address1"));
-    txtAddress2->setText(t("Address2"));
-    txtCity->setText(t("City"));
-    selectState(cmbState, t("State"));
-    txtZip->setText(t("Zip"));
-    txtPhone1->setText(t("Phone1"));
-    txtPhone2->setText(t("Phone2"));
-    txtFax->setText(t("Fax"));
-    txtEmail->setText(t("Email"));
-    for (auto [b, p] : {std::pair{&contact1_, QStringLiteral("PrimaryContact")},
-                        std::pair{&contact2_, QStringLiteral("SecondaryContact")}}) {
-        b->name->setText(t(p));
-        b->phone1->setText(t(p + "Phone1"));
-        b->phone2->setText(t(p + "Phone2"));
-        b->fax->setText(t(p + "Fax"));
-        b->email->setText(t(p + "Email"));
-        b->address->setText(t(p + "Address"));
-        b->city->setText(t(p + "City"));
-        selectState(b->state, t(p + "State"));
-        b->zip->setText(t(p + "Zip"));
-    }
+    lblDOT->setText(copy->dotNumber);
+    lblCustomerType->setText(copy->typeName);
+    showAddress(copy->address);
 }
 
 // --- save --------------------------------------------------------------------------------------
@@ -215,7 +165,7 @@ void frmContractEntry::FillFromCustomer()
 void frmContractEntry::btnSave_Click()
 {
     guarded([this] {
-        if (!modMain::HasPermission("Service Contract Entry/Edit")) {
+        if (!modMain::HasPermission(perm::ServiceContractEntryEdit)) {
             ferrow::msgBox("You do not have permission to save this record.", ferrow::vbOKOnly,
                            contract_entry::kInvalidPermissionTitle, ferrow::vbExclamation);
             return;
@@ -240,71 +190,28 @@ void frmContractEntry::btnSave_Click()
 
 void frmContractEntry::SaveContract()
 {
-    auto& database = db::current();
-    const QDateTime now = ferrow::clock().now();
     double amount = 0;
     contract_entry::parseAmount(txtBillAmount->text(), amount);
-
-    db::Fields fields = {
-        {"EditedDate", now},
-        {"EditedBy", modMain::UserName},
-        {"CustomerID", modMain::LookupID(cmbCustomer)},
-        {"Status", cmbStatus->currentText()},
-        {"BillTo", txtBillTo->text().trimmed()},
-        {"Address1", txtAddress1->text()},
-        {"Address2", txtAddress2->text()},
-        {"City", txtCity->text()},
-        {"State", cmbState->currentText()},
-        {"Zip", txtZip->text()},
-        {"Phone1", txtPhone1->text()},
-        {"Phone2", txtPhone2->text()},
-        {"Fax", txtFax->text()},
-        {"Email", txtEmail->text()},
-        {"ContractDate", dtContractDate->date()},
-        {"BillPeriodID", modMain::LookupID(cmbBillPeriod)},
-        {"BillAmount", amount},
-        {"ContractManagerID", modMain::LookupID(cmbContractManager)},
-    };
-    for (auto [b, p] : {std::pair{&contact1_, QStringLiteral("PrimaryContact")},
-                        std::pair{&contact2_, QStringLiteral("SecondaryContact")}}) {
-        fields << qMakePair(p, QVariant(b->name->text())) << qMakePair(p + "Phone1", QVariant(b->phone1->text()))
-               << qMakePair(p + "Phone2", QVariant(b->phone2->text())) << qMakePair(p + "Fax", QVariant(b->fax->text()))
-               << qMakePair(p + "Email", QVariant(b->email->text()))
-               << qMakePair(p + "Address", QVariant(b->address->text()))
-               << qMakePair(p + "City", QVariant(b->city->text()))
-               << qMakePair(p + "State", QVariant(b->state->currentText()))
-               << qMakePair(p + "Zip", QVariant(b->zip->text()));
-    }
-    QList<qint64> specialists;
+    data::Contract contract;
+    contract.id = contractID_;
+    contract.rowVersion = loadedVersion_;
+    contract.customerID = modMain::LookupID(cmbCustomer);
+    contract.status = cmbStatus->currentText();
+    contract.address = addressOnScreen();
+    contract.contractDate = dtContractDate->date();
+    contract.billPeriodID = modMain::LookupID(cmbBillPeriod);
+    contract.billAmount = amount;
+    contract.contractManagerID = modMain::LookupID(cmbContractManager);
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         if (lstContractSpecialist->item(i)->checkState() == Qt::Checked)
-            specialists << itemID(lstContractSpecialist->item(i));
+            contract.specialists << itemID(lstContractSpecialist->item(i));
 
-    // The contract and its specialists are one change: all of it is written or none.
-    qint64 id = contract_entry::idOf(lblID->text());
-    db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    {
-        db::Transaction transaction(database);
-        if (id <= 0) {
-            fields.prepend({"EnteredBy", modMain::UserName});
-            fields.prepend({"EnteredDate", now});
-            id = db::insertRecord(database, "ServiceContract", fields);
-        } else {
-            outcome = db::updateRecord(database, "ServiceContract", id, loadedVersion_, fields);
-        }
-        if (outcome == db::SaveOutcome::Saved) {
-            database.exec("DELETE FROM ServiceContractSpecialist WHERE ServiceContractID = ?", {id});
-            for (qint64 employee : specialists)
-                database.exec("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
-                              {id, employee});
-            transaction.commit();
-        }
-    }
-    if (outcome != db::SaveOutcome::Saved) {
+    const data::SaveResult saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
+    if (saved.outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the contract since it was loaded: nothing is written
         // over that change, and what the user typed stays on screen. Said once the transaction
         // is over, so no lock is held while the message waits for the user.
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+        ferrow::msgBox(db::saveConflictMessage(saved.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
                        ferrow::vbExclamation);
         return;
     }
@@ -317,5 +224,5 @@ void frmContractEntry::SaveContract()
     }
     ClearContractForm();
     FillLookupLists();
-    LoadContractByID(QString::number(id));
+    LoadContractByID(saved.id);
 }

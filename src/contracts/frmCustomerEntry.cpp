@@ -1,10 +1,11 @@
 #include "contracts/frmCustomerEntry.h"
 
+#include "contracts/Picker.h"
 #include "core/Application.h"
 #include "core/Forms.h"
+#include "core/Interfaces.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Record.h"
+#include "data/Clients.h"
 #include "db/Values.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBox.h"
@@ -19,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiSubWindow>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -76,26 +75,10 @@ bool isPrice(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-// A state list shows the stored state, else no choice. A stored state the list lacks is added,
-// so that saving the client does not quietly blank it.
-void selectText(QComboBox* combo, const QString& text)
-{
-    if (text.isEmpty()) {
-        combo->setCurrentIndex(-1);
-        return;
-    }
-    int i = combo->findText(text, Qt::MatchExactly);
-    if (i < 0) {
-        combo->addItem(text);
-        i = combo->count() - 1;
-    }
-    combo->setCurrentIndex(i);
-}
+QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 
-QString auditText(const QVariant& by, const QVariant& when)
-{
-    return db::toText(by) + " - " + db::formatDbDate(when);
-}
+// A stored price as the grid shows it; none as empty text.
+QString priceText(const std::optional<double>& price) { return price ? QVariant(*price).toString() : QString(""); }
 
 } // namespace
 
@@ -178,35 +161,8 @@ void frmCustomerEntry::buildUi()
     infoLayout->addLayout(left, 1);
 
     auto* right = new QFormLayout;
-    auto contactBlock = [&](ContactBoxes& c, int n, const char* caption) {
-        const QString p = QStringLiteral("txtContact%1").arg(n);
-        auto edit = [&](const QString& suffix, int maxLength) {
-            auto* e = lineEdit(info, (p + suffix).toLatin1().constData(), maxLength);
-            return e;
-        };
-        c.name = edit("", 100);
-        right->addRow(caption, c.name);
-        c.phone1 = edit("Phone1", 50);
-        right->addRow("Phone 1", c.phone1);
-        c.phone2 = edit("Phone2", 50);
-        right->addRow("Phone 2", c.phone2);
-        c.fax = edit("Fax", 50);
-        right->addRow("Fax", c.fax);
-        c.email = edit("Email", 100);
-        right->addRow("E-Mail", c.email);
-        c.address = edit("Address", 50);
-        right->addRow("Address", c.address);
-        c.city = edit("City", 50);
-        right->addRow("City", c.city);
-        c.state = dropDown(info, QStringLiteral("cmbContact%1State").arg(n).toLatin1().constData());
-        c.zip = edit("Zip", 50);
-        auto* row = new QHBoxLayout;
-        row->addWidget(c.state, 1);
-        row->addWidget(c.zip, 1);
-        right->addRow("State/Zip", row);
-    };
-    contactBlock(contact1_, 1, "Primary Contact");
-    contactBlock(contact2_, 2, "Secondary Contact");
+    contact1_.build(right, 1, "Primary Contact", QString(), 1);
+    contact2_.build(right, 2, "Secondary Contact", QString(), 1);
     // Who saved the client is stored text: shown as it is, never read as markup.
     lblEntered = new QLabel(info);
     lblEntered->setObjectName("lblEntered");
@@ -245,10 +201,10 @@ void frmCustomerEntry::buildUi()
     setTabOrder(cmbCustomer, SSTab1);
     resize(687, 640); // the designed client area
 
-    for (QComboBox* c : {cmbCustomer, cmbState, cmbType, contact1_.state, contact2_.state})
+    for (QComboBox* c : {cmbCustomer, cmbState, cmbType})
         modMain::InstallTypeAhead(c);
 
-    connect(cmbCustomer, &QComboBox::currentIndexChanged, this, &frmCustomerEntry::cmbCustomer_Click);
+    contracts::connectPicker(cmbCustomer, this, [this] { cmbCustomer_Click(); });
     connect(btnNew, &QPushButton::clicked, this, &frmCustomerEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmCustomerEntry::btnSave_Click);
     connect(btnDocuments, &QPushButton::clicked, this, &frmCustomerEntry::btnDocuments_Click);
@@ -273,17 +229,11 @@ void frmCustomerEntry::Form_Load() { FillCustomerCombos(); }
 void frmCustomerEntry::FillCustomerCombos()
 {
     ferrow::WaitCursor wait;
-    auto& database = db::current();
-    const db::Dialect& d = database.dialect();
-
     // Refilling is not a choice: the picker's change handling must not run for it.
     const QSignalBlocker block(cmbCustomer);
     modMain::FillStates({cmbState, contact1_.state, contact2_.state});
-
-    modMain::FillLookup(cmbCustomer, "SELECT ID, Name FROM Customer ORDER BY " + d.ci("Name") + ", ID");
-    cmbCustomer->setCurrentIndex(-1);
-    modMain::FillLookup(cmbType, "SELECT ID, Name FROM CustomerType ORDER BY " + d.ci("Name") + ", ID");
-    cmbType->setCurrentIndex(-1);
+    modMain::FillLookup(cmbCustomer, data::clients());
+    modMain::FillLookup(cmbType, data::customerTypes());
 }
 
 qint64 frmCustomerEntry::pickedCustomerID() const
@@ -300,11 +250,8 @@ void frmCustomerEntry::ClearCustomerFields()
                          txtEmail, txtWebsite, txtDOT})
         e->clear();
     txtNotes->clear();
-    for (const ContactBoxes* c : {&contact1_, &contact2_}) {
-        for (QLineEdit* e : {c->name, c->phone1, c->phone2, c->fax, c->email, c->address, c->city, c->zip})
-            e->clear();
-        c->state->setCurrentIndex(-1);
-    }
+    contact1_.clear();
+    contact2_.clear();
     cmbState->setCurrentIndex(-1);
     cmbType->setCurrentIndex(-1);
     for (QCheckBox* c : {chkIfta, chkPassenger, chkHasmat, chkInactive})
@@ -325,57 +272,41 @@ void frmCustomerEntry::LoadCustomer()
         ClearCustomerFields();
         return;
     }
-    const qint64 id = pickedCustomerID();
-    QSqlQuery q = db::current().query("SELECT * FROM Customer WHERE ID = ?", {id});
-    if (!q.next()) {
+    const std::optional<data::Client> client = data::loadClient(pickedCustomerID());
+    if (!client) {
         ClearCustomerFields();
         return;
     }
     // Until the client and its prices are all on screen no save may write it: a load cut short
     // by a database failure would otherwise store a half-shown client or drop its prices.
     loadedVersion_ = -1;
-    auto text = [&](const char* column) { return db::toText(q.value(column)); };
-    txtID->setText(text("ID"));
-    txtName->setText(text("Name"));
-    txtAddress1->setText(text("Address1"));
-    txtAddress2->setText(text("Address2"));
-    txtCity->setText(text("City"));
-    selectText(cmbState, text("State"));
-    txtZip->setText(text("Zip"));
-    txtPhone1->setText(text("Phone1"));
-    txtPhone2->setText(text("Phone2"));
-    txtFax->setText(text("Fax"));
-    txtEmail->setText(text("Email"));
-    txtWebsite->setText(text("Website"));
-    txtDOT->setText(text("DOTNumber"));
-    if (!modMain::SelectLookupID(cmbType, db::toId(q.value("TypeID"))))
+    const data::Client& c = *client;
+    txtID->setText(QString::number(c.id));
+    txtName->setText(c.name);
+    txtAddress1->setText(c.address1);
+    txtAddress2->setText(c.address2);
+    txtCity->setText(c.city);
+    core::showState(cmbState, c.state);
+    txtZip->setText(c.zip);
+    txtPhone1->setText(c.phone1);
+    txtPhone2->setText(c.phone2);
+    txtFax->setText(c.fax);
+    txtEmail->setText(c.email);
+    txtWebsite->setText(c.website);
+    txtDOT->setText(c.dotNumber);
+    if (!modMain::SelectLookupID(cmbType, c.typeID))
         cmbType->setCurrentIndex(-1);
-    chkIfta->setChecked(db::toBit(q.value("IFTAApplicable")));
-    chkHasmat->setChecked(db::toBit(q.value("HASMAT")));
-    chkPassenger->setChecked(db::toBit(q.value("PassengerCarrier")));
-    chkInactive->setChecked(db::toBit(q.value("InActive")));
-    txtNotes->setPlainText(text("Notes"));
-    const struct {
-        const ContactBoxes* boxes;
-        const char* prefix;
-    } contacts[] = {{&contact1_, "PrimaryContact"}, {&contact2_, "SecondaryContact"}};
-    for (const auto& c : contacts) {
-        auto col = [&](const char* suffix) { return db::toText(q.value(QLatin1String(c.prefix) + suffix)); };
-        c.boxes->name->setText(col(""));
-        c.boxes->phone1->setText(col("Phone1"));
-        c.boxes->phone2->setText(col("Phone2"));
-        c.boxes->fax->setText(col("Fax"));
-        c.boxes->email->setText(col("Email"));
-        c.boxes->address->setText(col("Address"));
-        c.boxes->city->setText(col("City"));
-        selectText(c.boxes->state, col("State"));
-        c.boxes->zip->setText(col("Zip"));
-    }
-    lblEntered->setText(auditText(q.value("EnteredBy"), q.value("EnteredDate")));
-    lblEdited->setText(auditText(q.value("EditedBy"), q.value("EditedDate")));
-    const int version = q.value("RowVersion").toInt();
+    chkIfta->setChecked(c.iftaApplicable);
+    chkHasmat->setChecked(c.hazmat);
+    chkPassenger->setChecked(c.passengerCarrier);
+    chkInactive->setChecked(c.inactive);
+    txtNotes->setPlainText(c.notes);
+    contact1_.show(c.primaryContact);
+    contact2_.show(c.secondaryContact);
+    lblEntered->setText(auditText(c.enteredBy, c.enteredDate));
+    lblEdited->setText(auditText(c.editedBy, c.editedDate));
     FillPricingGrid();
-    loadedVersion_ = version;
+    loadedVersion_ = c.rowVersion;
 }
 
 void frmCustomerEntry::FillPricingGrid()
@@ -385,17 +316,11 @@ void frmCustomerEntry::FillPricingGrid()
     vsfgPrice->setCols(5);
     vsfgPrice->addItem("ID\tName\tDescription\tDefault Price\tClient Price");
 
-    // With no client chosen the join matches nothing: every task type, no client price.
-    QSqlQuery q = db::current().query(
-        "SELECT CTT.ID, CTT.Name, CTT.Description, CTT.BillableAmount, CP.Price "
-        "FROM ContactTaskType CTT LEFT JOIN "
-        "(SELECT TaskID, Price FROM CustomerPricing WHERE CustomerID = ?) CP ON CTT.ID = CP.TaskID "
-        "ORDER BY " + db::current().dialect().ci("CTT.Name") + ", CTT.ID",
-        {pickedCustomerID()});
+    // With no client chosen: every task type, no client price.
     QList<QStringList> rows;
-    while (q.next())
-        rows.append({db::toText(q.value(0)), db::toText(q.value(1)), db::toText(q.value(2)),
-                     db::toText(q.value(3)), db::toText(q.value(4))});
+    for (const data::TaskPrice& p : data::taskPrices(pickedCustomerID()))
+        rows.append({QString::number(p.taskID), p.name, p.description, priceText(p.defaultPrice),
+                     priceText(p.clientPrice)});
     vsfgPrice->appendRows(rows);
 
     for (int c = 0; c < 5; ++c) {
@@ -426,7 +351,7 @@ void frmCustomerEntry::btnNew_Click()
 
 void frmCustomerEntry::btnSave_Click()
 {
-    if (viewOnly_ || !modMain::HasPermission("Client Entry/Edit")) {
+    if (viewOnly_ || !modMain::HasPermission(perm::ClientEntryEdit)) {
         ferrow::msgBox("You do not have permission to save this record.", ferrow::vbOKOnly, "Invalid Permission",
                        ferrow::vbExclamation);
         return;
@@ -447,11 +372,7 @@ void frmCustomerEntry::btnSave_Click()
 bool frmCustomerEntry::saveCustomer()
 {
     // Every price is checked before anything is written, so a typing slip never drops a price.
-    struct Price {
-        qint64 taskId;
-        double price;
-    };
-    QList<Price> prices;
+    QList<data::ClientPrice> prices;
     for (int r = 1; r < vsfgPrice->rows(); ++r) {
         const QString text = vsfgPrice->textMatrix(r, colClientPrice);
         if (text.trimmed().isEmpty())
@@ -470,103 +391,56 @@ bool frmCustomerEntry::saveCustomer()
         prices.append({vsfgPrice->textMatrix(r, colID).toLongLong(), value});
     }
 
-    const QDateTime now = ferrow::clock().now();
-    db::Fields fields = {
-        {"EditedDate", now},
-        {"EditedBy", modMain::UserName},
-        {"Name", txtName->text().trimmed()},
-        {"Address1", txtAddress1->text()},
-        {"Address2", txtAddress2->text()},
-        {"City", txtCity->text()},
-        {"State", cmbState->currentText()},
-        {"Zip", txtZip->text()},
-        {"Phone1", txtPhone1->text()},
-        {"Phone2", txtPhone2->text()},
-        {"Fax", txtFax->text()},
-        {"Email", txtEmail->text()},
-        {"Website", txtWebsite->text()},
-        {"DOTNumber", txtDOT->text()},
-        {"TypeID", modMain::LookupID(cmbType)},
-        {"IFTAApplicable", chkIfta->isChecked() ? 1 : 0},
-        {"HASMAT", chkHasmat->isChecked() ? 1 : 0},
-        {"PassengerCarrier", chkPassenger->isChecked() ? 1 : 0},
-        {"InActive", chkInactive->isChecked() ? 1 : 0},
-        {"Notes", txtNotes->toPlainText()},
-    };
-    const struct {
-        const ContactBoxes* boxes;
-        QString prefix;
-    } contacts[] = {{&contact1_, "PrimaryContact"}, {&contact2_, "SecondaryContact"}};
-    for (const auto& c : contacts) {
-        fields.append({c.prefix, c.boxes->name->text()});
-        fields.append({c.prefix + "Phone1", c.boxes->phone1->text()});
-        fields.append({c.prefix + "Phone2", c.boxes->phone2->text()});
-        fields.append({c.prefix + "Fax", c.boxes->fax->text()});
-        fields.append({c.prefix + "Email", c.boxes->email->text()});
-        fields.append({c.prefix + "Address", c.boxes->address->text()});
-        fields.append({c.prefix + "City", c.boxes->city->text()});
-        fields.append({c.prefix + "State", c.boxes->state->currentText()});
-        fields.append({c.prefix + "Zip", c.boxes->zip->text()});
-    }
+    data::Client client;
+    client.id = txtID->text().toLongLong();
+    client.rowVersion = loadedVersion_;
+    client.name = txtName->text().trimmed();
+    client.address1 = txtAddress1->text();
+    client.address2 = txtAddress2->text();
+    client.city = txtCity->text();
+    client.state = cmbState->currentText();
+    client.zip = txtZip->text();
+    client.phone1 = txtPhone1->text();
+    client.phone2 = txtPhone2->text();
+    client.fax = txtFax->text();
+    client.email = txtEmail->text();
+    client.website = txtWebsite->text();
+    client.dotNumber = txtDOT->text();
+    client.typeID = modMain::LookupID(cmbType);
+    client.iftaApplicable = chkIfta->isChecked();
+    client.hazmat = chkHasmat->isChecked();
+    client.passengerCarrier = chkPassenger->isChecked();
+    client.inactive = chkInactive->isChecked();
+    client.notes = txtNotes->toPlainText();
+    client.primaryContact = contact1_.value();
+    client.secondaryContact = contact2_.value();
 
-    auto& database = db::current();
-    db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    qint64 id = txtID->text().toLongLong();
+    data::SaveResult saved;
     try {
         ferrow::WaitCursor wait;
-        db::Transaction tx(database);
-        if (!txtID->text().isEmpty()) {
-            outcome = db::updateRecord(database, "Customer", id, loadedVersion_, fields);
-        } else {
-            fields.prepend({"EnteredBy", modMain::UserName});
-            fields.prepend({"EnteredDate", now});
-            id = db::insertRecord(database, "Customer", fields);
-        }
-        if (outcome == db::SaveOutcome::Saved) {
-            // The client's prices are its grid as it stands now: old rows go, one row per price.
-            database.exec("DELETE FROM CustomerPricing WHERE CustomerID = ?", {id});
-            QList<QVariantList> rows;
-            for (const Price& p : prices)
-                rows.append({id, p.taskId, p.price});
-            if (!rows.isEmpty())
-                database.execBatch("INSERT INTO CustomerPricing (CustomerID, TaskID, Price) VALUES (?, ?, ?)",
-                                   rows);
-            tx.commit();
-        }
+        saved = data::saveClient(client, prices, modMain::UserName, ferrow::clock().now());
     } catch (const db::DbError& e) {
         core::reportUnexpectedError("The client could not be saved; nothing was written.\n\n" + e.message());
         return false;
     }
-    if (outcome != db::SaveOutcome::Saved) {
+    if (saved.outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed this client since it was shown: keep the user's
         // typing on screen and write nothing over the other change.
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+        ferrow::msgBox(db::saveConflictMessage(saved.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
                        ferrow::vbExclamation);
         return false;
     }
-    txtID->setText(QString::number(id));
+    txtID->setText(QString::number(saved.id));
     return true;
 }
 
 void frmCustomerEntry::btnDocuments_Click()
 {
-    if (!modMain::HasPermission("Document Manager")) {
+    if (!modMain::HasPermission(perm::DocumentManager)) {
         modMain::ShowNoViewPermission();
         return;
     }
-    // The document manager comes with its own subsystem; until it is there, Docs does nothing.
-    if (!forms::isRegistered("frmDocManager"))
-        return;
-    QWidget* manager = forms::loadByName("frmDocManager");
-    if (!manager)
-        return;
-    if (QMdiSubWindow* frame = forms::frameOf(manager))
-        frame->showNormal();
-    else
-        manager->showNormal();
-    QMetaObject::invokeMethod(manager, "SetType", Q_ARG(QString, QStringLiteral("Customer")));
-    if (cmbCustomer->currentIndex() >= 0)
-        QMetaObject::invokeMethod(manager, "SetID", Q_ARG(QString, QString::number(pickedCustomerID())));
+    core::openDocuments("Customer", pickedCustomerID());
 }
 
 void frmCustomerEntry::btnExit_Click() { close(); }

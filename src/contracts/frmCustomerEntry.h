@@ -1,6 +1,8 @@
 #pragma once
 // The client editor: one Customer row with its contact persons, and on the "Pricing" tab the
 // client's own price per contact task type (CustomerPricing).
+#include "core/ContactBlock.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -73,18 +75,7 @@ private:
     QCheckBox* chkInactive = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
 
-    struct ContactBoxes {
-        QLineEdit* name = nullptr;
-        QLineEdit* phone1 = nullptr;
-        QLineEdit* phone2 = nullptr;
-        QLineEdit* fax = nullptr;
-        QLineEdit* email = nullptr;
-        QLineEdit* address = nullptr;
-        QLineEdit* city = nullptr;
-        QComboBox* state = nullptr;
-        QLineEdit* zip = nullptr;
-    };
-    ContactBoxes contact1_, contact2_;
+    core::ContactBlock contact1_, contact2_;
 
     QLabel* lblEntered = nullptr;
     QLabel* lblEdited = nullptr;

@@ -116,37 +116,37 @@ QPixmap MdiClientArea::backgroundPicture()
 const QList<MDI::MenuEntry>& MDI::menuEntries()
 {
     static const QList<MenuEntry> entries = {
-        {"CompanyInfo", "Setup", "Company Info", nullptr, "frmCompanyInfo"},
-        {"mnuAutomationServer", "Automation Server", "Company Info", nullptr, "frmAutomationServer"},
+        {"CompanyInfo", "Setup", perm::CompanyInfo.text, nullptr, "frmCompanyInfo"},
+        {"mnuAutomationServer", "Automation Server", perm::CompanyInfo.text, nullptr, "frmAutomationServer"},
         {"Exit", "Exit", nullptr, nullptr, nullptr},
-        {"mnuServiceContractEntry", "Service Contract Entry/Edit", "Service Contract View",
-         "Service Contract Entry/Edit", "frmContractEntry"},
-        {"mnuDocumentManager", "Document Manager", "Document Manager", nullptr, "frmDocManager"},
-        {"mnuCalendarNavigator", "Calendar Navigator", "Calendar Navigator", nullptr, "frmCalendarNavigator"},
-        {"mnuEventEtnry", "Event Entry", "Calendar Event Entry/Edit", nullptr, "frmCalendarEvent"},
-        {"mnuTimeNavigator", "Time Navigator", "Employee Time Navigator", nullptr, "frmEmployeeTimeNavigator"},
-        {"mnuTimeEntry", "Time Entry/Edit", "Employee Time Entry/Edit", nullptr, "frmTimeEntry"},
-        {"BillingNavigator", "Billing Navigator", "Billing Navigator", nullptr, "frmBillingNavigator"},
-        {"QBSync", "QB Sync", "QB Sync", nullptr, "frmQBSync"},
-        {"mnuCustomerContactType", "Client Contact Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+        {"mnuServiceContractEntry", "Service Contract Entry/Edit", perm::ServiceContractView.text,
+         perm::ServiceContractEntryEdit.text, "frmContractEntry"},
+        {"mnuDocumentManager", "Document Manager", perm::DocumentManager.text, nullptr, "frmDocManager"},
+        {"mnuCalendarNavigator", "Calendar Navigator", perm::CalendarNavigator.text, nullptr, "frmCalendarNavigator"},
+        {"mnuEventEtnry", "Event Entry", perm::CalendarEventEntryEdit.text, nullptr, "frmCalendarEvent"},
+        {"mnuTimeNavigator", "Time Navigator", perm::EmployeeTimeNavigator.text, nullptr, "frmEmployeeTimeNavigator"},
+        {"mnuTimeEntry", "Time Entry/Edit", perm::EmployeeTimeEntryEdit.text, nullptr, "frmTimeEntry"},
+        {"BillingNavigator", "Billing Navigator", perm::BillingNavigator.text, nullptr, "frmBillingNavigator"},
+        {"QBSync", "QB Sync", perm::QBSync.text, nullptr, "frmQBSync"},
+        {"mnuCustomerContactType", "Client Contact Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
          "frmCustomerContactTypeEntry"},
-        {"mnuCustomerContactTaskType", "Client Contact Task Type Entry/Edit", "Administrative Item Entry/Edit",
+        {"mnuCustomerContactTaskType", "Client Contact Task Type Entry/Edit", perm::AdministrativeItemEntryEdit.text,
          nullptr, "frmCustomerContactTaskTypeEntry"},
-        {"mnuCustomerEntry", "Client Entry/Edit", "Client View", "Client Entry/Edit", "frmCustomerEntry"},
-        {"mnuCustomerType", "Client Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+        {"mnuCustomerEntry", "Client Entry/Edit", perm::ClientView.text, perm::ClientEntryEdit.text, "frmCustomerEntry"},
+        {"mnuCustomerType", "Client Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
          "frmCustomerTypeEntry"},
-        {"mnuDrugTestType", "Drug & Alcohol Test Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+        {"mnuDrugTestType", "Drug & Alcohol Test Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
          "frmDrugTestTypeEntry"},
-        {"mnuEmployeeEntry", "Employee Entry/Edit", "Employee Entry/Edit", nullptr, "frmEmployeeEntry"},
-        {"mnuEmployeeTimeTypeEntry", "Employee Time Type Entry/edit", "Administrative Item Entry/Edit", nullptr,
+        {"mnuEmployeeEntry", "Employee Entry/Edit", perm::EmployeeEntryEdit.text, nullptr, "frmEmployeeEntry"},
+        {"mnuEmployeeTimeTypeEntry", "Employee Time Type Entry/edit", perm::AdministrativeItemEntryEdit.text, nullptr,
          "frmEmployeeTimeTypeEntry"},
-        {"OnsiteContractReportTemplate", "Onsite Contract Report Template", "Onsite Contract Report Edit",
+        {"OnsiteContractReportTemplate", "Onsite Contract Report Template", perm::OnsiteContractReportEdit.text,
          nullptr, "frmOnsiteReportTemplate"},
-        {"mnuRegistrationDocumentType", "Registration Document Type Entry/Edit", "Administrative Item Entry/Edit",
+        {"mnuRegistrationDocumentType", "Registration Document Type Entry/Edit", perm::AdministrativeItemEntryEdit.text,
          nullptr, "frmRegistrationDocumentTypeEntry"},
-        {"mnuVehicleType", "Vehicle Type Entry/Edit", "Administrative Item Entry/Edit", nullptr,
+        {"mnuVehicleType", "Vehicle Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
          "frmVehicleTypeEntry"},
-        {"mnuEmployeeTimeReport", "Employee Time Report", "Report - Employee Time", nullptr,
+        {"mnuEmployeeTimeReport", "Employee Time Report", perm::ReportEmployeeTime.text, nullptr,
          "frmEmployeeTimeReport"},
         {"About", "About", nullptr, nullptr, "frmAbout"},
     };
@@ -327,12 +327,12 @@ void MDI::menuItemChosen(const QString& itemName)
         bool allowed;
         if (entry->orPermission) {
             // Both are asked, the "View" name first; the window opens read-only on it alone.
-            const bool view = modMain::HasPermission(entry->permission);
-            const bool edit = modMain::HasPermission(entry->orPermission);
+            const bool view = modMain::HasPermission(perm::Name{entry->permission});
+            const bool edit = modMain::HasPermission(perm::Name{entry->orPermission});
             allowed = view || edit;
             viewOnly = view && !edit;
         } else {
-            allowed = modMain::HasPermission(entry->permission);
+            allowed = modMain::HasPermission(perm::Name{entry->permission});
         }
         if (!allowed) {
             modMain::ShowNoViewPermission();

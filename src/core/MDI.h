@@ -47,7 +47,7 @@ public:
     struct MenuEntry {
         const char* name;
         const char* caption;
-        const char* permission;    // null: asks nothing
+        const char* permission;    // a perm:: name; null: asks nothing
         const char* orPermission;  // the second name of the two "or" items
         const char* form;          // class name, or null for Exit
     };

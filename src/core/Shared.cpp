@@ -2,6 +2,8 @@
 // pairs and select-all on focus.
 #include "core/modMain.h"
 
+#include "data/Lookup.h"
+#include "data/SharedLookups.h"
 #include "db/Database.h"
 #include "db/Values.h"
 
@@ -13,7 +15,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QTimer>
 #include <cmath>
 
@@ -64,43 +65,13 @@ int CompareDates(const QString& first, const QString& second)
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
-QString GetCustomerName(qint64 customerId)
-{
-    if (customerId <= 0)
-        return QString("");
-    return db::toText(db::current().scalar("SELECT Name FROM Customer WHERE ID = ?", {customerId}));
-}
+QString GetCustomerName(qint64 customerId) { return data::customerName(customerId); }
 
-QString GetEmployeeName(qint64 employeeId)
-{
-    if (employeeId <= 0)
-        return QString("");
-    QSqlQuery q = db::current().query("SELECT FirstName, LastName FROM Employee WHERE ID = ?", {employeeId});
-    if (!q.next())
-        return QString("");
-    return db::toText(q.value("LastName")) + ", " + db::toText(q.value("FirstName"));
-}
+QString GetEmployeeName(qint64 employeeId) { return data::employeeName(employeeId); }
 
-double GetTaskPrice(qint64 taskTypeId, qint64 customerId)
-{
-    db::Database& d = db::current();
-    // A client's own price row wins even when its price is empty or 0.
-    QSqlQuery own = d.query("SELECT COALESCE(Price, 0) AS Price FROM CustomerPricing "
-                            "WHERE CustomerID = ? AND TaskID = ? LIMIT 1",
-                            {customerId, taskTypeId});
-    if (own.next())
-        return db::toDouble(own.value("Price"));
-    return db::toDouble(
-        d.scalar("SELECT COALESCE(BillableAmount, 0) FROM ContactTaskType WHERE ID = ?", {taskTypeId}));
-}
+double GetTaskPrice(qint64 taskTypeId, qint64 customerId) { return data::taskPrice(taskTypeId, customerId); }
 
-QString GetTaskQBItemName(qint64 taskTypeId)
-{
-    const QString name =
-        db::toText(db::current().scalar("SELECT COALESCE(QBItemName, '') FROM ContactTaskType WHERE ID = ?",
-                                        {taskTypeId}));
-    return name.isEmpty() ? QStringLiteral("NA") : name;
-}
+QString GetTaskQBItemName(qint64 taskTypeId) { return data::taskQBItemName(taskTypeId); }
 
 QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName)
 {
@@ -109,11 +80,7 @@ QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeNa
     return QStringLiteral("0");
 }
 
-void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId)
-{
-    db::current().exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 WHERE ID = ?",
-                       {qbId, invoiceId});
-}
+void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId) { data::updateInvoiceQBID(invoiceId, qbId); }
 
 double LeadingNumber(const QString& text)
 {
@@ -176,25 +143,12 @@ double LeadingNumber(const QString& text)
 
 void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params)
 {
-    // Filling chooses nothing and runs no change handling, as adding list entries never does.
-    const QSignalBlocker block(combo);
-    combo->clear();
-    QSqlQuery q = db::current().query(sql, params);
-    while (q.next())
-        combo->addItem(db::toText(q.value(1)), db::toId(q.value(0)));
-    combo->setCurrentIndex(-1);
+    FillLookup(combo, data::readLookup(db::current(), db::Sql(sql, params)));
 }
 
 void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params)
 {
-    const QSignalBlocker block(list);
-    list->clear();
-    QSqlQuery q = db::current().query(sql, params);
-    while (q.next()) {
-        auto* item = new QListWidgetItem(db::toText(q.value(1)), list);
-        item->setData(Qt::UserRole, db::toId(q.value(0)));
-    }
-    list->setCurrentRow(-1);
+    FillLookup(list, data::readLookup(db::current(), db::Sql(sql, params)));
 }
 
 void FillLookup(QComboBox* combo, const data::LookupList& items)
@@ -276,9 +230,8 @@ void FillStates(QComboBox* combo) { FillStates(QList<QComboBox*>{combo}); }
 void FillStates(const QList<QComboBox*>& combos)
 {
     QStringList states;
-    QSqlQuery q = db::current().query("SELECT State FROM State ORDER BY State");
-    while (q.next())
-        states << db::toText(q.value(0));
+    for (const data::LookupItem& state : data::states())
+        states << state.name;
     for (QComboBox* combo : combos) {
         const QSignalBlocker block(combo);
         combo->clear();

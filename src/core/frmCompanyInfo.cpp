@@ -1,10 +1,9 @@
 #include "core/frmCompanyInfo.h"
 
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Record.h"
-#include "db/Values.h"
+#include "data/Company.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -19,31 +18,20 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
 
-QLineEdit* textBox(QWidget* parent, const char* name, int maxLength)
+// A stored number in its plain text form: 0 shows as "0", 1000000 as "1000000".
+QString plainText(const std::optional<double>& v)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
-// A stored value in its plain text form: 0 shows as "0", 1000000 as "1000000".
-QString plainText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 15);
-    }
-    return db::toText(v);
+    if (!v)
+        return QString("");
+    const double d = *v;
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', 15);
 }
 
 // A number typed by the user: the user's own way of writing numbers, or the plain one.
@@ -66,45 +54,34 @@ frmCompanyInfo::frmCompanyInfo(QWidget* parent) : QWidget(parent)
 
     fraCompany = new QGroupBox("Company Setup", this);
     fraCompany->setObjectName("fraCompany");
-    txtCompany = textBox(fraCompany, "txtCompany", 50);
-    txtAddress1 = textBox(fraCompany, "txtAddress1", 50);
-    txtAddress2 = textBox(fraCompany, "txtAddress2", 50);
-    txtCity = textBox(fraCompany, "txtCity", 50);
-    cmbState = new QComboBox(fraCompany);
-    cmbState->setObjectName("cmbState");
-    txtZip = textBox(fraCompany, "txtZip", 50);
-    txtPhone = new ferrow::FormattedTextBox("(###) ###-####", fraCompany);
-    txtPhone->setObjectName("txtPhone");
+    txtCompany = ui::lineEdit("txtCompany", 50, fraCompany);
+    txtAddress1 = ui::lineEdit("txtAddress1", 50, fraCompany);
+    txtAddress2 = ui::lineEdit("txtAddress2", 50, fraCompany);
+    txtCity = ui::lineEdit("txtCity", 50, fraCompany);
+    cmbState = ui::named(new QComboBox(fraCompany), "cmbState");
+    txtZip = ui::lineEdit("txtZip", 50, fraCompany);
+    txtPhone = ui::formatted("txtPhone", "(###) ###-####", fraCompany);
     txtPhone->setMaxLength(64);
-    txtFax = new ferrow::FormattedTextBox("(###) ###-####", fraCompany);
-    txtFax->setObjectName("txtFax");
+    txtFax = ui::formatted("txtFax", "(###) ###-####", fraCompany);
     txtFax->setMaxLength(64);
-    txtWebsite = textBox(fraCompany, "txtWebsite", 50);
-    txtEmail = textBox(fraCompany, "txtEmail", 50);
+    txtWebsite = ui::lineEdit("txtWebsite", 50, fraCompany);
+    txtEmail = ui::lineEdit("txtEmail", 50, fraCompany);
 
     auto* left = new QGridLayout;
-    left->addWidget(new QLabel("Company", fraCompany), 0, 0);
-    left->addWidget(txtCompany, 0, 1);
-    left->addWidget(new QLabel("Address1", fraCompany), 1, 0);
-    left->addWidget(txtAddress1, 1, 1);
-    left->addWidget(new QLabel("Address2", fraCompany), 2, 0);
-    left->addWidget(txtAddress2, 2, 1);
-    left->addWidget(new QLabel("City", fraCompany), 3, 0);
-    left->addWidget(txtCity, 3, 1);
+    ui::addRow(left, 0, 0, "Company", txtCompany);
+    ui::addRow(left, 1, 0, "Address1", txtAddress1);
+    ui::addRow(left, 2, 0, "Address2", txtAddress2);
+    ui::addRow(left, 3, 0, "City", txtCity);
     left->addWidget(new QLabel("State/Zip", fraCompany), 4, 0);
     auto* stateZip = new QHBoxLayout;
     stateZip->addWidget(cmbState);
     stateZip->addWidget(txtZip, 1);
     left->addLayout(stateZip, 4, 1);
     auto* right = new QGridLayout;
-    right->addWidget(new QLabel("Phone", fraCompany), 0, 0);
-    right->addWidget(txtPhone, 0, 1);
-    right->addWidget(new QLabel("Fax", fraCompany), 1, 0);
-    right->addWidget(txtFax, 1, 1);
-    right->addWidget(new QLabel("Website", fraCompany), 2, 0);
-    right->addWidget(txtWebsite, 2, 1);
-    right->addWidget(new QLabel("E-Mail Address", fraCompany), 3, 0);
-    right->addWidget(txtEmail, 3, 1);
+    ui::addRow(right, 0, 0, "Phone", txtPhone);
+    ui::addRow(right, 1, 0, "Fax", txtFax);
+    ui::addRow(right, 2, 0, "Website", txtWebsite);
+    ui::addRow(right, 3, 0, "E-Mail Address", txtEmail);
     right->setRowStretch(4, 1);
     auto* company = new QHBoxLayout(fraCompany);
     company->addLayout(left, 1);
@@ -113,39 +90,28 @@ frmCompanyInfo::frmCompanyInfo(QWidget* parent) : QWidget(parent)
 
     fraSettings = new QGroupBox("Settings", this);
     fraSettings->setObjectName("fraSettings");
-    txtKeyPressDelay = textBox(fraSettings, "txtKeyPressDelay", 50);
-    txtTaxRate = textBox(fraSettings, "txtTaxRate", 0);
-    txtFilePreviewMaxSize = textBox(fraSettings, "txtFilePreviewMaxSize", 50);
+    txtKeyPressDelay = ui::lineEdit("txtKeyPressDelay", 50, fraSettings);
+    txtTaxRate = ui::lineEdit("txtTaxRate", 0, fraSettings);
+    txtFilePreviewMaxSize = ui::lineEdit("txtFilePreviewMaxSize", 50, fraSettings);
     for (QLineEdit* e : {txtKeyPressDelay, txtTaxRate, txtFilePreviewMaxSize})
         e->setFixedWidth(110);
     auto* settings = new QGridLayout(fraSettings);
-    settings->addWidget(new QLabel("Keypress Delay", fraSettings), 0, 0);
-    settings->addWidget(txtKeyPressDelay, 0, 1);
+    ui::addRow(settings, 0, 0, "Keypress Delay", txtKeyPressDelay);
     settings->addWidget(new QLabel("(Seconds)", fraSettings), 0, 2);
-    settings->addWidget(new QLabel("Tax Rate", fraSettings), 1, 0);
-    settings->addWidget(txtTaxRate, 1, 1);
-    settings->addWidget(new QLabel("File Preview Max Size", fraSettings), 2, 0);
-    settings->addWidget(txtFilePreviewMaxSize, 2, 1);
+    ui::addRow(settings, 1, 0, "Tax Rate", txtTaxRate);
+    ui::addRow(settings, 2, 0, "File Preview Max Size", txtFilePreviewMaxSize);
     settings->setColumnStretch(3, 1);
 
-    btnSave = new QPushButton("Save And Close", this);
-    btnSave->setObjectName("btnSave");
-    btnExit = new QPushButton("Exit", this);
-    btnExit->setObjectName("btnExit");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
+    btnSave = ui::button("btnSave", "Save And Close", this);
+    btnExit = ui::button("btnExit", "Exit", this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraCompany);
     layout->addWidget(fraSettings);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::buttonRow({btnSave, btnExit}));
 
-    QWidget* order[] = {txtCompany, txtAddress1, txtAddress2, txtCity, cmbState, txtZip, txtPhone, txtFax,
-                        txtWebsite, txtEmail, txtKeyPressDelay, txtTaxRate, txtFilePreviewMaxSize, btnSave, btnExit};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::tabOrder({txtCompany, txtAddress1, txtAddress2, txtCity, cmbState, txtZip, txtPhone, txtFax, txtWebsite,
+                  txtEmail, txtKeyPressDelay, txtTaxRate, txtFilePreviewMaxSize, btnSave, btnExit});
 
     connect(btnSave, &QPushButton::clicked, this, &frmCompanyInfo::btnSave_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmCompanyInfo::btnExit_Click);
@@ -173,8 +139,8 @@ void frmCompanyInfo::Form_Load()
 
 void frmCompanyInfo::LoadCompany()
 {
-    QSqlQuery q = db::current().query("SELECT * FROM Company ORDER BY ID LIMIT 1");
-    if (!q.next()) {
+    const std::optional<data::Company> company = data::loadCompany();
+    if (!company) {
         loadedId_ = 0;
         loadedVersion_ = 0;
         for (QLineEdit* e : {txtCompany, txtAddress1, txtAddress2, txtCity, txtZip, txtWebsite})
@@ -186,35 +152,22 @@ void frmCompanyInfo::LoadCompany()
         txtFilePreviewMaxSize->setText("1000000");
         return;
     }
-    loadedId_ = db::toId(q.value("ID"));
-    loadedVersion_ = q.value("RowVersion").toInt();
-    txtCompany->setText(db::toText(q.value("Name")));
-    const auto show = [&q](const char* column, auto* box) {
-        box->setText(plainText(q.value(column)));
-    };
-    show("Website", txtWebsite);
-    show("Email", txtEmail);
-    show("Address1", txtAddress1);
-    show("Address2", txtAddress2);
-    show("City", txtCity);
-    const QString state = db::toText(q.value("State"));
-    if (state.isEmpty()) {
-        cmbState->setCurrentIndex(-1);
-    } else {
-        int i = cmbState->findText(state, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (i < 0) {
-            // A state the list no longer holds is still the stored one: show it and keep it.
-            cmbState->addItem(state);
-            i = cmbState->count() - 1;
-        }
-        cmbState->setCurrentIndex(i);
-    }
-    show("Zip", txtZip);
-    show("Phone", txtPhone);
-    show("Fax", txtFax);
-    show("KeyPressDelay", txtKeyPressDelay);
-    show("TaxRate", txtTaxRate);
-    show("FilePreviewMaxSize", txtFilePreviewMaxSize);
+    loadedId_ = company->id;
+    loadedVersion_ = company->rowVersion;
+    txtCompany->setText(company->name);
+    txtWebsite->setText(company->website);
+    txtEmail->setText(company->email);
+    txtAddress1->setText(company->address1);
+    txtAddress2->setText(company->address2);
+    txtCity->setText(company->city);
+    // A state the list no longer holds is still the stored one: it is shown and kept.
+    ui::chooseText(cmbState, company->state);
+    txtZip->setText(company->zip);
+    txtPhone->setText(company->phone);
+    txtFax->setText(company->fax);
+    txtKeyPressDelay->setText(plainText(company->keyPressDelay));
+    txtTaxRate->setText(plainText(company->taxRate));
+    txtFilePreviewMaxSize->setText(plainText(company->filePreviewMaxSize));
     // Long texts show from their start.
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->setCursorPosition(0);
@@ -253,33 +206,25 @@ void frmCompanyInfo::btnSave_Click()
     if (!readNumbers(keyPressDelay, taxRate, previewMaxSize))
         return;
 
-    const db::Fields fields = {
-        {"Name", txtCompany->text()},         {"Address1", txtAddress1->text()},
-        {"Address2", txtAddress2->text()},    {"City", txtCity->text()},
-        {"State", cmbState->currentText()},   {"Zip", txtZip->text()},
-        {"Phone", txtPhone->text()},          {"Fax", txtFax->text()},
-        {"Website", txtWebsite->text()},      {"Email", txtEmail->text()},
-        {"KeyPressDelay", keyPressDelay},     {"TaxRate", taxRate},
-        {"FilePreviewMaxSize", previewMaxSize},
-    };
-    db::Database& d = db::current();
-    db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    {
-        db::Transaction t(d);
-        if (loadedId_ != 0) {
-            outcome = db::updateRecord(d, "Company", loadedId_, loadedVersion_, fields);
-        } else if (d.scalar("SELECT ID FROM Company ORDER BY ID LIMIT 1").isValid()) {
-            // Another copy saved the first settings while this window was open.
-            outcome = db::SaveOutcome::ChangedElsewhere;
-        } else {
-            db::insertRecord(d, "Company", fields);
-        }
-        if (outcome == db::SaveOutcome::Saved)
-            t.commit();
-    }
+    data::Company company;
+    company.id = loadedId_;
+    company.rowVersion = loadedVersion_;
+    company.name = txtCompany->text();
+    company.address1 = txtAddress1->text();
+    company.address2 = txtAddress2->text();
+    company.city = txtCity->text();
+    company.state = cmbState->currentText();
+    company.zip = txtZip->text();
+    company.phone = txtPhone->text();
+    company.fax = txtFax->text();
+    company.website = txtWebsite->text();
+    company.email = txtEmail->text();
+    company.keyPressDelay = keyPressDelay;
+    company.taxRate = taxRate;
+    company.filePreviewMaxSize = previewMaxSize;
+    const db::SaveOutcome outcome = data::saveCompany(company);
     if (outcome != db::SaveOutcome::Saved) {
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+        ui::showNotSaved(outcome);
         return;
     }
     forms::unload<frmCompanyInfo>();

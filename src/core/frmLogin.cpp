@@ -1,21 +1,18 @@
 #include "core/frmLogin.h"
 
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/MDI.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Password.h"
-#include "db/Values.h"
+#include "data/Logins.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
@@ -25,23 +22,17 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     // Only "OK" and "Cancel" leave this window.
     setProperty("closeBox", false);
 
-    lblLabels_0 = new QLabel("&User Name:", this);
-    lblLabels_0->setObjectName("lblLabels_0");
-    lblLabels_1 = new QLabel("&Password:", this);
-    lblLabels_1->setObjectName("lblLabels_1");
-    txtUsername = new QLineEdit(this);
-    txtUsername->setObjectName("txtUsername");
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName("txtPassword");
+    lblLabels_0 = ui::named(new QLabel("&User Name:", this), "lblLabels_0");
+    lblLabels_1 = ui::named(new QLabel("&Password:", this), "lblLabels_1");
+    txtUsername = ui::lineEdit("txtUsername", 0, this);
+    txtPassword = ui::lineEdit("txtPassword", 0, this);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet("lineedit-password-character: 42");
     lblLabels_0->setBuddy(txtUsername);
     lblLabels_1->setBuddy(txtPassword);
-    btnLogin = new QPushButton("OK", this);
-    btnLogin->setObjectName("btnLogin");
+    btnLogin = ui::button("btnLogin", "OK", this);
     btnLogin->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
+    btnCancel = ui::button("btnCancel", "Cancel", this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblLabels_0, 0, 0);
@@ -49,17 +40,11 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     grid->addWidget(lblLabels_1, 1, 0);
     grid->addWidget(txtPassword, 1, 1);
     grid->setColumnMinimumWidth(1, 200);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnLogin);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
-    setTabOrder(txtUsername, txtPassword);
-    setTabOrder(txtPassword, btnLogin);
-    setTabOrder(btnLogin, btnCancel);
+    layout->addLayout(ui::buttonRow({btnLogin, btnCancel}));
+    ui::tabOrder({txtUsername, txtPassword, btnLogin, btnCancel});
 
     connect(btnLogin, &QPushButton::clicked, this, &frmLogin::btnLogin_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmLogin::btnCancel_Click);
@@ -104,45 +89,20 @@ void frmLogin::btnLogin_Click()
 
     const QString name = txtUsername->text().trimmed();
     const QString password = txtPassword->text().trimmed();
-    db::Database& d = db::current();
-    bool found = false;
-    qint64 id = 0;
-    QString userName, userType;
-    bool rehash = false;
+    std::optional<data::LoginUser> user;
     {
         ferrow::WaitCursor wait;
-        QSqlQuery q = d.query("SELECT Employee.ID, EmployeeType.Name AS UserType, Employee.Username, "
-                              "Employee.Password FROM Employee LEFT JOIN EmployeeType "
-                              "ON Employee.UserTypeID = EmployeeType.ID WHERE " +
-                                  d.dialect().ci("Employee.Username") +
-                                  " = ? AND Employee.Inactive <> 1 ORDER BY Employee.ID",
-                              {name});
-        while (q.next()) {
-            bool needsRehash = false;
-            if (db::verifyPassword(db::toText(q.value("Password")), password, &needsRehash)) {
-                found = true;
-                id = db::toId(q.value("ID"));
-                userName = db::toText(q.value("Username"));
-                userType = db::toText(q.value("UserType"));
-                rehash = needsRehash;
-                break;
-            }
-        }
+        user = data::checkLogin(name, password);
     }
 
-    if (!found) {
+    if (!user) {
         ferrow::msgBox("Your username and/or password is invalid.", ferrow::vbOKOnly, "Invalid Username/Password",
                        ferrow::vbExclamation);
         txtUsername->clear();
         txtPassword->clear();
         txtUsername->setFocus();
     } else {
-        if (rehash) {
-            // An older database kept the password in clear: keep only its hash from now on.
-            d.exec("UPDATE Employee SET Password = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
-                   {db::hashPassword(password), id});
-        }
-        modMain::SetUser(id, userName, userType);
+        modMain::SetUser(user->id, user->userName, user->userType);
         if (MDI* mdi = forms::mainWindow())
             mdi->UnlockForUser(modMain::UserName);
         forms::unload<frmLogin>();

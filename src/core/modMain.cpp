@@ -3,10 +3,12 @@
 #include "core/Forms.h"
 #include "core/MDI.h"
 #include "core/frmLogin.h"
+#include "data/Company.h"
+#include "data/Employees.h"
+#include "data/Logins.h"
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "db/Values.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
-#include <QSqlQuery>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -62,13 +63,13 @@ void reportStartupError(const QString& text)
 }
 
 // A stored number that is no number (or out of range) reads as 0 and never stops start-up.
-double storedDouble(const QVariant& v)
+double storedDouble(const std::optional<double>& v)
 {
-    const double d = db::toDouble(v);
+    const double d = v.value_or(0.0);
     return std::isfinite(d) ? d : 0.0;
 }
 
-qint32 storedInt32(const QVariant& v)
+qint32 storedInt32(const std::optional<double>& v)
 {
     const double d = storedDouble(v);
     if (d < -2147483648.0 || d > 2147483647.0)
@@ -76,11 +77,7 @@ qint32 storedInt32(const QVariant& v)
     return static_cast<qint32>(std::nearbyint(d));
 }
 
-void recordLoginEvent(const char* event)
-{
-    db::current().exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event) VALUES (?, ?, ?)",
-                       {UserID, ferrow::clock().now(), QString::fromLatin1(event)});
-}
+void recordLoginEvent(data::LoginEvent event) { data::recordLoginEvent(UserID, ferrow::clock().now(), event); }
 
 } // namespace
 
@@ -179,8 +176,8 @@ void CloseConnection()
 
 void LoadCompanySettings()
 {
-    QSqlQuery q = db::current().query("SELECT * FROM Company ORDER BY ID LIMIT 1");
-    if (!q.next()) {
+    const std::optional<data::Company> company = data::loadCompany();
+    if (!company) {
         // No settings yet: the settings window opens inside the main window (made now when
         // start-up has not made it yet); the values keep what they hold.
         if (!forms::mainWindow())
@@ -188,19 +185,19 @@ void LoadCompanySettings()
         forms::loadByName("frmCompanyInfo");
         return;
     }
-    CompanyName = db::toText(q.value("Name"));
-    CompanyAddress1 = db::toText(q.value("Address1"));
-    CompanyAddress2 = db::toText(q.value("Address2"));
-    CompanyCity = db::toText(q.value("City"));
-    CompanyState = db::toText(q.value("State"));
-    CompanyZip = db::toText(q.value("Zip"));
-    CompanyPhone = db::toText(q.value("Phone"));
-    CompanyFax = db::toText(q.value("Fax"));
-    CompanyEmail = db::toText(q.value("Email"));
-    CompanyWebsite = db::toText(q.value("Website"));
-    KeyPressDelay = storedDouble(q.value("KeyPressDelay"));
-    TaxRate = storedDouble(q.value("TaxRate"));
-    FilePreviewMaxSize = storedInt32(q.value("FilePreviewMaxSize"));
+    CompanyName = company->name;
+    CompanyAddress1 = company->address1;
+    CompanyAddress2 = company->address2;
+    CompanyCity = company->city;
+    CompanyState = company->state;
+    CompanyZip = company->zip;
+    CompanyPhone = company->phone;
+    CompanyFax = company->fax;
+    CompanyEmail = company->email;
+    CompanyWebsite = company->website;
+    KeyPressDelay = storedDouble(company->keyPressDelay);
+    TaxRate = storedDouble(company->taxRate);
+    FilePreviewMaxSize = storedInt32(company->filePreviewMaxSize);
 }
 
 // A second copy is found through a lock file in the temporary folder, named after the user and
@@ -310,17 +307,12 @@ void SetUser(qint64 id, const QString& userName, const QString& userType)
     UserType = userType;
 }
 
-bool HasPermission(const QString& permissionName)
+bool HasPermissionNamed(const QString& permissionName)
 {
-    // The comparison is exact: "admin" is an ordinary type name.
-    if (UserType == QLatin1String("Admin"))
-        return true;
-    return db::current()
-        .scalar("SELECT 1 FROM UserPermission UP JOIN Permission P ON P.ID = UP.PermissionID "
-                "WHERE UP.UserID = ? AND P.Name = ? LIMIT 1",
-                {UserID, permissionName})
-        .isValid();
+    return data::hasPermission(UserID, UserType, permissionName);
 }
+
+bool HasPermission(const QString& permissionName) { return HasPermissionNamed(permissionName); }
 
 void ShowNoViewPermission()
 {
@@ -328,9 +320,9 @@ void ShowNoViewPermission()
                    ferrow::vbExclamation);
 }
 
-void RecordEmployeeLogin() { recordLoginEvent("Login"); }
+void RecordEmployeeLogin() { recordLoginEvent(data::LoginEvent::Login); }
 
-void RecordEmployeeLogoff() { recordLoginEvent("Logoff"); }
+void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff); }
 
 void ExitApplication()
 {

@@ -69,9 +69,12 @@ extern QString UserType;
 void SetUser(qint64 id, const QString& userName, const QString& userType);
 
 // True at once for the user type "Admin"; otherwise when UserPermission links UserID to the
-// Permission of that name.
+// Permission of that name. Every check the program makes names a perm:: constant.
+// The same for a name read from the database at run time (the employee editor's lists).
+bool HasPermissionNamed(const QString& permissionName);
+// The same, for callers not yet using the perm:: constants.
 bool HasPermission(const QString& permissionName);
-inline bool HasPermission(perm::Name permission) { return HasPermission(permission.str()); }
+inline bool HasPermission(perm::Name permission) { return HasPermissionNamed(permission.str()); }
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
 
@@ -110,7 +113,8 @@ void ComboTypeAhead(QComboBox* combo, const QString& keyText);
 void ResetTypeAhead();
 
 // Lookup pairs: a combo (or list) whose items carry the ID as item data.
-// Fills from "SELECT ID, Name ..." (first column the ID, second the shown text).
+// Fills from a query whose first column is the ID and second the shown text (kept until no
+// window passes SQL text any more).
 void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params = {});
 void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params = {});
 // Fills from a list the data layer read.
@@ -126,7 +130,7 @@ qint64 LookupID(const QListWidget* list);
 QList<qint64> SelectedLookupIDs(const QListWidget* list);
 // Adds an entry that the filling query did not return (a stored ID no longer listed).
 void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name);
-// Fills a state list from the State table ("SELECT State FROM State ORDER BY State").
+// Fills a state list from the State table, in order.
 void FillStates(QComboBox* combo);
 // Fills several state lists from one query.
 void FillStates(const QList<QComboBox*>& combos);

@@ -290,9 +290,11 @@ QList<Table> build()
                {}};
 
     // --- Document store -----------------------------------------------------------------------
+    // The file's bytes come last: SQLite then reads a document's other columns without walking
+    // the file's pages, and writes a new file in place without building it in memory first.
     t << Table{"Documents",
-               {id(), text("Name", 255), integer("CategoryID"), text("FileType", 20), blob("DocBlob"),
-                integer("DocSize"), enteredDate(), enteredBy()},
+               {id(), text("Name", 255), integer("CategoryID"), text("FileType", 20), integer("DocSize"),
+                enteredDate(), enteredBy(), blob("DocBlob")},
                {}};
     t << Table{"DocumentMap",
                {id(), integer("ImageID"), text("MapType", 50), integer("MapID"), enteredDate(), enteredBy()},

@@ -1,12 +1,10 @@
 #include "staff/frmEmployeeEntry.h"
 
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
-#include "core/MDI.h"
+#include "core/Interfaces.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Password.h"
-#include "db/Record.h"
-#include "db/Values.h"
+#include "data/Employees.h"
 #include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
@@ -23,82 +21,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-const char* const kAdmin = "Admin";
 const char* const kUser = "User";
 const char* const kInvalidPermission = "Invalid Permission";
-
-// Twips as the window's design gives them, in pixels.
-constexpr int twips(int t) { return t / 15; }
 
 // Tab indexes of ssMain and ssPayroll.
 enum { TabEmployeeInfo = 0, TabPayrollInfo = 1, TabTasks = 2, TabUserInfo = 3 };
 enum { TabNotes = 0, TabResponsibilities = 1, TabSpecialSkills = 2, TabVacation = 3 };
-
-template <class W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLineEdit* lineEdit(const char* name) { return named(new QLineEdit, name); }
-
-QPlainTextEdit* memo(const char* name)
-{
-    auto* e = named(new QPlainTextEdit, name);
-    e->setTabChangesFocus(true);
-    return e;
-}
-
-QComboBox* dropDown(const char* name)
-{
-    auto* c = named(new QComboBox, name);
-    c->setEditable(false);
-    return c;
-}
-
-QPushButton* button(const char* name, const QString& caption)
-{
-    return named(new QPushButton(caption), name);
-}
-
-ferrow::FormattedTextBox* formatted(const char* name, const QString& format)
-{
-    auto* b = named(new ferrow::FormattedTextBox, name);
-    b->setDisplayFormat(format);
-    return b;
-}
-
-// Chooses the entry whose text equals value; an empty value leaves no choice. A stored
-// value the list does not offer is added, so that showing and saving the record keeps it.
-void chooseText(QComboBox* combo, const QString& value)
-{
-    if (value.isEmpty()) {
-        combo->setCurrentIndex(-1);
-        return;
-    }
-    int i = combo->findText(value, Qt::MatchExactly);
-    if (i < 0) {
-        combo->addItem(value);
-        i = combo->count() - 1;
-    }
-    combo->setCurrentIndex(i);
-}
-
-QString chosenText(const QComboBox* combo)
-{
-    return combo->currentIndex() >= 0 ? combo->currentText() : QString("");
-}
 
 // An amount as typed, also in the box's own display form ("$1,234.50", "($12.00)").
 double parseAmount(const QString& text, bool* ok)
@@ -109,20 +45,6 @@ double parseAmount(const QString& text, bool* ok)
 }
 
 qint64 itemId(const QListWidgetItem* item) { return item->data(Qt::UserRole).toLongLong(); }
-
-void addPermission(QListWidget* list, qint64 id, const QString& name)
-{
-    auto* item = new QListWidgetItem(name);
-    item->setData(Qt::UserRole, id);
-    list->addItem(item);
-}
-
-void fillPermissions(QListWidget* list, const QString& sql, const QVariantList& params)
-{
-    QSqlQuery q = db::current().query(sql, params);
-    while (q.next())
-        addPermission(list, db::toId(q.value(0)), db::toText(q.value(1)));
-}
 
 } // namespace
 
@@ -140,62 +62,52 @@ void frmEmployeeEntry::buildUi()
 {
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Employee"));
-    cmbName = dropDown("cmbName");
-    cmbName->setMinimumWidth(twips(4000));
+    cmbName = ui::dropDown("cmbName");
+    cmbName->setMinimumWidth(ui::twips(4000));
     top->addWidget(cmbName, 1);
-    btnDocs = button("btnDocs", "Docs");
-    btnNew = button("btnNew", "New");
-    btnSave = button("btnSave", "Save");
-    btnExit = button("btnExit", "Exit");
+    btnDocs = ui::button("btnDocs", "Docs");
+    btnNew = ui::button("btnNew", "New");
+    btnSave = ui::button("btnSave", "Save");
+    btnExit = ui::button("btnExit", "Exit");
     for (QPushButton* b : {btnDocs, btnNew, btnSave, btnExit})
         top->addWidget(b);
 
-    ssMain = named(new QTabWidget, "ssMain");
+    ssMain = ui::named(new QTabWidget, "ssMain");
 
     // --- Employee Info ---------------------------------------------------------------------
     auto* info = new QWidget;
     auto* ig = new QGridLayout(info);
-    txtFirstName = lineEdit("txtFirstName");
-    txtMiddleName = lineEdit("txtMiddleName");
-    txtLastName = lineEdit("txtLastName");
-    txtAddress1 = lineEdit("txtAddress1");
-    txtAddress2 = lineEdit("txtAddress2");
-    txtCity = lineEdit("txtCity");
-    cmbState = dropDown("cmbState");
-    txtZip = lineEdit("txtZip");
-    txtPhone = formatted("txtPhone", "(###) ###-####");
-    txtCell = formatted("txtCell", "(###) ###-####");
-    txtFax = formatted("txtFax", "(###) ###-####");
-    txtEmail = lineEdit("txtEmail");
-    txtSSN = lineEdit("txtSSN");
-    txtDLN = lineEdit("txtDLN");
-    cmbGender = dropDown("cmbGender");
-    dtDOB = named(new staff::DateBox, "dtDOB");
-    chkInactive = named(new QCheckBox("Inactive"), "chkInactive");
+    txtFirstName = ui::lineEdit("txtFirstName");
+    txtMiddleName = ui::lineEdit("txtMiddleName");
+    txtLastName = ui::lineEdit("txtLastName");
+    txtAddress1 = ui::lineEdit("txtAddress1");
+    txtAddress2 = ui::lineEdit("txtAddress2");
+    txtCity = ui::lineEdit("txtCity");
+    cmbState = ui::dropDown("cmbState");
+    txtZip = ui::lineEdit("txtZip");
+    txtPhone = ui::formatted("txtPhone", "(###) ###-####");
+    txtCell = ui::formatted("txtCell", "(###) ###-####");
+    txtFax = ui::formatted("txtFax", "(###) ###-####");
+    txtEmail = ui::lineEdit("txtEmail");
+    txtSSN = ui::lineEdit("txtSSN");
+    txtDLN = ui::lineEdit("txtDLN");
+    cmbGender = ui::dropDown("cmbGender");
+    dtDOB = ui::named(new staff::DateBox, "dtDOB");
+    chkInactive = ui::checkBox("chkInactive", "Inactive");
 
     int r = 0;
-    auto row = [&](const QString& caption, QWidget* w, int col = 0) {
-        ig->addWidget(new QLabel(caption), r, col);
-        ig->addWidget(w, r, col + 1);
-    };
-    row("First Name", txtFirstName);
-    row("Phone", txtPhone, 2);
-    ++r;
-    row("Middle Name", txtMiddleName);
-    row("Cell", txtCell, 2);
-    ++r;
-    row("Last Name", txtLastName);
-    row("Fax", txtFax, 2);
-    ++r;
-    row("Address1", txtAddress1);
-    row("Email", txtEmail, 2);
-    ++r;
-    row("Address2", txtAddress2);
-    row("SSN", txtSSN, 2);
-    ++r;
-    row("City", txtCity);
-    row("DLN", txtDLN, 2);
-    ++r;
+    ui::addRow(ig, r, 0, "First Name", txtFirstName);
+    ui::addRow(ig, r++, 2, "Phone", txtPhone);
+    ui::addRow(ig, r, 0, "Middle Name", txtMiddleName);
+    ui::addRow(ig, r++, 2, "Cell", txtCell);
+    ui::addRow(ig, r, 0, "Last Name", txtLastName);
+    ui::addRow(ig, r++, 2, "Fax", txtFax);
+    ui::addRow(ig, r, 0, "Address1", txtAddress1);
+    ui::addRow(ig, r++, 2, "Email", txtEmail);
+    ui::addRow(ig, r, 0, "Address2", txtAddress2);
+    ui::addRow(ig, r++, 2, "SSN", txtSSN);
+    ui::addRow(ig, r, 0, "City", txtCity);
+    ui::addRow(ig, r++, 2, "DLN", txtDLN);
     {
         auto* sz = new QHBoxLayout;
         sz->addWidget(cmbState);
@@ -203,16 +115,14 @@ void frmEmployeeEntry::buildUi()
         ig->addWidget(new QLabel("State/Zip"), r, 0);
         ig->addLayout(sz, r, 1);
     }
-    row("Gender", cmbGender, 2);
-    ++r;
+    ui::addRow(ig, r++, 2, "Gender", cmbGender);
     ig->addWidget(chkInactive, r, 1);
-    row("DOB", dtDOB, 2);
-    ++r;
+    ui::addRow(ig, r++, 2, "DOB", dtDOB);
 
-    ssEmp = named(new QTabWidget, "ssEmp");
-    txtFamilyInfo = memo("txtFamilyInfo");
-    txtMedicalInfo = memo("txtMedicalInfo");
-    txtEmergencyInfo = memo("txtEmergencyInfo");
+    ssEmp = ui::named(new QTabWidget, "ssEmp");
+    txtFamilyInfo = ui::memo("txtFamilyInfo");
+    txtMedicalInfo = ui::memo("txtMedicalInfo");
+    txtEmergencyInfo = ui::memo("txtEmergencyInfo");
     ssEmp->addTab(txtFamilyInfo, "Family Info");
     ssEmp->addTab(txtMedicalInfo, "Medical Info");
     ssEmp->addTab(txtEmergencyInfo, "Emergency Contacts");
@@ -220,11 +130,11 @@ void frmEmployeeEntry::buildUi()
     ig->setRowStretch(r, 1);
     ++r;
 
-    btnTimeReport = button("btnTimeReport", "Time Report");
-    btnDailyLogReport = button("btnDailyLogReport", "Daily Log Report");
-    btnPayrollNotesReport = button("btnPayrollNotesReport", "Payroll Notes Report");
-    btnTasksReport = button("btnTasksReport", "Tasks Report");
-    btnEvaluationReport = button("btnEvaluationReport", "Evaluation Report");
+    btnTimeReport = ui::button("btnTimeReport", "Time Report");
+    btnDailyLogReport = ui::button("btnDailyLogReport", "Daily Log Report");
+    btnPayrollNotesReport = ui::button("btnPayrollNotesReport", "Payroll Notes Report");
+    btnTasksReport = ui::button("btnTasksReport", "Tasks Report");
+    btnEvaluationReport = ui::button("btnEvaluationReport", "Evaluation Report");
     {
         auto* reports = new QHBoxLayout;
         for (QPushButton* b : {btnTimeReport, btnDailyLogReport, btnPayrollNotesReport, btnTasksReport,
@@ -240,54 +150,50 @@ void frmEmployeeEntry::buildUi()
     // --- Payroll Info ------------------------------------------------------------------------
     auto* payroll = new QWidget;
     auto* pg = new QGridLayout(payroll);
-    txtJobTitle = lineEdit("txtJobTitle");
-    dtHireDate = named(new staff::DateBox, "dtHireDate");
-    chkTerminated = named(new QCheckBox("Terminated"), "chkTerminated");
-    dtTerminationDate = named(new staff::DateBox, "dtTerminationDate");
+    txtJobTitle = ui::lineEdit("txtJobTitle");
+    dtHireDate = ui::named(new staff::DateBox, "dtHireDate");
+    chkTerminated = ui::checkBox("chkTerminated", "Terminated");
+    dtTerminationDate = ui::named(new staff::DateBox, "dtTerminationDate");
     dtTerminationDate->setNullable(false);
-    cmbPayType = dropDown("cmbPayType");
-    txtPayRate = formatted("txtPayRate", "$#,##0.00;($#,##0.00)");
-    pg->addWidget(new QLabel("Job Title"), 0, 0);
-    pg->addWidget(txtJobTitle, 0, 1);
-    pg->addWidget(new QLabel("Pay Type"), 0, 2);
-    pg->addWidget(cmbPayType, 0, 3);
-    pg->addWidget(new QLabel("Hire Date"), 1, 0);
-    pg->addWidget(dtHireDate, 1, 1);
-    pg->addWidget(new QLabel("Pay Rate"), 1, 2);
-    pg->addWidget(txtPayRate, 1, 3);
+    cmbPayType = ui::dropDown("cmbPayType");
+    txtPayRate = ui::formatted("txtPayRate", "$#,##0.00;($#,##0.00)");
+    ui::addRow(pg, 0, 0, "Job Title", txtJobTitle);
+    ui::addRow(pg, 0, 2, "Pay Type", cmbPayType);
+    ui::addRow(pg, 1, 0, "Hire Date", dtHireDate);
+    ui::addRow(pg, 1, 2, "Pay Rate", txtPayRate);
     pg->addWidget(chkTerminated, 2, 0);
     pg->addWidget(dtTerminationDate, 2, 1);
     pg->setColumnStretch(1, 1);
     pg->setColumnStretch(3, 1);
 
-    ssPayroll = named(new QTabWidget, "ssPayroll");
+    ssPayroll = ui::named(new QTabWidget, "ssPayroll");
     // The work notes live on "Notes"; they are kept by their own part of this window.
     ssPayroll->addTab(new QWidget, "Notes");
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        chkContractManager = named(new QCheckBox("Contract Manager"), "chkContractManager");
-        chkContractSpecialist = named(new QCheckBox("Contract Specialist"), "chkContractSpecialist");
+        chkContractManager = ui::checkBox("chkContractManager", "Contract Manager");
+        chkContractSpecialist = ui::checkBox("chkContractSpecialist", "Contract Specialist");
         auto* checks = new QHBoxLayout;
         checks->addWidget(chkContractManager);
         checks->addWidget(chkContractSpecialist);
         checks->addStretch();
         v->addLayout(checks);
-        txtWorkResponsibilities = memo("txtWorkResponsibilities");
+        txtWorkResponsibilities = ui::memo("txtWorkResponsibilities");
         v->addWidget(txtWorkResponsibilities, 1);
         ssPayroll->addTab(page, "Responsibiliies");
     }
-    txtSpecialSkills = memo("txtSpecialSkills");
+    txtSpecialSkills = ui::memo("txtSpecialSkills");
     ssPayroll->addTab(txtSpecialSkills, "Special Skills");
     {
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
-        txtVacation = lineEdit("txtVacation");
-        txtPersonal = lineEdit("txtPersonal");
-        txtSick = lineEdit("txtSick");
-        txtVacationUsed = lineEdit("txtVacationUsed");
-        txtPersonalUsed = lineEdit("txtPersonalUsed");
-        txtSickUsed = lineEdit("txtSickUsed");
+        txtVacation = ui::lineEdit("txtVacation");
+        txtPersonal = ui::lineEdit("txtPersonal");
+        txtSick = ui::lineEdit("txtSick");
+        txtVacationUsed = ui::lineEdit("txtVacationUsed");
+        txtPersonalUsed = ui::lineEdit("txtPersonalUsed");
+        txtSickUsed = ui::lineEdit("txtSickUsed");
         g->addWidget(new QLabel("Available"), 0, 1);
         g->addWidget(new QLabel("Used"), 0, 2);
         g->addWidget(new QLabel("Vacation Days Per Year:"), 1, 0);
@@ -313,30 +219,27 @@ void frmEmployeeEntry::buildUi()
     // --- User Info ---------------------------------------------------------------------------
     auto* user = new QWidget;
     auto* ug = new QGridLayout(user);
-    cmbType = dropDown("cmbType");
-    txtUsername = lineEdit("txtUsername");
-    txtPassword = lineEdit("txtPassword");
+    cmbType = ui::dropDown("cmbType");
+    txtUsername = ui::lineEdit("txtUsername");
+    txtPassword = ui::lineEdit("txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
-    ug->addWidget(new QLabel("Type"), 0, 0);
-    ug->addWidget(cmbType, 0, 1);
-    ug->addWidget(new QLabel("Username"), 1, 0);
-    ug->addWidget(txtUsername, 1, 1);
-    ug->addWidget(new QLabel("Password"), 2, 0);
-    ug->addWidget(txtPassword, 2, 1);
+    ui::addRow(ug, 0, 0, "Type", cmbType);
+    ui::addRow(ug, 1, 0, "Username", txtUsername);
+    ui::addRow(ug, 2, 0, "Password", txtPassword);
     ug->setColumnStretch(2, 1);
 
-    SSTab1 = named(new QTabWidget, "SSTab1");
+    SSTab1 = ui::named(new QTabWidget, "SSTab1");
     {
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
-        lstAllPermissions = named(new QListWidget, "lstAllPermissions");
-        lstUserPermissions = named(new QListWidget, "lstUserPermissions");
+        lstAllPermissions = ui::named(new QListWidget, "lstAllPermissions");
+        lstUserPermissions = ui::named(new QListWidget, "lstUserPermissions");
         for (QListWidget* l : {lstAllPermissions, lstUserPermissions})
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        btnAdd = button("btnAdd", "Add >");
-        btnRemove = button("btnRemove", "< Rem");
-        btnAddAll = button("btnAddAll", "Add >>");
-        btnRemoveAll = button("btnRemoveAll", "<< Rem");
+        btnAdd = ui::button("btnAdd", "Add >");
+        btnRemove = ui::button("btnRemove", "< Rem");
+        btnAddAll = ui::button("btnAddAll", "Add >>");
+        btnRemoveAll = ui::button("btnRemoveAll", "<< Rem");
         auto* moves = new QVBoxLayout;
         moves->addStretch();
         for (QPushButton* b : {btnAdd, btnRemove, btnAddAll, btnRemoveAll})
@@ -366,7 +269,9 @@ void frmEmployeeEntry::buildUi()
         modMain::SelectAllOnFocus(e);
     txtUsername->installEventFilter(this);
 
-    connect(cmbName, &QComboBox::currentIndexChanged, this, &frmEmployeeEntry::cmbName_Click);
+    // Choosing the employee shown loads him again: after another user's change that is how
+    // the user sees it and can save over it.
+    ui::connectPicker(cmbName, this, [this] { cmbName_Click(); });
     connect(cmbType, &QComboBox::currentIndexChanged, this, &frmEmployeeEntry::cmbType_Click);
     connect(btnNew, &QPushButton::clicked, this, &frmEmployeeEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmEmployeeEntry::btnSave_Click);
@@ -411,7 +316,7 @@ void frmEmployeeEntry::showEvent(QShowEvent* e)
     // Opens at the top left of the main window's work area, at its design size.
     if (QMdiSubWindow* frame = forms::frameOf(this)) {
         frame->move(0, 0);
-        frame->resize(twips(10155), twips(10905));
+        frame->resize(ui::twips(10155), ui::twips(10905));
     }
 }
 
@@ -421,13 +326,13 @@ void frmEmployeeEntry::Form_Load()
 {
     ferrow::WaitCursor wait;
     ssPayroll->setTabEnabled(TabVacation, false);
-    resize(twips(10155), twips(10905));
-    payrollAllowed_ = modMain::HasPermission("Employee Payroll Info");
+    resize(ui::twips(10155), ui::twips(10905));
+    payrollAllowed_ = modMain::HasPermission(perm::EmployeePayrollInfo);
     ssMain->setTabEnabled(TabPayrollInfo, payrollAllowed_);
     DisablePermissionEditing();
 
     FillPicker();
-    modMain::FillLookup(cmbType, "SELECT ID, Name FROM EmployeeType ORDER BY " + db::current().dialect().ci("Name"));
+    modMain::FillLookup(cmbType, data::employeeTypes());
     modMain::FillStates(cmbState);
     cmbState->setCurrentIndex(-1);
     cmbGender->addItems({"Male", "Female"});
@@ -438,37 +343,15 @@ void frmEmployeeEntry::Form_Load()
     FillAllPermissions();
 }
 
-void frmEmployeeEntry::FillPicker()
-{
-    const db::Dialect& d = db::current().dialect();
-    modMain::FillLookup(cmbName,
-                        "SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee "
-                        "ORDER BY " + d.ci("LastName") + ", " + d.ci("FirstName") + ", " + d.ci("MiddleName") +
-                            ", ID");
-}
+void frmEmployeeEntry::FillPicker() { modMain::FillLookup(cmbName, data::employeePicker()); }
 
-void frmEmployeeEntry::FillAllPermissions()
-{
-    fillPermissions(lstAllPermissions,
-                    "SELECT ID, Name FROM Permission ORDER BY " + db::current().dialect().ci("Name"), {});
-}
+void frmEmployeeEntry::FillAllPermissions() { modMain::FillLookup(lstAllPermissions, data::permissions()); }
 
 void frmEmployeeEntry::FillPermissionsFor(qint64 employeeId)
 {
-    const db::Dialect& d = db::current().dialect();
-    lstAllPermissions->clear();
-    lstUserPermissions->clear();
-    fillPermissions(lstAllPermissions,
-                    "SELECT ID, Name FROM Permission WHERE ID NOT IN "
-                    "(SELECT PermissionID FROM UserPermission WHERE UserID = ?) ORDER BY " + d.ci("Name"),
-                    {employeeId});
-    // A row whose permission no longer exists grants nothing; it is not shown, and the next
-    // save of the user drops it.
-    fillPermissions(lstUserPermissions,
-                    "SELECT Permission.ID, Permission.Name FROM UserPermission "
-                    "INNER JOIN Permission ON UserPermission.PermissionID = Permission.ID "
-                    "WHERE UserPermission.UserID = ? ORDER BY " + d.ci("Permission.Name"),
-                    {employeeId});
+    const data::PermissionLists lists = data::permissionLists(employeeId);
+    modMain::FillLookup(lstAllPermissions, lists.others);
+    modMain::FillLookup(lstUserPermissions, lists.granted);
 }
 
 // --- showing and clearing ------------------------------------------------------------------
@@ -488,8 +371,8 @@ void frmEmployeeEntry::LoadEmployee()
         return;
 
     ferrow::WaitCursor wait;
-    QSqlQuery q = db::current().query("SELECT * FROM Employee WHERE ID = ?", {id});
-    if (!q.next()) {
+    const std::optional<data::Employee> found = data::loadEmployee(id);
+    if (!found) {
         // Someone else removed the row: back to a new, empty record.
         {
             const QSignalBlocker block(cmbName);
@@ -499,65 +382,59 @@ void frmEmployeeEntry::LoadEmployee()
         FillAllPermissions();
         return;
     }
-    const QSqlRecord rec = q.record();
-    q.finish();   // the lists below query the same connection
-    auto text = [&](const char* col) { return db::toText(rec.value(col)); };
+    const data::Employee& e = *found;
+    txtFirstName->setText(e.firstName);
+    txtMiddleName->setText(e.middleName);
+    txtLastName->setText(e.lastName);
+    txtAddress1->setText(e.address1);
+    txtAddress2->setText(e.address2);
+    txtCity->setText(e.city);
+    ui::chooseText(cmbState, e.state);
+    txtZip->setText(e.zip);
+    txtPhone->setText(e.phone1);
+    txtCell->setText(e.phone2);
+    txtFax->setText(e.fax);
+    txtEmail->setText(e.email);
+    txtSSN->setText(e.ssn);
+    txtDLN->setText(e.dln);
+    ui::chooseText(cmbGender, e.gender);
+    dtDOB->setDateOrNull(e.dob);
+    txtFamilyInfo->setPlainText(e.familyInfo);
+    txtMedicalInfo->setPlainText(e.medicalInfo);
+    txtEmergencyInfo->setPlainText(e.emergencyInfo);
+    chkInactive->setChecked(e.inactive);
 
-    txtFirstName->setText(text("FirstName"));
-    txtMiddleName->setText(text("MiddleName"));
-    txtLastName->setText(text("LastName"));
-    txtAddress1->setText(text("Address1"));
-    txtAddress2->setText(text("Address2"));
-    txtCity->setText(text("City"));
-    chooseText(cmbState, text("State"));
-    txtZip->setText(text("Zip"));
-    txtPhone->setText(text("Phone1"));
-    txtCell->setText(text("Phone2"));
-    txtFax->setText(text("Fax"));
-    txtEmail->setText(text("Email"));
-    txtSSN->setText(text("SSN"));
-    txtDLN->setText(text("DLN"));
-    chooseText(cmbGender, text("Gender"));
-    dtDOB->setDateOrNull(db::toDate(rec.value("DOB")));
-    txtFamilyInfo->setPlainText(text("FamilyInfo"));
-    txtMedicalInfo->setPlainText(text("MedicalInfo"));
-    txtEmergencyInfo->setPlainText(text("EmergencyInfo"));
-    chkInactive->setChecked(db::toBit(rec.value("Inactive")));
-
-    txtJobTitle->setText(text("JobTitle"));
-    dtHireDate->setDateOrNull(db::toDate(rec.value("HireDate")));
-    const QDate released = db::toDate(rec.value("ReleaseDate"));
-    chkTerminated->setChecked(released.isValid());
-    dtTerminationDate->setDate(released.isValid() ? released : ferrow::clock().today());
-    chooseText(cmbPayType, text("PayType"));
-    const QVariant rate = rec.value("PayRate");
-    txtPayRate->setText(rate.isNull() ? QString("") : QString::number(db::toDouble(rate), 'g', 15));
-    chkContractManager->setChecked(db::toBit(rec.value("ContractManager")));
-    chkContractSpecialist->setChecked(db::toBit(rec.value("ContractSpecialist")));
-    txtWorkResponsibilities->setPlainText(text("WorkResponsibilities"));
-    txtSpecialSkills->setPlainText(text("SpecialSkills"));
+    txtJobTitle->setText(e.jobTitle);
+    dtHireDate->setDateOrNull(e.hireDate);
+    chkTerminated->setChecked(e.releaseDate.isValid());
+    dtTerminationDate->setDate(e.releaseDate.isValid() ? e.releaseDate : ferrow::clock().today());
+    ui::chooseText(cmbPayType, e.payType);
+    txtPayRate->setText(e.payRate ? QString::number(*e.payRate, 'g', 15) : QString(""));
+    chkContractManager->setChecked(e.contractManager);
+    chkContractSpecialist->setChecked(e.contractSpecialist);
+    txtWorkResponsibilities->setPlainText(e.workResponsibilities);
+    txtSpecialSkills->setPlainText(e.specialSkills);
     const QString idText = QString::number(id);
-    txtVacation->setText(QString::number(db::toId(rec.value("VacationDays"))));
+    txtVacation->setText(QString::number(e.vacationDays));
     txtVacationUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Vacation"));
-    txtPersonal->setText(QString::number(db::toId(rec.value("PersonalDays"))));
+    txtPersonal->setText(QString::number(e.personalDays));
     txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Personal"));
-    txtSick->setText(QString::number(db::toId(rec.value("SickDays"))));
+    txtSick->setText(QString::number(e.sickDays));
     txtSickUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Sick"));
 
-    const qint64 typeId = db::toId(rec.value("UserTypeID"));
-    if (typeId != 0)
-        modMain::SelectLookupID(cmbType, typeId);   // switches permission editing
-    txtUsername->setText(text("Username"));
+    if (e.userTypeId != 0)
+        modMain::SelectLookupID(cmbType, e.userTypeId);   // switches permission editing
+    txtUsername->setText(e.username);
     // The stored password is a hash and never shown; an empty box keeps it.
     txtPassword->clear();
-    hasStoredPassword_ = !text("Password").isEmpty();
+    hasStoredPassword_ = e.hasPassword;
     txtPassword->setPlaceholderText(hasStoredPassword_ ? "(unchanged)" : "");
 
     FillPermissionsFor(id);
-    loadedVersion_ = rec.value("RowVersion").toInt();
-    loadedType_ = chosenText(cmbType);
+    loadedVersion_ = e.rowVersion;
+    loadedType_ = ui::chosenText(cmbType);
     loadedTypeId_ = cmbType->currentIndex() >= 0 ? modMain::LookupID(cmbType) : 0;
-    loadedUsername_ = text("Username");
+    loadedUsername_ = e.username;
     loadedPermissions_ = listedUserPermissions();
 }
 
@@ -618,13 +495,7 @@ void frmEmployeeEntry::btnExit_Click() { close(); }
 
 bool frmEmployeeEntry::usernameTaken(const QString& username) const
 {
-    if (username.isEmpty())
-        return false;
-    // lower() on both sides matches the unique index, which compares lower-cased names.
-    return db::current()
-               .scalar("SELECT COUNT(*) FROM Employee WHERE lower(Username) = lower(?) AND ID <> ?",
-                       {username, pickedEmployeeID()})
-               .toInt() > 0;
+    return data::usernameTaken(username, pickedEmployeeID());
 }
 
 void frmEmployeeEntry::refuseUsername()
@@ -719,65 +590,60 @@ QSet<qint64> frmEmployeeEntry::listedUserPermissions() const
     return ids;
 }
 
+data::LookupList frmEmployeeEntry::listedUserPermissionItems() const
+{
+    data::LookupList items;
+    for (int i = 0; i < lstUserPermissions->count(); ++i)
+        items.append({itemId(lstUserPermissions->item(i)), lstUserPermissions->item(i)->text()});
+    return items;
+}
+
 // --- saving ----------------------------------------------------------------------------------
 
 bool frmEmployeeEntry::mayGrant()
 {
-    const bool editorIsAdmin = modMain::UserType == kAdmin;
-    const qint64 id = pickedEmployeeID();
-    const QString type = chosenText(cmbType);
-    const qint64 typeId = modMain::LookupID(cmbType);
-    auto refuse = [](const QString& text) {
-        ferrow::msgBox(text, ferrow::vbOKOnly, kInvalidPermission, ferrow::vbExclamation);
-        return false;
-    };
+    data::GrantCheck check;
+    check.editorId = modMain::UserID;
+    check.editorType = modMain::UserType;
+    check.employeeId = pickedEmployeeID();
+    check.loadedType = loadedType_;
+    check.loadedTypeId = loadedTypeId_;
+    check.type = ui::chosenText(cmbType);
+    check.typeId = modMain::LookupID(cmbType);
+    check.loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_;
+    check.loadedPermissions = loadedPermissions_;
+    check.permissions = listedUserPermissionItems();
+    const data::GrantVerdict verdict = data::checkGrant(check);
 
-    if (!editorIsAdmin) {
-        if (type == kAdmin && loadedType_ != kAdmin)
-            return refuse("Only an Admin user can make an employee an Admin.");
-        if (loadedType_ == kAdmin && type != kAdmin)
-            return refuse("Only an Admin user can change the type of an Admin.");
-        // Taking over an Admin's login would give every right as surely as the type would.
-        if (loadedType_ == kAdmin &&
-            (!txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_))
-            return refuse("Only an Admin user can change the username or password of an Admin.");
-        // The same holds for anyone who has rights the editor lacks: with their login the
-        // editor would gain rights nobody granted.
-        const bool loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_;
-        if (id != 0 && id != modMain::UserID && loginChanged) {
-            QStringList beyond;
-            QSqlQuery held = db::current().query("SELECT Permission.Name FROM UserPermission "
-                                                 "JOIN Permission ON Permission.ID = UserPermission.PermissionID "
-                                                 "WHERE UserPermission.UserID = ? ORDER BY Permission.Name",
-                                                 {id});
-            while (held.next()) {
-                const QString name = db::toText(held.value(0));
-                if (!modMain::HasPermission(name))
-                    beyond << name;
-            }
-            if (!beyond.isEmpty())
-                return refuse("You can only change the username or password of an employee whose permissions "
-                              "you have yourself. You do not have:\n" + beyond.join("\n"));
-        }
+    QString text;
+    switch (verdict.refusal) {
+    case data::GrantRefusal::None:
+        return true;
+    case data::GrantRefusal::MakeAdmin:
+        text = "Only an Admin user can make an employee an Admin.";
+        break;
+    case data::GrantRefusal::ChangeAdminType:
+        text = "Only an Admin user can change the type of an Admin.";
+        break;
+    case data::GrantRefusal::ChangeAdminLogin:
+        text = "Only an Admin user can change the username or password of an Admin.";
+        break;
+    case data::GrantRefusal::LoginOfMorePrivileged:
+        text = "You can only change the username or password of an employee whose permissions you have yourself. "
+               "You do not have:\n" + verdict.names.join("\n");
+        break;
+    case data::GrantRefusal::OwnType:
+        text = "You cannot change your own type.";
+        break;
+    case data::GrantRefusal::OwnPermissions:
+        text = "You cannot change your own permissions.";
+        break;
+    case data::GrantRefusal::GrantNotHeld:
+        text = "You can only grant permissions that you have yourself. You do not have:\n" + verdict.names.join("\n");
+        break;
     }
-    if (id != 0 && id == modMain::UserID) {
-        if (typeId != loadedTypeId_)
-            return refuse("You cannot change your own type.");
-        if (type != kAdmin && listedUserPermissions() != loadedPermissions_)
-            return refuse("You cannot change your own permissions.");
-    }
-    if (!editorIsAdmin && type != kAdmin) {
-        QStringList missing;
-        for (int i = 0; i < lstUserPermissions->count(); ++i) {
-            const QListWidgetItem* item = lstUserPermissions->item(i);
-            if (!loadedPermissions_.contains(itemId(item)) && !modMain::HasPermission(item->text()))
-                missing << item->text();
-        }
-        if (!missing.isEmpty())
-            return refuse("You can only grant permissions that you have yourself. You do not have:\n" +
-                          missing.join("\n"));
-    }
-    return true;
+    ferrow::msgBox(text, ferrow::vbOKOnly, kInvalidPermission, ferrow::vbExclamation);
+    return false;
 }
 
 void frmEmployeeEntry::btnSave_Click()
@@ -797,28 +663,29 @@ qint64 frmEmployeeEntry::saveEmployee()
 {
     const qint64 pickedId = pickedEmployeeID();
     const bool isNew = pickedId == 0;
+    data::EmployeeSave save;
     // Payroll columns are written by whoever may see them; anyone else leaves them as stored.
-    const bool writePayroll = payrollAllowed_ || isNew;
+    save.writePayroll = payrollAllowed_ || isNew;
 
-    QVariant payRate;
-    if (writePayroll && !txtPayRate->text().trimmed().isEmpty()) {
+    data::Employee& e = save.employee;
+    if (save.writePayroll && !txtPayRate->text().trimmed().isEmpty()) {
         bool ok = false;
         const double v = parseAmount(txtPayRate->text(), &ok);
         if (!ok) {
             ferrow::msgBox("Pay Rate must be a number.", ferrow::vbOKOnly, "Invalid Entry", ferrow::vbExclamation);
             return 0;
         }
-        payRate = v;
+        e.payRate = v;
     }
 
     // The login trims what is typed, so the stored name and password are trimmed too.
-    const QString username = txtUsername->text().trimmed();
-    const QString password = txtPassword->text().trimmed();
-    if (!username.isEmpty() && usernameTaken(username)) {
+    e.username = txtUsername->text().trimmed();
+    save.newPassword = txtPassword->text().trimmed();
+    if (!e.username.isEmpty() && usernameTaken(e.username)) {
         refuseUsername();
         return 0;
     }
-    if (!username.isEmpty() && password.isEmpty() && !hasStoredPassword_) {
+    if (!e.username.isEmpty() && save.newPassword.isEmpty() && !hasStoredPassword_) {
         ferrow::msgBox("A user with a username needs a password.", ferrow::vbOKOnly, "Required Fields");
         txtPassword->setFocus();
         return 0;
@@ -826,119 +693,75 @@ qint64 frmEmployeeEntry::saveEmployee()
     if (!mayGrant())
         return 0;
 
-    const QString type = chosenText(cmbType);
-    const QDate today = ferrow::clock().today();
-    db::Fields fields;
-    fields << qMakePair(QString("EditedDate"), QVariant(today))
-           << qMakePair(QString("EditedBy"), QVariant(modMain::UserName))
-           << qMakePair(QString("FirstName"), QVariant(txtFirstName->text()))
-           << qMakePair(QString("MiddleName"), QVariant(txtMiddleName->text()))
-           << qMakePair(QString("LastName"), QVariant(txtLastName->text()))
-           << qMakePair(QString("Address1"), QVariant(txtAddress1->text()))
-           << qMakePair(QString("Address2"), QVariant(txtAddress2->text()))
-           << qMakePair(QString("City"), QVariant(txtCity->text()))
-           << qMakePair(QString("State"), QVariant(chosenText(cmbState)))
-           << qMakePair(QString("Zip"), QVariant(txtZip->text()))
-           << qMakePair(QString("Phone1"), QVariant(txtPhone->text()))
-           << qMakePair(QString("Phone2"), QVariant(txtCell->text()))
-           << qMakePair(QString("Fax"), QVariant(txtFax->text()))
-           << qMakePair(QString("Email"), QVariant(txtEmail->text()))
-           << qMakePair(QString("SSN"), QVariant(txtSSN->text()))
-           << qMakePair(QString("DLN"), QVariant(txtDLN->text()))
-           << qMakePair(QString("Gender"), QVariant(chosenText(cmbGender)))
-           << qMakePair(QString("DOB"), QVariant(dtDOB->dateOrNull()))
-           << qMakePair(QString("FamilyInfo"), QVariant(txtFamilyInfo->toPlainText()))
-           << qMakePair(QString("MedicalInfo"), QVariant(txtMedicalInfo->toPlainText()))
-           << qMakePair(QString("EmergencyInfo"), QVariant(txtEmergencyInfo->toPlainText()))
-           << qMakePair(QString("Inactive"), QVariant(chkInactive->isChecked()));
-    if (writePayroll) {
-        fields << qMakePair(QString("HireDate"), QVariant(dtHireDate->dateOrNull()))
-               << qMakePair(QString("ReleaseDate"),
-                            chkTerminated->isChecked() ? QVariant(dtTerminationDate->date()) : QVariant())
-               << qMakePair(QString("JobTitle"), QVariant(txtJobTitle->text()))
-               << qMakePair(QString("PayType"), QVariant(chosenText(cmbPayType)))
-               << qMakePair(QString("PayRate"), payRate)
-               << qMakePair(QString("WorkResponsibilities"), QVariant(txtWorkResponsibilities->toPlainText()))
-               << qMakePair(QString("ContractManager"), QVariant(chkContractManager->isChecked()))
-               << qMakePair(QString("ContractSpecialist"), QVariant(chkContractSpecialist->isChecked()))
-               << qMakePair(QString("SpecialSkills"), QVariant(txtSpecialSkills->toPlainText()));
-    }
-    fields << qMakePair(QString("UserTypeID"), QVariant(modMain::LookupID(cmbType)))
-           << qMakePair(QString("Username"), QVariant(username));
-    if (!password.isEmpty())
-        fields << qMakePair(QString("Password"), QVariant(db::hashPassword(password)));
+    e.id = pickedId;
+    e.rowVersion = loadedVersion_;
+    e.firstName = txtFirstName->text();
+    e.middleName = txtMiddleName->text();
+    e.lastName = txtLastName->text();
+    e.address1 = txtAddress1->text();
+    e.address2 = txtAddress2->text();
+    e.city = txtCity->text();
+    e.state = ui::chosenText(cmbState);
+    e.zip = txtZip->text();
+    e.phone1 = txtPhone->text();
+    e.phone2 = txtCell->text();
+    e.fax = txtFax->text();
+    e.email = txtEmail->text();
+    e.ssn = txtSSN->text();
+    e.dln = txtDLN->text();
+    e.gender = ui::chosenText(cmbGender);
+    e.dob = dtDOB->dateOrNull();
+    e.familyInfo = txtFamilyInfo->toPlainText();
+    e.medicalInfo = txtMedicalInfo->toPlainText();
+    e.emergencyInfo = txtEmergencyInfo->toPlainText();
+    e.inactive = chkInactive->isChecked();
+    e.hireDate = dtHireDate->dateOrNull();
+    e.releaseDate = chkTerminated->isChecked() ? dtTerminationDate->date() : QDate();
+    e.jobTitle = txtJobTitle->text();
+    e.payType = ui::chosenText(cmbPayType);
+    e.workResponsibilities = txtWorkResponsibilities->toPlainText();
+    e.contractManager = chkContractManager->isChecked();
+    e.contractSpecialist = chkContractSpecialist->isChecked();
+    e.specialSkills = txtSpecialSkills->toPlainText();
+    e.userTypeId = modMain::LookupID(cmbType);
+    for (const data::LookupItem& p : listedUserPermissionItems())
+        save.permissionIds << p.id;
+    save.editedBy = modMain::UserName;
+    save.today = ferrow::clock().today();
 
-    db::Database& database = db::current();
-    qint64 id = pickedId;
-    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    data::EmployeeSaveResult result;
     try {
         ferrow::WaitCursor wait;
-        db::Transaction tx(database);
-        if (isNew) {
-            // The leave days are never edited here: a new employee starts with none.
-            fields << qMakePair(QString("VacationDays"), QVariant(0))
-                   << qMakePair(QString("PersonalDays"), QVariant(0))
-                   << qMakePair(QString("SickDays"), QVariant(0));
-            if (password.isEmpty())
-                fields << qMakePair(QString("Password"), QVariant(QString("")));
-            fields.prepend(qMakePair(QString("EnteredBy"), QVariant(modMain::UserName)));
-            fields.prepend(qMakePair(QString("EnteredDate"), QVariant(today)));
-            id = db::insertRecord(database, "Employee", fields);
-        } else {
-            outcome = db::updateRecord(database, "Employee", id, loadedVersion_, fields);
-        }
-        if (outcome == db::SaveOutcome::Saved) {
-            // The user's rights are his list as it stands now; an Admin holds none.
-            database.exec("DELETE FROM UserPermission WHERE UserID = ?", {id});
-            if (type != kAdmin) {
-                QList<QVariantList> rows;
-                for (int i = lstUserPermissions->count() - 1; i >= 0; --i)
-                    rows.append({id, itemId(lstUserPermissions->item(i))});
-                if (!rows.isEmpty())
-                    database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
-            }
-            tx.commit();
-        }
-    } catch (const db::DbError& e) {
-        // Another copy may have taken the name between the check and the write.
-        if (!username.isEmpty() && usernameTaken(username)) {
-            refuseUsername();
-            return 0;
-        }
-        ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + e.message(), ferrow::vbOKOnly,
+        result = data::saveEmployee(save);
+    } catch (const db::DbError& error) {
+        ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + error.message(), ferrow::vbOKOnly,
                        "Save Failed", ferrow::vbCritical);
         return 0;
     }
-    if (outcome != db::SaveOutcome::Saved) {
-        // Keep the user's typing on screen and write nothing over the other change.
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
+    if (result.usernameTaken) {
+        refuseUsername();
         return 0;
     }
-    return id;
+    if (result.outcome != db::SaveOutcome::Saved) {
+        // Keep the user's typing on screen and write nothing over the other change.
+        ui::showNotSaved(result.outcome);
+        return 0;
+    }
+    return result.id;
 }
 
 // --- side commands ---------------------------------------------------------------------------
 
 void frmEmployeeEntry::btnDocs_Click()
 {
-    if (!modMain::HasPermission("Document Manager")) {
+    if (!modMain::HasPermission(perm::DocumentManager)) {
         modMain::ShowNoViewPermission();
         return;
     }
-    QWidget* docs = forms::loadByName("frmDocManager");
-    if (!docs) {
-        showWindowNotAvailable("frmDocManager");
-        return;
-    }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(docs->parentWidget()))
-        sub->showNormal();
-    QMetaObject::invokeMethod(docs, "SetType", Q_ARG(QString, QString("Employee")));
-    if (const qint64 id = pickedEmployeeID())
-        QMetaObject::invokeMethod(docs, "SetID", Q_ARG(QString, QString::number(id)));
+    core::openDocuments("Employee", pickedEmployeeID());
 }
 
-bool frmEmployeeEntry::reportAllowed(const QString& permission)
+bool frmEmployeeEntry::reportAllowed(perm::Name permission)
 {
     if (cmbName->currentIndex() < 0) {
         ferrow::msgBox("No Employee selected.", ferrow::vbOKOnly, "No Employee Selected");
@@ -953,18 +776,14 @@ bool frmEmployeeEntry::reportAllowed(const QString& permission)
 
 void frmEmployeeEntry::btnTimeReport_Click()
 {
-    if (!reportAllowed("Employee Time Report"))
+    if (!reportAllowed(perm::EmployeeTimeReport))
         return;
-    QWidget* dialog = forms::loadByName("frmEmployeeTimeReport");
-    if (!dialog) {
-        showWindowNotAvailable("frmEmployeeTimeReport");
-        return;
-    }
-    QMetaObject::invokeMethod(dialog, "SetEmployee", Q_ARG(QString, cmbName->currentText()));
+    if (auto* dialog = core::open<core::EmployeeTimeReportDialog>("frmEmployeeTimeReport"))
+        dialog->SetEmployee(cmbName->currentText());
 }
 
 // These reports have no layout of their own; the button says so for the employee shown.
-void frmEmployeeEntry::showEmployeeReport(const QString& title, const QString& permission)
+void frmEmployeeEntry::showEmployeeReport(const QString& title, perm::Name permission)
 {
     if (!reportAllowed(permission))
         return;
@@ -974,17 +793,17 @@ void frmEmployeeEntry::showEmployeeReport(const QString& title, const QString& p
 
 void frmEmployeeEntry::btnDailyLogReport_Click()
 {
-    showEmployeeReport("Daily Log Report", "Employee Daily Log Report");
+    showEmployeeReport("Daily Log Report", perm::EmployeeDailyLogReport);
 }
 
 void frmEmployeeEntry::btnEvaluationReport_Click()
 {
-    showEmployeeReport("Evaluation Report", "Employee Evaluation Report");
+    showEmployeeReport("Evaluation Report", perm::EmployeeEvaluationReport);
 }
 
 void frmEmployeeEntry::btnPayrollNotesReport_Click()
 {
-    showEmployeeReport("Payroll Notes Report", "Employee Payroll Notes Report");
+    showEmployeeReport("Payroll Notes Report", perm::EmployeePayrollNotesReport);
 }
 
-void frmEmployeeEntry::btnTasksReport_Click() { showEmployeeReport("Tasks Report", "Employee Tasks Report"); }
+void frmEmployeeEntry::btnTasksReport_Click() { showEmployeeReport("Tasks Report", perm::EmployeeTasksReport); }

@@ -2,6 +2,9 @@
 // The employee editor: one Employee row (personal, payroll and login data) with the user's
 // permissions (UserPermission rows). Employees are the program's users, so this window also
 // guards who may hand out which rights.
+#include "data/Lookup.h"
+#include "db/Permissions.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -74,9 +77,11 @@ private:
     // nothing was written.
     qint64 saveEmployee();
     // The checks shared by the report buttons; false (after the message) when refused.
-    bool reportAllowed(const QString& permission);
-    void showEmployeeReport(const QString& title, const QString& permission);
+    bool reportAllowed(perm::Name permission);
+    void showEmployeeReport(const QString& title, perm::Name permission);
     QSet<qint64> listedUserPermissions() const;
+    // The user's permission list as it stands, in list order.
+    data::LookupList listedUserPermissionItems() const;
 
     static void movePermissions(QListWidget* from, QListWidget* to, bool selectedOnly);
 

@@ -2,8 +2,6 @@
 // check the contract, the permission and the selected row.
 #include "ContractEntryTest.h"
 
-#include <QMetaObject>
-
 namespace contract_entry_test {
 namespace {
 
@@ -134,58 +132,11 @@ TEST_F(ContractEntryDelete, ChecksComeInOrderContractPermissionRow)
     EXPECT_EQ(count("Vehicle"), 1);
 }
 
-TEST_F(ContractEntryDelete, InvoiceDeleteQueuesARealTransactionAndUnbillsItsWork)
+TEST_F(ContractEntryDelete, AFailingInvoiceDeleteIsReportedAndTheInvoiceStays)
 {
     grant(user, "Contract Billing Info View");
     grant(user, "Delete Invoice");
-    struct Case {
-        const char* what;
-        QVariant qbid;
-        bool queued;
-    };
-    const Case cases[] = {
-        {"never sent", QVariant(), false},
-        {"empty", QString(""), false},
-        {"a transaction", QString("TX-1"), true},
-        {"taken off the sync's list", QString("Removed - bob - 1/1/2010 3:00:00 PM"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        database().exec("DELETE FROM QBInvoicesToBeDeleted");
-        const qint64 invoice = record("Invoice", {{"InvoiceDate", QDate(2010, 1, 1)}, {"Total", 5.0}, {"QBID", c.qbid}});
-        const qint64 kept = record("Invoice", {{"InvoiceDate", QDate(2009, 1, 1)}, {"Total", 1.0}});
-        insert("InvoiceItems", {{"InvoiceID", invoice}, {"ItemType", "Contract"}});
-        insert("InvoiceItems", {{"InvoiceID", kept}, {"ItemType", "Contract"}});
-        const qint64 test = record("DrugAlcoholTest", {{"InvoiceID", invoice}});
-        const qint64 contact = record("CustomerContact", {});
-        const qint64 task = insert("CustomerContactTask", {{"ContactID", contact}, {"InvoiceID", invoice}});
-        const qint64 otherTask = insert("CustomerContactTask", {{"ContactID", contact}, {"InvoiceID", kept}});
-
-        open();
-        onTab(T::TabBilling, "vsfgBilling");   // newest first: the invoice to delete is row 1
-        messages.answer({ferrow::vbYes});
-        testing_support::click(form.get(), "btnDelete_10");
-
-        EXPECT_EQ(count("Invoice", "ID = ?", {invoice}), 0);
-        EXPECT_EQ(count("InvoiceItems", "InvoiceID = ?", {invoice}), 0);
-        EXPECT_EQ(count("InvoiceItems", "InvoiceID = ?", {kept}), 1);
-        EXPECT_EQ(count("QBInvoicesToBeDeleted"), c.queued ? 1 : 0);
-        if (c.queued)
-            EXPECT_EQ(count("QBInvoicesToBeDeleted", "InvoiceID = ? AND QBID = ?", {invoice, c.qbid}), 1);
-        EXPECT_TRUE(scalar("SELECT InvoiceID FROM DrugAlcoholTest WHERE ID = ?", {test}).isNull());
-        EXPECT_TRUE(scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {task}).isNull());
-        EXPECT_EQ(scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {otherTask}).toLongLong(), kept);
-        database().exec("DELETE FROM Invoice");
-        database().exec("DELETE FROM InvoiceItems");
-    }
-}
-
-TEST_F(ContractEntryDelete, AFailingInvoiceDeleteLeavesEverythingAsItWas)
-{
-    grant(user, "Contract Billing Info View");
-    grant(user, "Delete Invoice");
-    const qint64 invoice = record("Invoice", {{"InvoiceDate", QDate(2010, 1, 1)}, {"QBID", "TX-1"}});
-    const qint64 test = record("DrugAlcoholTest", {{"InvoiceID", invoice}});
+    record("Invoice", {{"InvoiceDate", QDate(2010, 1, 1)}, {"QBID", "TX-1"}});
     open();
     onTab(T::TabBilling, "vsfgBilling");
     database().exec("DROP TABLE InvoiceItems");
@@ -193,85 +144,9 @@ TEST_F(ContractEntryDelete, AFailingInvoiceDeleteLeavesEverythingAsItWas)
     testing_support::click(form.get(), "btnDelete_10");
     EXPECT_EQ(messages.last().icon, ferrow::vbCritical);
     EXPECT_EQ(count("Invoice"), 1);
-    EXPECT_EQ(count("QBInvoicesToBeDeleted"), 0);
-    EXPECT_EQ(scalar("SELECT InvoiceID FROM DrugAlcoholTest WHERE ID = ?", {test}).toLongLong(), invoice);
-}
-
-TEST_F(ContractEntryDelete, DeletingAClientContactTakesItsTaskLines)
-{
-    grant(user, "Delete Client Contact");
-    const qint64 gone = record("CustomerContact", {{"StartTime", QDateTime(QDate(2010, 1, 1), QTime(9, 0))}});
-    const qint64 stays = record("CustomerContact", {{"StartTime", QDateTime(QDate(2011, 1, 1), QTime(9, 0))}});
-    insert("CustomerContactTask", {{"ContactID", gone}});
-    insert("CustomerContactTask", {{"ContactID", gone}});
-    insert("CustomerContactTask", {{"ContactID", stays}});
-    open();
-    onTab(T::TabContacts, "vsfgContacts");
-    messages.answer({ferrow::vbYes});
-    testing_support::click(form.get(), "btnDelete_7");
-    EXPECT_EQ(count("CustomerContact", "ID = ?", {gone}), 0);
-    EXPECT_EQ(count("CustomerContactTask", "ContactID = ?", {gone}), 0);
-    EXPECT_EQ(count("CustomerContactTask", "ContactID = ?", {stays}), 1);
-}
-
-// A stand-in record editor: what the workspace calls on it, by name.
-class FakeVehicleEditor : public QWidget {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void SetContractID(const QString& id) { calls << "SetContractID " + id; }
-    Q_INVOKABLE void LoadVehicle(const QString& id) { calls << "LoadVehicle " + id; }
-    static inline QStringList calls;
-};
-
-TEST_F(ContractEntryDelete, AddAndEditCheckContractAndPermissionThenHandOverToTheEditor)
-{
-    const qint64 vehicle = record("Vehicle", {{"Unit", "T-1"}});
-    open();
-    // An unsaved contract: Add says so whatever the kind and the permission; reports likewise.
-    for (const char* button : {"btnAdd_8", "btnAdd_0"}) {
-        messages.clear();
-        testing_support::click(form.get(), button);
-        ASSERT_EQ(messages.shown().size(), 1);
-        EXPECT_EQ(messages.last().text, "You must save the service contract before adding vehicles.");
-        EXPECT_EQ(messages.last().title, "Contract Not Saved");
-    }
-    messages.clear();
-    testing_support::click(form.get(), "btnContractReport_1");
-    EXPECT_EQ(messages.last().text, "You must save the current contract or select a contract before printing.");
-    EXPECT_EQ(messages.last().title, "No Contract Selected");
-    messages.clear();
-    testing_support::click(form.get(), "btnEdit_0");
-    EXPECT_TRUE(messages.empty());
-
-    // A contract on screen: the permission comes before the row.
-    show(contractID);
-    for (const char* button : {"btnAdd_0", "btnEdit_0", "btnContractReport_1", "btnItemDocs_0", "btnNewIssue_0"}) {
-        SCOPED_TRACE(button);
-        messages.clear();
-        testing_support::click(form.get(), button);
-        ASSERT_EQ(messages.shown().size(), 1);
-        EXPECT_EQ(messages.last().text, "You do not have permission to view this record.");
-        EXPECT_EQ(messages.last().title, "Invalid Permission");
-    }
-
-    // With the permission and the editor there, Edit hands the record to it and waits.
-    grant(user, "Vehicle Entry/Edit");
-    forms::registerForm("frmVehicleEntry", [] { return new FakeVehicleEditor; });
-    FakeVehicleEditor::calls.clear();
-    onTab(T::TabVehicles, "vsfgVehicle");
-    messages.clear();
-    testing_support::click(form.get(), "btnEdit_0");
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(FakeVehicleEditor::calls, QStringList({"LoadVehicle " + QString::number(vehicle)}));
-    EXPECT_FALSE(form->isEnabled());
-    form->setEnabled(true);   // as the editor does when it closes
-    testing_support::click(form.get(), "btnAdd_0");
-    EXPECT_EQ(FakeVehicleEditor::calls.last(), "SetContractID " + QString::number(contractID));
-    forms::closeAll();
-    forms::unregisterForm("frmVehicleEntry");
+    EXPECT_EQ(grid("vsfgBilling")->rows(), 2);
+    EXPECT_TRUE(form->isEnabled());
 }
 
 } // namespace
 } // namespace contract_entry_test
-
-#include "ContractEntryDeleteTest.moc"

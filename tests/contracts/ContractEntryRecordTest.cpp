@@ -5,8 +5,10 @@
 #include "contracts/frmContractEntryPrivate.h"
 #include "platform/FormattedTextBox.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 
 namespace contract_entry_test {
 namespace {
@@ -16,34 +18,24 @@ using ferrow::vbOKOnly;
 
 class ContractEntryRecord : public ContractEntryTest {};
 
-TEST_F(ContractEntryRecord, PickerOffersAdminEveryContractAndOthersTheirOwn)
+TEST_F(ContractEntryRecord, PickerOffersTheContractsOfTheLoggedInUser)
 {
-    const qint64 bravo = customer("Bravo");
-    const qint64 acme = customer("acme");
+    // Who sees which contract is the data layer's rule; the window asks it for the user.
     const qint64 manager = employee("Mann", "Mia", true, false, "mia");
-    const qint64 other = employee("Other", "Otto", true, true, "otto");
-    const qint64 nobody = employee("Nobody", "Ned", false, false, "ned");
-    const qint64 c1 = contract(bravo, manager);
-    const qint64 c2 = contract(acme, manager, {manager});   // managed and served: listed once
-    const qint64 c3 = contract(9999, other);                // its client row is gone
-    const qint64 c4 = contract(bravo, other, {other});
+    const qint64 other = employee("Other", "Otto", true, false, "otto");
+    const qint64 mine = contract(customer("acme"), manager);
+    const qint64 theirs = contract(customer("Bravo"), other);
     auto entry = [](const QString& name, qint64 id) { return name + " - " + QString::number(id); };
-
-    struct Case {
-        const char* what;
+    const struct {
         qint64 user;
         const char* type;
         QStringList expected;
+    } cases[] = {
+        {1, "Admin", {entry("acme", mine), entry("Bravo", theirs)}},
+        {manager, "User", {entry("acme", mine)}},
     };
-    const Case cases[] = {
-        {"Admin sees all, no client first, names without regard to case", 1, "Admin",
-         {entry("", c3), entry("acme", c2), entry("Bravo", c1), entry("Bravo", c4)}},
-        {"a manager sees what he manages or serves", manager, "User", {entry("acme", c2), entry("Bravo", c1)}},
-        {"\"admin\" in another case is an ordinary user", other, "admin", {entry("", c3), entry("Bravo", c4)}},
-        {"a user on no contract sees none", nobody, "User", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
         modMain::SetUser(c.user, "u", c.type);
         open();
         EXPECT_EQ(items(w<QComboBox>("cmbContract")), c.expected);
@@ -347,6 +339,44 @@ TEST_F(ContractEntryRecord, SaveOverAnotherCopysChangeOrDeleteWritesNothing)
     ferrow::setMessageHandler(recorder);
 }
 
+TEST_F(ContractEntryRecord, ChoosingTheShownContractAgainShowsItAsStoredNow)
+{
+    const qint64 manager = employee("Mann", "Mia", true, false);
+    const qint64 id = contract(customer("Acme"), manager, {}, {{"BillTo", "ours"}});
+    const qint64 gone = contract(customer("Bravo"), manager);
+    open();
+    form->show();
+    testing_support::pick(form.get(), "cmbContract", "Acme - " + QString::number(id));
+    testing_support::type(form.get(), "txtBillTo", "mine");
+    tdb.openSecond()->exec("UPDATE ServiceContract SET BillTo = 'theirs', RowVersion = RowVersion + 1 WHERE ID = ?",
+                           {id});
+    testing_support::click(form.get(), "btnSave");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
+
+    // The user opens the picker and chooses the same contract.
+    auto* picker = w<QComboBox>("cmbContract");
+    picker->showPopup();
+    testing_support::settle();
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    testing_support::settle();
+    EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "theirs");
+    testing_support::type(form.get(), "txtBillTo", "mine again");
+    messages.clear();
+    testing_support::click(form.get(), "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT BillTo FROM ServiceContract WHERE ID = ?", {id}).toString(), "mine again");
+
+    // Choosing another contract loads it once: one "not found" for one that is gone.
+    database().exec("DELETE FROM ServiceContract WHERE ID = ?", {gone});
+    picker->showPopup();
+    testing_support::settle();
+    QTest::keyClick(picker->view(), Qt::Key_Down);
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    testing_support::settle();
+    EXPECT_EQ(messages.texts(), QStringList({"Contract not found!"}));
+}
+
 TEST_F(ContractEntryRecord, ALoadCutShortByAFailureLetsNoSaveMixTwoContracts)
 {
     const qint64 mia = employee("Mann", "Mia", true, true);
@@ -423,12 +453,12 @@ TEST_F(ContractEntryRecord, OpeningSetsTheFlagAndHidesBillingWithoutItsPermissio
     }
 }
 
-TEST_F(ContractEntryRecord, LoadContractByIDIgnoresZeroEmptyAndUnlistedIDs)
+TEST_F(ContractEntryRecord, LoadContractByIDIgnoresZeroAndUnlistedIDs)
 {
     const qint64 id = contract(customer("Acme"), employee("Mann", "Mia", true, false));
     open();
     show(id);
-    for (const char* arg : {"0", "", "424242"}) {
+    for (const qint64 arg : {qint64(0), qint64(-1), qint64(424242)}) {
         SCOPED_TRACE(arg);
         form->LoadContractByID(arg);
         EXPECT_EQ(lblID(), QString::number(id));

@@ -103,7 +103,7 @@ protected:
     template <class T> T* w(const QString& name) { return child<T>(form.get(), name); }
     ferrow::FlexGrid* grid(const QString& name) { return w<ferrow::FlexGrid>(name); }
     QString lblID() { return w<QLabel>("lblID")->text(); }
-    void show(qint64 contractID) { form->LoadContractByID(QString::number(contractID)); }
+    void show(qint64 contractID) { form->LoadContractByID(contractID); }
     void selectTab(int tab) { w<QTabWidget>("SSTab1")->setCurrentIndex(tab); }
 
     static QStringList column(ferrow::FlexGrid* g, int col)

@@ -2,6 +2,7 @@
 // the save over another user's change.
 #include "contracts/frmCustomerEntry.h"
 #include "core/Forms.h"
+#include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "db/Database.h"
 #include "db/Record.h"
@@ -12,11 +13,13 @@
 #include "support/TestDb.h"
 #include "support/Widgets.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -322,6 +325,32 @@ TEST_F(CustomerEntry, ASaveOverAnotherUsersChangeOrDeleteWritesNothing)
     }
 }
 
+TEST_F(CustomerEntry, ChoosingTheShownClientAgainShowsItAsStoredNow)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
+    open();
+    form->show();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    type(form.get(), "txtCity", "Akron");
+    tdb.openSecond()->exec("UPDATE Customer SET City = 'Toledo', RowVersion = RowVersion + 1 WHERE ID = ?", {id});
+    click(form.get(), "btnSave");
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
+
+    // The user opens the picker and chooses the same client.
+    auto* picker = child<QComboBox>(form.get(), "cmbCustomer");
+    picker->showPopup();
+    settle();
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(lineText("txtCity"), "Toledo");
+    type(form.get(), "txtCity", "Akron");
+    msgs.clear();
+    click(form.get(), "btnSave");
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(tdb.db().scalar("SELECT City FROM Customer WHERE ID = ?", {id}).toString(), "Akron");
+}
+
 TEST_F(CustomerEntry, AFailedPriceWriteLeavesTheClientAsItWas)
 {
     const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
@@ -384,6 +413,44 @@ TEST_F(CustomerEntry, StoredTextShowsAsTypedNeverAsMarkup)
         EXPECT_EQ(label->selectedText(), label->text());
         EXPECT_TRUE(label->text().startsWith('<'));
     }
+}
+
+// The document manager as the client editor reaches it.
+class FakeDocManager : public QWidget, public core::DocumentOwnerView {
+public:
+    void SetType(const QString& kind) override { calls << "SetType " + kind; }
+    void SetID(qint64 id) override { calls << QString("SetID %1").arg(id); }
+    static inline QStringList calls;
+};
+
+TEST_F(CustomerEntry, DocsAsksItsPermissionThenOpensTheClientsDocuments)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {});
+    open();
+    modMain::UserType = "Clerk";
+    click(form.get(), "btnDocuments");
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, "You do not have permission to view this record.");
+    // With the permission but without the document manager in this version: said, not dropped.
+    modMain::UserType = "Admin";
+    msgs.clear();
+    forms::unregisterForm("frmDocManager");
+    click(form.get(), "btnDocuments");
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, "This window is not available in this version of Ferrow.");
+
+    forms::registerForm("frmDocManager", [] { return new FakeDocManager; });
+    msgs.clear();
+    click(form.get(), "btnDocuments");
+    EXPECT_EQ(FakeDocManager::calls, QStringList({"SetType Customer"}));
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    FakeDocManager::calls.clear();
+    click(form.get(), "btnDocuments");
+    EXPECT_EQ(FakeDocManager::calls, QStringList({"SetType Customer", "SetID " + QString::number(id)}));
+    EXPECT_TRUE(msgs.empty());
+    forms::closeAll();
+    settle();
+    forms::unregisterForm("frmDocManager");
 }
 
 TEST_F(CustomerEntry, OnlyAClientPriceCellCanBeEdited)

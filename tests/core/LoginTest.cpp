@@ -135,16 +135,6 @@ TEST_F(Login, UserValuesAreTheStoredOnes)
     }
 }
 
-TEST_F(Login, ClearTextPasswordIsReplacedByItsHashOnce)
-{
-    addEmployee(6, "legacy", QString("old pass"), 0);
-    attempt("legacy", "old pass");
-    ASSERT_EQ(modMain::UserID, 6);
-    const QString stored = d().scalar("SELECT Password FROM Employee WHERE ID = 6").toString();
-    EXPECT_TRUE(db::isPasswordHash(stored));
-    EXPECT_TRUE(db::verifyPassword(stored, "old pass"));
-}
-
 TEST_F(Login, FailedAttemptsThenSuccessRecordEveryAttempt)
 {
     addEmployee(12, "ann", db::hashPassword("right"), 0);

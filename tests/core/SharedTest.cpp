@@ -1,4 +1,4 @@
-// The shared procedures: conversions, lookups, lookup pairs, select-all on focus.
+// The shared procedures: conversions, lookup pairs, states, select-all on focus.
 #include "CoreFixture.h"
 
 #include <QComboBox>
@@ -69,56 +69,6 @@ TEST(FileExists, OnlyFiles)
 TEST(GetEmployeeTimeUsed, IsAlwaysZero) { EXPECT_EQ(modMain::GetEmployeeTimeUsed("12", "Vacation"), "0"); }
 
 class Lookups : public CoreTest {};
-
-TEST_F(Lookups, CustomerAndEmployeeNames)
-{
-    d().exec("INSERT INTO Customer (ID, Name) VALUES (?, ?), (?, NULL)", {5, "Big Rig Co", 6});
-    addEmployee(8, "ann", QString("x"), 0, "User", "Ann", "Lee");
-    addEmployee(9, "bo", QString("x"), 0, "User", QString(), "Bo");
-    d().exec("UPDATE Employee SET FirstName = NULL WHERE ID = 9");
-    EXPECT_EQ(modMain::GetCustomerName(5), "Big Rig Co");
-    EXPECT_EQ(modMain::GetCustomerName(6), "");
-    EXPECT_EQ(modMain::GetCustomerName(77), "");
-    EXPECT_EQ(modMain::GetCustomerName(0), "");
-    EXPECT_EQ(modMain::GetEmployeeName(8), "Lee, Ann");
-    EXPECT_EQ(modMain::GetEmployeeName(9), "Bo, ");
-    EXPECT_EQ(modMain::GetEmployeeName(77), "");
-    EXPECT_EQ(modMain::GetEmployeeName(0), "");
-}
-
-TEST_F(Lookups, TaskPriceClientRowWinsEvenAtZero)
-{
-    d().exec("INSERT INTO ContactTaskType (ID, Name, BillableAmount, QBItemName) VALUES "
-             "(?, ?, ?, ?), (?, ?, ?, NULL), (?, ?, NULL, ?)",
-             {1, "Audit", 25.0, "AUDIT", 2, "Visit", 40.0, 3, "Call", ""});
-    d().exec("INSERT INTO CustomerPricing (CustomerID, TaskID, Price) VALUES (?, ?, ?), (?, ?, NULL)",
-             {10, 1, 0.0, 11, 1});
-    struct Case {
-        qint64 customer, task;
-        double price;
-    };
-    for (const Case& c : {Case{10, 1, 0.0}, Case{11, 1, 0.0}, Case{12, 1, 25.0}, Case{10, 2, 40.0},
-                          Case{10, 3, 0.0}, Case{10, 99, 0.0}})
-        EXPECT_EQ(modMain::GetTaskPrice(c.task, c.customer), c.price) << c.customer << "/" << c.task;
-    EXPECT_EQ(modMain::GetTaskQBItemName(1), "AUDIT");
-    EXPECT_EQ(modMain::GetTaskQBItemName(2), "NA");
-    EXPECT_EQ(modMain::GetTaskQBItemName(3), "NA");
-    EXPECT_EQ(modMain::GetTaskQBItemName(99), "NA");
-}
-
-TEST_F(Lookups, UpdateInvoiceQBIDMarksOnlyThatInvoice)
-{
-    d().exec("INSERT INTO Invoice (ID, QBID, NeedsUpdated) VALUES (?, ?, ?), (?, ?, ?)",
-             {1, "", "Yes", 2, "", "Yes"});
-    modMain::UpdateInvoiceQBID(1, "TX-1'2");
-    QSqlQuery q = d().query("SELECT ID, QBID, NeedsUpdated FROM Invoice ORDER BY ID");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(1).toString(), "TX-1'2");
-    EXPECT_TRUE(q.value(2).isNull());
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(1).toString(), "");
-    EXPECT_EQ(q.value(2).toString(), "Yes");
-}
 
 TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
 {

@@ -368,6 +368,47 @@ TEST_F(EmployeeEntry, ASaveOverAnotherUsersChangeWritesNothing)
 
 // --- user names and passwords -------------------------------------------------------------------
 
+// After "changed by another user", choosing the employee shown once more shows him as stored
+// now, so the next save goes through. Both ways of choosing with the keyboard count.
+TEST_F(EmployeeEntry, ChoosingTheEmployeeShownAgainReloadsIt)
+{
+    const qint64 id = addEmployee("Vance", "Val", "val", userType);
+    const std::function<void(QComboBox*)> chooseAgain[] = {
+        [](QComboBox* c) {
+            c->showPopup();
+            settle();
+            QTest::keyClick(c->view(), Qt::Key_Return);
+            settle();
+        },
+        [](QComboBox* c) {
+            modMain::ResetTypeAhead();
+            modMain::ComboTypeAhead(c, "V");
+            settle();
+        },
+    };
+    for (const auto& choose : chooseAgain) {
+        tdb.db().exec("UPDATE Employee SET City = 'Old' WHERE ID = ?", {id});
+        open();
+        show(id);
+        type(form.get(), "txtCity", "Mine");
+        tdb.openSecond()->exec("UPDATE Employee SET City = 'Theirs', RowVersion = RowVersion + 1 WHERE ID = ?", {id});
+        save();
+        ASSERT_EQ(msgs.shown().size(), 1);
+        EXPECT_EQ(msgs.last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
+
+        auto* picker = w<QComboBox>("cmbName");
+        ASSERT_EQ(picker->currentText(), "Vance, Val");
+        choose(picker);
+        EXPECT_EQ(shownId(), id);
+        EXPECT_EQ(w<QLineEdit>("txtCity")->text(), "Theirs") << "shown as stored now";
+        type(form.get(), "txtCity", "Mine again");
+        save();
+        EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(row(id).value("City").toString(), "Mine again");
+        form.reset();
+    }
+}
+
 TEST_F(EmployeeEntry, UserNamesAreUniqueIgnoringCase)
 {
     qint64 amy = addEmployee("Young", "Amy", "amy", userType);
@@ -696,7 +737,7 @@ TEST_F(EmployeeEntry, ReportButtonsAskTheirPermissions)
         show(clerk);
         msgs.clear();
         click(form.get(), c.button);
-        const bool held = modMain::HasPermission(c.permission);
+        const bool held = modMain::HasPermissionNamed(c.permission);
         if (!held) {
             ASSERT_EQ(msgs.shown().size(), 1);
             EXPECT_EQ(msgs.last().text, "You do not have permission to view this record.");
@@ -759,7 +800,7 @@ TEST_F(EmployeeEntry, ANewUserLogsInWithExactlyTheRightsGivenHere)
     while (q.next())
         names << q.value(0).toString();
     for (const QString& name : names)
-        if (modMain::HasPermission(name))
+        if (modMain::HasPermissionNamed(name))
             granted << name;
     EXPECT_EQ(granted, QStringList({"Calendar Navigator", "Employee Entry/Edit"}));
 

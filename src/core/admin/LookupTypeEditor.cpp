@@ -1,10 +1,8 @@
 #include "core/admin/LookupTypeEditor.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Record.h"
-#include "db/Values.h"
 #include "platform/FlexGrid.h"
 #include "platform/FormattedTextBox.h"
 #include "platform/MessageBox.h"
@@ -29,22 +27,20 @@ template <class T> QWidget* create() { return new T; }
 
 const QList<LookupType>& lookupTypes()
 {
-    // form, caption, table, the records that use a row and their column, task fields
+    // the table with the records that use a row, the form, its caption
     static const QList<LookupType> all = {
-        {"frmCustomerTypeEntry", "Client Type Entry/Edit", "CustomerType", "Customer", "TypeID", false,
-         create<frmCustomerTypeEntry>},
-        {"frmCustomerContactTypeEntry", "Client Contact Type Entry/Edit", "CustomerContactType",
-         "CustomerContact", "ContactTypeID", false, create<frmCustomerContactTypeEntry>},
-        {"frmCustomerContactTaskTypeEntry", "Client Contact Task Type Entry/Edit", "ContactTaskType",
-         "CustomerContactTask", "TaskID", true, create<frmCustomerContactTaskTypeEntry>},
-        {"frmDrugTestTypeEntry", "Drug & Alcohol Test Type Entry/Edit", "DrugAlcoholTestType",
-         "DrugAlcoholTest", "TestTypeID", false, create<frmDrugTestTypeEntry>},
-        {"frmRegistrationDocumentTypeEntry", "Registration Document Type Entry/Edit", "RegistrationDocType",
-         "RegistrationDoc", "TypeID", false, create<frmRegistrationDocumentTypeEntry>},
-        {"frmVehicleTypeEntry", "Vehicle Type Entry/Edit", "VehicleType", "Vehicle", "TypeID", false,
-         create<frmVehicleTypeEntry>},
-        {"frmEmployeeTimeTypeEntry", "Employee Time Type Entry/Edit", "EmployeeTimeType", "EmployeeTime",
-         "TypeID", false, create<frmEmployeeTimeTypeEntry>},
+        {data::tables::CustomerType, "frmCustomerTypeEntry", "Client Type Entry/Edit", create<frmCustomerTypeEntry>},
+        {data::tables::CustomerContactType, "frmCustomerContactTypeEntry", "Client Contact Type Entry/Edit",
+         create<frmCustomerContactTypeEntry>},
+        {data::tables::ContactTaskType, "frmCustomerContactTaskTypeEntry", "Client Contact Task Type Entry/Edit",
+         create<frmCustomerContactTaskTypeEntry>},
+        {data::tables::DrugAlcoholTestType, "frmDrugTestTypeEntry", "Drug & Alcohol Test Type Entry/Edit",
+         create<frmDrugTestTypeEntry>},
+        {data::tables::RegistrationDocType, "frmRegistrationDocumentTypeEntry",
+         "Registration Document Type Entry/Edit", create<frmRegistrationDocumentTypeEntry>},
+        {data::tables::VehicleType, "frmVehicleTypeEntry", "Vehicle Type Entry/Edit", create<frmVehicleTypeEntry>},
+        {data::tables::EmployeeTimeType, "frmEmployeeTimeTypeEntry", "Employee Time Type Entry/Edit",
+         create<frmEmployeeTimeTypeEntry>},
     };
     return all;
 }
@@ -74,12 +70,6 @@ const admin::LookupType& typeOf(const char* formName)
     return *t;
 }
 
-// "name - date", either side empty when the column is NULL.
-QString auditText(const QVariant& by, const QVariant& when)
-{
-    return db::toText(by) + " - " + db::formatDbDate(when);
-}
-
 // The amount as it was typed or would be typed: 12.5, not 12.50 or 1.25E+01.
 QString plainNumber(double v)
 {
@@ -101,26 +91,15 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
     setObjectName(QString::fromLatin1(type_.formName));
     setWindowTitle(QString::fromLatin1(type_.caption));
 
-    cmbName = new QComboBox(this);
-    cmbName->setObjectName("cmbName");
-    cmbName->setEditable(false);
+    cmbName = ui::dropDown("cmbName", this);
 
-    txtID = new QLineEdit(this);
-    txtID->setObjectName("txtID");
+    txtID = ui::lineEdit("txtID", 0, this);
     txtID->setEnabled(false);
-    txtName = new QLineEdit(this);
-    txtName->setObjectName("txtName");
-    txtName->setMaxLength(100);
-    txtDescription = new QPlainTextEdit(this);
-    txtDescription->setObjectName("txtDescription");
-    txtDescription->setTabChangesFocus(true);
-    lblEntered = new QLabel(this);
-    lblEntered->setObjectName("lblEntered");
-    lblEdited = new QLabel(this);
-    lblEdited->setObjectName("lblEdited");
+    txtName = ui::lineEdit("txtName", 100, this);
+    txtDescription = ui::memo("txtDescription", this);
     // User names are shown as stored, never read as markup.
-    lblEntered->setTextFormat(Qt::PlainText);
-    lblEdited->setTextFormat(Qt::PlainText);
+    lblEntered = ui::plainLabel("lblEntered", this);
+    lblEdited = ui::plainLabel("lblEdited", this);
 
     auto* frame = new QGroupBox(this);
     auto* fields = new QFormLayout(frame);
@@ -128,25 +107,18 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
     fields->addRow("Name", txtName);
     fields->addRow("Description", txtDescription);
     if (type_.taskFields) {
-        txtAmount = new ferrow::FormattedTextBox("$#,##0.00;($#,##0.00)", this);
-        txtAmount->setObjectName("txtAmount");
-        txtQBItemName = new QLineEdit(this);
-        txtQBItemName->setObjectName("txtQBItemName");
-        txtQBItemName->setMaxLength(100);
+        txtAmount = ui::formatted("txtAmount", "$#,##0.00;($#,##0.00)", this);
+        txtQBItemName = ui::lineEdit("txtQBItemName", 100, this);
         fields->addRow("Billable Amount", txtAmount);
         fields->addRow("QB Item Name", txtQBItemName);
     }
     fields->addRow("Entered By", lblEntered);
     fields->addRow("Edited By", lblEdited);
 
-    btnDelete = new QPushButton("Delete", this);
-    btnDelete->setObjectName("btnDelete");
-    btnNew = new QPushButton("New", this);
-    btnNew->setObjectName("btnNew");
-    btnSave = new QPushButton("Save", this);
-    btnSave->setObjectName("btnSave");
-    btnExit = new QPushButton("Exit", this);
-    btnExit->setObjectName("btnExit");
+    btnDelete = ui::button("btnDelete", "Delete", this);
+    btnNew = ui::button("btnNew", "New", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
 
     auto* picker = new QHBoxLayout;
     picker->addWidget(new QLabel("Select", this));
@@ -162,18 +134,10 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
     top->addLayout(buttons);
     resize(460, type_.taskFields ? 400 : 340);
 
-    setTabOrder(cmbName, txtName);
-    setTabOrder(txtName, txtDescription);
-    QWidget* last = txtDescription;
-    if (type_.taskFields) {
-        setTabOrder(txtDescription, txtAmount);
-        setTabOrder(txtAmount, txtQBItemName);
-        last = txtQBItemName;
-    }
-    setTabOrder(last, btnDelete);
-    setTabOrder(btnDelete, btnNew);
-    setTabOrder(btnNew, btnSave);
-    setTabOrder(btnSave, btnExit);
+    if (type_.taskFields)
+        ui::tabOrder({cmbName, txtName, txtDescription, txtAmount, txtQBItemName, btnDelete, btnNew, btnSave, btnExit});
+    else
+        ui::tabOrder({cmbName, txtName, txtDescription, btnDelete, btnNew, btnSave, btnExit});
 
     modMain::InstallTypeAhead(cmbName);
     modMain::SelectAllOnFocus(txtName);
@@ -219,11 +183,9 @@ void LookupTypeEditor::ClearFields()
 void LookupTypeEditor::FillItemList()
 {
     ferrow::WaitCursor wait;
-    db::Database& d = db::current();
     // Filling must not load the first row: the editor opens, and returns after a save, empty.
     QSignalBlocker block(cmbName);
-    modMain::FillLookup(cmbName, QStringLiteral("SELECT ID, Name FROM %1 ORDER BY %2, ID")
-                                     .arg(type_.table, d.dialect().ci("Name")));
+    modMain::FillLookup(cmbName, data::lookupTypeList(type_));
     cmbName->setCurrentIndex(-1);
 }
 
@@ -235,26 +197,21 @@ void LookupTypeEditor::LoadItem()
         ClearFields();
         return;
     }
-    const qint64 id = modMain::LookupID(cmbName);
-    QString cols = "ID, Name, Description, EnteredBy, EnteredDate, EditedBy, EditedDate, RowVersion";
-    if (type_.taskFields)
-        cols += ", BillableAmount, QBItemName";
-    QSqlQuery q = db::current().query(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(cols, type_.table),
-                                      {id});
-    if (!q.next()) {
+    const std::optional<data::LookupTypeRecord> r = data::loadLookupType(type_, modMain::LookupID(cmbName));
+    if (!r) {
         ClearFields();
         return;
     }
-    txtID->setText(db::toText(q.value("ID")));
-    txtName->setText(db::toText(q.value("Name")));
-    txtDescription->setPlainText(db::toText(q.value("Description")));
+    txtID->setText(QString::number(r->id));
+    txtName->setText(r->name);
+    txtDescription->setPlainText(r->description);
     if (type_.taskFields) {
-        txtAmount->setText(plainNumber(db::toDouble(q.value("BillableAmount"))));
-        txtQBItemName->setText(db::toText(q.value("QBItemName")));
+        txtAmount->setText(plainNumber(r->billableAmount));
+        txtQBItemName->setText(r->qbItemName);
     }
-    lblEntered->setText(auditText(q.value("EnteredBy"), q.value("EnteredDate")));
-    lblEdited->setText(auditText(q.value("EditedBy"), q.value("EditedDate")));
-    loadedVersion_ = q.value("RowVersion").toInt();
+    lblEntered->setText(ui::auditText(r->enteredBy, r->enteredDate));
+    lblEdited->setText(ui::auditText(r->editedBy, r->editedDate));
+    loadedVersion_ = r->rowVersion;
 }
 
 void LookupTypeEditor::cmbName_Click()
@@ -299,31 +256,20 @@ void LookupTypeEditor::btnSave_Click()
     if (!fieldsPass())
         return;
     core::runGuarded([&] {
-        const QDateTime now = ferrow::clock().now();
-        db::Fields fields = {{"EditedDate", now},
-                             {"EditedBy", modMain::UserName},
-                             {"Name", txtName->text().trimmed()},
-                             {"Description", txtDescription->toPlainText()}};
+        data::LookupTypeRecord record;
+        record.id = txtID->text().toLongLong();
+        record.rowVersion = loadedVersion_;
+        record.name = txtName->text().trimmed();
+        record.description = txtDescription->toPlainText();
         if (type_.taskFields) {
-            double amount = 0;
-            admin::parseAmount(txtAmount->text(), amount);
-            fields << qMakePair(QString("BillableAmount"), QVariant(amount))
-                   << qMakePair(QString("QBItemName"), QVariant(txtQBItemName->text()));
+            admin::parseAmount(txtAmount->text(), record.billableAmount);
+            record.qbItemName = txtQBItemName->text();
         }
-        db::Database& d = db::current();
-        const QString id = txtID->text();
-        if (id.isEmpty()) {
-            fields.prepend(qMakePair(QString("EnteredBy"), QVariant(modMain::UserName)));
-            fields.prepend(qMakePair(QString("EnteredDate"), QVariant(now)));
-            db::insertRecord(d, type_.table, fields);
-        } else {
-            const db::SaveOutcome outcome = db::updateRecord(d, type_.table, id.toLongLong(), loadedVersion_, fields);
-            if (outcome != db::SaveOutcome::Saved) {
-                // Nothing was written; the fields stay as typed so the user sees what was refused.
-                msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
-                return false;
-            }
+        const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
+        if (outcome != db::SaveOutcome::Saved) {
+            // Nothing was written; the fields stay as typed so the user sees what was refused.
+            ui::showNotSaved(outcome);
+            return false;
         }
         cmbName->setCurrentIndex(-1);
         ClearFields();
@@ -340,32 +286,9 @@ void LookupTypeEditor::btnDelete_Click()
                "Delete Confirmation") != ferrow::vbYes)
         return;
     core::runGuarded([&] {
-        const qint64 id = modMain::LookupID(cmbName);
-        bool inUse = false;
-        {
-            // The in-use test and the delete are one change, so no record can take the type
-            // between them: the delete itself checks that nothing uses the row. PostgreSQL
-            // also needs the using table held against writers until the delete is done (an
-            // uncommitted record is invisible to the check); SQLite lets one writer in at a
-            // time, and the delete is this transaction's first statement.
-            db::Database& d = db::current();
-            db::Transaction t(d);
-            if (d.dialect().isPostgres())
-                d.exec(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(type_.inUseTable));
-            const int deleted =
-                d.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3 = ?)")
-                           .arg(type_.table, type_.inUseTable, type_.inUseColumn),
-                       {id, id});
-            if (deleted == 0) {
-                const QVariant useCount = d.scalar(QStringLiteral("SELECT COUNT(ID) AS UseCount FROM %1 WHERE %2 = ?")
-                                                       .arg(type_.inUseTable, type_.inUseColumn),
-                                                   {id});
-                inUse = useCount.toLongLong() != 0;
-            }
-            t.commit();
-        }
+        const data::LookupDeleteOutcome outcome = data::deleteLookupType(type_, modMain::LookupID(cmbName));
         // Shown after the transaction ends, so no lock waits on the user.
-        if (inUse) {
+        if (outcome == data::LookupDeleteOutcome::InUse) {
             msgBox("This Item has been used in atleast one Record. It cannot be deleted.", ferrow::vbOKOnly,
                    "Cannot Delete");
             return false;

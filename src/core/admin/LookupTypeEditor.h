@@ -3,6 +3,8 @@
 // point to by ID. They differ only in their table, the table and column that use the kind,
 // and (for contact task types) two fields more, so one class does the work and each form
 // is a thin subclass that gives it the form's own name.
+#include "data/LookupTypes.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -18,13 +20,10 @@ class FormattedTextBox;
 
 namespace admin {
 
-struct LookupType {
+// A member: the table it keeps (data::LookupTable), and the window over it.
+struct LookupType : data::LookupTable {
     const char* formName;     // class and objectName of the window
     const char* caption;      // window title
-    const char* table;        // the lookup table
-    const char* inUseTable;   // the records that point to a row of it ...
-    const char* inUseColumn;  // ... through this column
-    bool taskFields;          // BillableAmount and QBItemName (contact task types)
     QWidget* (*create)();     // a new instance of the form
 };
 

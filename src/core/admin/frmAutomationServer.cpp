@@ -1,10 +1,8 @@
 #include "core/admin/frmAutomationServer.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "db/Database.h"
-#include "db/Record.h"
-#include "db/Values.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -38,18 +36,6 @@ const char* const kHeaders[12] = {"ID",
                                   "Issue Priority",
                                   "Auto Close Issue",
                                   "Notes"};
-const char* const kColumns[12] = {"ID",
-                                  "Category",
-                                  "Item",
-                                  "EmailContractManager",
-                                  "EmailContractSpecialist",
-                                  "EmailClient",
-                                  "DaysInAdvance",
-                                  "CreateIssue",
-                                  "CreateIssueDaysInAdvance",
-                                  "IssuePriority",
-                                  "AutoCloseIssue",
-                                  "Notes"};
 const int kCheckColumns[5] = {3, 4, 5, 7, 10};
 
 bool isCheckColumn(int col)
@@ -60,40 +46,16 @@ bool isCheckColumn(int col)
     return false;
 }
 
-// A cell reads ticked when it says "True" or holds a number other than zero.
-bool cellTicked(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare("True", Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    return ok && d != 0;
-}
+// A grid cell of a switch: empty for NULL.
+QString bitText(const std::optional<bool>& b) { return b ? (*b ? QString("True") : QString("False")) : QString(""); }
 
-QString cellText(const QVariant& v, bool bit)
-{
-    if (v.isNull() || !v.isValid())
-        return QString("");
-    if (bit)
-        return db::toBit(v) ? QString("True") : QString("False");
-    return v.toString();
-}
+QString countText(const std::optional<qint64>& n) { return n ? QString::number(*n) : QString(""); }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
+    auto* e = ui::lineEdit(name, maxLength, parent);
     e->setProperty("typedLimit", maxLength);
     return e;
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    return c;
 }
 
 } // namespace
@@ -103,8 +65,7 @@ frmAutomationServer::frmAutomationServer(QWidget* parent) : QWidget(parent)
     setObjectName("frmAutomationServer");
     setWindowTitle("Automation Server Settings");
 
-    vsfgItem = new ferrow::FlexGrid(this);
-    vsfgItem->setObjectName("vsfgItem");
+    vsfgItem = ui::named(new ferrow::FlexGrid(this), "vsfgItem");
     vsfgItem->setSortOnHeaderClick(false);
 
     txtID = lineEdit(this, "txtID", 32767);
@@ -112,19 +73,16 @@ frmAutomationServer::frmAutomationServer(QWidget* parent) : QWidget(parent)
     txtCategory = lineEdit(this, "txtCategory", 50);
     txtItem = lineEdit(this, "txtItem", 50);
     txtEmailDays = lineEdit(this, "txtEmailDays", 50);
-    chkEmailManager = checkBox(this, "chkEmailManager", "Email Contract Manager");
-    chkEmailSpecialist = checkBox(this, "chkEmailSpecialist", "Email Contract Specialists");
-    chkEmailClient = checkBox(this, "chkEmailClient", "Email Client");
-    chkCreateIssue = checkBox(this, "chkCreateIssue", "Auto Create Issue");
+    chkEmailManager = ui::checkBox("chkEmailManager", "Email Contract Manager", this);
+    chkEmailSpecialist = ui::checkBox("chkEmailSpecialist", "Email Contract Specialists", this);
+    chkEmailClient = ui::checkBox("chkEmailClient", "Email Client", this);
+    chkCreateIssue = ui::checkBox("chkCreateIssue", "Auto Create Issue", this);
     txtIssueDays = lineEdit(this, "txtIssueDays", 50);
-    cmbPriority = new QComboBox(this);
-    cmbPriority->setObjectName("cmbPriority");
-    chkCloseIssue = checkBox(this, "chkCloseIssue", "Auto Close Issue");
+    cmbPriority = ui::named(new QComboBox(this), "cmbPriority");
+    chkCloseIssue = ui::checkBox("chkCloseIssue", "Auto Close Issue", this);
     txtNotes = lineEdit(this, "txtNotes", 64);
-    btnSave = new QPushButton("Save", this);
-    btnSave->setObjectName("btnSave");
-    btnExit = new QPushButton("Exit", this);
-    btnExit->setObjectName("btnExit");
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
 
     auto* left = new QGroupBox(this);
     auto* leftForm = new QFormLayout(left);
@@ -159,24 +117,16 @@ frmAutomationServer::frmAutomationServer(QWidget* parent) : QWidget(parent)
     notes->addWidget(new QLabel("Notes", this));
     notes->addWidget(txtNotes, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
-
     auto* top = new QVBoxLayout(this);
     top->addWidget(vsfgItem, 1);
     top->addLayout(groups);
     top->addLayout(notes);
-    top->addLayout(buttons);
+    top->addLayout(ui::buttonRow({btnSave, btnExit}));
     // 11610 x 6735 twips at 15 twips to the pixel.
     setFixedSize(774, 449);
 
-    QWidget* order[] = {vsfgItem,       txtCategory,    txtItem,       txtEmailDays, chkEmailManager,
-                        chkEmailSpecialist, chkEmailClient, chkCreateIssue, txtIssueDays, cmbPriority,
-                        chkCloseIssue,  txtNotes,       btnSave,       btnExit,      txtID};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::tabOrder({vsfgItem, txtCategory, txtItem, txtEmailDays, chkEmailManager, chkEmailSpecialist, chkEmailClient,
+                  chkCreateIssue, txtIssueDays, cmbPriority, chkCloseIssue, txtNotes, btnSave, btnExit, txtID});
 
     modMain::InstallTypeAhead(cmbPriority);
     connect(vsfgItem, &ferrow::FlexGrid::RowColChange, this, &frmAutomationServer::vsfgItem_RowColChange);
@@ -223,25 +173,23 @@ void frmAutomationServer::LoadAlertGrid()
     // Rebuilding is not a choice of row: the fields stay as the caller left them.
     QSignalBlocker block(vsfgItem);
     InitAlertGrid();
-    db::Database& d = db::current();
-    const db::Dialect& dl = d.dialect();
-    QStringList cols;
-    for (const char* c : kColumns)
-        cols << QString::fromLatin1(c);
-    QSqlQuery q = d.query(QStringLiteral("SELECT %1, RowVersion FROM AutomationServer_Alert ORDER BY %2, %3, ID")
-                              .arg(cols.join(", "), dl.asc(dl.ci("Category")), dl.asc(dl.ci("Item"))));
+    alerts_ = data::alerts();
     QList<QStringList> rows;
-    QList<int> versions;
-    while (q.next()) {
-        QStringList cells;
-        for (int c = 0; c < 12; ++c)
-            cells << cellText(q.value(c), isCheckColumn(c));
-        rows << cells;
-        versions << q.value(12).toInt();
-    }
+    rows.reserve(alerts_.size());
+    for (const data::Alert& a : alerts_)
+        rows << QStringList{QString::number(a.id),
+                            a.category,
+                            a.item,
+                            bitText(a.emailContractManager),
+                            bitText(a.emailContractSpecialist),
+                            bitText(a.emailClient),
+                            countText(a.daysInAdvance),
+                            bitText(a.createIssue),
+                            countText(a.createIssueDaysInAdvance),
+                            a.issuePriority,
+                            bitText(a.autoCloseIssue),
+                            a.notes};
     vsfgItem->appendRows(rows);
-    for (int i = 0; i < versions.size(); ++i)
-        vsfgItem->setRowData(i + 1, versions[i]);
     FormatAlertGrid();
 }
 
@@ -265,29 +213,28 @@ void frmAutomationServer::vsfgItem_RowColChange()
 {
     ClearAlertFields();
     const int r = vsfgItem->row();
-    if (r < 1 || r >= vsfgItem->rows())
+    if (r < 1 || r > alerts_.size() || r >= vsfgItem->rows())
         return;
-    auto cell = [&](int c) { return vsfgItem->textMatrix(r, c); };
+    const data::Alert& a = alerts_.at(r - 1);
     // The boxes limit what is typed, not what is stored: a longer stored text (the notes
     // column holds more than the box takes) is shown whole, so saving the row keeps it.
     auto show = [](QLineEdit* box, const QString& text) {
         box->setMaxLength(qMax(box->property("typedLimit").toInt(), int(text.size())));
         box->setText(text);
     };
-    txtID->setText(cell(0));
-    show(txtCategory, cell(1));
-    show(txtItem, cell(2));
-    chkEmailManager->setChecked(cellTicked(cell(3)));
-    chkEmailSpecialist->setChecked(cellTicked(cell(4)));
-    chkEmailClient->setChecked(cellTicked(cell(5)));
-    show(txtEmailDays, cell(6));
-    chkCreateIssue->setChecked(cellTicked(cell(7)));
-    show(txtIssueDays, cell(8));
-    cmbPriority->setCurrentIndex(cmbPriority->findText(cell(9), Qt::MatchFixedString));
-    chkCloseIssue->setChecked(cellTicked(cell(10)));
-    show(txtNotes, cell(11));
-    const QVariant version = vsfgItem->rowData(r);
-    loadedVersion_ = version.isValid() ? version.toInt() : -1;
+    txtID->setText(QString::number(a.id));
+    show(txtCategory, a.category);
+    show(txtItem, a.item);
+    chkEmailManager->setChecked(a.emailContractManager.value_or(false));
+    chkEmailSpecialist->setChecked(a.emailContractSpecialist.value_or(false));
+    chkEmailClient->setChecked(a.emailClient.value_or(false));
+    show(txtEmailDays, countText(a.daysInAdvance));
+    chkCreateIssue->setChecked(a.createIssue.value_or(false));
+    show(txtIssueDays, countText(a.createIssueDaysInAdvance));
+    cmbPriority->setCurrentIndex(cmbPriority->findText(a.issuePriority, Qt::MatchFixedString));
+    chkCloseIssue->setChecked(a.autoCloseIssue.value_or(false));
+    show(txtNotes, a.notes);
+    loadedVersion_ = a.rowVersion;
 }
 
 bool frmAutomationServer::parseDayCount(const QString& text, int& value)
@@ -308,7 +255,7 @@ bool frmAutomationServer::parseDayCount(const QString& text, int& value)
     return true;
 }
 
-bool frmAutomationServer::dayCountPasses(QLineEdit* box, const QString& caption, QVariant& value)
+bool frmAutomationServer::dayCountPasses(QLineEdit* box, const QString& caption, std::optional<qint64>& value)
 {
     int n = -1;
     if (!parseDayCount(box->text(), n)) {
@@ -317,7 +264,7 @@ bool frmAutomationServer::dayCountPasses(QLineEdit* box, const QString& caption,
         box->setFocus();
         return false;
     }
-    value = n < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(n);
+    value = n < 0 ? std::nullopt : std::optional<qint64>(n);
     return true;
 }
 
@@ -327,31 +274,26 @@ void frmAutomationServer::btnSave_Click()
         msgBox("You must select an item before making changes.", ferrow::vbOKOnly, "Required Fields");
         return;
     }
+    data::Alert alert;
     // The alerting service counts days; a count it cannot read must not reach the table.
-    QVariant emailDays, issueDays;
-    if (!dayCountPasses(txtEmailDays, "Email Days In Advance", emailDays) ||
-        !dayCountPasses(txtIssueDays, "Days In Advance", issueDays))
+    if (!dayCountPasses(txtEmailDays, "Email Days In Advance", alert.daysInAdvance) ||
+        !dayCountPasses(txtIssueDays, "Days In Advance", alert.createIssueDaysInAdvance))
         return;
-    auto bit = [](const QCheckBox* c) { return QVariant(c->isChecked() ? 1 : 0); };
+    alert.id = txtID->text().toLongLong();
+    alert.rowVersion = loadedVersion_;
+    alert.category = txtCategory->text();
+    alert.item = txtItem->text();
+    alert.emailContractManager = chkEmailManager->isChecked();
+    alert.emailContractSpecialist = chkEmailSpecialist->isChecked();
+    alert.emailClient = chkEmailClient->isChecked();
+    alert.createIssue = chkCreateIssue->isChecked();
+    alert.issuePriority = cmbPriority->currentIndex() < 0 ? QString("") : cmbPriority->currentText();
+    alert.autoCloseIssue = chkCloseIssue->isChecked();
+    alert.notes = txtNotes->text();
     core::runGuarded([&] {
-        const db::Fields fields = {
-            {"Category", txtCategory->text()},
-            {"Item", txtItem->text()},
-            {"EmailContractManager", bit(chkEmailManager)},
-            {"EmailContractSpecialist", bit(chkEmailSpecialist)},
-            {"EmailClient", bit(chkEmailClient)},
-            {"DaysInAdvance", emailDays},
-            {"CreateIssue", bit(chkCreateIssue)},
-            {"CreateIssueDaysInAdvance", issueDays},
-            {"IssuePriority", cmbPriority->currentIndex() < 0 ? QString("") : cmbPriority->currentText()},
-            {"AutoCloseIssue", bit(chkCloseIssue)},
-            {"Notes", txtNotes->text()},
-        };
-        const db::SaveOutcome outcome = db::updateRecord(db::current(), "AutomationServer_Alert",
-                                                         txtID->text().toLongLong(), loadedVersion_, fields);
+        const db::SaveOutcome outcome = data::saveAlert(alert);
         if (outcome != db::SaveOutcome::Saved) {
-            msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                   ferrow::vbExclamation);
+            ui::showNotSaved(outcome);
             return false;
         }
         ClearAlertFields();

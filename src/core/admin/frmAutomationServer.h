@@ -1,8 +1,11 @@
 #pragma once
 // The alert settings: the rows of AutomationServer_Alert that the outside alerting service
 // reads. The database supplies the rows; this window only changes them.
-#include <QVariant>
+#include "data/Alerts.h"
+
+#include <QList>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +33,7 @@ private:
     void ClearAlertFields();
     // A day count as the window accepts it: empty (value -1), or a whole number 0 or more.
     static bool parseDayCount(const QString& text, int& value);
-    bool dayCountPasses(QLineEdit* box, const QString& caption, QVariant& value);
+    bool dayCountPasses(QLineEdit* box, const QString& caption, std::optional<qint64>& value);
 
     ferrow::FlexGrid* vsfgItem = nullptr;
     QLineEdit* txtID = nullptr;
@@ -47,6 +50,8 @@ private:
     QLineEdit* txtNotes = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnExit = nullptr;
+    // The rows as the grid shows them (grid row r is alerts_[r - 1]).
+    QList<data::Alert> alerts_;
     // The chosen row's version as the grid read it, so a save never overwrites a change
     // made meanwhile by another copy.
     int loadedVersion_ = -1;

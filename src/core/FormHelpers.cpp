@@ -1,0 +1,148 @@
+#include "core/FormHelpers.h"
+
+#include "db/Values.h"
+#include "platform/FormattedTextBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace ui {
+
+QLineEdit* lineEdit(const char* name, int maxLength, QWidget* parent)
+{
+    auto* e = named(new QLineEdit(parent), name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QPlainTextEdit* memo(const char* name, QWidget* parent)
+{
+    auto* e = named(new QPlainTextEdit(parent), name);
+    e->setTabChangesFocus(true);
+    return e;
+}
+
+QComboBox* dropDown(const char* name, QWidget* parent)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(false);
+    return c;
+}
+
+QCheckBox* checkBox(const char* name, const QString& caption, QWidget* parent)
+{
+    return named(new QCheckBox(caption, parent), name);
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = named(new QPushButton(caption, parent), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+ferrow::FormattedTextBox* formatted(const char* name, const QString& format, QWidget* parent)
+{
+    auto* b = named(new ferrow::FormattedTextBox(parent), name);
+    b->setDisplayFormat(format);
+    return b;
+}
+
+QLabel* plainLabel(const char* name, QWidget* parent)
+{
+    auto* l = named(new QLabel(parent), name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QDateEdit* datePicker(const char* name, QWidget* parent)
+{
+    auto* d = named(new QDateEdit(parent), name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("M/d/yyyy");
+    d->setDate(ferrow::clock().today());
+    return d;
+}
+
+void addRow(QGridLayout* grid, int row, int col, const QString& caption, QWidget* field)
+{
+    grid->addWidget(new QLabel(caption, grid->parentWidget()), row, col);
+    grid->addWidget(field, row, col + 1);
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+void tabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void chooseText(QComboBox* combo, const QString& value)
+{
+    if (value.isEmpty()) {
+        combo->setCurrentIndex(-1);
+        return;
+    }
+    int i = combo->findText(value, Qt::MatchExactly);
+    if (i < 0) {
+        combo->addItem(value);
+        i = combo->count() - 1;
+    }
+    combo->setCurrentIndex(i);
+}
+
+QString chosenText(const QComboBox* combo)
+{
+    return combo->currentIndex() >= 0 ? combo->currentText() : QString("");
+}
+
+void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load)
+{
+    // A choice by the user changes the entry (if it does) and then reports it activated, both
+    // before control returns to the event loop; the change has loaded the record already then.
+    auto changed = std::make_shared<bool>(false);
+    QObject::connect(picker, &QComboBox::currentIndexChanged, context, [changed, context, load] {
+        *changed = true;
+        QTimer::singleShot(0, context, [changed] { *changed = false; });
+        load();
+    });
+    QObject::connect(picker, &QComboBox::activated, context, [changed, load] {
+        if (!*changed)
+            load();
+        *changed = false;
+    });
+}
+
+void showNotSaved(db::SaveOutcome outcome)
+{
+    ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(), ferrow::vbExclamation);
+}
+
+QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
+
+} // namespace ui

@@ -1,0 +1,83 @@
+#pragma once
+// The helpers every window builds its controls with: a control with its name, a caption
+// beside its control, a row of buttons, the tab order, and the few ways a drop-down list shows
+// and gives back a stored text. One place, so the windows look and behave alike.
+#include "db/Record.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace ferrow {
+class FormattedTextBox;
+}
+
+namespace ui {
+
+// Sizes of the window designs are in twips: 15 to the pixel.
+constexpr int twips(int t) { return t / 15; }
+
+// Gives w its control name and returns it.
+template <class W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A text box; a maxLength of 0 leaves the length free.
+QLineEdit* lineEdit(const char* name, int maxLength = 0, QWidget* parent = nullptr);
+// A text box of several lines in which Tab moves on instead of typing a tab.
+QPlainTextEdit* memo(const char* name, QWidget* parent = nullptr);
+// A drop-down list the user chooses from (no typing of new entries).
+QComboBox* dropDown(const char* name, QWidget* parent = nullptr);
+QCheckBox* checkBox(const char* name, const QString& caption, QWidget* parent = nullptr);
+// A push button; Return never presses it for having the focus (the form's default button
+// takes Return, see forms::setDefaultButton).
+QPushButton* button(const char* name, const QString& caption, QWidget* parent = nullptr);
+// A box shown through a display format while it has no focus ("(###) ###-####", money).
+ferrow::FormattedTextBox* formatted(const char* name, const QString& format, QWidget* parent = nullptr);
+// A label that shows stored text as it is, never read as markup.
+QLabel* plainLabel(const char* name, QWidget* parent = nullptr);
+// A date picker with a calendar, showing 12/2/2010, starting on today.
+QDateEdit* datePicker(const char* name, QWidget* parent = nullptr);
+
+// A caption in column col and its control in the column after it.
+void addRow(QGridLayout* grid, int row, int col, const QString& caption, QWidget* field);
+// A row of buttons, pushed to the right.
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
+// Tab moves through the widgets in this order.
+void tabOrder(std::initializer_list<QWidget*> widgets);
+
+// Chooses the entry whose text equals value; an empty value leaves no choice. A stored value
+// the list does not offer is added, so that showing and saving the record keeps it.
+void chooseText(QComboBox* combo, const QString& value);
+// The chosen entry's text, empty when nothing is chosen.
+QString chosenText(const QComboBox* combo);
+
+// A record picker: load runs whenever the chosen entry changes (in code too), and also when
+// the user chooses the entry already shown, so choosing a record again shows it as stored now
+// (after another user changed it). Runs once per choice.
+void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load);
+
+// Tells the user that a save wrote nothing because another user changed or deleted the record
+// (call it once the transaction is over, so no lock waits on the user).
+void showNotSaved(db::SaveOutcome outcome);
+
+// "name - 12/2/2010 3:04:05 PM" for the entered and edited labels; either side is empty when
+// not known.
+QString auditText(const QString& by, const QDateTime& when);
+
+} // namespace ui

@@ -1,0 +1,77 @@
+#include "data/Company.h"
+
+#include "db/Values.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace data {
+
+namespace {
+
+// A number column holding no number (SQLite keeps any text it is given) reads as unset.
+std::optional<double> number(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QVariant numberOrNull(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+
+} // namespace
+
+std::optional<Company> loadCompany(db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT * FROM Company ORDER BY ID LIMIT 1");
+    if (!q.next())
+        return std::nullopt;
+    auto text = [&q](const char* col) { return db::toText(q.value(col)); };
+    Company c;
+    c.id = db::toId(q.value("ID"));
+    c.rowVersion = q.value("RowVersion").toInt();
+    c.name = text("Name");
+    c.address1 = text("Address1");
+    c.address2 = text("Address2");
+    c.city = text("City");
+    c.state = text("State");
+    c.zip = text("Zip");
+    c.phone = text("Phone");
+    c.fax = text("Fax");
+    c.website = text("Website");
+    c.email = text("Email");
+    c.keyPressDelay = number(q.value("KeyPressDelay"));
+    c.taxRate = number(q.value("TaxRate"));
+    c.filePreviewMaxSize = number(q.value("FilePreviewMaxSize"));
+    return c;
+}
+
+db::SaveOutcome saveCompany(const Company& c, db::Database& database)
+{
+    const QVariant previewSize =
+        c.filePreviewMaxSize ? QVariant(qint64(std::llround(*c.filePreviewMaxSize))) : QVariant();
+    const db::Fields fields = {
+        {"Name", c.name},         {"Address1", c.address1},   {"Address2", c.address2},
+        {"City", c.city},         {"State", c.state},         {"Zip", c.zip},
+        {"Phone", c.phone},       {"Fax", c.fax},             {"Website", c.website},
+        {"Email", c.email},       {"KeyPressDelay", numberOrNull(c.keyPressDelay)},
+        {"TaxRate", numberOrNull(c.taxRate)},                 {"FilePreviewMaxSize", previewSize},
+    };
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    db::Transaction t(database);
+    if (c.id != 0) {
+        outcome = db::updateRecord(database, "Company", c.id, c.rowVersion, fields);
+    } else if (database.scalar("SELECT ID FROM Company ORDER BY ID LIMIT 1").isValid()) {
+        // Another copy saved the first settings while these were edited.
+        outcome = db::SaveOutcome::ChangedElsewhere;
+    } else {
+        db::insertRecord(database, "Company", fields);
+    }
+    if (outcome == db::SaveOutcome::Saved)
+        t.commit();
+    return outcome;
+}
+
+} // namespace data

@@ -1,0 +1,575 @@
+#include "data/Documents.h"
+
+#include "db/Values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace data {
+
+DocumentError::DocumentError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+namespace {
+
+// --- owner lists ---------------------------------------------------------------------------------
+
+// One piece of an owner's shown text: the text put before it and the query column it shows.
+struct Piece {
+    const char* before;
+    int column;
+    bool isDate;
+};
+
+// One owner kind: its query (column 0 the owner's ID) and how a row is shown. The query
+// receives the dialect's ordering of client names (case-insensitive, missing clients first).
+struct OwnerKind {
+    const char* kind;
+    QString (*sql)(const db::Dialect& d);
+    QList<Piece> pieces;
+};
+
+QString clientOrder(const db::Dialect& d) { return d.asc(d.ci("Customer.Name")); }
+
+// Records kept under a contract: the client and the contract lead every shown text.
+QString underContract(const db::Dialect& d, const QString& table, const QString& columns,
+                      const QString& joins, const QString& order)
+{
+    return QStringLiteral("SELECT %1.ID, Customer.Name, ServiceContract.ID, %2 FROM %1 "
+                          "LEFT JOIN ServiceContract ON %1.ContractID = ServiceContract.ID "
+                          "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID %3"
+                          "ORDER BY %4, %5, %6, %1.ID")
+        .arg(table, columns, joins, clientOrder(d), d.asc("ServiceContract.ID"), order);
+}
+
+const QList<Piece> kClientContract = {{"", 1, false}, {" - ", 2, false}};
+QList<Piece> clientContractThen(QList<Piece> more) { return kClientContract + more; }
+
+const QList<OwnerKind>& ownerKinds()
+{
+    static const QList<OwnerKind> kinds = {
+        {"Accident",
+         [](const db::Dialect& d) {
+             return underContract(d, "Accident", "Accident.DriverName, Accident.AccidentDate", "",
+                                  d.asc(d.ci("Accident.DriverName")) + ", " + d.asc("Accident.AccidentDate"));
+         },
+         clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
+        {"Client Contact",
+         [](const db::Dialect& d) {
+             return underContract(d, "CustomerContact", "CustomerContact.StartTime, CustomerContactType.Name",
+                                  "LEFT JOIN CustomerContactType ON CustomerContact.ContactTypeID = "
+                                  "CustomerContactType.ID ",
+                                  d.desc("CustomerContact.StartTime"));
+         },
+         clientContractThen({{" - ", 3, true}, {" ", 4, false}})},
+        {"Contract Note",
+         [](const db::Dialect& d) {
+             return underContract(d, "ContractNote", "ContractNote.NoteDate", "", d.desc("ContractNote.NoteDate"));
+         },
+         clientContractThen({{" - ", 3, true}})},
+        {"Customer",
+         [](const db::Dialect& d) {
+             return "SELECT ID, Name FROM Customer WHERE InActive = 0 ORDER BY " + d.asc(d.ci("Name")) + ", ID";
+         },
+         {{"", 1, false}}},
+        {"Driver",
+         [](const db::Dialect& d) {
+             return underContract(d, "Driver", "Driver.LastName, Driver.FirstName", "",
+                                  d.asc(d.ci("Driver.LastName")) + ", " + d.asc(d.ci("Driver.FirstName")));
+         },
+         clientContractThen({{" - ", 3, false}, {", ", 4, false}})},
+        {"Drug & Alcohol Test",
+         [](const db::Dialect& d) {
+             return underContract(d, "DrugAlcoholTest", "DrugAlcoholTest.DriverName, DrugAlcoholTest.TestDate", "",
+                                  d.asc(d.ci("DrugAlcoholTest.DriverName")) + ", " +
+                                      d.asc("DrugAlcoholTest.TestDate"));
+         },
+         clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
+        {"Employee",
+         [](const db::Dialect& d) {
+             return "SELECT ID, LastName, FirstName FROM Employee WHERE InActive = 0 ORDER BY " +
+                    d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID";
+         },
+         {{"", 1, false}, {", ", 2, false}}},
+        // The workspace's invoices: client, invoice number and date, newest first per client.
+        {"Invoice",
+         [](const db::Dialect& d) {
+             return "SELECT Invoice.ID, Customer.Name, Invoice.ID, Invoice.InvoiceDate FROM Invoice "
+                    "LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID ORDER BY " +
+                    clientOrder(d) + ", " + d.desc("Invoice.InvoiceDate") + ", Invoice.ID";
+         },
+         {{"", 1, false}, {" - ", 2, false}, {" - ", 3, true}}},
+        {"Issue",
+         [](const db::Dialect& d) {
+             return underContract(d, "Issues", "Issues.ItemDesc, Issues.ID", "", d.asc(d.ci("Issues.ItemDesc")));
+         },
+         clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
+        {"Registration Document",
+         [](const db::Dialect& d) {
+             return underContract(d, "RegistrationDoc", "RegistrationDocType.Name, RegistrationDoc.ID",
+                                  "LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID ",
+                                  d.asc(d.ci("RegistrationDocType.Name")));
+         },
+         clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
+        {"Roadside Inspection",
+         [](const db::Dialect& d) {
+             return underContract(d, "RoadsideInspection",
+                                  "RoadsideInspection.DriverName, RoadsideInspection.InspectionDate", "",
+                                  d.asc(d.ci("RoadsideInspection.DriverName")) + ", " +
+                                      d.asc("RoadsideInspection.InspectionDate"));
+         },
+         clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
+        {"Safety Score",
+         [](const db::Dialect& d) {
+             return underContract(d, "SafetyScore", "SafetyScore.ScoreDate", "", d.desc("SafetyScore.ScoreDate"));
+         },
+         clientContractThen({{" - ", 3, true}})},
+        {"Service Contract",
+         [](const db::Dialect& d) {
+             return "SELECT ServiceContract.ID, Customer.Name, ServiceContract.ID FROM ServiceContract "
+                    "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID ORDER BY " +
+                    clientOrder(d) + ", ServiceContract.ID";
+         },
+         kClientContract},
+        {"Vehicle",
+         [](const db::Dialect& d) {
+             return underContract(d, "Vehicle", "Vehicle.Unit", "", d.asc(d.ci("Vehicle.Unit")));
+         },
+         clientContractThen({{" - ", 3, false}})},
+    };
+    return kinds;
+}
+
+// --- moving file contents -------------------------------------------------------------------------
+
+// Large enough that a round trip per chunk costs little, small enough that the few copies a
+// driver makes of one chunk stay far below the size of a large file.
+constexpr qint64 kChunk = 2 * 1024 * 1024;
+
+// The largest bytea value PostgreSQL builds: 1 GB less the length word.
+constexpr qint64 kPostgresMaxBytes = 0x3FFFFFFF - 4;
+// Room for the rest of a Documents row within SQLite's limit on the length of a row.
+constexpr qint64 kSqliteRowMargin = 64 * 1024;
+
+sqlite3* sqliteHandle(db::Database& database)
+{
+    const QVariant h = database.handle().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+            return handle;
+    throw db::DbError("The SQLite connection gives no access to stored files");
+}
+
+// An open SQLite blob, closed on every way out.
+class SqliteBlob {
+public:
+    SqliteBlob(db::Database& database, qint64 id, bool forWriting) : handle_(sqliteHandle(database))
+    {
+        if (sqlite3_blob_open(handle_, "main", "Documents", "DocBlob", id, forWriting ? 1 : 0, &blob_) != SQLITE_OK) {
+            blob_ = nullptr;
+            fail("Could not open the stored document");
+        }
+    }
+    ~SqliteBlob()
+    {
+        if (blob_)
+            sqlite3_blob_close(blob_);
+    }
+    SqliteBlob(const SqliteBlob&) = delete;
+    SqliteBlob& operator=(const SqliteBlob&) = delete;
+
+    void write(const char* data, qint64 n, qint64 offset)
+    {
+        if (sqlite3_blob_write(blob_, data, int(n), int(offset)) != SQLITE_OK)
+            fail("Could not write the stored document");
+    }
+    void read(char* data, qint64 n, qint64 offset)
+    {
+        if (sqlite3_blob_read(blob_, data, int(n), int(offset)) != SQLITE_OK)
+            fail("Could not read the stored document");
+    }
+
+private:
+    [[noreturn]] void fail(const QString& what)
+    {
+        throw db::DbError(what, QString::fromUtf8(sqlite3_errmsg(handle_)));
+    }
+    sqlite3* handle_;
+    sqlite3_blob* blob_ = nullptr;
+};
+
+// Reads the next chunk of a file being stored; a file that shrinks or grows while it is read
+// is refused rather than stored cut short.
+QByteArray readChunk(QFile& file, qint64 offset, qint64 size)
+{
+    const qint64 want = std::min(kChunk, size - offset);
+    QByteArray chunk(want, Qt::Uninitialized);
+    const qint64 got = file.read(chunk.data(), want);
+    if (got != want)
+        throw DocumentError(QStringLiteral("The file \"%1\" could not be read completely: %2")
+                                .arg(QDir::toNativeSeparators(file.fileName()),
+                                     got < 0 ? file.errorString() : QStringLiteral("it changed while it was read.")));
+    return chunk;
+}
+
+void checkWholeFileRead(QFile& file)
+{
+    char extra;
+    if (file.read(&extra, 1) != 0)
+        throw DocumentError(QStringLiteral("The file \"%1\" changed while it was read. It was not stored.")
+                                .arg(QDir::toNativeSeparators(file.fileName())));
+}
+
+// Replaces the stored bytes of document id with the file's, chunk by chunk.
+void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 size)
+{
+    if (database.dialect().isSQLite()) {
+        // Room for the whole file first, then filled in place. The file's bytes are the row's last
+        // value, so SQLite keeps that room as a zero-filled tail on disk instead of building it in
+        // memory (while the row's version is 0 or 1, which take no bytes after it).
+        database.exec("UPDATE Documents SET DocBlob = zeroblob(?) WHERE ID = ?", {size, id});
+        if (size > 0) {
+            SqliteBlob blob(database, id, true);
+            for (qint64 offset = 0; offset < size;) {
+                const QByteArray chunk = readChunk(file, offset, size);
+                blob.write(chunk.constData(), chunk.size(), offset);
+                offset += chunk.size();
+            }
+        }
+        checkWholeFileRead(file);
+        return;
+    }
+    // PostgreSQL: the driver would send one bytea value as a single escaped text several times
+    // its size, so the file is gathered in a large object first and copied into the row by the
+    // server. The large object lives only inside this transaction.
+    if (size == 0) {
+        database.exec("UPDATE Documents SET DocBlob = ''::bytea WHERE ID = ?", {id});
+        checkWholeFileRead(file);
+        return;
+    }
+    QVariant object;
+    for (qint64 offset = 0; offset < size;) {
+        const QByteArray chunk = readChunk(file, offset, size);
+        if (offset == 0)
+            object = database.scalar("SELECT lo_from_bytea(0, ?)", {chunk});
+        else
+            database.query("SELECT lo_put(?, ?, ?)", {object, offset, chunk});
+        offset += chunk.size();
+    }
+    checkWholeFileRead(file);
+    database.exec("UPDATE Documents SET DocBlob = lo_get(?) WHERE ID = ?", {object, id});
+    database.query("SELECT lo_unlink(?)", {object});
+}
+
+// Passes the stored bytes of document id to sink, chunk by chunk.
+template <class Sink> void readFileContents(db::Database& database, qint64 id, qint64 size, Sink&& sink)
+{
+    if (size <= 0)
+        return;
+    if (database.dialect().isSQLite()) {
+        SqliteBlob blob(database, id, false);
+        QByteArray chunk;
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 n = std::min(kChunk, size - offset);
+            chunk.resize(n);
+            blob.read(chunk.data(), n, offset);
+            sink(chunk);
+            offset += n;
+        }
+        return;
+    }
+    for (qint64 offset = 0; offset < size;) {
+        const qint64 n = std::min(kChunk, size - offset);
+        const QByteArray chunk =
+            database.scalar("SELECT substr(DocBlob, ?, ?) FROM Documents WHERE ID = ?", {offset + 1, n, id})
+                .toByteArray();
+        if (chunk.size() != n)
+            throw DocumentError("The stored document changed while it was read. Try again.");
+        sink(chunk);
+        offset += n;
+    }
+}
+
+QString groupedThousands(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+QString kilobytes(qint64 bytes)
+{
+    // Thousands of bytes, rounded half up as the size column always showed them.
+    return groupedThousands((std::max<qint64>(bytes, 0) + 500) / 1000) + "K";
+}
+
+} // namespace
+
+// --- owners -------------------------------------------------------------------------------------
+
+const QStringList& documentOwnerKinds()
+{
+    static const QStringList kinds = [] {
+        QStringList k;
+        for (const OwnerKind& o : ownerKinds())
+            k << QString::fromUtf8(o.kind);
+        return k;
+    }();
+    return kinds;
+}
+
+LookupList documentOwners(const QString& kind, db::Database& database)
+{
+    LookupList owners;
+    const auto& kinds = ownerKinds();
+    const auto it = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const OwnerKind& o) { return kind == QString::fromUtf8(o.kind); });
+    if (it == kinds.end())
+        return owners;
+    QSqlQuery q = database.query(it->sql(database.dialect()));
+    while (q.next()) {
+        QString text;
+        for (const Piece& p : it->pieces) {
+            const QVariant v = q.value(p.column);
+            text += QString::fromUtf8(p.before) + (p.isDate ? db::formatDbDate(v) : db::toText(v));
+        }
+        owners.append({db::toId(q.value(0)), text});
+    }
+    return owners;
+}
+
+LookupList documentCategories(db::Database& database)
+{
+    return readLookup(database, db::Sql("SELECT ID, Name FROM DocumentCategory ORDER BY " +
+                                        database.dialect().asc(database.dialect().ci("Name")) + ", ID"));
+}
+
+db::Sql ownerDocumentsQuery(const QString& kind, qint64 ownerID, const db::Dialect& d)
+{
+    return db::Sql(
+        "SELECT Documents.ID, Documents.Name, DocumentCategory.Name, DocumentCategory.ID, Documents.FileType, "
+        "Documents.DocSize, DocumentMap.ID "
+        "FROM Documents INNER JOIN DocumentMap ON Documents.ID = DocumentMap.ImageID "
+        "LEFT JOIN DocumentCategory ON Documents.CategoryID = DocumentCategory.ID "
+        "WHERE DocumentMap.MapType = ? AND DocumentMap.MapID = ? ORDER BY " +
+            d.asc(d.ci("DocumentCategory.Name")) + ", " + d.asc(d.ci("Documents.Name")) + ", " +
+            d.asc("Documents.FileType") + ", Documents.ID",
+        {kind, ownerID});
+}
+
+QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Database& database)
+{
+    QSqlQuery q = database.query(ownerDocumentsQuery(kind, ownerID, database.dialect()));
+    QList<OwnerDocument> documents;
+    while (q.next()) {
+        OwnerDocument doc;
+        doc.id = db::toId(q.value(0));
+        doc.name = db::toText(q.value(1));
+        doc.categoryName = db::toText(q.value(2));
+        doc.categoryID = db::toId(q.value(3));
+        doc.fileType = db::toText(q.value(4));
+        doc.size = db::toId(q.value(5));
+        doc.mapID = db::toId(q.value(6));
+        documents.append(doc);
+    }
+    return documents;
+}
+
+int documentVersion(qint64 id, db::Database& database) { return db::recordVersion(database, "Documents", id); }
+
+// --- rules and texts ------------------------------------------------------------------------------
+
+QString documentSizeText(qint64 bytes) { return kilobytes(bytes); }
+
+QString largeFileQuestion(qint64 bytes)
+{
+    return "This file is " + kilobytes(bytes) + ", are you sure you want to download it?";
+}
+
+bool previewOnSelection(qint64 size, const QString& fileType, qint64 previewMaxSize)
+{
+    static const QStringList kShown = {"jpg", "bmp", "pdf", "tif"};
+    return size < previewMaxSize && kShown.contains(fileType);
+}
+
+bool confirmBeforeOpening(qint64 size, qint64 previewMaxSize) { return size > previewMaxSize; }
+
+FileNameParts documentFileNameParts(const QString& path)
+{
+    // Both separators count, so a path typed or dropped in either form names the same file.
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString fileName = path.mid(slash + 1);
+    const qsizetype firstDot = fileName.indexOf(QLatin1Char('.'));
+    const qsizetype lastDot = fileName.lastIndexOf(QLatin1Char('.'));
+    FileNameParts parts;
+    parts.name = firstDot < 0 ? fileName : fileName.left(firstDot);
+    parts.type = lastDot < 0 ? QString() : storedFileType(fileName.mid(lastDot + 1));
+    return parts;
+}
+
+QString storedFileType(const QString& type)
+{
+    // Only letters and digits: the type becomes part of a file name in the document folder,
+    // so it can never name a folder or climb out of it.
+    QString clean;
+    for (const QChar c : type.trimmed().toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            clean += c;
+    return clean;
+}
+
+bool isProgramType(const QString& fileType)
+{
+    static const QSet<QString> kPrograms = {
+        "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "cpl", "vb", "vbs", "vbe", "js", "jse",
+        "wsf", "wsh", "ps1", "psm1", "hta", "jar", "reg", "lnk", "url", "sh", "bash", "csh", "ksh", "zsh",
+        "py", "pyw", "pl", "rb", "php", "desktop", "appimage", "run", "bin", "app", "command", "deb", "rpm"};
+    return kPrograms.contains(storedFileType(fileType));
+}
+
+// --- storing and removing ---------------------------------------------------------------------------
+
+qint64 maxDocumentSize(db::Database& database)
+{
+    qint64 limit = kPostgresMaxBytes;
+    if (database.dialect().isSQLite())
+        limit = qint64(sqlite3_limit(sqliteHandle(database), SQLITE_LIMIT_LENGTH, -1)) - kSqliteRowMargin;
+    // DocSize is a 32-bit column.
+    return std::min<qint64>(limit, std::numeric_limits<qint32>::max());
+}
+
+DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& ownerKind, qint64 ownerID,
+                                const QString& userName, const QDateTime& now, db::Database& database)
+{
+    QFile file(fields.filePath);
+    qint64 size = 0;
+    const bool withFile = !fields.filePath.isEmpty();
+    if (withFile) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw DocumentError(QStringLiteral("The file \"%1\" could not be read: %2")
+                                    .arg(QDir::toNativeSeparators(fields.filePath), file.errorString()));
+        size = file.size();
+        const qint64 limit = maxDocumentSize(database);
+        if (size > limit)
+            throw DocumentError(QStringLiteral("The file is %1; the database holds documents of at most %2. "
+                                               "It was not stored.")
+                                    .arg(kilobytes(size), kilobytes(limit)));
+    } else if (fields.id <= 0) {
+        throw DocumentError("Choose a file to store.");
+    }
+
+    const QString type = storedFileType(fields.fileType);
+    db::Transaction transaction(database);
+    DocumentSaveResult result;
+    if (fields.id <= 0) {
+        result.id = db::insertRecord(database, "Documents",
+                                     {{"Name", fields.name},
+                                      {"CategoryID", db::idOrNull(fields.categoryID)},
+                                      {"FileType", type},
+                                      {"DocSize", size},
+                                      {"EnteredDate", now},
+                                      {"EnteredBy", userName}});
+    } else {
+        result.id = fields.id;
+        db::Fields changes = {{"Name", fields.name}, {"CategoryID", db::idOrNull(fields.categoryID)}, {"FileType", type}};
+        if (withFile)
+            changes << qMakePair(QStringLiteral("DocSize"), QVariant(size));
+        result.outcome = db::updateRecord(database, "Documents", fields.id, fields.rowVersion, changes);
+        if (result.outcome != db::SaveOutcome::Saved)
+            return result;
+    }
+    if (withFile)
+        storeFileContents(database, result.id, file, size);
+
+    const QVariant link = database.scalar(
+        "SELECT ID FROM DocumentMap WHERE ImageID = ? AND MapType = ? AND MapID = ? LIMIT 1", {result.id, ownerKind, ownerID});
+    if (!link.isValid())
+        db::insertRecord(database, "DocumentMap",
+                         {{"EnteredDate", now},
+                          {"EnteredBy", userName},
+                          {"ImageID", result.id},
+                          {"MapType", ownerKind},
+                          {"MapID", ownerID}});
+    transaction.commit();
+    return result;
+}
+
+bool removeDocument(qint64 id, const QString& documentFolder, db::Database& database)
+{
+    db::Transaction transaction(database);
+    const QVariant type = database.scalar("SELECT FileType FROM Documents WHERE ID = ?", {id});
+    const bool existed = database.exec("DELETE FROM Documents WHERE ID = ?", {id}) > 0;
+    database.exec("DELETE FROM DocumentMap WHERE ImageID = ?", {id});
+    transaction.commit();
+    // Its written-out copy goes with it, so no file of a removed document stays readable.
+    if (existed && !documentFolder.isEmpty())
+        QFile::remove(extractedDocumentPath(documentFolder, id, db::toText(type)));
+    return existed;
+}
+
+// --- writing a stored document out ---------------------------------------------------------------
+
+QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QString& fileType)
+{
+    const QString type = storedFileType(fileType);
+    return QDir(documentFolder).filePath(type.isEmpty() ? QString::number(id) : QStringLiteral("%1.%2").arg(id).arg(type));
+}
+
+QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database)
+{
+    // One snapshot for the whole read, so a file another user replaces meanwhile is written out
+    // either as it was or as it is, never as a mix of both.
+    const bool outermost = !database.inTransaction();
+    db::Transaction snapshot(database);
+    if (outermost && database.dialect().isPostgres())
+        database.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    QSqlQuery q = database.query(
+        "SELECT FileType, " + QString(database.dialect().isSQLite() ? "length(DocBlob)" : "octet_length(DocBlob)") +
+            " FROM Documents WHERE ID = ?",
+        {id});
+    if (!q.next())
+        throw DocumentError("This document no longer exists; another user may have removed it.");
+    const QString type = db::toText(q.value(0));
+    const qint64 size = db::toId(q.value(1));
+    q.finish();
+
+    if (documentFolder.trimmed().isEmpty())
+        throw DocumentError("No document folder is set in config.txt, so the document cannot be shown.");
+    if (!QDir().mkpath(documentFolder))
+        throw DocumentError(QStringLiteral("The document folder \"%1\" could not be created.")
+                                .arg(QDir::toNativeSeparators(documentFolder)));
+
+    const QString path = extractedDocumentPath(documentFolder, id, type);
+    QSaveFile out(path);
+    auto failed = [&] {
+        return DocumentError(QStringLiteral("The document could not be written to \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), out.errorString()));
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        throw failed();
+    // Other users of the computer have no business reading the firm's documents.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    readFileContents(database, id, size, [&](const QByteArray& chunk) {
+        if (out.write(chunk) != chunk.size())
+            throw failed();
+    });
+    if (!out.commit())
+        throw failed();
+    snapshot.commit();
+    return path;
+}
+
+} // namespace data

@@ -1,0 +1,306 @@
+#include "data/Employees.h"
+
+#include "db/Password.h"
+#include "db/Values.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace data {
+
+namespace {
+
+// "?, ?, ?" for n values.
+QString marks(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(", ");
+}
+
+// The names of the employee's permissions that the editor does not hold himself.
+QStringList permissionsBeyond(db::Database& d, qint64 employeeId, qint64 editorId)
+{
+    QStringList names;
+    QSqlQuery q = d.query("SELECT P.Name FROM UserPermission UP JOIN Permission P ON P.ID = UP.PermissionID "
+                          "WHERE UP.UserID = ? AND NOT EXISTS (SELECT 1 FROM UserPermission EUP "
+                          "JOIN Permission EP ON EP.ID = EUP.PermissionID WHERE EUP.UserID = ? AND EP.Name = P.Name) "
+                          "ORDER BY P.Name",
+                          {employeeId, editorId});
+    while (q.next())
+        names << db::toText(q.value(0));
+    return names;
+}
+
+// Of the listed permissions the employee did not hold before, those the editor lacks, in
+// list order.
+QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
+{
+    LookupList added;
+    QVariantList ids;
+    for (const LookupItem& p : c.permissions)
+        if (!c.loadedPermissions.contains(p.id)) {
+            added << p;
+            ids << p.id;
+        }
+    if (added.isEmpty())
+        return {};
+    ids << c.editorId;
+    QSet<qint64> lacking;
+    QSqlQuery q = d.query("SELECT P.ID FROM Permission P WHERE P.ID IN (" + marks(added.size()) +
+                              ") AND NOT EXISTS (SELECT 1 FROM UserPermission EUP JOIN Permission EP "
+                              "ON EP.ID = EUP.PermissionID WHERE EUP.UserID = ? AND EP.Name = P.Name)",
+                          ids);
+    while (q.next())
+        lacking.insert(db::toId(q.value(0)));
+    QStringList names;
+    for (const LookupItem& p : added)
+        if (lacking.contains(p.id))
+            names << p.name;
+    return names;
+}
+
+QSet<qint64> idsOf(const LookupList& items)
+{
+    QSet<qint64> ids;
+    for (const LookupItem& i : items)
+        ids.insert(i.id);
+    return ids;
+}
+
+db::Fields employeeFields(const EmployeeSave& s)
+{
+    const Employee& e = s.employee;
+    db::Fields f = {
+        {"EditedDate", s.today},
+        {"EditedBy", s.editedBy},
+        {"FirstName", e.firstName},
+        {"MiddleName", e.middleName},
+        {"LastName", e.lastName},
+        {"Address1", e.address1},
+        {"Address2", e.address2},
+        {"City", e.city},
+        {"State", e.state},
+        {"Zip", e.zip},
+        {"Phone1", e.phone1},
+        {"Phone2", e.phone2},
+        {"Fax", e.fax},
+        {"Email", e.email},
+        {"SSN", e.ssn},
+        {"DLN", e.dln},
+        {"Gender", e.gender},
+        {"DOB", e.dob},
+        {"FamilyInfo", e.familyInfo},
+        {"MedicalInfo", e.medicalInfo},
+        {"EmergencyInfo", e.emergencyInfo},
+        {"Inactive", e.inactive},
+    };
+    if (s.writePayroll) {
+        f << qMakePair(QString("HireDate"), QVariant(e.hireDate))
+          << qMakePair(QString("ReleaseDate"), QVariant(e.releaseDate))
+          << qMakePair(QString("JobTitle"), QVariant(e.jobTitle))
+          << qMakePair(QString("PayType"), QVariant(e.payType))
+          << qMakePair(QString("PayRate"), e.payRate ? QVariant(*e.payRate) : QVariant())
+          << qMakePair(QString("WorkResponsibilities"), QVariant(e.workResponsibilities))
+          << qMakePair(QString("ContractManager"), QVariant(e.contractManager))
+          << qMakePair(QString("ContractSpecialist"), QVariant(e.contractSpecialist))
+          << qMakePair(QString("SpecialSkills"), QVariant(e.specialSkills));
+    }
+    f << qMakePair(QString("UserTypeID"), QVariant(e.userTypeId)) << qMakePair(QString("Username"), QVariant(e.username));
+    if (!s.newPassword.isEmpty())
+        f << qMakePair(QString("Password"), QVariant(db::hashPassword(s.newPassword)));
+    return f;
+}
+
+} // namespace
+
+bool isAdminType(const QString& typeName) { return typeName == QLatin1String("Admin"); }
+
+bool hasPermission(qint64 userId, const QString& userType, const QString& permissionName, db::Database& database)
+{
+    if (isAdminType(userType))
+        return true;
+    return database
+        .scalar("SELECT 1 FROM UserPermission UP JOIN Permission P ON P.ID = UP.PermissionID "
+                "WHERE UP.UserID = ? AND P.Name = ? LIMIT 1",
+                {userId, permissionName})
+        .isValid();
+}
+
+std::optional<Employee> loadEmployee(qint64 id, db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT * FROM Employee WHERE ID = ?", {id});
+    if (!q.next())
+        return std::nullopt;
+    auto text = [&q](const char* col) { return db::toText(q.value(col)); };
+    Employee e;
+    e.id = id;
+    e.firstName = text("FirstName");
+    e.middleName = text("MiddleName");
+    e.lastName = text("LastName");
+    e.address1 = text("Address1");
+    e.address2 = text("Address2");
+    e.city = text("City");
+    e.state = text("State");
+    e.zip = text("Zip");
+    e.phone1 = text("Phone1");
+    e.phone2 = text("Phone2");
+    e.fax = text("Fax");
+    e.email = text("Email");
+    e.ssn = text("SSN");
+    e.dln = text("DLN");
+    e.gender = text("Gender");
+    e.dob = db::toDate(q.value("DOB"));
+    e.familyInfo = text("FamilyInfo");
+    e.medicalInfo = text("MedicalInfo");
+    e.emergencyInfo = text("EmergencyInfo");
+    e.inactive = db::toBit(q.value("Inactive"));
+    e.hireDate = db::toDate(q.value("HireDate"));
+    e.releaseDate = db::toDate(q.value("ReleaseDate"));
+    e.jobTitle = text("JobTitle");
+    e.payType = text("PayType");
+    const QVariant rate = q.value("PayRate");
+    if (!rate.isNull())
+        e.payRate = db::toDouble(rate);
+    e.contractManager = db::toBit(q.value("ContractManager"));
+    e.contractSpecialist = db::toBit(q.value("ContractSpecialist"));
+    e.workResponsibilities = text("WorkResponsibilities");
+    e.specialSkills = text("SpecialSkills");
+    e.vacationDays = db::toId(q.value("VacationDays"));
+    e.personalDays = db::toId(q.value("PersonalDays"));
+    e.sickDays = db::toId(q.value("SickDays"));
+    e.userTypeId = db::toId(q.value("UserTypeID"));
+    e.username = text("Username");
+    e.hasPassword = !text("Password").isEmpty();
+    e.rowVersion = q.value("RowVersion").toInt();
+    return e;
+}
+
+LookupList employeePicker(db::Database& database)
+{
+    const db::Dialect& d = database.dialect();
+    return readLookup(database, db::Sql("SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') "
+                                        "FROM Employee ORDER BY " +
+                                        d.ci("LastName") + ", " + d.ci("FirstName") + ", " + d.ci("MiddleName") +
+                                        ", ID"));
+}
+
+LookupList employeeTypes(db::Database& database)
+{
+    return readLookup(database, db::Sql("SELECT ID, Name FROM EmployeeType ORDER BY " + database.dialect().ci("Name")));
+}
+
+LookupList permissions(db::Database& database)
+{
+    return readLookup(database, db::Sql("SELECT ID, Name FROM Permission ORDER BY " + database.dialect().ci("Name")));
+}
+
+PermissionLists permissionLists(qint64 employeeId, db::Database& database)
+{
+    PermissionLists lists;
+    QSqlQuery q = database.query("SELECT P.ID, P.Name, CASE WHEN EXISTS (SELECT 1 FROM UserPermission UP "
+                                 "WHERE UP.UserID = ? AND UP.PermissionID = P.ID) THEN 1 ELSE 0 END "
+                                 "FROM Permission P ORDER BY " +
+                                     database.dialect().ci("P.Name"),
+                                 {employeeId});
+    while (q.next()) {
+        const LookupItem item{db::toId(q.value(0)), db::toText(q.value(1))};
+        (db::toBit(q.value(2)) ? lists.granted : lists.others).append(item);
+    }
+    return lists;
+}
+
+bool usernameTaken(const QString& username, qint64 exceptId, db::Database& database)
+{
+    if (username.isEmpty())
+        return false;
+    // lower() on both sides matches the unique index, which compares lower-cased names.
+    return database
+               .scalar("SELECT COUNT(*) FROM Employee WHERE lower(Username) = lower(?) AND ID <> ?",
+                       {username, exceptId})
+               .toInt() > 0;
+}
+
+GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
+{
+    const bool editorIsAdmin = isAdminType(c.editorType);
+    const bool wasAdmin = isAdminType(c.loadedType);
+    const bool becomesAdmin = isAdminType(c.type);
+    if (!editorIsAdmin) {
+        if (becomesAdmin && !wasAdmin)
+            return {GrantRefusal::MakeAdmin, {}};
+        if (wasAdmin && !becomesAdmin)
+            return {GrantRefusal::ChangeAdminType, {}};
+        // Taking over an Admin's login would give every right as surely as the type would.
+        if (wasAdmin && c.loginChanged)
+            return {GrantRefusal::ChangeAdminLogin, {}};
+        // The same holds for anyone who has rights the editor lacks: with their login the
+        // editor would gain rights nobody granted.
+        if (c.employeeId != 0 && c.employeeId != c.editorId && c.loginChanged) {
+            const QStringList beyond = permissionsBeyond(database, c.employeeId, c.editorId);
+            if (!beyond.isEmpty())
+                return {GrantRefusal::LoginOfMorePrivileged, beyond};
+        }
+    }
+    if (c.employeeId != 0 && c.employeeId == c.editorId) {
+        if (c.typeId != c.loadedTypeId)
+            return {GrantRefusal::OwnType, {}};
+        if (!becomesAdmin && idsOf(c.permissions) != c.loadedPermissions)
+            return {GrantRefusal::OwnPermissions, {}};
+    }
+    if (!editorIsAdmin && !becomesAdmin) {
+        // Keeping a right the employee already had is not granting it.
+        const QStringList missing = grantsNotHeld(database, c);
+        if (!missing.isEmpty())
+            return {GrantRefusal::GrantNotHeld, missing};
+    }
+    return {};
+}
+
+EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database)
+{
+    EmployeeSaveResult result;
+    result.id = save.employee.id;
+    const bool isNew = save.employee.id == 0;
+    db::Fields fields = employeeFields(save);
+    try {
+        db::Transaction tx(database);
+        if (isNew) {
+            // The leave days are never edited by the editor: a new employee starts with none.
+            fields << qMakePair(QString("VacationDays"), QVariant(0)) << qMakePair(QString("PersonalDays"), QVariant(0))
+                   << qMakePair(QString("SickDays"), QVariant(0));
+            if (save.newPassword.isEmpty())
+                fields << qMakePair(QString("Password"), QVariant(QString("")));
+            fields.prepend(qMakePair(QString("EnteredBy"), QVariant(save.editedBy)));
+            fields.prepend(qMakePair(QString("EnteredDate"), QVariant(save.today)));
+            result.id = db::insertRecord(database, "Employee", fields);
+        } else {
+            result.outcome = db::updateRecord(database, "Employee", result.id, save.employee.rowVersion, fields);
+            if (result.outcome != db::SaveOutcome::Saved)
+                return result;   // the guard undoes nothing written: nothing was
+        }
+        // The user's rights are his list as it stands now; an Admin holds none.
+        database.exec("DELETE FROM UserPermission WHERE UserID = ?", {result.id});
+        const QString typeName =
+            db::toText(database.scalar("SELECT Name FROM EmployeeType WHERE ID = ?", {save.employee.userTypeId}));
+        if (!isAdminType(typeName) && !save.permissionIds.isEmpty()) {
+            QList<QVariantList> rows;
+            for (qint64 permission : save.permissionIds)
+                rows.append({result.id, permission});
+            database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
+        }
+        tx.commit();
+    } catch (const db::DbError&) {
+        // Another copy may have taken the name between the editor's check and the write.
+        if (usernameTaken(save.employee.username, save.employee.id, database)) {
+            result.usernameTaken = true;
+            result.id = save.employee.id;
+            return result;
+        }
+        throw;
+    }
+    return result;
+}
+
+} // namespace data

@@ -1,0 +1,26 @@
+#pragma once
+// The small look-ups every part of the program asks: a client's or an employee's name, a
+// task's price and accounting item, and the accounting ID an invoice got.
+#include "db/Database.h"
+
+#include <QString>
+
+namespace data {
+
+// The client's name; empty when there is none (or for ID 0).
+QString customerName(qint64 customerId, db::Database& database = db::current());
+
+// "Last, First" of the employee; empty when there is none (or for ID 0).
+QString employeeName(qint64 employeeId, db::Database& database = db::current());
+
+// The client's own price of the task when the client has a price row for it (even an empty
+// or zero one), else the task's billable amount; 0 when neither is known.
+double taskPrice(qint64 taskTypeId, qint64 customerId, db::Database& database = db::current());
+
+// The task's accounting item name, "NA" when it has none.
+QString taskQBItemName(qint64 taskTypeId, db::Database& database = db::current());
+
+// Stores the ID the accounting package gave the invoice and clears its "needs updating" mark.
+void updateInvoiceQBID(qint64 invoiceId, const QString& qbId, db::Database& database = db::current());
+
+} // namespace data

@@ -1,0 +1,484 @@
+#include "documents/frmDocManager.h"
+
+#include "core/Application.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "data/Documents.h"
+#include "db/Permissions.h"
+#include "platform/DocumentViewer.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int twips(int t) { return t / 15; }
+
+// The outline's columns.
+enum TreeCol { colName = 0, colType, colDocID, colCategoryID, colMapID, colSize, colBytes, kTreeCols };
+
+const char* const kNotEnoughInformation =
+    "You must select a Name, File, Enter a File Name, and select a category before saving.";
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QComboBox* dropDown(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(false);
+    modMain::InstallTypeAhead(c);
+    return c;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+void tellDocumentError(const QString& message)
+{
+    ferrow::msgBox(message, ferrow::vbOKOnly, "Document Not Available", ferrow::vbExclamation);
+}
+
+} // namespace
+
+frmDocManager::frmDocManager(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmDocManager");
+    setWindowTitle("Document Manager");
+    buildUi();
+    Form_Load();
+}
+
+frmDocManager::~frmDocManager() = default;
+
+QString frmDocManager::browseFilter()
+{
+    // The whole list first, so it is the one chosen when the dialog opens. Office files match
+    // in their old and their new form.
+    return QStringList{"All Files (*.bmp *.jpg *.jpeg *.pcx *.png *.gif *.wbm *.wbmp *.psd *.tif *.tiff *.pdf "
+                       "*.xls *.xlsx *.doc *.docx)",
+                       "Bitmap Files (*.bmp)",
+                       "JPEG Files (*.jpg *.jpeg)",
+                       "PCX Files (*.pcx)",
+                       "PNG Files (*.png)",
+                       "GIF Files (*.gif)",
+                       "Wireless Bitmap Files (*.wbm *.wbmp)",
+                       "Adobe Photoshop Files (*.psd)",
+                       "TIFF Files (*.tif *.tiff)",
+                       "PDF Files (*.pdf)",
+                       "Excel Files (*.xls *.xlsx)",
+                       "Word Files (*.doc *.docx)"}
+        .join(";;");
+}
+
+void frmDocManager::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+
+    Frame2 = new QGroupBox("Selection", this);
+    Frame2->setObjectName("Frame2");
+    auto* selection = new QHBoxLayout(Frame2);
+    selection->addWidget(new QLabel("Type", Frame2));
+    cmbType = dropDown(Frame2, "cmbType");
+    cmbType->setMinimumWidth(twips(2800));
+    selection->addWidget(cmbType);
+    selection->addSpacing(12);
+    selection->addWidget(new QLabel("Select", Frame2));
+    cmbName = dropDown(Frame2, "cmbName");
+    cmbName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    selection->addWidget(cmbName, 1);
+    top->addWidget(Frame2);
+
+    Frame1 = new QGroupBox("Documents", this);
+    Frame1->setObjectName("Frame1");
+    auto* documents = new QHBoxLayout(Frame1);
+    fgTree = new ferrow::FlexGrid(Frame1);
+    fgTree->setObjectName("fgTree");
+    fgTree->setSortOnHeaderClick(false);
+    fgTree->setFixedWidth(twips(4800));
+    documents->addWidget(fgTree);
+
+    auto* right = new QVBoxLayout;
+    auto* fields = new QFormLayout;
+    txtDoc_FileName = textBox(Frame1, "txtDoc_FileName");
+    txtDoc_FileName->setReadOnly(true);
+    fields->addRow("File:", txtDoc_FileName);
+    txtDoc_Name = textBox(Frame1, "txtDoc_Name");
+    txtDoc_Name->setMaxLength(255);
+    fields->addRow("Name:", txtDoc_Name);
+    cmbDoc_Category = dropDown(Frame1, "cmbDoc_Category");
+    fields->addRow("Category:", cmbDoc_Category);
+    right->addLayout(fields);
+
+    auto* buttons = new QHBoxLayout;
+    btnBrowse = button(Frame1, "btnBrowse", "Browse");
+    btnUpdateDocument = button(Frame1, "btnUpdateDocument", "Update");
+    btnRemoveDocument = button(Frame1, "btnRemoveDocument", "Remove");
+    btnPrintImage = button(Frame1, "btnPrintImage", "Print");
+    btnPrevPage = button(Frame1, "btnPrevPage", "<");
+    btnNextPage = button(Frame1, "btnNextPage", ">");
+    for (QPushButton* b : {btnBrowse, btnUpdateDocument, btnRemoveDocument, btnPrintImage})
+        buttons->addWidget(b);
+    for (QPushButton* b : {btnPrevPage, btnNextPage}) {
+        b->setFixedWidth(twips(500));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    right->addLayout(buttons);
+
+    gdViewer = new ferrow::DocumentViewer(Frame1);
+    gdViewer->setObjectName("gdViewer");
+    gdViewer->setChooseFilter(browseFilter());
+    right->addWidget(gdViewer, 1);
+    documents->addLayout(right, 1);
+    top->addWidget(Frame1, 1);
+
+    // Kept out of sight: the stored document's ID and its file type.
+    txtDocID = textBox(this, "txtDocID");
+    txtDocID->hide();
+    txtDoc_FileType = textBox(this, "txtDoc_FileType");
+    txtDoc_FileType->hide();
+
+    connect(cmbType, &QComboBox::currentIndexChanged, this, &frmDocManager::cmbType_Click);
+    connect(cmbName, &QComboBox::currentIndexChanged, this, &frmDocManager::cmbName_Click);
+    connect(fgTree, &ferrow::FlexGrid::RowColChange, this, &frmDocManager::fgTree_RowColChange);
+    connect(fgTree, &ferrow::FlexGrid::DblClick, this, &frmDocManager::fgTree_DblClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &frmDocManager::btnBrowse_Click);
+    connect(btnUpdateDocument, &QPushButton::clicked, this, &frmDocManager::btnUpdateDocument_Click);
+    connect(btnRemoveDocument, &QPushButton::clicked, this, &frmDocManager::btnRemoveDocument_Click);
+    connect(btnPrintImage, &QPushButton::clicked, this, &frmDocManager::btnPrintImage_Click);
+    connect(btnPrevPage, &QPushButton::clicked, this, &frmDocManager::btnPrevPage_Click);
+    connect(btnNextPage, &QPushButton::clicked, this, &frmDocManager::btnNextPage_Click);
+    connect(gdViewer, &ferrow::DocumentViewer::FileReceived, this, &frmDocManager::gdViewer_FileReceived);
+}
+
+void frmDocManager::guarded(const std::function<void()>& call)
+{
+    core::runGuarded([&] {
+        call();
+        return true;
+    });
+}
+
+void frmDocManager::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (QMdiSubWindow* frame = forms::frameOf(this)) {
+        frame->move(0, 0);
+        frame->resize(twips(12660), twips(10425));
+    }
+}
+
+// --- opening and choosing the owner ---------------------------------------------------------------
+
+void frmDocManager::Form_Load()
+{
+    ferrow::WaitCursor wait;
+    resize(twips(12660), twips(10425));
+    {
+        const QSignalBlocker block(cmbType);
+        cmbType->addItems(data::documentOwnerKinds());
+        cmbType->setCurrentIndex(-1);
+    }
+    guarded([this] { modMain::FillLookup(cmbDoc_Category, data::documentCategories()); });
+    FillDocumentTree();
+}
+
+void frmDocManager::SetType(const QString& ownerKind)
+{
+    if (ownerKind.isEmpty())
+        return;
+    {
+        const QSignalBlocker block(cmbType);
+        cmbType->setCurrentIndex(cmbType->findText(ownerKind, Qt::MatchExactly));
+    }
+    // Choosing the kind again refills its owners all the same.
+    cmbType_Click();
+}
+
+void frmDocManager::SetID(qint64 ownerID)
+{
+    const int index = cmbName->findData(ownerID);
+    if (index >= 0)
+        cmbName->setCurrentIndex(index);
+}
+
+void frmDocManager::cmbType_Click()
+{
+    guarded([this] {
+        ferrow::WaitCursor wait;
+        modMain::FillLookup(cmbName, data::documentOwners(cmbType->currentText()));
+        FillDocumentTree();
+    });
+}
+
+void frmDocManager::cmbName_Click() { guarded([this] { FillDocumentTree(); }); }
+
+qint64 frmDocManager::ownerID() const { return modMain::LookupID(cmbName); }
+
+// --- the outline ------------------------------------------------------------------------------
+
+void frmDocManager::FillDocumentTree()
+{
+    ferrow::WaitCursor wait;
+    ClearDocumentFields();
+    const QSignalBlocker block(fgTree);
+    fgTree->setRows(0);
+    fgTree->setFixedRows(0);
+    if (cmbName->currentText().isEmpty() || cmbType->currentText().isEmpty()) {
+        fgTree->setCols(0);
+        return;
+    }
+    fgTree->setCols(kTreeCols);
+
+    const QString kind = cmbType->currentText();
+    const QList<data::OwnerDocument> documents = data::ownerDocuments(kind, ownerID());
+    QList<QStringList> rows;
+    QList<int> categoryRows;
+    rows << QStringList{kind, "", "", "", "", "", ""};
+    QString category;
+    for (const data::OwnerDocument& doc : documents) {
+        if (doc.categoryName != category) {
+            category = doc.categoryName;
+            categoryRows << int(rows.size());
+            rows << QStringList{category, "", "", "", "", "", ""};
+        }
+        rows << QStringList{doc.name,
+                            doc.fileType,
+                            QString::number(doc.id),
+                            doc.categoryID > 0 ? QString::number(doc.categoryID) : QString(),
+                            QString::number(doc.mapID),
+                            data::documentSizeText(doc.size),
+                            QString::number(doc.size)};
+    }
+    fgTree->appendRows(rows);
+    fgTree->setIsSubtotal(0, true);
+    fgTree->setRowOutlineLevel(0, 0);
+    fgTree->setCellBold(0, colName, true);
+    for (int r : categoryRows) {
+        fgTree->setIsSubtotal(r, true);
+        fgTree->setRowOutlineLevel(r, 1);
+        fgTree->setCellBold(r, colName, true);
+    }
+
+    for (int c : {colDocID, colCategoryID, colMapID})
+        fgTree->setColHidden(c, true);
+    fgTree->setColWidth(colName, 3200);
+    fgTree->setColWidth(colType, 500);
+    fgTree->setColWidth(colSize, 800);
+    fgTree->setColWidth(colBytes, 0);
+    fgTree->setColHidden(colBytes, true);
+    fgTree->setColAlignment(colName, Qt::AlignLeft | Qt::AlignVCenter);
+    fgTree->setColAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);
+    fgTree->setRow(0);
+}
+
+void frmDocManager::fgTree_RowColChange()
+{
+    ClearDocumentFields();
+    const int r = fgTree->row();
+    if (r < 0 || r >= fgTree->rows() || fgTree->cols() < kTreeCols || fgTree->textMatrix(r, colDocID).isEmpty())
+        return;
+    guarded([&] {
+        ferrow::WaitCursor wait;
+        txtDoc_Name->setText(fgTree->textMatrix(r, colName));
+        txtDoc_FileType->setText(fgTree->textMatrix(r, colType));
+        txtDocID->setText(fgTree->textMatrix(r, colDocID));
+        if (!modMain::SelectLookupID(cmbDoc_Category, fgTree->textMatrix(r, colCategoryID).toLongLong()))
+            cmbDoc_Category->setCurrentIndex(-1);
+        // The version the fields are loaded at, for the save's check against other copies.
+        loadedVersion_ = data::documentVersion(txtDocID->text().toLongLong());
+        if (data::previewOnSelection(fgTree->textMatrix(r, colBytes).toLongLong(), txtDoc_FileType->text(),
+                                     modMain::FilePreviewMaxSize))
+            PreviewDocument();
+    });
+}
+
+void frmDocManager::fgTree_DblClick()
+{
+    const int r = fgTree->row();
+    if (r < 0 || r >= fgTree->rows() || fgTree->cols() < kTreeCols || fgTree->textMatrix(r, colDocID).isEmpty())
+        return;
+    guarded([&] {
+        const qint64 id = fgTree->textMatrix(r, colDocID).toLongLong();
+        const qint64 size = fgTree->textMatrix(r, colBytes).toLongLong();
+        const QString type = fgTree->textMatrix(r, colType);
+        if (data::confirmBeforeOpening(size, modMain::FilePreviewMaxSize) &&
+            ferrow::msgBox(data::largeFileQuestion(size), ferrow::vbYesNo, "Large File") != ferrow::vbYes)
+            return;
+        // A stored program or script would run as the user: never without asking.
+        if (data::isProgramType(type) &&
+            ferrow::msgBox(QStringLiteral("\"%1\" is a program or script file; opening it may run it on this "
+                                          "computer. Do you want to open it?")
+                               .arg(fgTree->textMatrix(r, colName)),
+                           ferrow::vbYesNo, "Open Program", ferrow::vbExclamation) != ferrow::vbYes)
+            return;
+        const QString path = ExtractShownDocument(id);
+        if (path.isEmpty())
+            return;
+        if (!ferrow::shell().openFile(path))
+            tellDocumentError(QStringLiteral("No program could open \"%1\". Check that a program is set up for "
+                                             "files of this type.")
+                                  .arg(QFileInfo(path).fileName()));
+    });
+}
+
+// --- the document fields --------------------------------------------------------------------------
+
+void frmDocManager::ClearDocumentFields()
+{
+    txtDocID->clear();
+    txtDoc_FileName->clear();
+    txtDoc_Name->clear();
+    txtDoc_FileType->clear();
+    cmbDoc_Category->setCurrentIndex(-1);
+    gdViewer->clear();
+    loadedVersion_ = -1;
+}
+
+QString frmDocManager::ExtractShownDocument(qint64 id)
+{
+    try {
+        return data::extractDocument(id, modMain::DocumentFolder);
+    } catch (const data::DocumentError& e) {
+        tellDocumentError(e.message());
+    }
+    return QString();
+}
+
+void frmDocManager::ShowFile(const QString& path, const QString& fileType)
+{
+    if (fileType.toUpper() == "PDF")
+        gdViewer->showPdf(path);
+    else
+        gdViewer->showImage(path);
+}
+
+void frmDocManager::PreviewDocument()
+{
+    if (!txtDoc_FileName->text().isEmpty()) {
+        if (modMain::FileExists(txtDoc_FileName->text()))
+            ShowFile(txtDoc_FileName->text(), txtDoc_FileType->text());
+        return;
+    }
+    if (txtDocID->text().isEmpty())
+        return;
+    const QString path = ExtractShownDocument(txtDocID->text().toLongLong());
+    if (!path.isEmpty())
+        ShowFile(path, txtDoc_FileType->text());
+}
+
+void frmDocManager::TakeFile(const QString& path)
+{
+    const data::FileNameParts parts = data::documentFileNameParts(path);
+    txtDoc_FileName->setText(path);
+    txtDoc_FileType->setText(parts.type);
+    txtDoc_Name->setText(parts.name);
+    PreviewDocument();
+}
+
+void frmDocManager::btnBrowse_Click()
+{
+    // A file chosen here always starts a new document.
+    ClearDocumentFields();
+    const QString path = ferrow::fileDialogs().openFileName(this, "Select Document", browseFilter());
+    if (!path.isEmpty())
+        TakeFile(path);
+}
+
+void frmDocManager::gdViewer_FileReceived(const QString& path)
+{
+    // The stored document shown (if any) and its category stay: "Update" then replaces that
+    // document's file.
+    if (!path.isEmpty())
+        TakeFile(path);
+}
+
+// --- saving and removing --------------------------------------------------------------------------
+
+void frmDocManager::btnUpdateDocument_Click()
+{
+    if ((txtDocID->text().isEmpty() && txtDoc_FileName->text().isEmpty()) || cmbName->currentText().isEmpty() ||
+        cmbDoc_Category->currentText().isEmpty() || txtDoc_Name->text().isEmpty()) {
+        ferrow::msgBox(kNotEnoughInformation, ferrow::vbOKOnly, "Not Enough Information");
+        return;
+    }
+    guarded([this] {
+        data::DocumentFields fields;
+        fields.id = txtDocID->text().toLongLong();
+        fields.rowVersion = loadedVersion_;
+        fields.name = txtDoc_Name->text();
+        fields.categoryID = modMain::LookupID(cmbDoc_Category);
+        fields.fileType = txtDoc_FileType->text();
+        fields.filePath = txtDoc_FileName->text();
+        data::DocumentSaveResult result;
+        try {
+            ferrow::WaitCursor wait;
+            result = data::saveDocument(fields, cmbType->currentText(), ownerID(), modMain::UserName,
+                                        ferrow::clock().now());
+        } catch (const data::DocumentError& e) {
+            ferrow::msgBox(e.message(), ferrow::vbOKOnly, "Document Not Saved", ferrow::vbExclamation);
+            return;
+        }
+        if (result.outcome != db::SaveOutcome::Saved) {
+            ferrow::msgBox(db::saveConflictMessage(result.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+                           ferrow::vbExclamation);
+            return;
+        }
+        ClearDocumentFields();
+        FillDocumentTree();
+    });
+}
+
+void frmDocManager::btnRemoveDocument_Click()
+{
+    if (!modMain::HasPermission(perm::DocumentRemoval)) {
+        ferrow::msgBox("You do not have permission to delete this document.", ferrow::vbOKOnly, "Invalid Permission",
+                       ferrow::vbExclamation);
+        return;
+    }
+    if (!txtDocID->text().isEmpty() && !cmbName->currentText().isEmpty() &&
+        ferrow::msgBox("Are you sure you want to permanently delete the selected File?", ferrow::vbYesNo,
+                       "Delete Confirmation") == ferrow::vbYes) {
+        guarded([this] {
+            const qint64 id = txtDocID->text().toLongLong();
+            gdViewer->clear();
+            data::removeDocument(id, modMain::DocumentFolder);
+            FillDocumentTree();
+        });
+    }
+    ClearDocumentFields();
+}
+
+// --- the viewer ----------------------------------------------------------------------------------
+
+void frmDocManager::btnPrintImage_Click() { gdViewer->print(); }
+
+void frmDocManager::btnPrevPage_Click() { gdViewer->previousPage(); }
+
+void frmDocManager::btnNextPage_Click() { gdViewer->nextPage(); }

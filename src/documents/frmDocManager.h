@@ -1,0 +1,91 @@
+#pragma once
+// The document manager: one owner at a time (a kind and a record of that kind), its stored
+// documents as an outline by category, a preview of the selected one, and the commands that
+// store, replace, rename, remove, print and open documents.
+#include "core/Interfaces.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ferrow {
+class DocumentViewer;
+class FlexGrid;
+}
+
+class frmDocManager : public QWidget, public core::DocumentOwnerView {
+    Q_OBJECT
+public:
+    explicit frmDocManager(QWidget* parent = nullptr);
+    ~frmDocManager() override;
+
+    // Chooses the owner kind, which refills the owner list with no owner chosen; empty text
+    // changes nothing, a text that is no owner kind leaves no kind chosen.
+    void SetType(const QString& ownerKind) override;
+    // Chooses the owner of that ID in the owner list; an ID the list does not hold (an inactive
+    // client, say) changes nothing and says nothing.
+    void SetID(qint64 ownerID) override;
+    // Rebuilds the outline for the current owner.
+    void FillDocumentTree();
+
+    // The file-dialog filters of "Browse".
+    static QString browseFilter();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private slots:
+    void cmbType_Click();
+    void cmbName_Click();
+    void fgTree_RowColChange();
+    void fgTree_DblClick();
+    void btnBrowse_Click();
+    void btnUpdateDocument_Click();
+    void btnRemoveDocument_Click();
+    void btnPrintImage_Click();
+    void btnPrevPage_Click();
+    void btnNextPage_Click();
+    void gdViewer_FileReceived(const QString& path);
+
+private:
+    void buildUi();
+    void Form_Load();
+    void ClearDocumentFields();
+    void PreviewDocument();
+    // Takes a file from disk as the document's file: path, type, proposed name, preview.
+    void TakeFile(const QString& path);
+    // Shows a file in the viewer as its type says; nothing when it cannot be shown.
+    void ShowFile(const QString& path, const QString& fileType);
+    // Writes the stored document out; empty (after telling the user why) when that failed.
+    QString ExtractShownDocument(qint64 id);
+    qint64 ownerID() const;
+    // Runs a handler; a database failure is reported and leaves the window usable.
+    void guarded(const std::function<void()>& call);
+
+    QGroupBox* Frame2 = nullptr;
+    QComboBox* cmbType = nullptr;
+    QComboBox* cmbName = nullptr;            // items carry the owner's ID (the hidden ID list)
+    QGroupBox* Frame1 = nullptr;
+    ferrow::FlexGrid* fgTree = nullptr;
+    QLineEdit* txtDocID = nullptr;           // hidden
+    QLineEdit* txtDoc_FileName = nullptr;
+    QLineEdit* txtDoc_Name = nullptr;
+    QLineEdit* txtDoc_FileType = nullptr;    // hidden
+    QComboBox* cmbDoc_Category = nullptr;    // items carry the category ID
+    QPushButton* btnBrowse = nullptr;
+    QPushButton* btnUpdateDocument = nullptr;
+    QPushButton* btnRemoveDocument = nullptr;
+    QPushButton* btnPrintImage = nullptr;
+    QPushButton* btnPrevPage = nullptr;
+    QPushButton* btnNextPage = nullptr;
+    ferrow::DocumentViewer* gdViewer = nullptr;
+
+    // RowVersion of the stored document shown, read when it was selected: a save only
+    // overwrites the document as it was then.
+    int loadedVersion_ = -1;
+    bool placed_ = false;
+};

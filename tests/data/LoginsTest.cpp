@@ -1,0 +1,87 @@
+// The credential check and the login log.
+#include "data/Logins.h"
+#include "db/Password.h"
+#include "support/db/TestDb.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using testing_support::TestDb;
+
+namespace {
+
+class Logins : public ::testing::Test {
+protected:
+    void add(qint64 id, const QString& username, const QVariant& password, const QVariant& inactive,
+             const QString& type)
+    {
+        const QVariant typeId = type.isEmpty() ? QVariant(9999)
+                                               : t.db().scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {type});
+        t.db().exec("INSERT INTO Employee (ID, Username, Password, Inactive, UserTypeID) VALUES (?, ?, ?, ?, ?)",
+                    {id, username, password, inactive, typeId});
+    }
+    TestDb t;
+};
+
+TEST_F(Logins, OnlyAnActiveUserWithTheRightPasswordGetsIn)
+{
+    const QString hash = db::hashPassword("secret");
+    add(1, "Admin", hash, 0, "Admin");
+    add(2, "gone", hash, 1, "User");
+    add(3, "limbo", hash, QVariant(QMetaType(QMetaType::Int)), "User");
+    add(4, "notype", hash, 0, "");
+    add(40000, "far", hash, 0, "User");
+    struct Case {
+        const char* name;
+        const char* password;
+        qint64 id;   // 0: refused
+        const char* userName;
+        const char* type;
+    } cases[] = {
+        {"admin", "secret", 1, "Admin", "Admin"},   // any case; the stored name comes back
+        {"admin", "Secret", 0, "", ""},
+        {"nobody", "secret", 0, "", ""},
+        {"gone", "secret", 0, "", ""},
+        {"limbo", "secret", 0, "", ""},          // NULL inactive does not pass as active
+        {"notype", "secret", 4, "notype", ""},
+        {"far", "secret", 40000, "far", "User"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<data::LoginUser> user = data::checkLogin(c.name, c.password, t.db());
+        ASSERT_EQ(user.has_value(), c.id != 0);
+        if (user) {
+            EXPECT_EQ(user->id, c.id);
+            EXPECT_EQ(user->userName, c.userName);
+            EXPECT_EQ(user->userType, c.type);
+        }
+    }
+}
+
+TEST_F(Logins, AClearTextPasswordIsReplacedByItsHashOnce)
+{
+    add(6, "legacy", QString("old pass"), 0, "User");
+    EXPECT_FALSE(data::checkLogin("legacy", "wrong", t.db()));
+    EXPECT_EQ(t.db().scalar("SELECT Password FROM Employee WHERE ID = 6").toString(), "old pass")
+        << "a failed attempt changes nothing";
+    ASSERT_TRUE(data::checkLogin("legacy", "old pass", t.db()));
+    const QString stored = t.db().scalar("SELECT Password FROM Employee WHERE ID = 6").toString();
+    EXPECT_TRUE(db::isPasswordHash(stored));
+    EXPECT_TRUE(db::verifyPassword(stored, "old pass"));
+    EXPECT_TRUE(data::checkLogin("legacy", "old pass", t.db())) << "the hash lets the same password in";
+}
+
+TEST_F(Logins, EventsAreLoggedInOrder)
+{
+    const QDateTime when(QDate(2010, 12, 2), QTime(9, 30));
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, t.db());
+    data::recordLoginEvent(12, when, data::LoginEvent::Login, t.db());
+    data::recordLoginEvent(12, when.addSecs(60), data::LoginEvent::Logoff, t.db());
+    QSqlQuery q = t.db().query("SELECT UserID, Event, EventTime FROM EmployeeLoginLog ORDER BY ID");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + " " + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"0 Login", "12 Login", "12 Logoff"}));
+}
+
+} // namespace
