@@ -141,16 +141,6 @@ double LeadingNumber(const QString& text)
 
 // --- lookup pairs ----------------------------------------------------------------------------
 
-void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params)
-{
-    FillLookup(combo, data::readLookup(db::current(), db::Sql(sql, params)));
-}
-
-void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params)
-{
-    FillLookup(list, data::readLookup(db::current(), db::Sql(sql, params)));
-}
-
 void FillLookup(QComboBox* combo, const data::LookupList& items)
 {
     const QSignalBlocker block(combo);

@@ -312,7 +312,6 @@ bool HasPermissionNamed(const QString& permissionName)
     return data::hasPermission(UserID, UserType, permissionName);
 }
 
-bool HasPermission(const QString& permissionName) { return HasPermissionNamed(permissionName); }
 
 void ShowNoViewPermission()
 {

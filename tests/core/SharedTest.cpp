@@ -76,7 +76,7 @@ TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
              {3, "Tractor", 1, "Bus", 70000, "Van"});
     QComboBox combo;
     QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
-    modMain::FillLookup(&combo, "SELECT ID, Name FROM VehicleType ORDER BY Name");
+    modMain::FillLookup(&combo, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType ORDER BY Name")));
     EXPECT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.currentIndex(), -1) << "filling chooses nothing";
     EXPECT_EQ(changed.count(), 0);
@@ -95,12 +95,12 @@ TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
     EXPECT_TRUE(modMain::SelectLookupID(&combo, 42));
     EXPECT_EQ(combo.currentText(), "Retired type");
 
-    modMain::FillLookup(&combo, "SELECT ID, Name FROM VehicleType WHERE ID > ? ORDER BY Name", {2});
+    modMain::FillLookup(&combo, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType WHERE ID > ? ORDER BY Name", {2})));
     EXPECT_EQ(combo.count(), 2) << "filling again clears first";
 
     QListWidget list;
     list.setSelectionMode(QAbstractItemView::MultiSelection);
-    modMain::FillLookup(&list, "SELECT ID, Name FROM VehicleType ORDER BY Name");
+    modMain::FillLookup(&list, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType ORDER BY Name")));
     list.item(0)->setSelected(true);
     list.item(2)->setSelected(true);
     EXPECT_EQ(modMain::SelectedLookupIDs(&list), (QList<qint64>{1, 70000}));
