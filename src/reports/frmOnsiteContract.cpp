@@ -1,7 +1,7 @@
 #include "reports/frmOnsiteContract.h"
 
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "db/Values.h"
 #include "platform/MessageBox.h"
 #include "platform/RichTextEditor.h"
 #include "platform/Services.h"
@@ -18,23 +18,6 @@
 #include <QVBoxLayout>
 
 namespace onsite {
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QComboBox* printerList(QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName("cmbPrinter");
-    c->setEditable(false);
-    c->setMinimumContentsLength(24);
-    return c;
-}
 
 QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons)
 {
@@ -55,21 +38,7 @@ bool hasText(ferrow::RichTextEditor* editor)
     return false;
 }
 
-void reportNotSaved(db::SaveOutcome outcome)
-{
-    ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(), ferrow::vbExclamation);
-}
-
 } // namespace onsite
-
-namespace {
-
-QString auditText(const QString& by, const QDateTime& when)
-{
-    return by + " - " + (when.isValid() ? db::formatDateTime(when) : QString());
-}
-
-} // namespace
 
 frmOnsiteContract::frmOnsiteContract(QWidget* parent) : QWidget(parent)
 {
@@ -90,29 +59,18 @@ void frmOnsiteContract::buildUi()
 
     auto* band = new QHBoxLayout;
     auto* left = new QGridLayout;
-    dtDate = new QDateEdit(this);
-    dtDate->setObjectName("dtDate");
-    dtDate->setCalendarPopup(true);
-    dtDate->setDisplayFormat("M/d/yyyy");
-    lblEntered = new QLabel(this);
-    lblEntered->setObjectName("lblEntered");
-    lblEntered->setTextFormat(Qt::PlainText);
-    lblEdited = new QLabel(this);
-    lblEdited->setObjectName("lblEdited");
-    lblEdited->setTextFormat(Qt::PlainText);
-    left->addWidget(new QLabel("Report Date:", this), 0, 0);
-    left->addWidget(dtDate, 0, 1, Qt::AlignLeft);
-    left->addWidget(new QLabel("Entered:", this), 1, 0);
-    left->addWidget(lblEntered, 1, 1);
-    left->addWidget(new QLabel("Edited:", this), 2, 0);
-    left->addWidget(lblEdited, 2, 1);
+    dtDate = ui::datePicker("dtDate", this);
+    lblEntered = ui::plainLabel("lblEntered", this);
+    lblEdited = ui::plainLabel("lblEdited", this);
+    ui::addRow(left, 0, 0, "Report Date:", dtDate);
+    left->setAlignment(dtDate, Qt::AlignLeft);
+    ui::addRow(left, 1, 0, "Entered:", lblEntered);
+    ui::addRow(left, 2, 0, "Edited:", lblEdited);
     left->setColumnMinimumWidth(1, 220);
     band->addLayout(left);
     auto* notes = new QVBoxLayout;
     notes->addWidget(new QLabel("Notes:", this));
-    txtNotes = new QPlainTextEdit(this);
-    txtNotes->setObjectName("txtNotes");
-    txtNotes->setTabChangesFocus(true);
+    txtNotes = ui::memo("txtNotes", this);
     txtNotes->setMaximumHeight(72);
     notes->addWidget(txtNotes);
     band->addLayout(notes, 1);
@@ -124,19 +82,17 @@ void frmOnsiteContract::buildUi()
     top->addWidget(rtbLease, 1);
 
     // The record's keys are kept where the user does not see them.
-    txtID = new QLineEdit(this);
-    txtID->setObjectName("txtID");
+    txtID = ui::lineEdit("txtID", 0, this);
     txtID->setVisible(false);
-    txtContractID = new QLineEdit(this);
-    txtContractID->setObjectName("txtContractID");
+    txtContractID = ui::lineEdit("txtContractID", 0, this);
     txtContractID->setVisible(false);
 
-    cmbPrinter = onsite::printerList(this);
-    btnPrint = onsite::button(this, "btnPrint", "Print");
-    btnPageSetup = onsite::button(this, "btnPageSetup", "Setup");
-    btnSaveToFile = onsite::button(this, "btnSaveToFile", "Save to File");
-    btnSave = onsite::button(this, "btnSave", "Save to DB");
-    btnExit = onsite::button(this, "btnExit", "Exit");
+    cmbPrinter = ui::dropDown("cmbPrinter", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
+    btnPageSetup = ui::button("btnPageSetup", "Setup", this);
+    btnSaveToFile = ui::button("btnSaveToFile", "Save to File", this);
+    btnSave = ui::button("btnSave", "Save to DB", this);
+    btnExit = ui::button("btnExit", "Exit", this);
     top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSaveToFile, btnSave, btnExit}));
 
     connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteContract::btnPrint_Click);
@@ -180,8 +136,8 @@ void frmOnsiteContract::LoadReport(qint64 id)
     dtDate->setDate(report_.reportDate.isValid() ? report_.reportDate : ferrow::clock().today());
     rtbLease->setTextRTF(report_.reportData);
     txtNotes->setPlainText(report_.notes);
-    lblEntered->setText(auditText(report_.enteredBy, report_.enteredDate));
-    lblEdited->setText(auditText(report_.editedBy, report_.editedDate));
+    lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
+    lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
 }
 
 void frmOnsiteContract::ClearReport()
@@ -236,7 +192,7 @@ void frmOnsiteContract::btnSave_Click()
         outcome = data::saveOnsiteContract(report, modMain::UserName, ferrow::clock().now());
     }
     if (outcome != db::SaveOutcome::Saved) {
-        onsite::reportNotSaved(outcome);
+        ui::showNotSaved(outcome);
         return;
     }
     report_ = report;

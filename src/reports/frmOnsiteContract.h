@@ -79,13 +79,8 @@ private:
 
 // What both onsite report windows share.
 namespace onsite {
-QPushButton* button(QWidget* parent, const char* name, const char* caption);
-// The printer chooser's list (filled when the window loads).
-QComboBox* printerList(QWidget* parent);
-// The row along the bottom: "Printer:" with the list, then the buttons from left to right.
+// The row along the bottom: "Printer:" with the printer list, then the buttons from left to right.
 QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons);
 // An empty document is refused with "You must enter some text before saving."
 bool hasText(ferrow::RichTextEditor* editor);
-// Says why a save wrote nothing.
-void reportNotSaved(db::SaveOutcome outcome);
 } // namespace onsite

@@ -1,5 +1,6 @@
 #include "reports/frmOnsiteReportTemplate.h"
 
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "platform/MessageBox.h"
 #include "platform/RichTextEditor.h"
@@ -30,11 +31,11 @@ void frmOnsiteReportTemplate::buildUi()
     rtbLease->setObjectName("rtbLease");
     top->addWidget(rtbLease, 1);
 
-    cmbPrinter = onsite::printerList(this);
-    btnPrint = onsite::button(this, "btnPrint", "Print");
-    btnPageSetup = onsite::button(this, "btnPageSetup", "Setup");
-    btnSave = onsite::button(this, "btnSave", "Save");
-    btnExit = onsite::button(this, "btnExit", "Exit");
+    cmbPrinter = ui::dropDown("cmbPrinter", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
+    btnPageSetup = ui::button("btnPageSetup", "Setup", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
     top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSave, btnExit}));
 
     connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPrint_Click);
@@ -65,7 +66,7 @@ void frmOnsiteReportTemplate::btnSave_Click()
     if (outcome == db::SaveOutcome::Saved)
         template_ = tmpl;
     else
-        onsite::reportNotSaved(outcome);
+        ui::showNotSaved(outcome);
 }
 
 void frmOnsiteReportTemplate::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
