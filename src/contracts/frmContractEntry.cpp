@@ -73,7 +73,7 @@ bool parseAmount(const QString& text, double& value)
         return true;
     // A currency sign, digit grouping and brackets are accepted, so the box's formatted text
     // converts back to its number.
-    return ferrow::readNumber(text, &value);
+    return ferrow::readAmount(text, &value);
 }
 
 } // namespace contract_entry

@@ -34,16 +34,9 @@ namespace {
 const char* const kPriceFormat = "$#,##0.00";
 enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice };
 
-// A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"), or as a number
-// in the user's locale.
-bool isPrice(const QString& text, double& value)
-{
-    if (ferrow::readNumber(text, &value))
-        return std::isfinite(value);
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
+// A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"); "12,50" is no
+// price (a comma only groups thousands), nor is an amount of a billion or more.
+bool isPrice(const QString& text, double& value) { return ferrow::readAmount(text, &value); }
 
 QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 

@@ -102,7 +102,8 @@ double LeadingNumber(const QString& text)
                 break;
             v = v * base + digit;
         }
-        return v;
+        // As for decimals: a number too long to hold is no number.
+        return std::isfinite(v) ? v : 0.0;
     }
     int i = 0;
     const int n = s.size();

@@ -127,7 +127,8 @@ bool OpenConnection()
     }
     // An SQLite file that is not there would be created empty; say so instead.
     if (target.driver == db::DriverKind::SQLite && !QFileInfo(target.database).isFile()) {
-        reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist.")
+        reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist. Create it "
+                                          "with \"ferrow-admin init --config %2\", or correct the path.")
                                .arg(target.database, configPath()));
         return false;
     }

@@ -40,7 +40,7 @@ enum { TabNotes = 0, TabResponsibilities = 1, TabSpecialSkills = 2, TabVacation 
 double parseAmount(const QString& text, bool* ok)
 {
     double v = 0;
-    *ok = ferrow::readNumber(text, &v);
+    *ok = ferrow::readAmount(text, &v);
     return v;
 }
 

@@ -228,6 +228,28 @@ TEST_F(CustomerEntry, APriceThatIsNoNumberStopsTheSaveAndNamesTheTask)
     }
 }
 
+// A comma that does not group thousands makes no number ("12,50" was once stored as 1250),
+// and an amount past a billion is no price.
+TEST_F(CustomerEntry, ACommaOutOfPlaceOrAHugeAmountIsNoPrice)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
+    for (const char* price : {"12,50", "1,5", "1,000,000,000"}) {
+        msgs.clear();
+        open();
+        pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+        setPrice("Audit", price);
+        click(form.get(), "btnSave");
+        ASSERT_EQ(msgs.shown().size(), 1) << price;
+        EXPECT_TRUE(msgs.last().text.contains("\"Audit\"")) << msgs.last().text.toStdString();
+        EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}})) << price;
+    }
+    open();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    setPrice("Audit", "1,250.50");
+    click(form.get(), "btnSave");
+    EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 1250.5}}));
+}
+
 TEST_F(CustomerEntry, NameAndTypeAreRequired)
 {
     struct Case {

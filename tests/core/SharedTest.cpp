@@ -32,6 +32,8 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart)
         {"", 0},        {"abc", 0},     {"0.5", 0.5}, {"1", 1},       {"2abc", 2},      {" 1 5", 15},
         {"\t3\n", 3},   {"1.5e1", 15},  {"-3", -3},   {"&H10", 16},   {"&O17", 15},     {"&HZ", 0},
         {".5", 0.5},    {"1.2.3", 1.2}, {"1e", 1},    {"12d2x", 1200}, {"+7", 7},       {"-", 0},
+        // Too long to hold: no number, in either notation.
+        {"&H" + QString(300, 'F'), 0}, {"1e999", 0},
     };
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(modMain::LeadingNumber(text), value) << text.toStdString();
