@@ -64,6 +64,9 @@ void frmCustomerEntry::buildUi()
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(new QLabel("Select Customer", this));
     cmbCustomer = ui::dropDown("cmbCustomer", this);
+    // A long client name must not widen the whole window.
+    cmbCustomer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbCustomer->setMinimumContentsLength(30);
     pickerRow->addWidget(cmbCustomer, 1);
     top->addLayout(pickerRow);
 
@@ -118,8 +121,7 @@ void frmCustomerEntry::buildUi()
     flags->addWidget(chkHasmat, 1, 0);
     flags->addWidget(chkInactive, 1, 1);
     left->addRow(QString(), flags);
-    txtNotes = new QPlainTextEdit(info);
-    txtNotes->setObjectName("txtNotes");
+    txtNotes = ui::memo("txtNotes", info);
     left->addRow("Notes", txtNotes);
     infoLayout->addLayout(left, 1);
 
@@ -294,6 +296,13 @@ void frmCustomerEntry::FillPricingGrid()
     vsfgPrice->setColFormat(colClientPrice, kPriceFormat);
     vsfgPrice->setColEditable(colClientPrice, true);
     vsfgPrice->autoSize(0, 4);
+    // The one column the user types in must be in sight: long descriptions give way.
+    constexpr int kWidestDescription = 3600;   // twips
+    if (vsfgPrice->colWidth(colDescription) > kWidestDescription)
+        vsfgPrice->setColWidth(colDescription, kWidestDescription);
+    constexpr int kWidestName = 2400;
+    if (vsfgPrice->colWidth(colName) > kWidestName)
+        vsfgPrice->setColWidth(colName, kWidestName);
 }
 
 void frmCustomerEntry::vsfgPrice_BeforeEdit(int row, int col, bool& cancel)
