@@ -114,6 +114,18 @@ std::optional<EmployeeChoice> employeeChoice(qint64 id, db::Database& database)
     return readChoice(q);
 }
 
+std::optional<EmployeeChoice> employeeChoiceNamed(const QString& name, db::Database& database)
+{
+    const db::Dialect& d = database.dialect();
+    QSqlQuery q = database.query(QString(kChoiceColumns) +
+                                     "WHERE COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') = ? ORDER BY " +
+                                     d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID LIMIT 1",
+                                 {name});
+    if (!q.next())
+        return std::nullopt;
+    return readChoice(q);
+}
+
 int choiceOfUser(const QList<EmployeeChoice>& choices, const QString& username)
 {
     int found = -1;
@@ -143,7 +155,7 @@ db::Sql timeRowsQuery(const TimeFilter& f, TimeOrder order, const db::Dialect& d
                   "LEFT JOIN EmployeeTimeType ETT ON ET.TypeID = ETT.ID "
                   "WHERE ET.TranDate >= ? AND ET.TranDate < ?";
     params << f.firstDay << dayAfter;
-    if (f.employeeId > 0) {
+    if (f.employeeId != 0) {
         sql += " AND ET.EmployeeID = ?";
         params << f.employeeId;
     }
@@ -168,7 +180,7 @@ db::Sql timeRowsQuery(const TimeFilter& f, TimeOrder order, const db::Dialect& d
            "LEFT JOIN ServiceContract SC ON CC.ContractID = SC.ID LEFT JOIN Customer C ON SC.CustomerID = C.ID "
            "WHERE CC.StartTime >= ? AND CC.StartTime < ?";
     params << QDateTime(f.firstDay, QTime(0, 0)) << QDateTime(dayAfter, QTime(0, 0));
-    if (f.employeeId > 0) {
+    if (f.employeeId != 0) {
         sql += " AND CC.EmployeeID = ?";
         params << f.employeeId;
     }

@@ -64,6 +64,9 @@ QList<EmployeeChoice> activeEmployeeChoices(db::Database& database = db::current
 // One employee, active or not; nothing when there is no such row.
 std::optional<EmployeeChoice> employeeChoice(qint64 id, db::Database& database = db::current());
 
+// The first employee, active or not, shown as exactly that "Last, First", in the lists' order.
+std::optional<EmployeeChoice> employeeChoiceNamed(const QString& name, db::Database& database = db::current());
+
 // The entry of the logged-in user among choices: the last whose user name equals his exactly
 // (case counts), -1 when none does.
 int choiceOfUser(const QList<EmployeeChoice>& choices, const QString& username);
@@ -74,7 +77,7 @@ int choiceOfUser(const QList<EmployeeChoice>& choices, const QString& username);
 // a contract leaves out every time entry.
 struct TimeFilter {
     QDate firstDay, lastDay;   // both days whole: a contact at midnight of the first day counts
-    qint64 employeeId = 0;     // 0: every employee
+    qint64 employeeId = 0;     // 0: every employee (an ID of nobody lists nothing)
     qint64 typeId = 0;         // 0: every type
     qint64 contractId = 0;     // 0: every contract
 };
