@@ -85,12 +85,21 @@ void frmEmployeeTimeReport::SetEmployee(const QString& employeeDisplayName)
     cmbEmployee->setCurrentIndex(i);
 }
 
+frmEmployeeTimeReport::ReportChoice frmEmployeeTimeReport::choice() const
+{
+    ReportChoice c;
+    c.startDate = dtStart->date();
+    c.endDate = dtEnd->date();
+    c.employeeID = cmbEmployee->currentData().toLongLong();
+    c.employeeName = c.employeeID > 0 ? cmbEmployee->currentText() : kAllEmployees;
+    c.showDetails = chkDetails->isChecked();
+    return c;
+}
+
 void frmEmployeeTimeReport::btnPrint_Click()
 {
-    const qint64 employee = cmbEmployee->currentData().toLongLong();
-    modReports::PrintEmployeeTimeReport(dtStart->date(), dtEnd->date(), employee,
-                                        employee > 0 ? cmbEmployee->currentText() : kAllEmployees,
-                                        chkDetails->isChecked(), true);
+    const ReportChoice c = choice();
+    modReports::PrintEmployeeTimeReport(c.startDate, c.endDate, c.employeeID, c.employeeName, c.showDetails, true);
 }
 
 void frmEmployeeTimeReport::btnExit_Click() { close(); }

@@ -3,6 +3,7 @@
 // show details; "Print" previews the report and leaves the dialog open.
 #include "core/Interfaces.h"
 
+#include <QDate>
 #include <QWidget>
 
 class QCheckBox;
@@ -17,6 +18,16 @@ public:
 
     // Chooses the first entry showing that "Last, First"; empty text changes nothing.
     void SetEmployee(const QString& employeeDisplayName) override;
+
+    // What "Print" asks the report for: employee ID 0 and the name "*** All Employees ***"
+    // for everyone.
+    struct ReportChoice {
+        QDate startDate, endDate;
+        qint64 employeeID = 0;
+        QString employeeName;
+        bool showDetails = false;
+    };
+    ReportChoice choice() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
