@@ -146,7 +146,7 @@ db::Sql timeRowsQuery(const TimeFilter& f, TimeOrder order, const db::Dialect& d
     // A time entry's day is the moment of its midnight, so that it sorts with the contacts of
     // that day the same way on both databases.
     const QString entryMoment = d.isSQLite() ? "datetime(ET.TranDate)" : "CAST(ET.TranDate AS timestamp)";
-    QString sql = "SELECT * FROM (SELECT 'Time' AS TranType, ET.ID AS TranID, " + entryMoment +
+    QString sql = "SELECT 'Time' AS TranType, ET.ID AS TranID, " + entryMoment +
                   " AS TranDate, ET.Hours AS Hours, E.LastName || ', ' || E.FirstName AS EmployeeName, "
                   "ETT.Name AS TypeContract, ET.Description AS Description, ET.EnteredBy AS EnteredBy, "
                   "ET.EnteredDate AS EnteredDate, ET.EditedBy AS EditedBy, ET.EditedDate AS EditedDate, "
@@ -191,9 +191,22 @@ db::Sql timeRowsQuery(const TimeFilter& f, TimeOrder order, const db::Dialect& d
     if (f.typeId > 0)
         sql += " AND 1 = 0";
 
-    const QString employee = d.asc(d.ci("EmployeeName"));
-    sql += order == TimeOrder::ByDate ? ") T ORDER BY TranDate, " + employee + ", TranType, TranID"
-                                      : ") T ORDER BY " + employee + ", TranDate, TranType, TranID";
+    // The dates leave PostgreSQL as ISO text, as SQLite keeps them: the program reads that text
+    // by hand, far faster than the driver turns each value into a date with the local time
+    // zone. The rows are still ordered by the dates themselves.
+    QString select = "*";
+    if (d.isPostgres()) {
+        auto iso = [](const char* column) {
+            return QStringLiteral("to_char(T.%1, 'YYYY-MM-DD HH24:MI:SS') AS %1").arg(QLatin1String(column));
+        };
+        select = "T.TranType, T.TranID, " + iso("TranDate") + ", T.Hours, T.EmployeeName, T.TypeContract, "
+                 "T.Description, T.EnteredBy, " + iso("EnteredDate") + ", T.EditedBy, " + iso("EditedDate") +
+                 ", T.TravelTime";
+    }
+    const QString employee = d.asc(d.ci("T.EmployeeName"));
+    sql = "SELECT " + select + " FROM (" + sql +
+          (order == TimeOrder::ByDate ? ") T ORDER BY T.TranDate, " + employee + ", T.TranType, T.TranID"
+                                      : ") T ORDER BY " + employee + ", T.TranDate, T.TranType, T.TranID");
     return {sql, params};
 }
 

@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace data {
 
 namespace {
@@ -22,6 +24,35 @@ QString audit(const QVariant& by, const QVariant& when)
     return s;
 }
 
+// Hours as the grid keeps them, to nine decimals with the trailing zeros dropped ("7.5",
+// "0.516666667"); the column's format shows them to the hundredth. Written by hand: Qt's general
+// conversion of a double costs a microsecond, and a year's list holds a hundred thousand.
+QString hoursText(double v)
+{
+    if (!(std::fabs(v) < 1e9))
+        return QString::number(v, 'g', 15);
+    qint64 scaled = std::llround(std::fabs(v) * 1e9);
+    char16_t buf[32];
+    char16_t* end = buf + 32;
+    char16_t* p = end;
+    int decimals = 9;
+    while (decimals > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --decimals;
+    }
+    for (int i = 0; i < decimals; ++i, scaled /= 10)
+        *--p = char16_t(u'0' + scaled % 10);
+    if (decimals > 0)
+        *--p = u'.';
+    do {
+        *--p = char16_t(u'0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled > 0);
+    if (v < 0 && !(p[0] == u'0' && p + 1 == end))
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
+}
+
 // A number as stored, empty when missing; the grid's column format shows it.
 QString number(const QVariant& v, double& sum)
 {
@@ -29,7 +60,7 @@ QString number(const QVariant& v, double& sum)
         return QString("");
     const double d = db::toDouble(v);
     sum += d;
-    return QString::number(d, 'g', 15);
+    return hoursText(d);
 }
 
 } // namespace

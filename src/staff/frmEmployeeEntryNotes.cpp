@@ -97,6 +97,7 @@ QWidget* frmEmployeeEntry::buildWorkNotePage()
     cmbWorkNoteType = ui::dropDown("cmbWorkNoteType");
     cmbWorkNoteType->addItems(data::workNoteTypes());
     cmbWorkNoteType->setCurrentIndex(-1);
+    cmbWorkNoteType->setMinimumWidth(ui::twips(1400));
     btnSaveWorkNote = ui::button("btnSaveWorkNote", "Save");
     btnDeleteWorkNote = ui::button("btnDeleteWorkNote", "Delete");
     txtWorkNote = ui::memo("txtWorkNote");
@@ -140,6 +141,8 @@ QWidget* frmEmployeeEntry::buildTaskPage()
     cmbTaskStatus = ui::dropDown("cmbTaskStatus");
     cmbTaskStatus->addItems(data::taskStatuses());
     cmbTaskStatus->setCurrentIndex(-1);
+    for (QComboBox* c : {cmbTaskPriority, cmbTaskStatus})
+        c->setMinimumWidth(ui::twips(1600));
     txtTask = ui::memo("txtTask");
     txtTaskResponse = ui::memo("txtTaskResponse");
     txtTaskResponse->setReadOnly(true);
@@ -209,6 +212,7 @@ void frmEmployeeEntry::ClearWorkNote()
 {
     dtWorkNoteDate->setDate(ferrow::clock().today());
     cmbWorkNoteType->setCurrentIndex(-1);
+    cmbWorkNoteType->setMinimumWidth(ui::twips(1400));
     txtWorkNote->clear();
     txtWorkNoteID->clear();
     workNoteVersion_ = -1;
@@ -297,6 +301,8 @@ void frmEmployeeEntry::ClearTask()
     dtTaskDueDate->setDate(ferrow::clock().today());
     cmbTaskPriority->setCurrentIndex(-1);
     cmbTaskStatus->setCurrentIndex(-1);
+    for (QComboBox* c : {cmbTaskPriority, cmbTaskStatus})
+        c->setMinimumWidth(ui::twips(1600));
     txtTask->clear();
     txtTaskResponse->clear();
     txtTaskID->clear();

@@ -196,7 +196,8 @@ void frmEmployeeTimeNavigator::FormatTimeGrid()
     vsfgTime->setColFormat(data::TimeColDate, "mm/dd/yyyy");
     vsfgTime->setColFormat(data::TimeColHours, "#,##0.00");
     vsfgTime->setColFormat(data::TimeColTravel, "#,##0.00");
-    vsfgTime->autoSize(0, data::TimeColCount - 1);
+    // The two hidden columns need no width.
+    vsfgTime->autoSize(data::TimeColDate, data::TimeColCount - 1);
     vsfgTime->viewport()->update();
 }
 

@@ -189,8 +189,9 @@ TEST_F(EmployeeTime, RowsShowHoursTravelNamesAndAudit)
     d.exec("UPDATE CustomerContact SET EnteredBy = 'ann', EnteredDate = ?, EditedBy = NULL WHERE ShortDescription = 'c1'",
            {QDateTime(kDec1, {9, 5, 0})});
     contact(9999, acmeContract, {kDec2, {8, 0, 50}}, {kDec2, {8, 1, 10}}, 0, "a stranger, one minute mark");
+    contact(ann, acmeContract, {kDec3, {12, 0}}, {kDec3, {11, 30}}, 0, "ends before it starts");
     const data::TimeGrid g = grid({kDec1, kDec3});
-    ASSERT_EQ(g.rows.size(), 7);
+    ASSERT_EQ(g.rows.size(), 8);
     const QStringList c1 = g.rows[0];
     EXPECT_EQ(c1[data::TimeColTranType], "Contract");
     EXPECT_EQ(c1[data::TimeColDate], "12/1/2010");
@@ -211,14 +212,15 @@ TEST_F(EmployeeTime, RowsShowHoursTravelNamesAndAudit)
     const QStringList stranger = g.rows[3];
     EXPECT_EQ(stranger[data::TimeColDescription], "a stranger, one minute mark");
     EXPECT_EQ(stranger[data::TimeColEmployee], "");
-    EXPECT_NEAR(db::toDouble(stranger[data::TimeColHours]), 1 / 60.0, 1e-12);   // 8:00:50 to 8:01:10
+    EXPECT_NEAR(db::toDouble(stranger[data::TimeColHours]), 1 / 60.0, 1e-9);   // 8:00:50 to 8:01:10
     const QStringList c2 = g.rows[4];
     EXPECT_EQ(c2[data::TimeColTypeContract], "");   // the contract has no client
     EXPECT_EQ(c2[data::TimeColDate], "12/2/2010 10:00:00 AM");
     // 23:59:59 to 00:30:10 passes 31 minute marks.
-    EXPECT_NEAR(db::toDouble(g.rows[6][data::TimeColHours]), 31 / 60.0, 1e-12);
+    EXPECT_EQ(g.rows[6][data::TimeColHours], "-0.5");
+    EXPECT_NEAR(db::toDouble(g.rows[7][data::TimeColHours]), 31 / 60.0, 1e-9);
 
-    EXPECT_DOUBLE_EQ(g.hours, 1.5 + 8 + 4 + 1 / 60.0 + 1 + 2.5 + 31 / 60.0);
+    EXPECT_DOUBLE_EQ(g.hours, 1.5 + 8 + 4 + 1 / 60.0 + 1 + 2.5 - 0.5 + 31 / 60.0);
     EXPECT_DOUBLE_EQ(g.travel, 0.5 + 1);
 }
 
