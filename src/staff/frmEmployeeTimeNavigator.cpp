@@ -1,7 +1,6 @@
 #include "staff/frmEmployeeTimeNavigator.h"
 
 #include "core/FormHelpers.h"
-#include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "data/EmployeeTime.h"
@@ -96,17 +95,10 @@ void frmEmployeeTimeNavigator::buildUi()
     connect(btnPrint, &QPushButton::clicked, this, &frmEmployeeTimeNavigator::btnPrint_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmEmployeeTimeNavigator::btnExit_Click);
     connect(vsfgTime, &FlexGrid::DblClick, this, &frmEmployeeTimeNavigator::vsfgTime_DblClick);
-    resize(ui::twips(14500), ui::twips(7500));
+    resize(sizeHint());
 }
 
-void frmEmployeeTimeNavigator::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (!placed_) {
-        placed_ = true;
-        forms::placeAt(this, QPoint(0, 0));
-    }
-}
+QSize frmEmployeeTimeNavigator::sizeHint() const { return {ui::twips(15600), ui::twips(8400)}; }
 
 void frmEmployeeTimeNavigator::Form_Load()
 {

@@ -32,8 +32,8 @@ public:
     };
     const Printout& lastFill() const { return lastFill_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
+    // Opens at its design size: wide enough for the filters, tall enough for a day's list.
+    QSize sizeHint() const override;
 
 private slots:
     void btnRefresh_Click();
@@ -68,5 +68,4 @@ private:
     bool manager_ = false;   // "Employee Time Manager", asked when the window opened
     int userEntry_ = -1;     // the logged-in user's entry in the employee list
     Printout lastFill_;
-    bool placed_ = false;
 };

@@ -1,7 +1,6 @@
 #include "staff/frmEmployeeTimeReport.h"
 
 #include "core/FormHelpers.h"
-#include "core/Forms.h"
 #include "data/EmployeeTime.h"
 #include "platform/Services.h"
 #include "reports/modReports.h"
@@ -58,15 +57,6 @@ frmEmployeeTimeReport::frmEmployeeTimeReport(QWidget* parent) : QWidget(parent)
     const QDate today = ferrow::clock().today();
     dtStart->setDate(today);
     dtEnd->setDate(today);
-}
-
-void frmEmployeeTimeReport::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (!placed_) {
-        placed_ = true;
-        forms::placeAt(this, QPoint(0, 0));
-    }
 }
 
 void frmEmployeeTimeReport::SetEmployee(const QString& employeeDisplayName)

@@ -29,9 +29,6 @@ public:
     };
     ReportChoice choice() const;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private slots:
     void btnPrint_Click();
     void btnExit_Click();
@@ -43,5 +40,4 @@ private:
     QCheckBox* chkDetails = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnExit = nullptr;
-    bool placed_ = false;
 };

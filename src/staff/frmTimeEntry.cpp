@@ -1,7 +1,6 @@
 #include "staff/frmTimeEntry.h"
 
 #include "core/FormHelpers.h"
-#include "core/Forms.h"
 #include "core/modMain.h"
 #include "data/EmployeeTime.h"
 #include "platform/FlexGrid.h"
@@ -76,15 +75,6 @@ void frmTimeEntry::buildUi()
     connect(btnNew, &QPushButton::clicked, this, &frmTimeEntry::btnNew_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmTimeEntry::btnExit_Click);
     resize(ui::twips(6000), ui::twips(5400));
-}
-
-void frmTimeEntry::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (!placed_) {
-        placed_ = true;
-        forms::placeAt(this, QPoint(0, 0));
-    }
 }
 
 void frmTimeEntry::Form_Load()

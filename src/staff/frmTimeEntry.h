@@ -23,9 +23,6 @@ public:
     // Shows the stored entry; 0 does nothing, an ID without a row leaves the editor blank.
     void LoadTime(qint64 id) override;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private slots:
     void btnSave_Click();
     void btnDelete_Click();
@@ -56,5 +53,4 @@ private:
 
     int loadedVersion_ = -1;   // the version of the entry shown, for the next save
     int addedEmployee_ = -1;   // index of an employee added for the entry shown (no longer active)
-    bool placed_ = false;
 };
