@@ -62,30 +62,32 @@ Firm generate(db::Database& d, int people)
             contracts << db::insertRecord(d, "ServiceContract", {{"CustomerID", client}, {"Status", QString("Active")}});
     }
     QList<QVariantList> entries, contacts;
-    const QDateTime entered(QDate(kYear - 1, 1, 1), QTime(8, 0));
     int n = 0;
     for (QDate day(kYear - 1, 1, 1); day.year() <= kYear; day = day.addDays(1)) {
         if (day.dayOfWeek() > 5)
             continue;
+        // Recorded that evening and saved once more later, as the editors write them.
+        const QDateTime entered(day, QTime(17, 0));
         for (int p = 0; p < firm.people.size(); ++p, ++n) {
             const bool off = n % 23 == 0;
             entries << QVariantList{firm.people[p], day, off ? 8.0 : 7.5, off ? vacation : work,
                                     off ? QString("Vacation day")
                                         : QString("Driver qualification files and hours-of-service audit, day's work"),
-                                    QString("tb"), entered};
+                                    QString("tb"), entered, QString("tb"), entered.addSecs(n)};
             for (int k = 0; k < 3; ++k) {
                 const QDateTime start(day, QTime(8 + 3 * k, (n * 7 + k * 13) % 60));
                 contacts << QVariantList{firm.people[p], contracts[(n * 3 + k) % contracts.size()], start,
                                          start.addSecs(60 * (30 + (n + k) % 91)), 0.25 * ((n + k) % 5),
-                                         QString("Onsite visit: logs and files"), QString("tb"), entered};
+                                         QString("Onsite visit: logs and files"), QString("tb"), entered,
+                                         QString("tb"), entered.addSecs(n * 3 + k)};
             }
         }
     }
-    d.execBatch("INSERT INTO EmployeeTime (EmployeeID, TranDate, Hours, TypeID, Description, EnteredBy, EnteredDate) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+    d.execBatch("INSERT INTO EmployeeTime (EmployeeID, TranDate, Hours, TypeID, Description, EnteredBy, EnteredDate, "
+                "EditedBy, EditedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 entries);
     d.execBatch("INSERT INTO CustomerContact (EmployeeID, ContractID, StartTime, EndTime, TravelTime, "
-                "ShortDescription, EnteredBy, EnteredDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                "ShortDescription, EnteredBy, EnteredDate, EditedBy, EditedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 contacts);
     tx.commit();
     return firm;

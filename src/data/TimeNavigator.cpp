@@ -2,10 +2,9 @@
 
 #include "db/Values.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <cmath>
 
 namespace data {
 
@@ -24,44 +23,26 @@ QString audit(const QVariant& by, const QVariant& when)
     return s;
 }
 
-// Hours as the grid keeps them, to nine decimals with the trailing zeros dropped ("7.5",
-// "0.516666667"); the column's format shows them to the hundredth. Written by hand: Qt's general
-// conversion of a double costs a microsecond, and a year's list holds a hundred thousand.
-QString hoursText(double v)
-{
-    if (!(std::fabs(v) < 1e9))
-        return QString::number(v, 'g', 15);
-    qint64 scaled = std::llround(std::fabs(v) * 1e9);
-    char16_t buf[32];
-    char16_t* end = buf + 32;
-    char16_t* p = end;
-    int decimals = 9;
-    while (decimals > 0 && scaled % 10 == 0) {
-        scaled /= 10;
-        --decimals;
+// Hours and travel as the grid keeps them, empty when missing, added to their sum. A list
+// repeats few values (7.5 hours, a contact's whole minutes), so each is written once and the
+// rows share its text.
+class HoursCells {
+public:
+    QString cell(const QVariant& v, double& sum)
+    {
+        if (v.isNull() || !v.isValid())
+            return QString("");
+        const double d = db::toDouble(v);
+        sum += d;
+        auto it = written_.constFind(d);
+        if (it == written_.constEnd())
+            it = written_.insert(d, QString::number(d, 'g', 15));
+        return *it;
     }
-    for (int i = 0; i < decimals; ++i, scaled /= 10)
-        *--p = char16_t(u'0' + scaled % 10);
-    if (decimals > 0)
-        *--p = u'.';
-    do {
-        *--p = char16_t(u'0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled > 0);
-    if (v < 0 && !(p[0] == u'0' && p + 1 == end))
-        *--p = u'-';
-    return QString(reinterpret_cast<const QChar*>(p), end - p);
-}
 
-// A number as stored, empty when missing; the grid's column format shows it.
-QString number(const QVariant& v, double& sum)
-{
-    if (v.isNull() || !v.isValid())
-        return QString("");
-    const double d = db::toDouble(v);
-    sum += d;
-    return hoursText(d);
-}
+private:
+    QHash<double, QString> written_;
+};
 
 } // namespace
 
@@ -93,12 +74,14 @@ TimeGrid readTimeGrid(const db::Sql& query, db::Database& database)
                   editedDate, travel})
         if (i < 0)
             throw db::DbError(QStringLiteral("The time list's query lacks one of its columns."));
+    HoursCells hoursCells;
     while (q.next()) {
         QStringList cells;
         cells.reserve(TimeColCount);
-        cells << db::toText(q.value(type)) << db::toText(q.value(id)) << db::formatDbDate(q.value(date))
-              << db::toText(q.value(employee)) << number(q.value(hours), grid.hours)
-              << number(q.value(travel), grid.travel) << db::toText(q.value(typeContract))
+        // The date stays as the query gives it (ISO text); the grid's date column shows it.
+        cells << db::toText(q.value(type)) << db::toText(q.value(id)) << db::toText(q.value(date))
+              << db::toText(q.value(employee)) << hoursCells.cell(q.value(hours), grid.hours)
+              << hoursCells.cell(q.value(travel), grid.travel) << db::toText(q.value(typeContract))
               << db::toText(q.value(description)) << audit(q.value(enteredBy), q.value(enteredDate))
               << audit(q.value(editedBy), q.value(editedDate));
         grid.rows << cells;

@@ -29,7 +29,8 @@ enum TimeGridColumn {
 };
 
 struct TimeGrid {
-    QList<QStringList> rows;   // TimeColCount cells each: raw numbers, dates as the program shows them
+    QList<QStringList> rows;   // TimeColCount cells each: raw numbers and dates (ISO text), the
+                               // entered and edited texts as the program shows them
     double hours = 0;          // a missing value counts 0
     double travel = 0;
 };

@@ -194,7 +194,7 @@ TEST_F(EmployeeTime, RowsShowHoursTravelNamesAndAudit)
     ASSERT_EQ(g.rows.size(), 8);
     const QStringList c1 = g.rows[0];
     EXPECT_EQ(c1[data::TimeColTranType], "Contract");
-    EXPECT_EQ(c1[data::TimeColDate], "12/1/2010");
+    EXPECT_EQ(c1[data::TimeColDate], "2010-12-01 00:00:00");   // the grid shows it through its format
     EXPECT_EQ(c1[data::TimeColEmployee], "Avery, Ann");
     EXPECT_EQ(c1[data::TimeColHours], "1.5");   // 90 minutes
     EXPECT_EQ(c1[data::TimeColTravel], "0.5");
@@ -215,7 +215,7 @@ TEST_F(EmployeeTime, RowsShowHoursTravelNamesAndAudit)
     EXPECT_NEAR(db::toDouble(stranger[data::TimeColHours]), 1 / 60.0, 1e-9);   // 8:00:50 to 8:01:10
     const QStringList c2 = g.rows[4];
     EXPECT_EQ(c2[data::TimeColTypeContract], "");   // the contract has no client
-    EXPECT_EQ(c2[data::TimeColDate], "12/2/2010 10:00:00 AM");
+    EXPECT_EQ(c2[data::TimeColDate], "2010-12-02 10:00:00");
     // 23:59:59 to 00:30:10 passes 31 minute marks.
     EXPECT_EQ(g.rows[6][data::TimeColHours], "-0.5");
     EXPECT_NEAR(db::toDouble(g.rows[7][data::TimeColHours]), 31 / 60.0, 1e-9);
