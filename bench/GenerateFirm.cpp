@@ -308,4 +308,22 @@ Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
     return firm;
 }
 
+bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            connection = args[++i];
+        } else if (args[i] == "--small") {
+            size.clients = 50;
+            size.contracts = 200;
+            size.bigContractVehicles = size.bigContractDrivers = 2000;
+            size.bigContractIssues = 500;
+        } else {
+            std::fprintf(stderr, "usage: %s [--db CONNECTION] [--small]\n", program);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace bench

@@ -5,6 +5,7 @@
 //   bench_time                       a generated SQLite database in a temporary folder
 //   bench_time --db "Driver=...;..." that database (the time rows are added when it has none)
 //   bench_time --small               10 people, for a quick look
+#include "GenerateFirm.h"
 #include "Harness.h"
 
 #include "core/modMain.h"
@@ -101,18 +102,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString connection;
-    int people = 50;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) {
-            connection = args[++i];
-        } else if (args[i] == "--small") {
-            people = 10;
-        } else {
-            std::fprintf(stderr, "usage: bench_time [--db CONNECTION] [--small]\n");
-            return 2;
-        }
-    }
+    bench::FirmSize size;
+    if (!bench::readArguments(app.arguments(), "bench_time", connection, size))
+        return 2;
+    // The firm's own size is not used: --small means 10 people instead of 50.
+    const int people = size.clients < bench::FirmSize{}.clients ? 10 : 50;
     QTemporaryDir tmp;
     db::Database database;
     db::ConnectionSpec target;

@@ -20,7 +20,6 @@ DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
     setMinimumDate(kNullDate);
     setSpecialValueText(" ");
     setToolTip(tr("Delete empties the date"));
-    calendarWidget()->installEventFilter(this);
     setNull();
 }
 
@@ -64,8 +63,23 @@ void DateBox::leaveNull()
     setSelectedSection(currentSection());
 }
 
+void DateBox::watchCalendar()
+{
+    if (calendarWatched_ || !calendarPopup())
+        return;
+    calendarWatched_ = true;
+    calendarWidget()->installEventFilter(this);
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e)
+{
+    watchCalendar();
+    QDateEdit::mousePressEvent(e);
+}
+
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
+    watchCalendar();
     if (e->key() == Qt::Key_Delete && nullable_) {
         setNull();
         e->accept();

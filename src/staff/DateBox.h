@@ -24,12 +24,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void stepBy(int steps) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void leaveNull();
+    // The drop-down calendar is made when it is first opened: a form with many date boxes
+    // would otherwise build a calendar for each as it opens.
+    void watchCalendar();
     bool nullable_ = true;
+    bool calendarWatched_ = false;
 };
 
 } // namespace staff

@@ -40,7 +40,7 @@ enum { TabNotes = 0, TabResponsibilities = 1, TabSpecialSkills = 2, TabVacation 
 double parseAmount(const QString& text, bool* ok)
 {
     double v = 0;
-    *ok = ferrow::readNumber(text, &v);
+    *ok = ferrow::readAmount(text, &v);
     return v;
 }
 
@@ -64,6 +64,8 @@ void frmEmployeeEntry::buildUi()
     top->addWidget(new QLabel("Employee"));
     cmbName = ui::dropDown("cmbName");
     cmbName->setMinimumWidth(ui::twips(4000));
+    cmbName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbName->setMinimumContentsLength(20);
     top->addWidget(cmbName, 1);
     btnDocs = ui::button("btnDocs", "Docs");
     btnNew = ui::button("btnNew", "New");
@@ -155,6 +157,9 @@ void frmEmployeeEntry::buildUi()
     chkTerminated = ui::checkBox("chkTerminated", "Terminated");
     dtTerminationDate = ui::named(new staff::DateBox, "dtTerminationDate");
     dtTerminationDate->setNullable(false);
+    // The date is kept only for a terminated employee, so it is open only while ticked.
+    dtTerminationDate->setEnabled(false);
+    connect(chkTerminated, &QCheckBox::toggled, dtTerminationDate, &QWidget::setEnabled);
     cmbPayType = ui::dropDown("cmbPayType");
     txtPayRate = ui::formatted("txtPayRate", "$#,##0.00;($#,##0.00)");
     ui::addRow(pg, 0, 0, "Job Title", txtJobTitle);
