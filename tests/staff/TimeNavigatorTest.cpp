@@ -5,6 +5,7 @@
 #include "core/Interfaces.h"
 #include "data/TimeNavigator.h"
 #include "platform/FlexGrid.h"
+#include "reports/Viewer.h"
 #include "staff/frmEmployeeTimeNavigator.h"
 #include "support/Widgets.h"
 
@@ -194,10 +195,6 @@ TEST_F(TimeNavigator, PrintHandsOverTheLastFillWithItsCaptions)
     EXPECT_EQ(p.employee, "");
     EXPECT_EQ(p.timeType, "Work");
     EXPECT_EQ(p.contract, "");
-    QStringList printed;
-    for (const QStringList& r : data::readTimeGrid(p.query, tdb.db()).rows)
-        printed << r[data::TimeColDescription];
-    EXPECT_EQ(printed, shown);
 
     // Printing asks its own right.
     logInAs(ann);
@@ -209,8 +206,16 @@ TEST_F(TimeNavigator, PrintHandsOverTheLastFillWithItsCaptions)
     grant(ann, {"Report - Employee Time"});
     msgs.clear();
     click(form.get(), "btnPrint");
-    for (const ferrow::MessageRequest& m : msgs.shown())
-        EXPECT_NE(m.title, "Invalid Permission");
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    auto* viewer = dynamic_cast<Viewer*>(forms::findByClass("Viewer"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->report(), nullptr);
+    EXPECT_EQ(viewer->report()->layoutName(), "crptEmployeeTimeNavigatorReport");
+    const ferrow::report::ReportData& paper = viewer->report()->data();
+    QStringList onPaper;
+    for (const auto& row : paper.rows)
+        onPaper << row[paper.indexOf("Description")].toString();
+    EXPECT_EQ(onPaper, shown);   // the rows of the last fill, not of the filters changed since
 }
 
 TEST_F(TimeNavigator, DoubleClickOpensTheEntryOrAsksForTheContact)

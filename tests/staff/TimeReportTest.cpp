@@ -3,6 +3,7 @@
 #include "TimeFixture.h"
 
 #include "staff/frmEmployeeEntry.h"
+#include "reports/Viewer.h"
 #include "staff/frmEmployeeTimeReport.h"
 #include "support/Widgets.h"
 
@@ -55,6 +56,20 @@ TEST_F(TimeReport, AllEmployeesOrOne)
     EXPECT_EQ(c.employeeName, "Cole, Cy");
     EXPECT_EQ(c.startDate, QDate(2010, 11, 1));
     EXPECT_TRUE(c.showDetails);
+
+    // "Print" previews the report of that choice.
+    entry(cy, QDate(2010, 11, 5), 3, work, "Cy's day");
+    entry(ann, QDate(2010, 11, 5), 4, work, "Ann's day");
+    click(form.get(), "btnPrint");
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    auto* viewer = dynamic_cast<Viewer*>(forms::findByClass("Viewer"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->report(), nullptr);
+    EXPECT_EQ(viewer->report()->layoutName(), "crptEmployeeTimeReport");
+    EXPECT_EQ(viewer->report()->data().rows.size(), 1);
+    form->findChild<QComboBox*>("cmbEmployee")->setCurrentIndex(0);   // every employee
+    click(form.get(), "btnPrint");
+    EXPECT_EQ(viewer->report()->data().rows.size(), 2);
 }
 
 TEST_F(TimeReport, TheEmployeeEditorOpensItOnTheEmployeeShown)
