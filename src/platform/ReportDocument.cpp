@@ -120,13 +120,13 @@ const QString kFamily = QStringLiteral("DejaVu Sans");
 
 std::array<FontInfo, fCount> makeFonts()
 {
-    struct Spec {
+    struct Style {
         double points;
         bool bold;
         bool italic;
         QRgb color;
     };
-    const Spec specs[fCount] = {
+    const Style styles[fCount] = {
         {8.5, false, false, kInk},   // body
         {8.5, true, false, kInk},    // bold
         {8.5, false, false, kMuted}, // muted
@@ -141,9 +141,9 @@ std::array<FontInfo, fCount> makeFonts()
     std::array<FontInfo, fCount> fonts;
     for (int i = 0; i < fCount; ++i) {
         QFont f(kFamily);
-        f.setPixelSize(int(std::lround(pt(specs[i].points))));
-        f.setBold(specs[i].bold);
-        f.setItalic(specs[i].italic);
+        f.setPixelSize(int(std::lround(pt(styles[i].points))));
+        f.setBold(styles[i].bold);
+        f.setItalic(styles[i].italic);
         f.setHintingPreference(QFont::PreferNoHinting);
         // No shaping: no ligatures in the PDF's text (so it reads and copies as typed), and
         // laying out tens of thousands of lines stays fast.
@@ -151,7 +151,7 @@ std::array<FontInfo, fCount> makeFonts()
         const QFontMetricsF fm(f);
         fonts[i].font = f;
         fonts[i].metrics = fm;
-        fonts[i].color = specs[i].color;
+        fonts[i].color = styles[i].color;
         fonts[i].ascent = fm.ascent();
         fonts[i].lineHeight = fm.height() * 1.12;
     }
