@@ -96,20 +96,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString connection;
     bench::FirmSize size;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) {
-            connection = args[++i];
-        } else if (args[i] == "--small") {
-            size.clients = 50;
-            size.contracts = 200;
-            size.bigContractVehicles = size.bigContractDrivers = 2000;
-            size.bigContractIssues = 500;
-        } else {
-            std::fprintf(stderr, "usage: bench_billing [--db CONNECTION] [--small]\n");
-            return 2;
-        }
-    }
+    if (!bench::readArguments(app.arguments(), "bench_billing", connection, size))
+        return 2;
     QTemporaryDir tmp;
     db::Database database;
     db::ConnectionSpec target;

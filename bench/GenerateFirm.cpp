@@ -356,4 +356,28 @@ Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
     return firm;
 }
 
+bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size,
+                   RunOptions* options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            connection = args[++i];
+        } else if (options && args[i] == "--only" && i + 1 < args.size()) {
+            options->only = args[++i];
+        } else if (options && args[i] == "--runs" && i + 1 < args.size() && args[i + 1].toInt() >= 5) {
+            options->runs = args[++i].toInt();
+        } else if (args[i] == "--small") {
+            size.clients = 50;
+            size.contracts = 200;
+            size.bigContractVehicles = size.bigContractDrivers = 2000;
+            size.bigContractIssues = 500;
+        } else {
+            std::fprintf(stderr, "usage: %s [--db CONNECTION] [--small]%s\n", program,
+                         options ? " [--only TEXT] [--runs N]" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace bench

@@ -164,27 +164,11 @@ int main(int argc, char** argv)
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
 
-    QString connection, only;
-    int runs = 9;
+    QString connection;
     bench::FirmSize size;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) {
-            connection = args[++i];
-        } else if (args[i] == "--only" && i + 1 < args.size()) {
-            only = args[++i];
-        } else if (args[i] == "--runs" && i + 1 < args.size() && args[i + 1].toInt() >= 5) {
-            runs = args[++i].toInt();
-        } else if (args[i] == "--small") {
-            size.clients = 50;
-            size.contracts = 200;
-            size.bigContractVehicles = size.bigContractDrivers = 2000;
-            size.bigContractIssues = 500;
-        } else {
-            std::fprintf(stderr, "usage: bench_workspace [--db CONNECTION] [--small] [--only TEXT] [--runs N]\n");
-            return 2;
-        }
-    }
+    bench::RunOptions options;
+    if (!bench::readArguments(app.arguments(), "bench_workspace", connection, size, &options))
+        return 2;
     QTemporaryDir tmp;
     db::Database database;
     db::ConnectionSpec target;
@@ -205,7 +189,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(native.error()));
         return 1;
     }
-    Bench b(database, native, only, runs);
+    Bench b(database, native, options.only, options.runs);
 
     // --- the contract workspace ---------------------------------------------------------------
     std::unique_ptr<frmContractEntry> form;

@@ -1,6 +1,7 @@
 #include "billing/frmBillingNavigator.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "db/Money.h"
@@ -22,22 +23,6 @@ const char* const kHeaders[frmBillingNavigator::ColCount] = {
     "Bill", "Type", "CustomerID", "Customer", "Contract ID", "Description", "Qty", "Price Each", "Price Ext.",
     "Bill Period", "Item ID", "QB Item Name"};
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("M/d/yyyy");
-    return d;
-}
-
 QString plain(double v) { return QString::number(v, 'g', 15); }
 
 } // namespace
@@ -49,16 +34,16 @@ frmBillingNavigator::frmBillingNavigator(QWidget* parent) : QWidget(parent)
 
     auto* Label1 = new QLabel("Bill Thru:", this);
     Label1->setObjectName("Label1");
-    dtAsOf = datePicker(this, "dtAsOf");
-    btnRefresh = button(this, "btnRefresh", "Refresh");
-    btnSelectAll = button(this, "btnSelectAll", "Select All");
-    btnSelectNone = button(this, "btnSelectNone", "Select None");
-    btnPrint = button(this, "btnPrint", "Print");
+    dtAsOf = ui::datePicker("dtAsOf", this);
+    btnRefresh = ui::button("btnRefresh", "Refresh", this);
+    btnSelectAll = ui::button("btnSelectAll", "Select All", this);
+    btnSelectNone = ui::button("btnSelectNone", "Select None", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
     auto* Label3 = new QLabel("Invoice Date", this);
     Label3->setObjectName("Label3");
-    dtInvoiceDate = datePicker(this, "dtInvoiceDate");
-    btnCreateInvoices = button(this, "btnCreateInvoices", "Create Invoices");
-    btnExit = button(this, "btnExit", "Exit");
+    dtInvoiceDate = ui::datePicker("dtInvoiceDate", this);
+    btnCreateInvoices = ui::button("btnCreateInvoices", "Create Invoices", this);
+    btnExit = ui::button("btnExit", "Exit", this);
 
     auto* top = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, dtAsOf, btnRefresh, btnSelectAll, btnSelectNone,

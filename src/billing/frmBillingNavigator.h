@@ -30,6 +30,9 @@ public:
     // The grid's rows as lines (cells as they stand, edits included); ticked rows only when asked.
     QList<data::billing::Line> gridLines(bool tickedOnly) const;
 
+    // The designed size (14655 x 9720 twips).
+    QSize sizeHint() const override { return {977, 648}; }
+
 private slots:
     void btnRefresh_Click();
     void btnSelectAll_Click();

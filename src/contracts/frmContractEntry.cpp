@@ -4,6 +4,7 @@
 
 #include "contracts/Picker.h"
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
@@ -72,7 +73,7 @@ bool parseAmount(const QString& text, double& value)
         return true;
     // A currency sign, digit grouping and brackets are accepted, so the box's formatted text
     // converts back to its number.
-    return ferrow::readNumber(text, &value);
+    return ferrow::readAmount(text, &value);
 }
 
 } // namespace contract_entry
@@ -81,19 +82,12 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 
-QLineEdit* lineEdit(const char* name, int maxLength)
-{
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
+using ui::button;
+using ui::lineEdit;
 
 QComboBox* dropDown(const char* name)
 {
-    auto* c = new QComboBox;
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
+    auto* c = ui::dropDown(name);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(8);
     return c;
@@ -112,30 +106,14 @@ QLabel* dataLabel(const char* name)
     return l;
 }
 
-QPushButton* button(const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
 {
-    auto* c = new QCheckBox(caption);
-    c->setObjectName(QString::fromLatin1(name));
+    auto* c = ui::checkBox(name, caption);
     c->setChecked(checked);
     return c;
 }
 
-QDateEdit* datePicker(const char* name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("M/d/yyyy");
-    d->setDate(ferrow::clock().today());
-    return d;
-}
+using ui::datePicker;
 
 // Every combo box of the workspace searches as the user types.
 void searchable(QComboBox* c) { modMain::InstallTypeAhead(c); }

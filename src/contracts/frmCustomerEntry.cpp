@@ -2,6 +2,7 @@
 
 #include "contracts/Picker.h"
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
@@ -33,47 +34,9 @@ namespace {
 const char* const kPriceFormat = "$#,##0.00";
 enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice };
 
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QComboBox* dropDown(QWidget* parent, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
-    return c;
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
-{
-    auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"), or as a number
-// in the user's locale.
-bool isPrice(const QString& text, double& value)
-{
-    if (ferrow::readNumber(text, &value))
-        return std::isfinite(value);
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
+// A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"); "12,50" is no
+// price (a comma only groups thousands), nor is an amount of a billion or more.
+bool isPrice(const QString& text, double& value) { return ferrow::readAmount(text, &value); }
 
 QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 
@@ -100,9 +63,8 @@ void frmCustomerEntry::buildUi()
 
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(new QLabel("Select Customer", this));
-    cmbCustomer = dropDown(this, "cmbCustomer");
-    // The picker takes the row's width; sizing it to the widest of thousands of client names
-    // would measure every name each time the window opens.
+    cmbCustomer = ui::dropDown("cmbCustomer", this);
+    // A long client name must not widen the whole window.
     cmbCustomer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbCustomer->setMinimumContentsLength(30);
     pickerRow->addWidget(cmbCustomer, 1);
@@ -118,49 +80,48 @@ void frmCustomerEntry::buildUi()
     auto* infoLayout = new QHBoxLayout(info);
 
     auto* left = new QFormLayout;
-    txtID = lineEdit(info, "txtID", 20);
+    txtID = ui::lineEdit("txtID", 20, info);
     txtID->setEnabled(false);
     left->addRow("ID", txtID);
-    txtName = lineEdit(info, "txtName", 100);
+    txtName = ui::lineEdit("txtName", 100, info);
     left->addRow("Name", txtName);
-    txtAddress1 = lineEdit(info, "txtAddress1", 50);
+    txtAddress1 = ui::lineEdit("txtAddress1", 50, info);
     left->addRow("Address 1", txtAddress1);
-    txtAddress2 = lineEdit(info, "txtAddress2", 50);
+    txtAddress2 = ui::lineEdit("txtAddress2", 50, info);
     left->addRow("Address 2", txtAddress2);
-    txtCity = lineEdit(info, "txtCity", 50);
+    txtCity = ui::lineEdit("txtCity", 50, info);
     left->addRow("City", txtCity);
-    cmbState = dropDown(info, "cmbState");
-    txtZip = lineEdit(info, "txtZip", 50);
+    cmbState = ui::dropDown("cmbState", info);
+    txtZip = ui::lineEdit("txtZip", 50, info);
     auto* stateZip = new QHBoxLayout;
     stateZip->addWidget(cmbState, 1);
     stateZip->addWidget(txtZip, 1);
     left->addRow("State/Zip", stateZip);
-    txtPhone1 = lineEdit(info, "txtPhone1", 50);
+    txtPhone1 = ui::lineEdit("txtPhone1", 50, info);
     left->addRow("Phone 1", txtPhone1);
-    txtPhone2 = lineEdit(info, "txtPhone2", 50);
+    txtPhone2 = ui::lineEdit("txtPhone2", 50, info);
     left->addRow("Phone 2", txtPhone2);
-    txtFax = lineEdit(info, "txtFax", 50);
+    txtFax = ui::lineEdit("txtFax", 50, info);
     left->addRow("Fax", txtFax);
-    txtEmail = lineEdit(info, "txtEmail", 50);
+    txtEmail = ui::lineEdit("txtEmail", 50, info);
     left->addRow("Email", txtEmail);
-    txtWebsite = lineEdit(info, "txtWebsite", 100);
+    txtWebsite = ui::lineEdit("txtWebsite", 100, info);
     left->addRow("Website", txtWebsite);
-    txtDOT = lineEdit(info, "txtDOT", 100);
+    txtDOT = ui::lineEdit("txtDOT", 100, info);
     left->addRow("DOT Number", txtDOT);
-    cmbType = dropDown(info, "cmbType");
+    cmbType = ui::dropDown("cmbType", info);
     left->addRow("Type", cmbType);
     auto* flags = new QGridLayout;
-    chkIfta = checkBox(info, "chkIfta", "IFTA Applicable");
-    chkPassenger = checkBox(info, "chkPassenger", "Passenger Carrier");
-    chkHasmat = checkBox(info, "chkHasmat", "HAZMAT");
-    chkInactive = checkBox(info, "chkInactive", "Inactive");
+    chkIfta = ui::checkBox("chkIfta", "IFTA Applicable", info);
+    chkPassenger = ui::checkBox("chkPassenger", "Passenger Carrier", info);
+    chkHasmat = ui::checkBox("chkHasmat", "HAZMAT", info);
+    chkInactive = ui::checkBox("chkInactive", "Inactive", info);
     flags->addWidget(chkIfta, 0, 0);
     flags->addWidget(chkPassenger, 0, 1);
     flags->addWidget(chkHasmat, 1, 0);
     flags->addWidget(chkInactive, 1, 1);
     left->addRow(QString(), flags);
-    txtNotes = new QPlainTextEdit(info);
-    txtNotes->setObjectName("txtNotes");
+    txtNotes = ui::memo("txtNotes", info);
     left->addRow("Notes", txtNotes);
     infoLayout->addLayout(left, 1);
 
@@ -192,10 +153,10 @@ void frmCustomerEntry::buildUi()
     SSTab1->addTab(pricing, "Pricing");
 
     auto* buttons = new QHBoxLayout;
-    btnDocuments = button(this, "btnDocuments", "Docs");
-    btnNew = button(this, "btnNew", "New");
-    btnSave = button(this, "btnSave", "Save");
-    btnExit = button(this, "btnExit", "Exit");
+    btnDocuments = ui::button("btnDocuments", "Docs", this);
+    btnNew = ui::button("btnNew", "New", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
     buttons->addStretch(1);
     for (QPushButton* b : {btnDocuments, btnNew, btnSave, btnExit})
         buttons->addWidget(b);
@@ -335,6 +296,13 @@ void frmCustomerEntry::FillPricingGrid()
     vsfgPrice->setColFormat(colClientPrice, kPriceFormat);
     vsfgPrice->setColEditable(colClientPrice, true);
     vsfgPrice->autoSize(0, 4);
+    // The one column the user types in must be in sight: long descriptions give way.
+    constexpr int kWidestDescription = 3600;   // twips
+    if (vsfgPrice->colWidth(colDescription) > kWidestDescription)
+        vsfgPrice->setColWidth(colDescription, kWidestDescription);
+    constexpr int kWidestName = 2400;
+    if (vsfgPrice->colWidth(colName) > kWidestName)
+        vsfgPrice->setColWidth(colName, kWidestName);
 }
 
 void frmCustomerEntry::vsfgPrice_BeforeEdit(int row, int col, bool& cancel)

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -28,10 +29,34 @@ QLineEdit* lineEdit(const char* name, int maxLength, QWidget* parent)
     return e;
 }
 
+namespace {
+
+// Tab moves on from a memo box as from every other box; Ctrl+Tab types a tab character.
+class CtrlTabTypesTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 QPlainTextEdit* memo(const char* name, QWidget* parent)
 {
     auto* e = named(new QPlainTextEdit(parent), name);
     e->setTabChangesFocus(true);
+    e->installEventFilter(new CtrlTabTypesTab(e));
     return e;
 }
 

@@ -103,7 +103,8 @@ double LeadingNumber(const QString& text)
                 break;
             v = v * base + digit;
         }
-        return v;
+        // As for decimals: a number too long to hold is no number.
+        return std::isfinite(v) ? v : 0.0;
     }
     int i = 0;
     const int n = s.size();
@@ -141,16 +142,6 @@ double LeadingNumber(const QString& text)
 }
 
 // --- lookup pairs ----------------------------------------------------------------------------
-
-void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params)
-{
-    FillLookup(combo, data::readLookup(db::current(), db::Sql(sql, params)));
-}
-
-void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params)
-{
-    FillLookup(list, data::readLookup(db::current(), db::Sql(sql, params)));
-}
 
 namespace {
 

@@ -89,6 +89,16 @@ void frmLogin::btnLogin_Click()
 
     const QString name = txtUsername->text().trimmed();
     const QString password = txtPassword->text().trimmed();
+    // Repeated failures for one name make the next attempt wait, wherever it is made.
+    if (const int wait = data::loginWaitSeconds(name, ferrow::clock().now()); wait > 0) {
+        ferrow::msgBox(QStringLiteral("There were too many failed attempts to log in as this user. Try again in %1 "
+                                      "second(s).")
+                           .arg(wait),
+                       ferrow::vbOKOnly, "Invalid Username/Password", ferrow::vbExclamation);
+        txtPassword->clear();
+        txtPassword->setFocus();
+        return;
+    }
     std::optional<data::LoginUser> user;
     {
         ferrow::WaitCursor wait;
@@ -107,7 +117,7 @@ void frmLogin::btnLogin_Click()
             mdi->UnlockForUser(modMain::UserName);
         forms::unload<frmLogin>();
     }
-    modMain::RecordEmployeeLogin();
+    modMain::RecordEmployeeLogin(name);
 }
 
 void frmLogin::btnCancel_Click() { modMain::ExitApplication(); }

@@ -77,7 +77,10 @@ qint32 storedInt32(const std::optional<double>& v)
     return static_cast<qint32>(std::nearbyint(d));
 }
 
-void recordLoginEvent(data::LoginEvent event) { data::recordLoginEvent(UserID, ferrow::clock().now(), event); }
+void recordLoginEvent(data::LoginEvent event, const QString& userName)
+{
+    data::recordLoginEvent(UserID, ferrow::clock().now(), event, userName);
+}
 
 } // namespace
 
@@ -127,7 +130,8 @@ bool OpenConnection()
     }
     // An SQLite file that is not there would be created empty; say so instead.
     if (target.driver == db::DriverKind::SQLite && !QFileInfo(target.database).isFile()) {
-        reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist.")
+        reportStartupError(QStringLiteral("The SQLite database \"%1\" named in \"%2\" does not exist. Create it "
+                                          "with \"ferrow-admin init --config %2\", or correct the path.")
                                .arg(target.database, configPath()));
         return false;
     }
@@ -312,7 +316,6 @@ bool HasPermissionNamed(const QString& permissionName)
     return data::hasPermission(UserID, UserType, permissionName);
 }
 
-bool HasPermission(const QString& permissionName) { return HasPermissionNamed(permissionName); }
 
 void ShowNoViewPermission()
 {
@@ -320,9 +323,12 @@ void ShowNoViewPermission()
                    ferrow::vbExclamation);
 }
 
-void RecordEmployeeLogin() { recordLoginEvent(data::LoginEvent::Login); }
+void RecordEmployeeLogin(const QString& typedName)
+{
+    recordLoginEvent(data::LoginEvent::Login, typedName.isEmpty() ? UserName : typedName);
+}
 
-void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff); }
+void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff, UserName); }
 
 void ExitApplication()
 {

@@ -73,13 +73,13 @@ void SetUser(qint64 id, const QString& userName, const QString& userType);
 // The same for a name read from the database at run time (the employee editor's lists).
 bool HasPermissionNamed(const QString& permissionName);
 // The same, for callers not yet using the perm:: constants.
-bool HasPermission(const QString& permissionName);
 inline bool HasPermission(perm::Name permission) { return HasPermissionNamed(permission.str()); }
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
 
 // The login log that stands in for the EmployeeLogin / EmployeeLogoff procedures.
-void RecordEmployeeLogin();
+// typedName: the user name as typed at the login window (the logged-in user's otherwise).
+void RecordEmployeeLogin(const QString& typedName = QString());
 void RecordEmployeeLogoff();
 
 // --- shared procedures ---------------------------------------------------------------------
@@ -112,12 +112,8 @@ void ComboTypeAhead(QComboBox* combo, const QString& keyText);
 // Forgets the current search (tests).
 void ResetTypeAhead();
 
-// Lookup pairs: a combo (or list) whose items carry the ID as item data.
-// Fills from a query whose first column is the ID and second the shown text (kept until no
-// window passes SQL text any more).
-void FillLookup(QComboBox* combo, const QString& sql, const QVariantList& params = {});
-void FillLookup(QListWidget* list, const QString& sql, const QVariantList& params = {});
-// Fills from a list the data layer read.
+// Lookup pairs: a combo (or list) whose items carry the ID as item data, filled from a list
+// the data layer read.
 void FillLookup(QComboBox* combo, const data::LookupList& items);
 void FillLookup(QListWidget* list, const data::LookupList& items);
 // Selects the item whose ID equals id (no selection when absent); returns whether found.

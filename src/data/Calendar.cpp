@@ -60,7 +60,11 @@ db::Sql itemsQuery(const db::Dialect& d, qint64 userID, const QDate& start, cons
                 " LEFT JOIN CustomerContactType ct ON c.ContactTypeID = ct.ID"
                 " JOIN days ON days.DateField >= " + d.dateOf("c.StartTime") +
                 " AND days.DateField <= " + d.dateOf("c.EndTime") +
-                " WHERE 1 IN (SELECT ItemID FROM kinds)";
+                " WHERE 1 IN (SELECT ItemID FROM kinds)"
+                // Only the contacts that reach into the range meet the days at all.
+                " AND " + d.dateOf("c.StartTime") + " <= " + d.boundDate() +
+                " AND " + d.dateOf("c.EndTime") + " >= " + d.boundDate();
+    p << end << start;
     for (const ContractSection& s : kSections) {
         const QString date = d.dateOf("r." + QString::fromLatin1(s.dateColumn));
         sections << QStringLiteral("SELECT uc.CustomerName, uc.ContractID, r.ID, %1, '%2', %3"
@@ -85,12 +89,15 @@ db::Sql itemsQuery(const db::Dialect& d, qint64 userID, const QDate& start, cons
                     d.boundDate() + " AND bd.D <= " + d.boundDate();
     sections << "SELECT '', 0, ev.ID, days.DateField, 'Event', ev.Description FROM CalendarEvents ev"
                 " JOIN days ON days.DateField >= " + d.dateOf("ev.EventDateStart") +
-                " AND days.DateField <= " + d.dateOf("ev.EventDateEnd");
+                " AND days.DateField <= " + d.dateOf("ev.EventDateEnd") +
+                " WHERE " + d.dateOf("ev.EventDateStart") + " <= " + d.boundDate() +
+                " AND " + d.dateOf("ev.EventDateEnd") + " >= " + d.boundDate();
     for (const ContractSection& s : kSections) {
         Q_UNUSED(s);
         p << start << end;
     }
     p << start << end;
+    p << end << start;
 
     text += " SELECT * FROM (" + sections.join(" UNION ") + ") items ORDER BY ItemDate, " + d.ci("ItemDesc") + ", " +
             d.asc(d.ci("CustomerName")) + ", ContractID, ItemID";

@@ -7,10 +7,23 @@
 
 namespace data {
 
+namespace {
+
+// A hash no password matches, verified when the name is unknown so that an unknown name
+// takes as long as a known one.
+const QString& dummyHash()
+{
+    static const QString hash = db::hashPassword(QStringLiteral("no employee has this password \x01"));
+    return hash;
+}
+
+} // namespace
+
 std::optional<LoginUser> checkLogin(const QString& userName, const QString& password, db::Database& database)
 {
     std::optional<LoginUser> user;
     bool rehash = false;
+    bool anyRow = false;
     {
         QSqlQuery q = database.query("SELECT Employee.ID, EmployeeType.Name AS UserType, Employee.Username, "
                                      "Employee.Password FROM Employee LEFT JOIN EmployeeType "
@@ -19,6 +32,7 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
                                          " = ? AND Employee.Inactive <> 1 ORDER BY Employee.ID",
                                      {userName});
         while (q.next()) {
+            anyRow = true;
             bool needsRehash = false;
             if (db::verifyPassword(db::toText(q.value("Password")), password, &needsRehash)) {
                 user = LoginUser{db::toId(q.value("ID")), db::toText(q.value("Username")),
@@ -28,6 +42,8 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
             }
         }
     }
+    if (!anyRow)
+        db::verifyPassword(dummyHash(), password);
     if (user && rehash) {
         // An older database kept the password in clear: keep only its hash from now on.
         database.exec("UPDATE Employee SET Password = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
@@ -36,10 +52,32 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
     return user;
 }
 
-void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, db::Database& database)
+void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, const QString& userName,
+                      db::Database& database)
 {
-    database.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event) VALUES (?, ?, ?)",
-                  {userId, when, QString(event == LoginEvent::Login ? "Login" : "Logoff")});
+    database.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event, UserName) VALUES (?, ?, ?, ?)",
+                  {userId, when, QString(event == LoginEvent::Login ? "Login" : "Logoff"),
+                   userName.isEmpty() ? QVariant() : QVariant(userName)});
+}
+
+int loginWaitSeconds(const QString& userName, const QDateTime& now, db::Database& database)
+{
+    const QString name = database.dialect().ci("UserName") + " = ?";
+    // Failures since the name's last successful login, within the last hour.
+    QSqlQuery q = database.query(
+        "SELECT COUNT(*), MAX(EventTime) FROM EmployeeLoginLog WHERE Event = 'Login' AND UserID = 0 AND " + name +
+            " AND EventTime > ? AND EventTime > COALESCE((SELECT MAX(EventTime) FROM EmployeeLoginLog"
+            " WHERE Event = 'Login' AND UserID <> 0 AND " + name + "), ?)",
+        {userName, now.addSecs(-3600), userName, now.addSecs(-3600)});
+    if (!q.next())
+        return 0;
+    const int failures = q.value(0).toInt();
+    if (failures < 3)
+        return 0;
+    const int wait = failures - 3 >= 8 ? 300 : qMin(300, 2 << (failures - 3));
+    const QDateTime last = db::toDateTime(q.value(1));
+    const qint64 waited = last.isValid() ? last.secsTo(now) : wait;
+    return waited >= wait ? 0 : int(wait - waited);
 }
 
 } // namespace data

@@ -16,14 +16,21 @@ struct LoginUser {
 };
 
 // The active employee with that user name (case ignored) whose password matches. An older
-// clear-text password that matches is replaced by its hash on the way.
+// clear-text password that matches is replaced by its hash on the way. A name that no
+// employee has costs the same work as a wrong password, so the time taken tells nothing.
 std::optional<LoginUser> checkLogin(const QString& userName, const QString& password,
                                     db::Database& database = db::current());
 
 enum class LoginEvent { Login, Logoff };
 
-// One row of the login log; userId 0 for a failed attempt.
-void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event,
+// One row of the login log; userId 0 for a failed attempt; userName as typed at a login.
+void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, const QString& userName = QString(),
                       db::Database& database = db::current());
+
+// After repeated failed attempts for one user name (since its last successful login, within
+// the last hour) further attempts must wait: nothing for the first three, then 2, 4, 8 …
+// seconds after the last failure, at most five minutes. Returns how many seconds are left to
+// wait at `now` (0: the attempt may go ahead).
+int loginWaitSeconds(const QString& userName, const QDateTime& now, db::Database& database = db::current());
 
 } // namespace data

@@ -107,9 +107,11 @@ QList<Table> build()
 
     // Stands in for the EmployeeLogin / EmployeeLogoff procedures: one row per login attempt
     // (UserID 0 when it failed) and per log-off.
+    // UserName: the name typed at a login attempt, so repeated failures for one name slow
+    // down further attempts on every workstation and across restarts.
     t << Table{"EmployeeLoginLog",
-               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10)},
-               {index("EmployeeLoginLog", {"UserID"})}};
+               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10), text("UserName", 50)},
+               {index("EmployeeLoginLog", {"UserID"}), index("EmployeeLoginLog", {"UserName"})}};
 
     // --- Clients and service contracts ----------------------------------------------------
     {
@@ -241,12 +243,15 @@ QList<Table> build()
                 text("BillPeriod", 50), text("ItemID", 50), text("QBItemName", 100)},
                {index("InvoiceItems", {"InvoiceID"}), index("InvoiceItems", {"ContractID", "BillPeriod"}),
                 index("InvoiceItems", {"ItemType", "ItemID"})}};
-    // The list the billing report prints; the report reads its columns in this order.
+    // The list the billing report prints; the report reads its columns in this order. Each
+    // user prints only the rows they wrote (UserID), so two users printing at once never see
+    // or delete each other's lines.
     t << Table{"tmpBillingReport",
                {id(), text("ItemType", 100), integer("CustomerID"), text("CustomerName", 250),
                 integer("ContractID"), text("Description", 0), number("Qty"), number("PriceEach"),
-                number("PriceExt"), text("BillPeriod", 50), integer("ItemID"), text("QBItemName", 100)},
-               {}};
+                number("PriceExt"), text("BillPeriod", 50), integer("ItemID"), text("QBItemName", 100),
+                integer("UserID")},
+               {index("tmpBillingReport", {"UserID"})}};
 
     // --- Employees and time -------------------------------------------------------------------
     {

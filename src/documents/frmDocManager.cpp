@@ -1,6 +1,7 @@
 #include "documents/frmDocManager.h"
 
 #include "core/Application.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "data/Documents.h"
@@ -32,19 +33,9 @@ enum TreeCol { colName = 0, colType, colDocID, colCategoryID, colMapID, colSize,
 const char* const kNotEnoughInformation =
     "You must select a Name, File, Enter a File Name, and select a category before saving.";
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QComboBox* dropDown(QWidget* parent, const char* name)
 {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
+    auto* c = ui::dropDown(name, parent);
     modMain::InstallTypeAhead(c);
     return c;
 }
@@ -133,12 +124,12 @@ void frmDocManager::buildUi()
     right->addLayout(fields);
 
     auto* buttons = new QHBoxLayout;
-    btnBrowse = button(Frame1, "btnBrowse", "Browse");
-    btnUpdateDocument = button(Frame1, "btnUpdateDocument", "Update");
-    btnRemoveDocument = button(Frame1, "btnRemoveDocument", "Remove");
-    btnPrintImage = button(Frame1, "btnPrintImage", "Print");
-    btnPrevPage = button(Frame1, "btnPrevPage", "<");
-    btnNextPage = button(Frame1, "btnNextPage", ">");
+    btnBrowse = ui::button("btnBrowse", "Browse", Frame1);
+    btnUpdateDocument = ui::button("btnUpdateDocument", "Update", Frame1);
+    btnRemoveDocument = ui::button("btnRemoveDocument", "Remove", Frame1);
+    btnPrintImage = ui::button("btnPrintImage", "Print", Frame1);
+    btnPrevPage = ui::button("btnPrevPage", "<", Frame1);
+    btnNextPage = ui::button("btnNextPage", ">", Frame1);
     for (QPushButton* b : {btnBrowse, btnUpdateDocument, btnRemoveDocument, btnPrintImage})
         buttons->addWidget(b);
     for (QPushButton* b : {btnPrevPage, btnNextPage}) {

@@ -1,26 +1,350 @@
-// Until the report engine is part of the build, every report says it is not available.
+// The report procedures. Each runs one query, hands the rows to its layout, fills the layout's
+// text objects and either previews the report in the one Viewer or prints one copy on the
+// default printer without a dialog. A run either produces the whole report or, when its query
+// or layout fails, tells the user what failed and leaves the preview as it was.
 #include "reports/modReports.h"
 
-#include "core/Interfaces.h"
+#include "core/modMain.h"
+#include "data/ContractReports.h"
+#include "data/Reports.h"
+#include "db/Values.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+#include "reports/Layouts.h"
+#include "reports/Viewer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using ferrow::report::Document;
+using ferrow::report::Format;
+using ferrow::report::ReportData;
+using ferrow::report::ReportError;
+
+namespace reports {
+
+QString formatValue(const QVariant& v, Format format)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (format) {
+    case Format::Text:
+        return db::toText(v);
+    case Format::Date:
+    case Format::DateTime: {
+        QString shown = db::formatDbDate(v);
+        // The date alone: what comes before the time of day.
+        if (format == Format::Date)
+            shown.truncate(shown.indexOf(QLatin1Char(' ')) < 0 ? shown.size() : shown.indexOf(QLatin1Char(' ')));
+        // A value that is no date (a caption a caller's query made) prints as it is.
+        return shown.isEmpty() ? db::toText(v) : shown;
+    }
+    case Format::Money:
+        return ferrow::formatNumber(QString::number(db::toDouble(v), 'f', 6), "$#,##0.00;($#,##0.00)");
+    case Format::Number:
+        return ferrow::formatNumber(QString::number(db::toDouble(v), 'f', 6), "#,##0.00;-#,##0.00");
+    case Format::Integer:
+        return ferrow::formatNumber(QString::number(db::toDouble(v), 'f', 6), "#,##0;-#,##0");
+    case Format::YesNo:
+        return db::toBit(v) ? QStringLiteral("Yes") : QStringLiteral("No");
+    case Format::Phone: {
+        const QString text = db::toText(v);
+        const bool tenDigits =
+            text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        return tenDigits ? ferrow::formatNumber(text, "(###) ###-####") : text;
+    }
+    }
+    return db::toText(v);
+}
+
+} // namespace reports
 
 namespace modReports {
 
-void PrintInvoiceReport(qint64, bool) { core::reportNotAvailable("PrintInvoiceReport"); }
-void PrintBillingReport(const QDate&, bool) { core::reportNotAvailable("PrintBillingReport"); }
-void PrintEmployeeTimeReport(const QDate&, const QDate&, qint64, const QString&, bool, bool) { core::reportNotAvailable("PrintEmployeeTimeReport"); }
-void PrintEmployeeTimeNavigatorReport(const db::Sql&, const QString&, const QString&, const QString&, const QString&, const QString&, bool) { core::reportNotAvailable("PrintEmployeeTimeNavigatorReport"); }
-void PrintContactDetailReport(qint64, bool) { core::reportNotAvailable("PrintContactDetailReport"); }
-void PrintCalendarReport(const db::Sql&, const QString&) { core::reportNotAvailable("PrintCalendarReport"); }
-void PrintContractDetailsReport(qint64, bool) { core::reportNotAvailable("PrintContractDetailsReport"); }
-void PrintContractVehicleReport(qint64, bool) { core::reportNotAvailable("PrintContractVehicleReport"); }
-void PrintContractDriverReport(qint64, bool) { core::reportNotAvailable("PrintContractDriverReport"); }
-void PrintContractAccidentReport(qint64, bool) { core::reportNotAvailable("PrintContractAccidentReport"); }
-void PrintContractInspectionsReport(qint64, bool) { core::reportNotAvailable("PrintContractInspectionsReport"); }
-void PrintContractDrugTestsReport(qint64, bool) { core::reportNotAvailable("PrintContractDrugTestsReport"); }
-void PrintContractRegistrationDocsReport(qint64, bool) { core::reportNotAvailable("PrintContractRegistrationDocsReport"); }
-void PrintContractSafetyScoresReport(qint64, bool) { core::reportNotAvailable("PrintContractSafetyScoresReport"); }
-void PrintContractContactsReport(qint64, bool) { core::reportNotAvailable("PrintContractContactsReport"); }
-void PrintContractNotesReport(qint64, bool) { core::reportNotAvailable("PrintContractNotesReport"); }
-void PrintContractIssuesReport(qint64, bool) { core::reportNotAvailable("PrintContractIssuesReport"); }
+namespace {
+
+// The company block and the printed line, as every layout but the invoice takes them.
+QList<QPair<QString, QString>> companyTexts()
+{
+    return {{"CompanyNameText", modMain::CompanyName},
+            {"CompanyAddressText", modMain::CompanyAddress1},
+            {"CompanyCityText", CompanyCityLine()},
+            {"PrintedByText", PrintedByLine()}};
+}
+
+struct Run {
+    QString layout;
+    QString what; // "the vehicles report", for what the user is told
+    db::Sql query;
+    QList<QPair<QString, QString>> texts;
+    QSet<QString> suppressed;
+    bool preview = true;
+    // Called with the open query before its rows are read (the billing report's field file).
+    std::function<void(const QSqlQuery&)> opened;
+};
+
+QString sentenceStart(const QString& what)
+{
+    return what.left(1).toUpper() + what.mid(1);
+}
+
+void tell(const QString& text, const QString& title)
+{
+    ferrow::msgBox(text, ferrow::vbOKOnly, title, ferrow::vbExclamation);
+}
+
+void print(const Document& report, const QString& what)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ferrow::printers().selectPrinter(printer, QString())) {
+        tell(QStringLiteral("No printer is set up on this computer, so %1 was not printed.").arg(what),
+             "Report Not Printed");
+        return;
+    }
+    printer.setCopyCount(1);
+    bool printed = false;
+    {
+        ferrow::WaitCursor wait;
+        printed = report.print(printer);
+    }
+    if (!printed)
+        tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
+                 .arg(sentenceStart(what), printer.printerName()),
+             "Report Not Printed");
+}
+
+void run(const Run& r)
+{
+    std::shared_ptr<Document> report;
+    QString failure;
+    {
+        ferrow::WaitCursor wait;
+        try {
+            const ferrow::report::Layout& layout = reports::layout(r.layout);
+            ReportData rows;
+            {
+                QSqlQuery query = db::current().query(r.query);
+                if (r.opened)
+                    r.opened(query);
+                rows = ReportData::bind(query, layout.fields);
+            } // the query is closed here: the report keeps its own rows
+            QMap<QString, QString> texts;
+            for (const auto& t : r.texts)
+                texts.insert(t.first, t.second);
+            report = Document::build(layout, std::move(rows), texts, r.suppressed, reports::formatValue);
+        } catch (const db::DbError& e) {
+            qWarning("Report %s failed: %s", qPrintable(r.layout), qPrintable(e.message()));
+            failure = QStringLiteral("%1 could not be made because the database did not answer its query. Try "
+                                     "again; if it keeps failing, tell your administrator.")
+                          .arg(sentenceStart(r.what));
+        } catch (const ReportError& e) {
+            failure = QStringLiteral("%1 could not be made. %2").arg(sentenceStart(r.what), e.message());
+        }
+    }
+    if (!report) {
+        tell(failure, "Report Not Made");
+        return;
+    }
+    if (r.preview)
+        Viewer::showReport(std::move(report));
+    else
+        print(*report, r.what);
+}
+
+// A contract report: the contract's records of one kind under the company block.
+void contractReport(const QString& layout, const QString& what, db::Sql (*query)(qint64, const db::Dialect&),
+                    qint64 contractID, bool preview)
+{
+    Run r;
+    r.layout = layout;
+    r.what = what;
+    r.query = query(contractID, db::current().dialect());
+    r.texts = companyTexts();
+    r.preview = preview;
+    run(r);
+}
+
+// The field-definition file of the billing report's columns, beside the program. A folder or
+// file that cannot be written changes nothing else.
+void writeBillingFieldFile(const QSqlQuery& query)
+{
+    const QString folder =
+        (modMain::ExecutableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : modMain::ExecutableFolder) +
+        "/ttx";
+    if (!QDir().mkpath(folder))
+        return;
+    QFile file(folder + "/BillingReport.ttx");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    const QStringList lines = data::reports::fieldDefinitions(query.record(), "tmpBillingReport");
+    file.write((lines.join('\n') + '\n').toUtf8());
+}
+
+} // namespace
+
+QString CompanyCityLine()
+{
+    return modMain::CompanyCity + ", " + modMain::CompanyState + "  " + modMain::CompanyZip;
+}
+
+QString PrintedByLine()
+{
+    return modMain::UserName + " - " + db::formatDateTime(ferrow::clock().now());
+}
+
+void PrintInvoiceReport(qint64 invoiceID, bool preview)
+{
+    Run r;
+    r.layout = "crptInvoiceReport";
+    r.what = "the invoice";
+    r.query = data::reports::invoiceReport(invoiceID);
+    r.texts = {{"CompanyAddressText", modMain::CompanyAddress1},
+               {"CompanyCityText", CompanyCityLine()},
+               {"CompanyPhoneText", "Phone: " + modMain::CompanyPhone},
+               {"CompanyFaxText", "Fax: " + modMain::CompanyFax},
+               {"CompanyEmailText", modMain::CompanyEmail},
+               {"CompanyWebsiteText", modMain::CompanyWebsite}};
+    r.preview = preview;
+    run(r);
+}
+
+void PrintBillingReport(const QDate& asOfDate, bool preview)
+{
+    Run r;
+    r.layout = "crptBillingReport";
+    r.what = "the billing report";
+    r.query = data::reports::billingReport(modMain::UserID);
+    r.texts = companyTexts();
+    r.texts << qMakePair(QString("AsOfDateText"), db::formatDate(asOfDate));
+    r.preview = preview;
+    r.opened = writeBillingFieldFile;
+    run(r);
+}
+
+void PrintEmployeeTimeReport(const QDate& startDate, const QDate& endDate, qint64 employeeID,
+                             const QString& employeeName, bool showDetails, bool preview)
+{
+    Run r;
+    r.layout = "crptEmployeeTimeReport";
+    r.what = "the employee time report";
+    r.query = data::reports::employeeTimeReport(startDate, endDate, employeeID, employeeName, db::current().dialect());
+    r.texts = companyTexts();
+    r.texts << qMakePair(QString("DateRangeText"), db::formatDate(startDate) + " - " + db::formatDate(endDate))
+            << qMakePair(QString("EmployeeText"), employeeName);
+    if (!showDetails)
+        r.suppressed = {"Section3", "Section10"};
+    r.preview = preview;
+    run(r);
+}
+
+void PrintEmployeeTimeNavigatorReport(const db::Sql& query, const QString& startDate, const QString& endDate,
+                                      const QString& employee, const QString& timeType, const QString& contract,
+                                      bool preview)
+{
+    Run r;
+    r.layout = "crptEmployeeTimeNavigatorReport";
+    r.what = "the employee time list";
+    r.query = query;
+    r.texts = companyTexts();
+    r.texts << qMakePair(QString("DateRangeText"), startDate + " - " + endDate)
+            << qMakePair(QString("EmployeeText"), employee) << qMakePair(QString("TimeTypeText"), timeType)
+            << qMakePair(QString("ContractText"), contract);
+    r.preview = preview;
+    run(r);
+}
+
+void PrintContactDetailReport(qint64 contactID, bool preview)
+{
+    Run r;
+    r.layout = "crptContactDetailReport";
+    r.what = "the client contact report";
+    r.query = data::reports::contactDetailReport(contactID, db::current().dialect());
+    r.texts = companyTexts();
+    r.preview = preview;
+    run(r);
+}
+
+void PrintCalendarReport(const db::Sql& query, const QString& title)
+{
+    Run r;
+    r.layout = "crptCalendarReport";
+    r.what = "the calendar report";
+    r.query = query;
+    r.texts = companyTexts();
+    r.texts.insert(3, qMakePair(QString("TitleText"), title));
+    r.preview = true;
+    run(r);
+}
+
+void PrintContractDetailsReport(qint64, bool)
+{
+    // This report has no layout: the button shows the hourglass and produces nothing.
+    ferrow::WaitCursor wait;
+}
+
+void PrintContractVehicleReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractVehicleReport", "the contract vehicles report", data::reports::contractVehicleReport,
+                   contractID, preview);
+}
+
+void PrintContractDriverReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractDriverReport", "the contract drivers report", data::reports::contractDriverReport,
+                   contractID, preview);
+}
+
+void PrintContractAccidentReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractAccidentReport", "the contract accidents report", data::reports::contractAccidentReport,
+                   contractID, preview);
+}
+
+void PrintContractInspectionsReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractInspectionsReport", "the contract roadside inspections report",
+                   data::reports::contractInspectionsReport, contractID, preview);
+}
+
+void PrintContractDrugTestsReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractDrugTestsReport", "the contract drug and alcohol tests report",
+                   data::reports::contractDrugTestsReport, contractID, preview);
+}
+
+void PrintContractRegistrationDocsReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractRegistrationDocsReport", "the contract registration documents report",
+                   data::reports::contractRegistrationDocsReport, contractID, preview);
+}
+
+void PrintContractSafetyScoresReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractSafetyScoresReport", "the contract safety scores report",
+                   data::reports::contractSafetyScoresReport, contractID, preview);
+}
+
+void PrintContractContactsReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractContactsReport", "the contract client contacts report",
+                   data::reports::contractContactsReport, contractID, preview);
+}
+
+void PrintContractNotesReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractNotesReport", "the contract notes report", data::reports::contractNotesReport,
+                   contractID, preview);
+}
+
+void PrintContractIssuesReport(qint64 contractID, bool preview)
+{
+    contractReport("crptContractIssuesReport", "the contract issues report", data::reports::contractIssuesReport,
+                   contractID, preview);
+}
 
 } // namespace modReports

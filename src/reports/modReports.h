@@ -36,4 +36,10 @@ void PrintContractContactsReport(qint64 contractID, bool preview);
 void PrintContractNotesReport(qint64 contractID, bool preview);
 void PrintContractIssuesReport(qint64 contractID, bool preview);
 
+// --- what the reports print in their headers and footers --------------------------------------
+// The company's city line: city, ", ", state, two blanks, zip (empty settings included).
+QString CompanyCityLine();
+// The printed line: the user name, " - ", and the current date and time.
+QString PrintedByLine();
+
 } // namespace modReports

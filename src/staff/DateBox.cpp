@@ -77,6 +77,20 @@ void DateBox::leaveNull()
     setSelectedSection(currentSection());
 }
 
+void DateBox::watchCalendar()
+{
+    if (calendarWatched_ || !calendarPopup())
+        return;
+    calendarWatched_ = true;
+    calendarWidget()->installEventFilter(this);
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e)
+{
+    watchCalendar();
+    QDateEdit::mousePressEvent(e);
+}
+
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
     watchCalendar();

@@ -30,11 +30,11 @@ protected:
 
 private:
     void leaveNull();
-    // The drop-down calendar is made when it is first opened (making one costs more than the
-    // rest of the box); from then on its showing is watched.
+    // The drop-down calendar is made when it is first opened: a form with many date boxes
+    // would otherwise build a calendar for each as it opens.
     void watchCalendar();
     bool nullable_ = true;
-    bool watching_ = false;
+    bool calendarWatched_ = false;
 };
 
 } // namespace staff

@@ -40,7 +40,7 @@ enum { TabNotes = 0, TabResponsibilities = 1, TabSpecialSkills = 2, TabVacation 
 double parseAmount(const QString& text, bool* ok)
 {
     double v = 0;
-    *ok = ferrow::readNumber(text, &v);
+    *ok = ferrow::readAmount(text, &v);
     return v;
 }
 
@@ -64,6 +64,8 @@ void frmEmployeeEntry::buildUi()
     top->addWidget(new QLabel("Employee"));
     cmbName = ui::dropDown("cmbName");
     cmbName->setMinimumWidth(ui::twips(4000));
+    cmbName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbName->setMinimumContentsLength(20);
     top->addWidget(cmbName, 1);
     btnDocs = ui::button("btnDocs", "Docs");
     btnNew = ui::button("btnNew", "New");
@@ -155,6 +157,9 @@ void frmEmployeeEntry::buildUi()
     chkTerminated = ui::checkBox("chkTerminated", "Terminated");
     dtTerminationDate = ui::named(new staff::DateBox, "dtTerminationDate");
     dtTerminationDate->setNullable(false);
+    // The date is kept only for a terminated employee, so it is open only while ticked.
+    dtTerminationDate->setEnabled(false);
+    connect(chkTerminated, &QCheckBox::toggled, dtTerminationDate, &QWidget::setEnabled);
     cmbPayType = ui::dropDown("cmbPayType");
     txtPayRate = ui::formatted("txtPayRate", "$#,##0.00;($#,##0.00)");
     ui::addRow(pg, 0, 0, "Job Title", txtJobTitle);
@@ -167,8 +172,7 @@ void frmEmployeeEntry::buildUi()
     pg->setColumnStretch(3, 1);
 
     ssPayroll = ui::named(new QTabWidget, "ssPayroll");
-    // The work notes live on "Notes"; they are kept by their own part of this window.
-    ssPayroll->addTab(new QWidget, "Notes");
+    ssPayroll->addTab(buildWorkNotePage(), "Notes");
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
@@ -213,8 +217,8 @@ void frmEmployeeEntry::buildUi()
     pg->setRowStretch(3, 1);
     ssMain->addTab(payroll, "Payroll Info");
 
-    // --- Tasks (the employee's tasks are kept by their own part of this window) --------------
-    ssMain->addTab(new QWidget, "Tasks");
+    // --- Tasks ---------------------------------------------------------------------------------
+    ssMain->addTab(buildTaskPage(), "Tasks");
 
     // --- User Info ---------------------------------------------------------------------------
     auto* user = new QWidget;
@@ -261,7 +265,7 @@ void frmEmployeeEntry::buildUi()
     outer->addWidget(ssMain, 1);
 
     // Keyboard search of the drop-down lists; a found entry runs the list's handler.
-    for (QComboBox* c : {cmbName, cmbType, cmbState, cmbGender, cmbPayType})
+    for (QComboBox* c : {cmbName, cmbType, cmbState, cmbGender, cmbPayType, cmbWorkNoteType, cmbTaskStatus})
         modMain::InstallTypeAhead(c);
     // These boxes select their whole text when entered; the others keep the default.
     for (QLineEdit* e : {txtAddress1, txtAddress2, txtCity, txtZip, txtEmail,
@@ -421,6 +425,8 @@ void frmEmployeeEntry::LoadEmployee()
     txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Personal"));
     txtSick->setText(QString::number(e.sickDays));
     txtSickUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Sick"));
+    LoadWorkNoteGrid();
+    LoadTaskGrid();
 
     if (e.userTypeId != 0)
         modMain::SelectLookupID(cmbType, e.userTypeId);   // switches permission editing
@@ -459,6 +465,8 @@ void frmEmployeeEntry::ClearEmployeeForm()
     dtTerminationDate->setDate(ferrow::clock().today());
     lstAllPermissions->clear();
     lstUserPermissions->clear();
+    ClearWorkNote();
+    ClearTask();
 
     loadedVersion_ = -1;
     loadedType_.clear();

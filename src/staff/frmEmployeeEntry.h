@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -17,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace ferrow {
+class FlexGrid;
 class FormattedTextBox;
 }
 namespace staff {
@@ -54,6 +56,13 @@ private slots:
     void btnEvaluationReport_Click();
     void btnPayrollNotesReport_Click();
     void btnTasksReport_Click();
+    // The employee's work notes and tasks (frmEmployeeEntryNotes.cpp).
+    void btnSaveWorkNote_Click();
+    void btnDeleteWorkNote_Click();
+    void vsfgWorkNote_RowColChange();
+    void btnSaveTask_Click();
+    void btnDeleteTask_Click();
+    void vsfgTask_RowColChange();
 
 private:
     void Form_Load();
@@ -66,6 +75,12 @@ private:
     void DisablePermissionEditing();
 
     void buildUi();
+    QWidget* buildWorkNotePage();
+    QWidget* buildTaskPage();
+    void LoadWorkNoteGrid();
+    void LoadTaskGrid();
+    void ClearWorkNote();
+    void ClearTask();
     // The employee chosen in the picker, 0 when none.
     qint64 pickedEmployeeID() const;
     // Another employee already uses this user name (case ignored); empty names never clash.
@@ -150,6 +165,27 @@ private:
     QPushButton* btnRemove = nullptr;
     QPushButton* btnAddAll = nullptr;
     QPushButton* btnRemoveAll = nullptr;
+
+    // Work notes (the "Notes" page of Payroll Info) and tasks (the "Tasks" page). The hidden ID
+    // boxes say which row the editor above a grid changes; empty: a new one.
+    QDateEdit* dtWorkNoteDate = nullptr;
+    QComboBox* cmbWorkNoteType = nullptr;
+    QPushButton* btnSaveWorkNote = nullptr;
+    QPushButton* btnDeleteWorkNote = nullptr;
+    QPlainTextEdit* txtWorkNote = nullptr;
+    ferrow::FlexGrid* vsfgWorkNote = nullptr;
+    QLineEdit* txtWorkNoteID = nullptr;
+    QDateEdit* dtTaskDueDate = nullptr;
+    QComboBox* cmbTaskPriority = nullptr;
+    QComboBox* cmbTaskStatus = nullptr;
+    QPlainTextEdit* txtTask = nullptr;
+    QPlainTextEdit* txtTaskResponse = nullptr;
+    QPushButton* btnSaveTask = nullptr;
+    QPushButton* btnDeleteTask = nullptr;
+    ferrow::FlexGrid* vsfgTask = nullptr;
+    QLineEdit* txtTaskID = nullptr;
+    int workNoteVersion_ = -1;   // the version of the note (task) chosen in the grid
+    int taskVersion_ = -1;
 
     // What was loaded, for the save's checks: the row's version (a save overwrites only the
     // row as it was then), its type, its permissions and whether it holds a password.

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -226,6 +228,28 @@ TEST_F(CustomerEntry, APriceThatIsNoNumberStopsTheSaveAndNamesTheTask)
         EXPECT_EQ(shownPrice("File Review"), "12..5");
         EXPECT_EQ(lineText("txtID"), existing ? QString::number(id) : QString());
     }
+}
+
+// A comma that does not group thousands makes no number ("12,50" was once stored as 1250),
+// and an amount past a billion is no price.
+TEST_F(CustomerEntry, ACommaOutOfPlaceOrAHugeAmountIsNoPrice)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
+    for (const char* price : {"12,50", "1,5", "1,000,000,000"}) {
+        msgs.clear();
+        open();
+        pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+        setPrice("Audit", price);
+        click(form.get(), "btnSave");
+        ASSERT_EQ(msgs.shown().size(), 1) << price;
+        EXPECT_TRUE(msgs.last().text.contains("\"Audit\"")) << msgs.last().text.toStdString();
+        EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}})) << price;
+    }
+    open();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    setPrice("Audit", "1,250.50");
+    click(form.get(), "btnSave");
+    EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 1250.5}}));
 }
 
 TEST_F(CustomerEntry, NameAndTypeAreRequired)
@@ -464,6 +488,45 @@ TEST_F(CustomerEntry, OnlyAClientPriceCellCanBeEdited)
             EXPECT_EQ(cancel, !(row >= 1 && col == 4)) << "row " << row << " col " << col;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a new user tripped over: the one editable price column hidden off to the right, one
+// long client name widening the whole window, Tab typed into the notes instead of moving on.
+TEST_F(CustomerEntry, TheWindowKeepsItsShapeAndTabMovesOn)
+{
+    tdb.db().exec("UPDATE ContactTaskType SET Description = ? WHERE ID = ?", {QString(300, 'd'), review});
+    const QString longName = QString("Very Long Client Name ").repeated(12).trimmed();
+    storeClient(longName, {});
+    open();
+    form->show();
+    settle();
+    pick(form.get(), "cmbCustomer", longName);
+    settle();
+    const int width = form->width();
+    EXPECT_LE(form->minimumSizeHint().width(), 700);
+
+    child<QTabWidget>(form.get(), "SSTab1")->setCurrentIndex(1);
+    settle();
+    ferrow::FlexGrid* g = grid();
+    const int right = g->columnViewportPosition(4) + g->columnWidth(4);
+    EXPECT_GT(g->columnWidth(4), 20);
+    EXPECT_LE(right, g->viewport()->width()) << "the Client Price column is in sight";
+    EXPECT_EQ(form->width(), width);
+
+    child<QTabWidget>(form.get(), "SSTab1")->setCurrentIndex(0);
+    auto* notes = child<QPlainTextEdit>(form.get(), "txtNotes");
+    form->activateWindow();
+    notes->setFocus();
+    settle();
+    QTest::keyClick(notes, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(notes->toPlainText(), "\t");
+    QTest::keyClick(notes, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(notes->toPlainText(), "\t") << "Tab moves on";
 }
 
 } // namespace

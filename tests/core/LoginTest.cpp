@@ -140,7 +140,15 @@ TEST_F(Login, FailedAttemptsThenSuccessRecordEveryAttempt)
     addEmployee(12, "ann", db::hashPassword("right"), 0);
     for (int i = 0; i < 3; ++i)
         attempt("ann", "wrong");
+    // Three failures for a name: the next attempt waits, and is not checked meanwhile.
+    messages.clear();
     attempt("ann", "right");
+    EXPECT_EQ(modMain::UserID, 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains("Try again in 2 second(s).")) << messages.last().text.toStdString();
+    clock->advanceMs(2000);
+    attempt("ann", "right");
+    EXPECT_EQ(modMain::UserID, 12);
     const QList<QPair<qint64, QString>> expected = {
         {0, "Login"}, {0, "Login"}, {0, "Login"}, {12, "Login"}};
     EXPECT_EQ(loginLog(), expected);

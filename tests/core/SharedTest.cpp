@@ -32,6 +32,8 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart)
         {"", 0},        {"abc", 0},     {"0.5", 0.5}, {"1", 1},       {"2abc", 2},      {" 1 5", 15},
         {"\t3\n", 3},   {"1.5e1", 15},  {"-3", -3},   {"&H10", 16},   {"&O17", 15},     {"&HZ", 0},
         {".5", 0.5},    {"1.2.3", 1.2}, {"1e", 1},    {"12d2x", 1200}, {"+7", 7},       {"-", 0},
+        // Too long to hold: no number, in either notation.
+        {"&H" + QString(300, 'F'), 0}, {"1e999", 0},
     };
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(modMain::LeadingNumber(text), value) << text.toStdString();
@@ -76,7 +78,7 @@ TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
              {3, "Tractor", 1, "Bus", 70000, "Van"});
     QComboBox combo;
     QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
-    modMain::FillLookup(&combo, "SELECT ID, Name FROM VehicleType ORDER BY Name");
+    modMain::FillLookup(&combo, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType ORDER BY Name")));
     EXPECT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.currentIndex(), -1) << "filling chooses nothing";
     EXPECT_EQ(changed.count(), 0);
@@ -95,12 +97,12 @@ TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
     EXPECT_TRUE(modMain::SelectLookupID(&combo, 42));
     EXPECT_EQ(combo.currentText(), "Retired type");
 
-    modMain::FillLookup(&combo, "SELECT ID, Name FROM VehicleType WHERE ID > ? ORDER BY Name", {2});
+    modMain::FillLookup(&combo, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType WHERE ID > ? ORDER BY Name", {2})));
     EXPECT_EQ(combo.count(), 2) << "filling again clears first";
 
     QListWidget list;
     list.setSelectionMode(QAbstractItemView::MultiSelection);
-    modMain::FillLookup(&list, "SELECT ID, Name FROM VehicleType ORDER BY Name");
+    modMain::FillLookup(&list, data::readLookup(d(), db::Sql("SELECT ID, Name FROM VehicleType ORDER BY Name")));
     list.item(0)->setSelected(true);
     list.item(2)->setSelected(true);
     EXPECT_EQ(modMain::SelectedLookupIDs(&list), (QList<qint64>{1, 70000}));

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TooFewFields", "a\nb, Driver=SQLite;Database=x.db\n", "%1/config.txt", "five"},
         FailureCase{"UnknownKey", "a\nb, \"Driver=SQLite;Databse=x.db\"\nd, e\n", "%1/config.txt", "Databse"},
         FailureCase{"MissingSqliteFile", "a\nb, \"Driver=SQLite;Database=nothere.db\"\nd, e\n", "%1/nothere.db",
-                    "does not exist"},
+                    "ferrow-admin init"},
         FailureCase{"EmptyDatabase", "a\nb, \"Driver=SQLite;Database=empty.db\"\nd, e\n", "%1/empty.db",
                     "no Ferrow data"},
         FailureCase{"ServerRefuses",

@@ -4,6 +4,8 @@
 #include "support/db/TestDb.h"
 
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testing_support::TestDb;
@@ -74,14 +76,64 @@ TEST_F(Logins, AClearTextPasswordIsReplacedByItsHashOnce)
 TEST_F(Logins, EventsAreLoggedInOrder)
 {
     const QDateTime when(QDate(2010, 12, 2), QTime(9, 30));
-    data::recordLoginEvent(0, when, data::LoginEvent::Login, t.db());
-    data::recordLoginEvent(12, when, data::LoginEvent::Login, t.db());
-    data::recordLoginEvent(12, when.addSecs(60), data::LoginEvent::Logoff, t.db());
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, "nobody", t.db());
+    data::recordLoginEvent(12, when, data::LoginEvent::Login, "ann", t.db());
+    data::recordLoginEvent(12, when.addSecs(60), data::LoginEvent::Logoff, "ann", t.db());
     QSqlQuery q = t.db().query("SELECT UserID, Event, EventTime FROM EmployeeLoginLog ORDER BY ID");
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + " " + q.value(1).toString();
     EXPECT_EQ(rows, QStringList({"0 Login", "12 Login", "12 Logoff"}));
+}
+
+// An unknown name costs the same work as a known one with a wrong password, so the time a
+// refusal takes does not tell which names exist.
+TEST_F(Logins, AnUnknownNameTakesAsLongAsAWrongPassword)
+{
+    add(6, "known", db::hashPassword("right"), 0, "User");
+    auto timed = [&](const QString& name) {
+        QList<qint64> ns;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t0;
+            t0.start();
+            EXPECT_FALSE(data::checkLogin(name, "wrong", t.db()));
+            ns << t0.nsecsElapsed();
+        }
+        std::sort(ns.begin(), ns.end());
+        return double(ns[2]);
+    };
+    timed("nobody");   // the dummy hash is made once, outside the measure
+    const double unknown = timed("nobody"), known = timed("known");
+    EXPECT_GT(unknown, known * 0.5) << unknown / 1e6 << " ms against " << known / 1e6 << " ms";
+    EXPECT_LT(unknown, known * 2.0) << unknown / 1e6 << " ms against " << known / 1e6 << " ms";
+}
+
+// Failures for one name make later attempts wait, growing, counted from the log that every
+// workstation shares; a successful login starts the count again; other names are not slowed.
+TEST_F(Logins, RepeatedFailuresForANameMakeTheNextAttemptWait)
+{
+    const QDateTime start(QDate(2010, 12, 2), QTime(9, 0));
+    auto fail = [&](const QDateTime& when, const QString& name = "Ann") {
+        data::recordLoginEvent(0, when, data::LoginEvent::Login, name, t.db());
+    };
+    EXPECT_EQ(data::loginWaitSeconds("ann", start), 0);
+    for (int i = 0; i < 3; ++i)
+        fail(start.addSecs(i));
+    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(2)), 2) << "after three failures: two seconds";
+    EXPECT_EQ(data::loginWaitSeconds("ANN", start.addSecs(4)), 0) << "names are compared without case";
+    fail(start.addSecs(4));
+    fail(start.addSecs(6));
+    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(6)), 8);
+    EXPECT_EQ(data::loginWaitSeconds("bob", start.addSecs(6)), 0);
+    for (int i = 0; i < 20; ++i)
+        fail(start.addSecs(10 + i));
+    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(29)), 300) << "at most five minutes";
+    // The count is read from the database: a second copy of the program sees the same.
+    auto other = t.openSecond();
+    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(29), *other), 300);
+    // A successful login as that name starts again.
+    data::recordLoginEvent(6, start.addSecs(400), data::LoginEvent::Login, "ann", t.db());
+    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(401)), 0);
 }
 
 } // namespace

@@ -31,11 +31,11 @@ TEST(AdminTool, RefusesPasswordsWithBlanksAroundThem)
         EXPECT_EQ(runTool({"add-admin", "boss", "--connection", conn}, password), 1) << password;
     ASSERT_EQ(runTool({"add-admin", "boss", "--connection", conn}, "secret\n"), 0);
 
-    db::ConnectionSpec spec;
+    db::ConnectionSpec target;
     QString error;
-    ASSERT_TRUE(db::parseConnectionString(conn, spec, error));
+    ASSERT_TRUE(db::parseConnectionString(conn, target, error));
     db::Database database;
-    ASSERT_TRUE(database.open(spec, error)) << error.toStdString();
+    ASSERT_TRUE(database.open(target, error)) << error.toStdString();
     const QString stored = db::toText(database.scalar("SELECT Password FROM Employee WHERE Username = ?", {"boss"}));
     EXPECT_TRUE(db::verifyPassword(stored, "secret"));
     EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM Employee").toInt(), 1);

@@ -44,10 +44,10 @@ TEST(ConnectionString, PasswordsAreKeptExactlyAndNeverShown)
         {"Driver=PostgreSQL;Host=h;Database=\"my db\";User=u;Password=\" x \"", " x "},
     };
     for (const auto& c : good) {
-        db::ConnectionSpec spec;
+        db::ConnectionSpec target;
         QString error;
-        ASSERT_TRUE(db::parseConnectionString(c.text, spec, error)) << c.text << ": " << error.toStdString();
-        EXPECT_EQ(spec.password.toStdString(), c.password) << c.text;
+        ASSERT_TRUE(db::parseConnectionString(c.text, target, error)) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(target.password.toStdString(), c.password) << c.text;
     }
     const char* bad[] = {
         "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=SeCr;etZZ",
@@ -57,9 +57,9 @@ TEST(ConnectionString, PasswordsAreKeptExactlyAndNeverShown)
         "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=SeCretZZ;=etZZ",
     };
     for (const char* text : bad) {
-        db::ConnectionSpec spec;
+        db::ConnectionSpec target;
         QString error;
-        EXPECT_FALSE(db::parseConnectionString(text, spec, error)) << text;
+        EXPECT_FALSE(db::parseConnectionString(text, target, error)) << text;
         EXPECT_FALSE(error.contains("etZZ")) << error.toStdString();
         EXPECT_FALSE(error.contains("SeCr")) << error.toStdString();
         EXPECT_FALSE(error.isEmpty());

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QMap>
+#include <QApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -313,6 +315,30 @@ TEST_F(EmployeeEntry, ATickedTerminationAlwaysWritesTheDateShown)
     const QDate stored = db::toDate(row(id).value("ReleaseDate"));
     EXPECT_EQ(stored, released->date());
     EXPECT_EQ(stored.year(), 2010);   // the key edits a part of the date; the date stays real
+}
+
+// The termination date is kept only for a terminated employee, so it can be edited only then;
+// the picker's drop-down arrow stays clear of the buttons beside it.
+TEST_F(EmployeeEntry, TerminationDateOpensWithItsTickAndThePickerIsInSight)
+{
+    const qint64 id = addEmployee("Reed", QString("Rae ").repeated(30), "rae", userType);
+    open();
+    form->show();
+    show(id);
+    auto* released = w<staff::DateBox>("dtTerminationDate");
+    auto* terminated = w<QCheckBox>("chkTerminated");
+    EXPECT_FALSE(terminated->isChecked());
+    EXPECT_FALSE(released->isEnabled());
+    terminated->setChecked(true);
+    EXPECT_TRUE(released->isEnabled());
+    terminated->setChecked(false);
+    EXPECT_FALSE(released->isEnabled());
+
+    QApplication::processEvents();
+    auto* picker = w<QComboBox>("cmbName");
+    auto* docs = w<QPushButton>("btnDocs");
+    EXPECT_FALSE(picker->geometry().intersects(docs->geometry()));
+    EXPECT_LE(picker->geometry().right(), docs->geometry().left());
 }
 
 TEST_F(EmployeeEntry, WithoutPayrollPermissionThePayrollColumnsAreKept)

@@ -56,7 +56,7 @@ const LookupType* findLookupType(const QString& formName)
 bool parseAmount(const QString& text, double& value)
 {
     // The money forms the program shows ("$1,234.50", "(5.00)") read back as numbers.
-    return ferrow::readNumber(text, &value);
+    return ferrow::readAmount(text, &value);
 }
 
 } // namespace admin

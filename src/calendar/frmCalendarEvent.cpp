@@ -1,0 +1,227 @@
+#include "calendar/frmCalendarEvent.h"
+
+#include "calendar/Controls.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "db/Values.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+const QTime kDefaultTime(8, 0);
+
+QTimeEdit* timePicker(QWidget* parent, const char* name)
+{
+    auto* t = new QTimeEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setDisplayFormat("hh:mm AP");
+    return t;
+}
+
+// Whole minutes: the pickers show no seconds, so none are kept.
+QTime minutes(const QTime& t) { return QTime(t.hour(), t.minute()); }
+
+QString audit(const QString& by, const QDateTime& at)
+{
+    return by + " - " + (at.isValid() ? db::formatDateTime(at) : QString());
+}
+
+} // namespace
+
+using calendar::button;
+using calendar::label;
+
+frmCalendarEvent::frmCalendarEvent(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmCalendarEvent");
+    setWindowTitle("Calendar Event Entry/Edit");
+
+    lblID = label(this, "lblID");
+    dtStartDate = calendar::datePicker(this, "dtStartDate", "MM/dd/yyyy");
+    dtStart = timePicker(this, "dtStart");
+    dtEndDate = calendar::datePicker(this, "dtEndDate", "MM/dd/yyyy");
+    dtEnd = timePicker(this, "dtEnd");
+    txtDesc = new QPlainTextEdit(this);
+    txtDesc->setObjectName("txtDesc");
+    txtDesc->setTabChangesFocus(true);
+    lblEntered = label(this, "lblEntered");
+    lblEdited = label(this, "lblEdited");
+    btnSave = button(this, "btnSave", "Save");
+    btnNew = button(this, "btnNew", "New");
+    btnDelete = button(this, "btnDelete", "Delete");
+    btnExit = button(this, "btnExit", "Exit");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label(this, "Label1", "ID:"), 0, 0);
+    grid->addWidget(lblID, 0, 1, 1, 2);
+    grid->addWidget(label(this, "Label2", "Start:"), 1, 0);
+    grid->addWidget(dtStartDate, 1, 1);
+    grid->addWidget(dtStart, 1, 2);
+    grid->addWidget(label(this, "Label3", "End:"), 2, 0);
+    grid->addWidget(dtEndDate, 2, 1);
+    grid->addWidget(dtEnd, 2, 2);
+    grid->addWidget(label(this, "Label4", "Description:"), 3, 0, Qt::AlignTop);
+    grid->addWidget(txtDesc, 3, 1, 1, 3);
+    grid->addWidget(label(this, "Label5", "Entered:"), 4, 0);
+    grid->addWidget(lblEntered, 4, 1, 1, 3);
+    grid->addWidget(label(this, "Label6", "Edited:"), 5, 0);
+    grid->addWidget(lblEdited, 5, 1, 1, 3);
+    grid->setColumnStretch(3, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnSave, btnNew, btnDelete})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btnExit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+
+    connect(btnSave, &QPushButton::clicked, this, &frmCalendarEvent::btnSave_Click);
+    connect(btnNew, &QPushButton::clicked, this, &frmCalendarEvent::btnNew_Click);
+    connect(btnDelete, &QPushButton::clicked, this, &frmCalendarEvent::btnDelete_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmCalendarEvent::btnExit_Click);
+    connect(dtStart, &QTimeEdit::timeChanged, this, &frmCalendarEvent::dtStart_Change);
+    connect(dtStartDate, &QDateEdit::dateChanged, this, &frmCalendarEvent::dtStartDate_Change);
+
+    // Form_Load: a new event, today at 08:00.
+    resize(520, 300);
+    ClearForm();
+}
+
+QDateTime frmCalendarEvent::defaultEnd(const QDate& startDate, const QTime& startTime)
+{
+    return QDateTime(startDate, startTime).addSecs(15 * 60);
+}
+
+void frmCalendarEvent::dtStart_Change()
+{
+    const QDateTime end = defaultEnd(dtStartDate->date(), dtStart->time());
+    dtEnd->setTime(end.time());
+    dtEndDate->setDate(end.date());
+}
+
+void frmCalendarEvent::dtStartDate_Change()
+{
+    // The end date follows, still on the next day when the end is the start's default end
+    // past midnight.
+    const QDateTime end = defaultEnd(dtStartDate->date(), dtStart->time());
+    dtEndDate->setDate(dtEnd->time() == end.time() ? end.date() : dtStartDate->date());
+}
+
+void frmCalendarEvent::ClearForm()
+{
+    event_ = data::CalendarEvent();
+    lblID->clear();
+    const QDate today = ferrow::clock().today();
+    dtStartDate->setDate(today);
+    dtStart->setTime(kDefaultTime);
+    dtEndDate->setDate(today);
+    dtEnd->setTime(kDefaultTime);
+    txtDesc->clear();
+    lblEntered->clear();
+    lblEdited->clear();
+}
+
+void frmCalendarEvent::LoadEvent(qint64 id)
+{
+    if (id == 0)
+        return;
+    const std::optional<data::CalendarEvent> e = data::readCalendarEvent(id);
+    if (!e) {
+        ClearForm();
+        return;
+    }
+    event_ = *e;
+    lblID->setText(QString::number(e->id));
+    dtStartDate->setDate(e->start.date());
+    dtStart->setTime(minutes(e->start.time()));
+    dtEndDate->setDate(e->end.date());
+    dtEnd->setTime(minutes(e->end.time()));
+    txtDesc->setPlainText(e->description);
+    lblEntered->setText(audit(e->enteredBy, e->enteredDate));
+    lblEdited->setText(audit(e->editedBy, e->editedDate));
+}
+
+void frmCalendarEvent::btnSave_Click()
+{
+    if (txtDesc->toPlainText().isEmpty()) {
+        ferrow::msgBox("You must enter a Description before saving.", ferrow::vbOKOnly, "Required Information");
+        return;
+    }
+    data::CalendarEvent e = lblID->text().isEmpty() ? data::CalendarEvent() : event_;
+    e.start = QDateTime(dtStartDate->date(), minutes(dtStart->time()));
+    e.end = QDateTime(dtEndDate->date(), minutes(dtEnd->time()));
+    e.description = txtDesc->toPlainText();
+    const db::SaveOutcome outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
+    if (outcome != db::SaveOutcome::Saved) {
+        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+                       ferrow::vbExclamation);
+        return;
+    }
+    event_ = e;
+    lblID->setText(QString::number(e.id));
+}
+
+void frmCalendarEvent::btnDelete_Click()
+{
+    if (lblID->text().isEmpty()) {
+        ClearForm();
+        return;
+    }
+    // The right is asked first, so a user without it is not asked to confirm a deletion that
+    // cannot happen; a refusal or "No" leaves the event on screen as it was.
+    if (!modMain::HasPermission(perm::DeleteCalendarEvent)) {
+        ferrow::msgBox("You do not have permission to delete this record.", ferrow::vbOKOnly, "Invalid Permission",
+                       ferrow::vbExclamation);
+        return;
+    }
+    if (ferrow::msgBox("Are you sure you want to permanently delete the selected Event?", ferrow::vbYesNo,
+                       "Delete Confirmation") != ferrow::vbYes)
+        return;
+    data::deleteCalendarEvent(event_.id);
+    ClearForm();
+}
+
+void frmCalendarEvent::btnNew_Click()
+{
+    ClearForm();
+    dtStart->setFocus();
+}
+
+void frmCalendarEvent::btnExit_Click() { close(); }
+
+void frmCalendarEvent::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    forms::placeAt(this, QPoint(0, 0));
+}
+
+void frmCalendarEvent::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void frmCalendarEvent::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (!modMain::CalendarNavigatorOpen)
+        return;
+    if (auto* navigator = core::find<core::CalendarView>("frmCalendarNavigator"))
+        navigator->LoadCalendar();
+}

@@ -1,0 +1,226 @@
+#include "data/Contacts.h"
+
+#include "db/Values.h"
+
+#include <QSqlError>
+
+namespace data {
+
+namespace {
+
+// A statement prepared once and run for many rows: a contact's lines are written with one
+// prepared insert and one prepared update, however many there are.
+class Prepared {
+public:
+    Prepared(db::Database& database, QString sql) : db_(database), sql_(std::move(sql)) {}
+
+    // Runs the statement; returns the number of rows it changed.
+    int run(const QVariantList& values)
+    {
+        exec(values);
+        const int n = q_.numRowsAffected();
+        q_.finish();
+        return n;
+    }
+
+    // Runs an INSERT ... RETURNING ID and returns the new ID.
+    qint64 insert(const QVariantList& values)
+    {
+        exec(values);
+        if (!q_.next())
+            throw db::DbError(QStringLiteral("The insert \"%1\" returned no ID").arg(sql_.simplified()));
+        const qint64 id = q_.value(0).toLongLong();
+        // A statement left open would keep SQLite from committing.
+        q_.finish();
+        return id;
+    }
+
+private:
+    void exec(const QVariantList& values)
+    {
+        if (!prepared_) {
+            q_ = QSqlQuery(db_.handle());
+            if (!q_.prepare(sql_))
+                throw db::DbError(QStringLiteral("Could not prepare the query \"%1\"").arg(sql_.simplified()),
+                                  q_.lastError().text());
+            prepared_ = true;
+        }
+        for (int i = 0; i < values.size(); ++i)
+            q_.bindValue(i, db_.bindable(values.at(i)));
+        if (!q_.exec())
+            throw db::DbError(QStringLiteral("The statement \"%1\" failed").arg(sql_.simplified()),
+                              q_.lastError().text());
+    }
+
+    db::Database& db_;
+    QString sql_;
+    QSqlQuery q_;
+    bool prepared_ = false;
+};
+
+// Where a category's items come from: the select list, the table with its joins, the order,
+// and how one row becomes the item's text. Every list is read for one contract.
+struct ItemSource {
+    const char* category;
+    const char* select;
+    const char* from;
+    QString (*order)(const db::Dialect&);
+    QString (*text)(const QSqlQuery&);
+};
+
+QString nameAndDate(const QSqlQuery& q) { return db::toText(q.value(0)) + " - " + db::formatDbDate(q.value(1)); }
+QString nameAndID(const QSqlQuery& q) { return db::toText(q.value(0)) + " - " + db::toText(q.value(1)); }
+QString lastFirst(const QSqlQuery& q) { return db::toText(q.value(0)) + ", " + db::toText(q.value(1)); }
+QString firstColumn(const QSqlQuery& q) { return db::formatDbDate(q.value(0)); }
+QString plainText(const QSqlQuery& q) { return db::toText(q.value(0)); }
+
+QString byNameThenDate(const db::Dialect& d, const char* date)
+{
+    return d.asc(d.ci("DriverName")) + ", " + d.asc(date) + ", ID";
+}
+
+const ItemSource kItemSources[] = {
+    {"Accident", "DriverName, AccidentDate", "Accident",
+     [](const db::Dialect& d) { return byNameThenDate(d, "AccidentDate"); }, nameAndDate},
+    {"Driver", "LastName, FirstName", "Driver",
+     [](const db::Dialect& d) { return d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"; },
+     lastFirst},
+    {"Drug & Alcohol Test", "DriverName, TestDate", "DrugAlcoholTest",
+     [](const db::Dialect& d) { return byNameThenDate(d, "TestDate"); }, nameAndDate},
+    {"Issue", "ItemDesc, ID", "Issues", [](const db::Dialect& d) { return d.asc(d.ci("ItemDesc")) + ", ID"; },
+     nameAndID},
+    {"Registration Document", "RegistrationDocType.Name, RegistrationDoc.ID",
+     "RegistrationDoc LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID",
+     [](const db::Dialect& d) { return d.asc(d.ci("RegistrationDocType.Name")) + ", RegistrationDoc.ID"; },
+     nameAndID},
+    {"Roadside Inspection", "DriverName, InspectionDate", "RoadsideInspection",
+     [](const db::Dialect& d) { return byNameThenDate(d, "InspectionDate"); }, nameAndDate},
+    {"Safety Score", "ScoreDate", "SafetyScore", [](const db::Dialect& d) { return d.desc("ScoreDate") + ", ID"; },
+     firstColumn},
+    {"Vehicle", "Unit", "Vehicle", [](const db::Dialect& d) { return d.asc(d.ci("Unit")) + ", ID"; }, plainText},
+};
+
+// A line of the lines query, by column position: reading a column by name looks the name up
+// in a record the driver builds afresh on every call.
+ContactTaskLine readLine(const QSqlQuery& q)
+{
+    ContactTaskLine line;
+    line.id = db::toId(q.value(0));
+    line.taskID = db::toId(q.value(1));
+    line.qty = db::toDouble(q.value(2));
+    line.category = db::toText(q.value(3));
+    line.itemDesc = db::toText(q.value(4));
+    line.notes = db::toText(q.value(5));
+    line.complete = db::toBit(q.value(6));
+    const QVariant price = q.value(7);
+    if (!price.isNull())
+        line.price = db::toDouble(price);
+    line.invoiceID = db::toId(q.value(8));
+    line.taskName = db::toText(q.value(9));
+    return line;
+}
+
+} // namespace
+
+LookupList activeEmployees(db::Database& database)
+{
+    const db::Dialect& d = database.dialect();
+    return readLookup(database,
+                      db::Sql("SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee "
+                              "WHERE Inactive = 0 ORDER BY " +
+                              d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"));
+}
+
+QStringList taskCategories()
+{
+    QStringList names;
+    for (const ItemSource& s : kItemSources)
+        names << QString::fromLatin1(s.category);
+    return names;
+}
+
+QStringList taskItems(const QString& category, qint64 contractID, db::Database& database)
+{
+    QStringList items;
+    for (const ItemSource& s : kItemSources) {
+        if (category != QLatin1String(s.category))
+            continue;
+        const QString table = QString::fromLatin1(s.from).section(' ', 0, 0);
+        QSqlQuery q = database.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3.ContractID = ? ORDER BY %4")
+                                         .arg(QString::fromLatin1(s.select), QString::fromLatin1(s.from), table,
+                                              s.order(database.dialect())),
+                                     {contractID});
+        while (q.next())
+            items << s.text(q);
+    }
+    return items;
+}
+
+QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database)
+{
+    const db::Dialect& d = database.dialect();
+    QSqlQuery q = database.query(
+        "SELECT T.ID, T.TaskID, T.Qty, T.Category, T.ItemDesc, T.Notes, T.Complete, T.Price, T.InvoiceID, "
+        "ContactTaskType.Name AS TaskName FROM CustomerContactTask T "
+        "LEFT JOIN ContactTaskType ON T.TaskID = ContactTaskType.ID WHERE T.ContactID = ? ORDER BY " +
+            d.asc(d.ci("ContactTaskType.Name")) + ", " + d.asc(d.ci("T.Category")) + ", " +
+            d.asc(d.ci("T.ItemDesc")) + ", T.ID",
+        {contactID});
+    QList<ContactTaskLine> lines;
+    while (q.next())
+        lines.append(readLine(q));
+    return lines;
+}
+
+ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLine>& lines,
+                              const QList<qint64>& removedLineIDs, const QString& userName, const QDateTime& now,
+                              db::Database& database)
+{
+    // Declared before the transaction so that a failed change is rolled back before the
+    // statements are released (PostgreSQL refuses to release them inside an aborted one).
+    // InvoiceID is billing's: no statement here writes it.
+    Prepared insert(database, "INSERT INTO CustomerContactTask (ContactID, TaskID, Qty, Category, ItemDesc, Notes, "
+                              "Complete, Price) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
+    Prepared update(database, "UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, "
+                              "ItemDesc = ?, Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 "
+                              "WHERE ID = ?");
+    Prepared remove(database, "DELETE FROM CustomerContactTask WHERE ID = ? AND ContactID = ? AND InvoiceID IS NULL");
+    ContactSaveResult result;
+    ContractRecord written = contact;
+    db::Transaction transaction(database);
+    result.outcome = writeRecord(kContactTable, written, userName, now, database);
+    if (result.outcome != db::SaveOutcome::Saved)
+        return result;
+    const qint64 contactID = written.id;
+
+    for (const ContactTaskLine& line : lines) {
+        QVariantList values = {contactID,     db::idOrNull(line.taskID), line.qty,
+                               line.category, line.itemDesc,            line.notes,
+                               line.complete, line.price ? QVariant(*line.price) : QVariant()};
+        if (line.id == 0) {
+            result.lineIDs.append(insert.insert(values));
+            continue;
+        }
+        values.append(line.id);
+        if (update.run(values) == 0) {
+            // The line was removed by another copy since the contact was shown.
+            result.outcome = db::SaveOutcome::ChangedElsewhere;
+            result.lineIDs.clear();
+            return result;
+        }
+        result.lineIDs.append(line.id);
+    }
+
+    // A line billed since the contact was shown is kept: the invoice refers to it.
+    for (qint64 id : removedLineIDs) {
+        if (remove.run({id, contactID}) > 0)
+            continue;
+        if (database.scalar("SELECT 1 FROM CustomerContactTask WHERE ID = ? AND InvoiceID IS NOT NULL", {id}).isValid())
+            result.billedKept.append(id);
+    }
+    transaction.commit();
+    contact = written;
+    return result;
+}
+
+} // namespace data

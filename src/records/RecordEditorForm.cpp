@@ -1,0 +1,600 @@
+#include "records/RecordEditorForm.h"
+
+#include "core/Application.h"
+#include "core/FormHelpers.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "db/Values.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QAbstractListModel>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace records {
+
+namespace {
+
+// The items of a lookup list: a contract can have tens of thousands of vehicles, so the list is
+// one block of memory handed to the combo at once, not an item object per entry.
+class LookupListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setItems(const data::LookupList& items)
+    {
+        beginResetModel();
+        items_ = items;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(items_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= items_.size())
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return items_.at(index.row()).name;
+        if (role == Qt::UserRole)
+            return items_.at(index.row()).id;
+        return QVariant();
+    }
+
+private:
+    data::LookupList items_;
+};
+
+QLabel* boxLabel(QWidget* parent, const char* name)
+{
+    // Stored names are shown as they are, never read as markup.
+    QLabel* l = ui::plainLabel(name, parent);
+    l->setFrameShape(QFrame::Box);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(90);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return l;
+}
+
+// A number as the plain text of its value: 0 is "0", no thousands separators.
+QString numberText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    const double d = v.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+const char* const kExtraEntry = "ferrowExtraEntry";
+
+// Removes the entry a stored name added to a name list for the record shown before.
+void dropExtraEntry(QComboBox* combo)
+{
+    const QVariant extra = combo->property(kExtraEntry);
+    if (!extra.isValid())
+        return;
+    const int i = extra.toInt();
+    combo->setProperty(kExtraEntry, QVariant());
+    if (i >= 0 && i < combo->count())
+        combo->removeItem(i);
+}
+
+} // namespace
+
+// --- DatePicker ------------------------------------------------------------------------------
+
+DatePicker::DatePicker(QWidget* parent) : staff::DateBox(parent)
+{
+    setToolTip(QString());
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        e->accept();
+        return;
+    }
+    staff::DateBox::keyPressEvent(e);
+}
+
+void fillLookupList(QComboBox* combo, const data::LookupList& items)
+{
+    auto* model = dynamic_cast<LookupListModel*>(combo->model());
+    if (!model) {
+        model = new LookupListModel(combo);
+        combo->setModel(model);
+    }
+    const QSignalBlocker block(combo);
+    model->setItems(items);
+    combo->setCurrentIndex(-1);
+}
+
+// --- the form --------------------------------------------------------------------------------
+
+RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidget(parent), setup_(setup)
+{
+    setObjectName(setup.className);
+    setWindowTitle(setup.caption);
+
+    auto* top = new QVBoxLayout(this);
+
+    header_ = new QFormLayout;
+    header_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    lblContractID = boxLabel(this, "lblContractID");
+    header_->addRow("Contract ID:", lblContractID);
+    lblID = boxLabel(this, "lblID");
+    header_->addRow(setup.idCaption, lblID);
+    top->addLayout(header_);
+
+    columns_ = new QHBoxLayout;
+    top->addLayout(columns_, 1);
+    nextColumn();
+
+    auto* audit = new QFormLayout;
+    lblEntered = boxLabel(this, "lblEntered");
+    lblEntered->setMinimumWidth(260);
+    audit->addRow("Entered:", lblEntered);
+    lblEdited = boxLabel(this, "lblEdited");
+    lblEdited->setMinimumWidth(260);
+    audit->addRow("Edited:", lblEdited);
+    audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    top->addLayout(audit);
+
+    buttons_ = new QHBoxLayout;
+    buttons_->addStretch(1);
+    btnNew = ui::button("btnNew", "New", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
+    for (QPushButton* b : {btnNew, btnSave, btnExit})
+        buttons_->addWidget(b);
+    top->addLayout(buttons_);
+
+    connect(btnNew, &QPushButton::clicked, this, &RecordEditorForm::btnNew_Click);
+    connect(btnSave, &QPushButton::clicked, this, &RecordEditorForm::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &RecordEditorForm::btnExit_Click);
+}
+
+RecordEditorForm::~RecordEditorForm() { Form_Unload(); }
+
+// --- declaring fields ------------------------------------------------------------------------
+
+void RecordEditorForm::nextColumn()
+{
+    if (column_)
+        columns_->addSpacing(18);
+    column_ = new QFormLayout;
+    column_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    columns_->addLayout(column_, 1);
+}
+
+void RecordEditorForm::startRow(const QString& caption)
+{
+    row_ = new QHBoxLayout;
+    column_->addRow(caption, row_);
+}
+
+void RecordEditorForm::endRow() { row_ = nullptr; }
+
+void RecordEditorForm::addField(Kind kind, QWidget* control, const QString& caption, const QString& column,
+                                const QString& textColumn, bool required)
+{
+    if (kind == Kind::Label) {
+        // Information labels stand with the contract, above the record's own ID.
+        header_->insertRow(header_->rowCount() - 1, caption, control);
+    } else if (row_) {
+        row_->addWidget(control, control->sizePolicy().horizontalStretch());
+    } else {
+        column_->addRow(caption, control);
+    }
+    fields_.append({kind, control, column, textColumn, required});
+}
+
+QLineEdit* RecordEditorForm::addText(const char* name, const QString& caption, const QString& column, Need need)
+{
+    QLineEdit* e = ui::lineEdit(name, 0, this);
+    addField(Kind::Text, e, caption, column, QString(), need == Required);
+    return e;
+}
+
+QLineEdit* RecordEditorForm::addNumber(const char* name, const QString& caption, const QString& column)
+{
+    QLineEdit* e = ui::lineEdit(name, 0, this);
+    addField(Kind::Number, e, caption, column, QString(), false);
+    return e;
+}
+
+QPlainTextEdit* RecordEditorForm::addMemo(const char* name, const QString& caption, const QString& column, Need need)
+{
+    QPlainTextEdit* e = ui::memo(name, this);
+    e->setMinimumHeight(90);
+    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    addField(Kind::Memo, e, caption, column, QString(), need == Required);
+    return e;
+}
+
+DatePicker* RecordEditorForm::addDate(const char* name, const QString& caption, const QString& column)
+{
+    auto* d = new DatePicker(this);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    d->setMinimumWidth(110);
+    addField(Kind::Date, d, caption, column, QString(), false);
+    return d;
+}
+
+QCheckBox* RecordEditorForm::addCheck(const char* name, const QString& caption, const QString& column)
+{
+    QCheckBox* c = ui::checkBox(name, QString(), this);
+    addField(Kind::Check, c, caption, column, QString(), false);
+    return c;
+}
+
+QComboBox* RecordEditorForm::addLookup(const char* name, const QString& caption, const QString& idColumn,
+                                       const QString& textColumn, Need need)
+{
+    QComboBox* c = ui::dropDown(name, this);
+    // Sizing to the longest of thousands of entries would measure every one of them.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(20);
+    if (auto* view = qobject_cast<QListView*>(c->view()))
+        view->setUniformItemSizes(true);
+    fillLookupList(c, {});
+    modMain::InstallTypeAhead(c);
+    addField(Kind::Lookup, c, caption, idColumn, textColumn, need == Required);
+    return c;
+}
+
+QComboBox* RecordEditorForm::addNameList(const char* name, const QString& caption, const QString& column, Need need)
+{
+    QComboBox* c = ui::dropDown(name, this);
+    modMain::InstallTypeAhead(c);
+    addField(Kind::Name, c, caption, column, QString(), need == Required);
+    return c;
+}
+
+QLabel* RecordEditorForm::addInfoLabel(const char* name, const QString& caption, const QString& column)
+{
+    QLabel* l = boxLabel(this, name);
+    addField(Kind::Label, l, caption, column, QString(), false);
+    return l;
+}
+
+void RecordEditorForm::setSharedList(QComboBox* combo, QComboBox* owner)
+{
+    const QSignalBlocker block(combo);
+    combo->setModel(owner->model());
+    combo->setCurrentIndex(-1);
+}
+
+QPushButton* RecordEditorForm::addCommand(const char* name, const QString& caption)
+{
+    QPushButton* b = ui::button(name, caption, this);
+    buttons_->insertWidget(buttons_->indexOf(btnNew), b);
+    return b;
+}
+
+void RecordEditorForm::fillNameList(QComboBox* combo, const data::LookupList& items)
+{
+    QStringList names;
+    names.reserve(items.size());
+    for (const data::LookupItem& item : items)
+        names << item.name;
+    const QSignalBlocker block(combo);
+    combo->setProperty(kExtraEntry, QVariant());
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(-1);
+}
+
+// --- loading and clearing --------------------------------------------------------------------
+
+void RecordEditorForm::Form_Load()
+{
+    const QDate today = ferrow::clock().today();
+    for (const Field& f : fields_)
+        if (f.kind == Kind::Date)
+            static_cast<DatePicker*>(f.control)->setDate(today);
+    fillFixedLists();
+
+    // Tab order: the fields as declared, then the buttons.
+    QWidget* previous = nullptr;
+    auto chain = [&previous, this](QWidget* w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (const Field& f : fields_)
+        if (f.kind != Kind::Label)
+            chain(f.control);
+    for (int i = 0; i < buttons_->count(); ++i)
+        if (QWidget* w = buttons_->itemAt(i)->widget())
+            chain(w);
+}
+
+void RecordEditorForm::clear(const Field& f)
+{
+    switch (f.kind) {
+    case Kind::Text:
+    case Kind::Number:
+        static_cast<QLineEdit*>(f.control)->clear();
+        break;
+    case Kind::Memo:
+        static_cast<QPlainTextEdit*>(f.control)->clear();
+        break;
+    case Kind::Date:
+        static_cast<DatePicker*>(f.control)->setDate(ferrow::clock().today());
+        break;
+    case Kind::Check:
+        static_cast<QCheckBox*>(f.control)->setChecked(false);
+        break;
+    case Kind::Lookup:
+    case Kind::Name: {
+        auto* c = static_cast<QComboBox*>(f.control);
+        const QSignalBlocker block(c);
+        if (f.kind == Kind::Name)
+            dropExtraEntry(c);
+        c->setCurrentIndex(-1);
+        break;
+    }
+    case Kind::Label:
+        break;
+    }
+}
+
+void RecordEditorForm::ClearForm()
+{
+    version_ = -1;
+    lblID->clear();
+    for (const Field& f : fields_)
+        clear(f);
+    lblEntered->clear();
+    lblEdited->clear();
+}
+
+void RecordEditorForm::startNewRecord(qint64 contractID)
+{
+    ClearForm();
+    lblContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
+    fillContractLists(contractID);
+}
+
+void RecordEditorForm::show(const Field& f, const QVariant& value)
+{
+    switch (f.kind) {
+    case Kind::Text:
+        static_cast<QLineEdit*>(f.control)->setText(value.toString());
+        break;
+    case Kind::Number:
+        static_cast<QLineEdit*>(f.control)->setText(numberText(value));
+        break;
+    case Kind::Memo:
+        static_cast<QPlainTextEdit*>(f.control)->setPlainText(value.toString());
+        break;
+    case Kind::Date:
+        static_cast<DatePicker*>(f.control)->setDateOrNull(value.toDate());
+        break;
+    case Kind::Check:
+        static_cast<QCheckBox*>(f.control)->setChecked(value.toBool());
+        break;
+    case Kind::Lookup: {
+        auto* c = static_cast<QComboBox*>(f.control);
+        const QSignalBlocker block(c);
+        if (value.isNull() || !modMain::SelectLookupID(c, value.toLongLong()))
+            c->setCurrentIndex(-1);
+        break;
+    }
+    case Kind::Name: {
+        auto* c = static_cast<QComboBox*>(f.control);
+        const QSignalBlocker block(c);
+        dropExtraEntry(c);
+        const QString name = value.toString();
+        int i = name.isEmpty() ? -1 : c->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i < 0 && !name.isEmpty()) {
+            // Kept on screen so that saving the record does not quietly blank it.
+            c->addItem(name);
+            i = c->count() - 1;
+            c->setProperty(kExtraEntry, i);
+        }
+        c->setCurrentIndex(i);
+        break;
+    }
+    case Kind::Label:
+        static_cast<QLabel*>(f.control)->setText(value.toString());
+        break;
+    }
+}
+
+void RecordEditorForm::loadRecord(qint64 id)
+{
+    if (id <= 0)
+        return;
+    // Until the whole record is on screen no save may write over it.
+    version_ = -1;
+    const std::optional<data::ContractRecord> record = data::readRecord(setup_.table, id);
+    if (!record) {
+        ClearForm();
+        return;
+    }
+    lblID->setText(QString::number(record->id));
+    lblContractID->setText(record->contractID > 0 ? QString::number(record->contractID) : QString());
+    // The lists of this record's contract, none of them holding a choice of the record before.
+    fillContractLists(record->contractID);
+    for (const Field& f : fields_)
+        show(f, record->values.value(f.column));
+    lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
+    lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
+    version_ = record->version;
+}
+
+// --- saving ----------------------------------------------------------------------------------
+
+bool RecordEditorForm::requiredFieldsFilled() const
+{
+    for (const Field& f : fields_) {
+        if (!f.required)
+            continue;
+        // Blanks count as entered: the text is not trimmed.
+        switch (f.kind) {
+        case Kind::Text:
+            if (static_cast<QLineEdit*>(f.control)->text().isEmpty())
+                return false;
+            break;
+        case Kind::Memo:
+            if (static_cast<QPlainTextEdit*>(f.control)->toPlainText().isEmpty())
+                return false;
+            break;
+        case Kind::Lookup:
+        case Kind::Name:
+            if (static_cast<QComboBox*>(f.control)->currentIndex() < 0)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QVariant RecordEditorForm::valueOf(const Field& f) const
+{
+    switch (f.kind) {
+    case Kind::Text:
+        return static_cast<QLineEdit*>(f.control)->text();
+    case Kind::Number:
+        return modMain::SafeParseNumber(static_cast<QLineEdit*>(f.control)->text());
+    case Kind::Memo:
+        return static_cast<QPlainTextEdit*>(f.control)->toPlainText();
+    case Kind::Date:
+        return static_cast<DatePicker*>(f.control)->dateOrNull();
+    case Kind::Check:
+        return static_cast<QCheckBox*>(f.control)->isChecked();
+    case Kind::Lookup: {
+        // An entry whose name is empty counts as no choice.
+        auto* c = static_cast<QComboBox*>(f.control);
+        if (c->currentIndex() < 0 || c->currentText().isEmpty())
+            return QVariant();
+        return c->currentData();
+    }
+    case Kind::Name: {
+        auto* c = static_cast<QComboBox*>(f.control);
+        return c->currentIndex() < 0 ? QString("") : c->currentText();
+    }
+    case Kind::Label: {
+        const QString text = static_cast<QLabel*>(f.control)->text();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    }
+    return QVariant();
+}
+
+db::SaveOutcome RecordEditorForm::store(data::ContractRecord& record)
+{
+    return data::writeRecord(setup_.table, record, modMain::UserName, ferrow::clock().now());
+}
+
+void RecordEditorForm::btnSave_Click()
+{
+    if (!requiredFieldsFilled()) {
+        ferrow::msgBox(setup_.requiredMessage, ferrow::vbOKOnly, "Required Information");
+        return;
+    }
+    const qint64 contractID = lblContractID->text().toLongLong();
+    if (contractID <= 0) {
+        ferrow::msgBox("This record belongs to no service contract, so it cannot be saved. Open it from a "
+                       "contract in Service Contract Entry/Edit.",
+                       ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
+        return;
+    }
+
+    data::ContractRecord record;
+    record.id = lblID->text().toLongLong();
+    record.contractID = contractID;
+    record.version = version_;
+    for (const Field& f : fields_) {
+        record.values.insert(f.column, valueOf(f));
+        if (!f.textColumn.isEmpty()) {
+            const QVariant id = valueOf(f);
+            record.values.insert(f.textColumn,
+                                 id.isNull() ? QString("") : static_cast<QComboBox*>(f.control)->currentText());
+        }
+    }
+
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    try {
+        ferrow::WaitCursor wait;
+        outcome = store(record);
+    } catch (const db::DbError& e) {
+        core::reportUnexpectedError("The record could not be saved; nothing was written.\n\n" + e.message());
+        return;
+    }
+    if (outcome != db::SaveOutcome::Saved) {
+        // Another copy changed or removed the row since it was shown: the typing stays on screen.
+        ui::showNotSaved(outcome);
+        return;
+    }
+    // The audit labels keep what they showed: they tell what the record was when it was opened.
+    lblID->setText(QString::number(record.id));
+    version_ = record.version;
+}
+
+void RecordEditorForm::btnNew_Click()
+{
+    ClearForm();
+    for (const Field& f : fields_) {
+        if (f.kind != Kind::Label) {
+            f.control->setFocus();
+            break;
+        }
+    }
+}
+
+void RecordEditorForm::btnExit_Click() { close(); }
+
+// --- window ----------------------------------------------------------------------------------
+
+void RecordEditorForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    forms::placeAt(this, QPoint(0, 0));
+}
+
+void RecordEditorForm::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void RecordEditorForm::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // Whoever opened the editor, an open workspace gets control back: it reloads this kind's
+    // grid and takes the focus, and enables itself once no editor it opened is open.
+    if (!modMain::ContractEntryOpen)
+        return;
+    if (auto* workspace = core::find<core::ContractWorkspace>(QStringLiteral("frmContractEntry")))
+        workspace->EditorClosed(this, setup_.kind);
+}
+
+} // namespace records

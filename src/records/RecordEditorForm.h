@@ -1,0 +1,196 @@
+#pragma once
+// What every editor of a contract's records (vehicles, drivers, accidents, notes, ...) shares:
+// the contract and ID labels at the top, the audit labels and the New / Save / Exit buttons at
+// the bottom, loading one row, saving it (insert, then updates of the same row, never over
+// another user's change), and handing control back to the contract workspace when it closes.
+//
+// Declaring an editor is mostly its field list. In the constructor:
+//
+//   frmVehicleEntry::frmVehicleEntry(QWidget* parent)
+//       : Editor({core::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit",
+//                           data::kVehicleTable, "Vehicle ID:",
+//                           "You must enter a Unit Number and select a type before saving."},
+//                parent)
+//   {
+//       txtUnitNumber = addText("txtUnitNumber", "Unit Number:", "Unit", Required);
+//       txtGVWR = addNumber("txtGVWR", "GVWR:", "GVWR");
+//       dtPAI = addDate("dtPAI", "PAI Due", "PAIDue");
+//       cmbType = addLookup("cmbType", "Type:", "TypeID", {}, Required);
+//       ...
+//       Form_Load();          // last: fills the fixed lists, sets the dates to today
+//   }
+//
+// Each add... creates the control with that objectName, puts it under its caption in the
+// current column of fields (nextColumn() starts another), binds it to its column and makes it
+// part of the tab order in declaration order. The first field takes the focus after "New".
+// Fields marked Required must be filled before a save; otherwise the editor's message is shown
+// titled "Required Information" and nothing is written.
+//
+// Overridable steps: fillFixedLists() (once, when the window loads), fillContractLists() (the
+// lists that depend on the contract: rebuilt by SetContractID and by every load, each with no
+// choice), store() (how the record is written; the default writes its one row).
+//
+// The public operations: SetContractID starts a clean new record of that contract (fields
+// cleared, no ID, the contract's lists rebuilt), so a stored record can never be moved to another
+// contract; LoadRecord shows a stored row (0 does nothing; an ID without a row leaves the editor
+// blank, keeping its contract). Each editor also keeps its own name for the load (LoadVehicle...).
+#include "core/Interfaces.h"
+#include "data/Lookup.h"
+#include "data/Records.h"
+#include "db/Record.h"
+#include "staff/DateBox.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace records {
+
+// A date picker that shows a date the database holds as NULL as empty, so that saving the
+// record does not invent that date. The user cannot empty it: every date typed or picked is a
+// real date, as the record editors have always written.
+class DatePicker : public staff::DateBox {
+    Q_OBJECT
+public:
+    explicit DatePicker(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Fills a drop-down list of (ID, name) pairs in one pass, with no choice; the items carry the IDs
+// as item data. Lists that share a model (setSharedList) are filled together.
+void fillLookupList(QComboBox* combo, const data::LookupList& items);
+
+class RecordEditorForm : public QWidget {
+    Q_OBJECT
+public:
+    struct Setup {
+        core::RecordKind kind;
+        QString className;         // the form's class name (its objectName)
+        QString caption;           // window title
+        QString table;
+        QString idCaption;         // "Vehicle ID:"
+        QString requiredMessage;   // shown when a required field is empty
+    };
+
+    ~RecordEditorForm() override;
+
+    // What SetContractID and LoadRecord of the editor interfaces do (see Editor below).
+    void startNewRecord(qint64 contractID);
+    void loadRecord(qint64 id);
+    core::RecordKind kind() const { return setup_.kind; }
+
+protected:
+    RecordEditorForm(const Setup& setup, QWidget* parent);
+
+    enum Need { Optional, Required };
+
+    // --- the field list ---------------------------------------------------------------------
+    QLineEdit* addText(const char* name, const QString& caption, const QString& column, Need need = Optional);
+    // Text read as a number (empty or not a number: 0); shown in the plain form of the number.
+    QLineEdit* addNumber(const char* name, const QString& caption, const QString& column);
+    QPlainTextEdit* addMemo(const char* name, const QString& caption, const QString& column, Need need = Optional);
+    DatePicker* addDate(const char* name, const QString& caption, const QString& column);
+    QCheckBox* addCheck(const char* name, const QString& caption, const QString& column);
+    // A list of (ID, name) pairs: idColumn gets the chosen item's ID (NULL when none is chosen or
+    // its name is empty); textColumn, when given, the name shown (empty text when none).
+    QComboBox* addLookup(const char* name, const QString& caption, const QString& idColumn,
+                         const QString& textColumn = QString(), Need need = Optional);
+    // A list of names that stores the chosen name itself (empty text when none). A stored name
+    // the list lacks is shown as an extra entry while that record is on screen.
+    QComboBox* addNameList(const char* name, const QString& caption, const QString& column, Need need = Optional);
+    // A read-only label showing a column that only the window's openers set; "New" keeps it.
+    QLabel* addInfoLabel(const char* name, const QString& caption, const QString& column);
+    // Starts the next column of fields to the right.
+    void nextColumn();
+    // The fields added between startRow and endRow stand side by side under one caption.
+    void startRow(const QString& caption);
+    void endRow();
+    // Lets `combo` show the items of `owner` (one list of IDs behind several lists of names).
+    void setSharedList(QComboBox* combo, QComboBox* owner);
+    // A command button placed before "New".
+    QPushButton* addCommand(const char* name, const QString& caption);
+    // Fills a name list (no choice) with the names of a lookup list.
+    void fillNameList(QComboBox* combo, const data::LookupList& items);
+
+    // --- steps an editor may replace --------------------------------------------------------
+    virtual void fillFixedLists() {}
+    virtual void fillContractLists(qint64 contractID) { Q_UNUSED(contractID); }
+    virtual db::SaveOutcome store(data::ContractRecord& record);
+
+    // Ends the constructor: dates to today, the fixed lists, the tab order.
+    void Form_Load();
+    // The blank new-record state; the contract (and the information labels) stay.
+    void ClearForm();
+
+    QLabel* lblContractID = nullptr;
+    QLabel* lblID = nullptr;
+    QLabel* lblEntered = nullptr;
+    QLabel* lblEdited = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private slots:
+    void btnNew_Click();
+    void btnSave_Click();
+    void btnExit_Click();
+
+private:
+    enum class Kind { Text, Number, Memo, Date, Check, Lookup, Name, Label };
+    struct Field {
+        Kind kind;
+        QWidget* control;
+        QString column;
+        QString textColumn;
+        bool required;
+    };
+
+    void Form_Unload();
+    void addField(Kind kind, QWidget* control, const QString& caption, const QString& column,
+                  const QString& textColumn, bool required);
+    bool requiredFieldsFilled() const;
+    QVariant valueOf(const Field& f) const;
+    void show(const Field& f, const QVariant& value);
+    void clear(const Field& f);
+
+    Setup setup_;
+    QList<Field> fields_;
+    QFormLayout* header_ = nullptr;
+    QHBoxLayout* columns_ = nullptr;
+    QFormLayout* column_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
+    int version_ = -1;      // the row's version once the whole record is on screen
+    bool placed_ = false;
+    bool unloaded_ = false;
+};
+
+// An editor window: the form above, offered to its openers through the interface they use
+// (core::RecordEditor, or core::IssueEditor for the issue editor).
+template <class Interface = core::RecordEditor>
+class Editor : public RecordEditorForm, public Interface {
+public:
+    void SetContractID(qint64 contractID) override { startNewRecord(contractID); }
+    void LoadRecord(qint64 id) override { loadRecord(id); }
+    core::RecordKind recordKind() const override { return kind(); }
+
+protected:
+    Editor(const Setup& setup, QWidget* parent) : RecordEditorForm(setup, parent) {}
+};
+
+} // namespace records

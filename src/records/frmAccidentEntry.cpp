@@ -1,0 +1,40 @@
+#include "records/frmAccidentEntry.h"
+
+#include "core/modMain.h"
+#include "data/Accidents.h"
+#include "data/Drivers.h"
+#include "data/Vehicles.h"
+#include "platform/Services.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+frmAccidentEntry::frmAccidentEntry(QWidget* parent)
+    : Editor({core::RecordKind::Accident, "frmAccidentEntry", "Accident Entry/Edit", data::kAccidentTable,
+              "Accident ID:", "You must enter a Description before saving."},
+             parent)
+{
+    addDate("dtDate", "Date:", "AccidentDate");
+    cmbDriver = addLookup("cmbDriver", "Driver:", "DriverID", "DriverName");
+    cmbVehicle = addLookup("cmbVehicle", "Vehicle:", "VehicleID", "VehicleDesc");
+    addText("txtCityState", "City/State:", "CityState");
+    addNumber("txtInjured", "Number Injured:", "NumberInjured")->setMaximumWidth(80);
+    addNumber("txtFatal", "Number Fatal:", "NumberFatal")->setMaximumWidth(80);
+    addCheck("chkTowed", "Vehicle Towed:", "VehicleTowed");
+    addCheck("chkHazmat", "HAZMAT", "HazMatRelease");
+    addCheck("chkReport", "Accident Report", "AccidentReport");
+    addCheck("chkRecordable", "Recordable", "Recordable");
+    addMemo("txtNotes", "Description:", "Description", Required)->setMinimumSize(380, 160);
+    Form_Load();
+}
+
+void frmAccidentEntry::fillContractLists(qint64 contractID)
+{
+    records::fillLookupList(cmbDriver, data::contractDrivers(contractID));
+    records::fillLookupList(cmbVehicle, data::contractVehicles(contractID));
+}
+
+db::SaveOutcome frmAccidentEntry::store(data::ContractRecord& record)
+{
+    return data::saveAccident(record, modMain::UserName, ferrow::clock().now());
+}

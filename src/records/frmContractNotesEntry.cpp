@@ -1,0 +1,14 @@
+#include "records/frmContractNotesEntry.h"
+
+#include <QPlainTextEdit>
+
+frmContractNotesEntry::frmContractNotesEntry(QWidget* parent)
+    : Editor({core::RecordKind::Note, "frmContractNotesEntry", "Contract Notes Entry/Edit", "ContractNote",
+                        "Note ID:", "You must enter a description before saving."},
+                       parent)
+{
+    dtDate = addDate("dtDate", "Date:", "NoteDate");
+    txtNote = addMemo("txtNote", "Note:", "Note", Required);
+    txtNote->setMinimumSize(420, 240);
+    Form_Load();
+}

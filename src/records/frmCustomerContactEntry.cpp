@@ -1,0 +1,402 @@
+#include "records/frmCustomerContactEntry.h"
+
+#include "core/Application.h"
+#include "core/FormHelpers.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "data/LookupTypes.h"
+#include "data/SharedLookups.h"
+#include "db/Values.h"
+#include "platform/FlexGrid.h"
+#include "platform/FormattedTextBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+#include "records/RecordEditorForm.h"
+#include "reports/modReports.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QTime kDefaultTime(8, 0);
+// The end a changed start proposes.
+constexpr int kDefaultLengthSeconds = 15 * 60;
+
+// The read-only labels of the ID, the contract and the audit pairs.
+QLabel* boxLabel(QWidget* parent, const char* name, int minimumWidth = 90)
+{
+    QLabel* l = ui::plainLabel(name, parent);
+    l->setFrameShape(QFrame::Box);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(minimumWidth);
+    return l;
+}
+
+QTimeEdit* timePicker(QWidget* parent, const char* name)
+{
+    auto* t = ui::named(new QTimeEdit(parent), name);
+    t->setDisplayFormat("hh:mm AP");
+    return t;
+}
+
+QComboBox* dropDown(QWidget* parent, const char* name)
+{
+    QComboBox* c = ui::dropDown(name, parent);
+    c->setMinimumContentsLength(24);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    modMain::InstallTypeAhead(c);
+    return c;
+}
+
+} // namespace
+
+frmCustomerContactEntry::frmCustomerContactEntry(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmCustomerContactEntry");
+    setWindowTitle("Client Contact Entry/Edit");
+    auto* top = new QVBoxLayout(this);
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName("SSTab1");
+    top->addWidget(SSTab1);
+    auto* contactPage = new QWidget;
+    auto* taskPage = new QWidget;
+    SSTab1->addTab(contactPage, "Contact Info");
+    SSTab1->addTab(taskPage, "Task Info");
+    buildContactTab(contactPage);
+    buildTaskTab(taskPage);
+    Form_Load();
+}
+
+frmCustomerContactEntry::~frmCustomerContactEntry() { Form_Unload(); }
+
+void frmCustomerContactEntry::buildContactTab(QWidget* page)
+{
+    auto* column = new QVBoxLayout(page);
+
+    auto* header = new QFormLayout;
+    header->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    lblContractID = boxLabel(page, "lblContractID");
+    header->addRow("Contract ID:", lblContractID);
+    lblID = boxLabel(page, "lblID");
+    header->addRow("Contact ID:", lblID);
+    column->addLayout(header);
+
+    auto* fields = new QFormLayout;
+    cmbEmployee = dropDown(page, "cmbEmployee");
+    fields->addRow("Employee:", cmbEmployee);
+    const auto moment = [&](const char* caption, records::DatePicker*& date, const char* dateName, QTimeEdit*& time,
+                            const char* timeName) {
+        date = new records::DatePicker(page);
+        date->setObjectName(QString::fromLatin1(dateName));
+        date->setMinimumWidth(110);
+        time = timePicker(page, timeName);
+        auto* row = new QHBoxLayout;
+        row->addWidget(date);
+        row->addWidget(time);
+        row->addStretch(1);
+        fields->addRow(caption, row);
+    };
+    moment("Start:", dtStartDate, "dtStartDate", dtStart, "dtStart");
+    moment("End:", dtEndDate, "dtEndDate", dtEnd, "dtEnd");
+    txtTravel = ui::formatted("txtTravel", "#,##0.00", page);
+    txtTravel->setMaximumWidth(110);
+    fields->addRow("Travel Time:", txtTravel);
+    cmbType = dropDown(page, "cmbType");
+    fields->addRow("Type:", cmbType);
+    txtShort = ui::lineEdit("txtShort", 0, page);
+    fields->addRow("Short Description:", txtShort);
+    txtDesc = ui::memo("txtDesc", page);
+    txtDesc->setMinimumHeight(110);
+    fields->addRow("Description:", txtDesc);
+    txtLocation = ui::lineEdit("txtLocation", 0, page);
+    fields->addRow("Location:", txtLocation);
+    cmbStatus = dropDown(page, "cmbStatus");
+    cmbStatus->setMinimumContentsLength(10);
+    cmbStatus->setMaximumWidth(180);
+    fields->addRow("Status:", cmbStatus);
+    column->addLayout(fields, 1);
+
+    auto* audit = new QFormLayout;
+    audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    lblEntered = boxLabel(page, "lblEntered", 260);
+    audit->addRow("Entered:", lblEntered);
+    lblEdited = boxLabel(page, "lblEdited", 260);
+    audit->addRow("Edited:", lblEdited);
+    column->addLayout(audit);
+
+    btnPrint = ui::button("btnPrint", "Print", page);
+    btnNew = ui::button("btnNew", "New", page);
+    btnSave = ui::button("btnSave", "Save", page);
+    btnExit = ui::button("btnExit", "Exit", page);
+    column->addLayout(ui::buttonRow({btnPrint, btnNew, btnSave, btnExit}));
+
+    connect(btnNew, &QPushButton::clicked, this, &frmCustomerContactEntry::btnNew_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmCustomerContactEntry::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmCustomerContactEntry::btnExit_Click);
+    connect(btnPrint, &QPushButton::clicked, this, &frmCustomerContactEntry::btnPrint_Click);
+    connect(dtStartDate, &QDateEdit::dateChanged, this, &frmCustomerContactEntry::dtStartDate_Change);
+    connect(dtStart, &QTimeEdit::timeChanged, this, &frmCustomerContactEntry::dtStart_Change);
+}
+
+// --- loading and clearing --------------------------------------------------------------------
+
+void frmCustomerContactEntry::Form_Load()
+{
+    const QDate today = ferrow::clock().today();
+    showTimes(QDateTime(today, kDefaultTime), QDateTime(today, kDefaultTime));
+    records::fillLookupList(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
+    employees_.fill(cmbEmployee, data::activeEmployees());
+    records::fillLookupList(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
+    {
+        const QSignalBlocker block(cmbCategory);
+        cmbCategory->addItems(data::taskCategories());
+        cmbCategory->setCurrentIndex(-1);
+    }
+    cmbStatus->addItems({"Closed", "Open", "Void"});
+    cmbStatus->setCurrentIndex(-1);
+    selectLoggedInUser();
+    resetTasks({});
+}
+
+void frmCustomerContactEntry::selectLoggedInUser()
+{
+    // By the user's employee ID: two employees may share a name.
+    const QSignalBlocker block(cmbEmployee);
+    modMain::SelectLookupID(cmbEmployee, modMain::UserID);
+}
+
+void frmCustomerContactEntry::showTimes(const QDateTime& start, const QDateTime& end)
+{
+    // Set as a whole: the start's change handlers would move the end meanwhile.
+    const QSignalBlocker b1(dtStartDate), b2(dtStart), b3(dtEndDate), b4(dtEnd);
+    dtStartDate->setDateOrNull(start.date());
+    dtEndDate->setDateOrNull(end.date());
+    // The pickers show minutes; a stored moment's seconds stay in storedStart_/storedEnd_.
+    dtStart->setTime(start.isValid() ? QTime(start.time().hour(), start.time().minute()) : kDefaultTime);
+    dtEnd->setTime(end.isValid() ? QTime(end.time().hour(), end.time().minute()) : kDefaultTime);
+}
+
+void frmCustomerContactEntry::ClearContactFields()
+{
+    version_ = -1;
+    storedStart_ = storedEnd_ = QDateTime();
+    lblID->clear();
+    employees_.reset(cmbEmployee);
+    cmbEmployee->setCurrentIndex(-1);
+    const QDate today = ferrow::clock().today();
+    showTimes(QDateTime(today, kDefaultTime), QDateTime(today, kDefaultTime));
+    txtTravel->setText("0.00");
+    cmbType->setCurrentIndex(-1);
+    txtLocation->clear();
+    txtShort->clear();
+    txtDesc->clear();
+    cmbStatus->setCurrentIndex(-1);
+    lblEntered->clear();
+    lblEdited->clear();
+    resetTasks({});
+}
+
+void frmCustomerContactEntry::SetContractID(qint64 contractID)
+{
+    ClearContactFields();
+    selectLoggedInUser();
+    lblContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
+}
+
+void frmCustomerContactEntry::LoadContact(qint64 id)
+{
+    if (id <= 0)
+        return;
+    // Until the whole contact with its lines is on screen no save may write over it.
+    version_ = -1;
+    const std::optional<data::ContractRecord> record = data::readRecord(data::kContactTable, id);
+    if (!record) {
+        ClearContactFields();
+        return;
+    }
+    const QVariantMap& v = record->values;
+    lblID->setText(QString::number(record->id));
+    lblContractID->setText(record->contractID > 0 ? QString::number(record->contractID) : QString());
+    employees_.reset(cmbEmployee);
+    const qint64 employeeID = v.value("EmployeeID").toLongLong();
+    {
+        const QSignalBlocker block(cmbEmployee);
+        cmbEmployee->setCurrentIndex(-1);
+        if (employeeID > 0 && !modMain::SelectLookupID(cmbEmployee, employeeID))
+            employees_.select(cmbEmployee, employeeID, data::employeeName(employeeID));
+    }
+    storedStart_ = v.value("StartTime").toDateTime();
+    storedEnd_ = v.value("EndTime").toDateTime();
+    showTimes(storedStart_, storedEnd_);
+    const QVariant travel = v.value("TravelTime");
+    txtTravel->setText(travel.isNull() ? QString() : QString::number(travel.toDouble(), 'g', 15));
+    if (!modMain::SelectLookupID(cmbType, v.value("ContactTypeID").toLongLong()))
+        cmbType->setCurrentIndex(-1);
+    txtShort->setText(v.value("ShortDescription").toString());
+    txtDesc->setPlainText(v.value("Description").toString());
+    txtLocation->setText(v.value("Location").toString());
+    cmbStatus->setCurrentIndex(cmbStatus->findText(v.value("Status").toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
+    lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
+    resetTasks(data::loadContactTasks(record->id));
+    version_ = record->version;
+}
+
+// --- start and end ---------------------------------------------------------------------------
+
+void frmCustomerContactEntry::dtStartDate_Change()
+{
+    // The end falls on the start's day, or on the next one when its time of day lies before
+    // the start's (a contact running past midnight).
+    const QDate start = dtStartDate->date();
+    const QSignalBlocker block(dtEndDate);
+    dtEndDate->setDate(dtEnd->time() < dtStart->time() ? start.addDays(1) : start);
+}
+
+void frmCustomerContactEntry::dtStart_Change()
+{
+    // Exactly fifteen minutes after the start, on the next day when that passes midnight.
+    const QDateTime end = QDateTime(dtStartDate->date(), dtStart->time()).addSecs(kDefaultLengthSeconds);
+    const QSignalBlocker b1(dtEndDate), b2(dtEnd);
+    dtEnd->setTime(end.time());
+    dtEndDate->setDate(end.date());
+}
+
+QDateTime frmCustomerContactEntry::composedTime(const records::DatePicker* date, const QTimeEdit* time,
+                                                const QDateTime& stored) const
+{
+    const QDate day = date->dateOrNull();
+    if (!day.isValid())
+        return QDateTime();
+    const QDateTime shown(day, QTime(time->time().hour(), time->time().minute()));
+    if (stored.isValid() && stored.date() == day && stored.time().hour() == shown.time().hour() &&
+        stored.time().minute() == shown.time().minute())
+        return stored;
+    return shown;
+}
+
+// --- commands ----------------------------------------------------------------------------------
+
+void frmCustomerContactEntry::btnNew_Click()
+{
+    ClearContactFields();
+    cmbEmployee->setFocus();
+}
+
+void frmCustomerContactEntry::btnSave_Click()
+{
+    if (cmbEmployee->currentText().isEmpty() || cmbType->currentText().isEmpty() || txtShort->text().isEmpty() ||
+        cmbStatus->currentText().isEmpty()) {
+        ferrow::msgBox("You must enter an employee, type and status before saving.", ferrow::vbOKOnly,
+                       "Required Information");
+        return;
+    }
+    // An empty travel time is none; text that is no number is refused rather than saved as 0.
+    double travel = 0;
+    if (!txtTravel->text().trimmed().isEmpty() && !readNumberText(txtTravel->text(), &travel)) {
+        ferrow::msgBox("Travel Time must be numeric.", ferrow::vbOKOnly, "Required Information");
+        txtTravel->setFocus();
+        return;
+    }
+    const qint64 contractID = lblContractID->text().toLongLong();
+    if (contractID <= 0) {
+        ferrow::msgBox("This contact belongs to no service contract, so it cannot be saved. Open it from a "
+                       "contract in Service Contract Entry/Edit.",
+                       ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
+        return;
+    }
+
+    data::ContractRecord contact;
+    contact.id = lblID->text().toLongLong();
+    contact.contractID = contractID;
+    contact.version = version_;
+    const QDateTime start = composedTime(dtStartDate, dtStart, storedStart_);
+    const QDateTime end = composedTime(dtEndDate, dtEnd, storedEnd_);
+    contact.values = {{"EmployeeID", cmbEmployee->currentData()},
+                      {"StartTime", start},
+                      {"EndTime", end},
+                      {"TravelTime", travel},
+                      {"ContactTypeID", cmbType->currentData()},
+                      {"ShortDescription", txtShort->text()},
+                      {"Description", txtDesc->toPlainText()},
+                      {"Location", txtLocation->text()},
+                      {"Status", cmbStatus->currentText()}};
+    const QList<data::ContactTaskLine> lines = gridLines();
+
+    data::ContactSaveResult result;
+    try {
+        ferrow::WaitCursor wait;
+        result = data::saveContact(contact, lines, lstDelete, modMain::UserName, ferrow::clock().now());
+    } catch (const db::DbError& e) {
+        // Nothing was written: the contact, its lines and the queue stay on screen as they were.
+        core::reportUnexpectedError("The contact could not be saved; nothing was written.\n\n" + e.message());
+        return;
+    }
+    if (result.outcome != db::SaveOutcome::Saved) {
+        ui::showNotSaved(result.outcome);
+        return;
+    }
+    lblID->setText(QString::number(contact.id));
+    version_ = contact.version;
+    storedStart_ = start;
+    storedEnd_ = end;
+    for (int i = 0; i < result.lineIDs.size(); ++i)
+        vsfgTasks->setTextMatrix(i + 1, 0, QString::number(result.lineIDs.at(i)));
+    // A line the editor holds keeps its ID too, so Update after the save does not add it again.
+    if (txtRow > 0 && txtRow < vsfgTasks->rows())
+        txtTaskID = vsfgTasks->textMatrix(txtRow, 0);
+    lstDelete.clear();
+    if (!result.billedKept.isEmpty())
+        ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
+}
+
+void frmCustomerContactEntry::btnExit_Click() { close(); }
+
+void frmCustomerContactEntry::btnPrint_Click()
+{
+    if (lblID->text().isEmpty()) {
+        ferrow::msgBox("You must save the Contact before printing.", ferrow::vbOKOnly, "Cannot Print");
+        return;
+    }
+    modReports::PrintContactDetailReport(lblID->text().toLongLong(), true);
+}
+
+// --- window ----------------------------------------------------------------------------------
+
+void frmCustomerContactEntry::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    forms::placeAt(this, QPoint(0, 0));
+}
+
+void frmCustomerContactEntry::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void frmCustomerContactEntry::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // Whoever opened the editor, an open workspace gets control back.
+    if (!modMain::ContractEntryOpen)
+        return;
+    if (auto* workspace = core::find<core::ContractWorkspace>(QStringLiteral("frmContractEntry")))
+        workspace->EditorClosed(this, core::RecordKind::Contact);
+}

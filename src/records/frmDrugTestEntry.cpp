@@ -1,0 +1,58 @@
+#include "records/frmDrugTestEntry.h"
+
+#include "data/Drivers.h"
+#include "data/LookupTypes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
+    : Editor({core::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", "DrugAlcoholTest",
+              "Test ID:", "You must enter a Driver and Test Type before saving."},
+             parent)
+{
+    dtDate = addDate("dtDate", "Date:", "TestDate");
+    // The driver's name is stored beside its ID as the list shows it.
+    cmbDriver = addLookup("cmbDriver", "Driver:", "DriverID", "DriverName", Required);
+    cmbTestType = addLookup("cmbTestType", "Test Type:", "TestTypeID", QString(), Required);
+    startRow(QString());
+    chkPositive = addCheck("chkPositive", QString(), "TestPositive");
+    chkPositive->setText("Positive");
+    chkBillable = addCheck("chkBillable", QString(), "Billable");
+    chkBillable->setText("Billable");
+    endRow();
+    txtNotes = addMemo("txtNotes", "Description:", "Notes");
+    Form_Load();
+
+    // "New" offers the contract's drivers only, without a driver kept for the test shown.
+    connect(btnNew, &QPushButton::clicked, this, [this] { drivers_.reset(cmbDriver); });
+}
+
+void frmDrugTestEntry::fillFixedLists() { records::fillLookupList(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
+
+void frmDrugTestEntry::fillContractLists(qint64 contractID)
+{
+    drivers_.fill(cmbDriver, data::contractDrivers(contractID));
+}
+
+void frmDrugTestEntry::LoadRecord(qint64 id)
+{
+    Editor::LoadRecord(id);
+    if (lblID->text().isEmpty() || cmbDriver->currentIndex() >= 0)
+        return;
+    // The tested driver is no longer on the contract's list: the test still names it.
+    if (const auto test = data::readRecord("DrugAlcoholTest", id))
+        drivers_.select(cmbDriver, test->values.value("DriverID").toLongLong(),
+                        test->values.value("DriverName").toString());
+}
+
+db::SaveOutcome frmDrugTestEntry::store(data::ContractRecord& record)
+{
+    // A driver kept from the stored test keeps its stored name, without the mark.
+    const QString kept = drivers_.chosenName(cmbDriver);
+    if (!kept.isEmpty())
+        record.values.insert("DriverName", kept);
+    return Editor::store(record);
+}

@@ -1,0 +1,16 @@
+#include "records/frmRegDocEntry.h"
+
+#include "data/LookupTypes.h"
+
+frmRegDocEntry::frmRegDocEntry(QWidget* parent)
+    : Editor({core::RecordKind::RegDoc, "frmRegDocEntry", "Registration Document Entry/Edit", "RegistrationDoc",
+              "Doc ID:", "You must enter a Type and Notes before saving."},
+             parent)
+{
+    cmbType = addLookup("cmbType", "Doc Type:", "TypeID", QString(), Required);
+    dtDate = addDate("dtDate", "Expiration Date:", "ExpDate");
+    txtNotes = addMemo("txtNotes", "Notes:", "Notes", Required);
+    Form_Load();
+}
+
+void frmRegDocEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::RegistrationDocType)); }

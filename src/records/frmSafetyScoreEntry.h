@@ -1,0 +1,29 @@
+#pragma once
+// The safety score editor: one SafetyScore row (eight scores of a contract's client as of a
+// date, with notes).
+#include "records/RecordEditorForm.h"
+
+#include <array>
+
+class frmSafetyScoreEntry : public records::Editor<> {
+    Q_OBJECT
+public:
+    explicit frmSafetyScoreEntry(QWidget* parent = nullptr);
+    void LoadScore(qint64 id) { LoadRecord(id); }
+    void LoadRecord(qint64 id) override;
+
+protected:
+    db::SaveOutcome store(data::ContractRecord& record) override;
+
+private slots:
+    void btnSave_Click();
+
+private:
+    // The blank state after "New" and after a load that found no row: every score "0".
+    void zeroScores();
+
+    records::DatePicker* dtDate;
+    std::array<QLineEdit*, 8> txtScore{};
+    QPlainTextEdit* txtNotes;
+    QPushButton* checkedSave_ = nullptr;   // the shared save, pressed once the scores are numbers
+};

@@ -1,0 +1,29 @@
+#include "records/frmVehicleEntry.h"
+
+#include "data/LookupTypes.h"
+#include "data/Vehicles.h"
+
+frmVehicleEntry::frmVehicleEntry(QWidget* parent)
+    : Editor({core::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit", data::kVehicleTable,
+                        "Vehicle ID:", "You must enter a Unit Number and select a type before saving."},
+                       parent)
+{
+    txtUnitNumber = addText("txtUnitNumber", "Unit Number:", "Unit", Required);
+    txtYear = addText("txtYear", "Year:", "UnitYear");
+    txtMake = addText("txtMake", "Make", "Make");
+    txtModel = addText("txtModel", "Model:", "Model");
+    txtVIN = addText("txtVIN", "VIN", "VIN");
+    txtGVWR = addNumber("txtGVWR", "GVWR:", "GVWR");
+    dtPAI = addDate("dtPAI", "PAI Due", "PAIDue");
+    txtTag = addText("txtTag", "Tag Number:", "TagNumber");
+    dtTag = addDate("dtTag", "Tag Expiration:", "TagExpiration");
+    txtTireSize = addText("txtTireSize", "Tire Size:", "TireSize");
+    cmbType = addLookup("cmbType", "Type:", "TypeID", QString(), Required);
+    txtLocation = addText("txtLocation", "Location:", "Location");
+    chkOutofService = addCheck("chkOutofService", "Not in Service:", "NotInService");
+    dtNotInService = addDate("dtNotInService", "Not in Service Date:", "NotInServiceDate");
+    txtNotes = addMemo("txtNotes", "Notes:", "Notes");
+    Form_Load();
+}
+
+void frmVehicleEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::VehicleType)); }

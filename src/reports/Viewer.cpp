@@ -1,0 +1,313 @@
+#include "reports/Viewer.h"
+
+#include "core/Forms.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text, const QString& tip,
+                        QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    if (icon != QStyle::SP_CustomBase) {
+        b->setIcon(parent->style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    return b;
+}
+
+} // namespace
+
+Viewer::Viewer(QWidget* parent) : QWidget(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName("Viewer");
+    setWindowTitle("Report Viewer");
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->setSpacing(2);
+    btnFirst = toolButton(this, "btnFirst", "First", "First page", QStyle::SP_MediaSkipBackward);
+    btnPrevious = toolButton(this, "btnPrevious", "Previous", "Previous page", QStyle::SP_ArrowBack);
+    txtPage = new QSpinBox(this);
+    txtPage->setObjectName("txtPage");
+    txtPage->setRange(1, 1);
+    txtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    txtPage->setAlignment(Qt::AlignRight);
+    txtPage->setMinimumWidth(56);
+    txtPage->setKeyboardTracking(false);
+    lblPageCount = new QLabel("of 0", this);
+    lblPageCount->setObjectName("lblPageCount");
+    btnNext = toolButton(this, "btnNext", "Next", "Next page", QStyle::SP_ArrowForward);
+    btnLast = toolButton(this, "btnLast", "Last", "Last page", QStyle::SP_MediaSkipForward);
+    btnZoomOut = toolButton(this, "btnZoomOut", QStringLiteral("\u2212"), "Zoom out");
+    lblZoom = new QLabel("100%", this);
+    lblZoom->setObjectName("lblZoom");
+    lblZoom->setMinimumWidth(44);
+    lblZoom->setAlignment(Qt::AlignCenter);
+    btnZoomIn = toolButton(this, "btnZoomIn", "+", "Zoom in");
+    btnActualSize = toolButton(this, "btnActualSize", "Actual Size", "Show the page at its actual size");
+    btnFitWidth = toolButton(this, "btnFitWidth", "Fit Width", "Fit the page's width to the window");
+    btnPrint = toolButton(this, "btnPrint", "Print...", "Print the report");
+    btnSavePdf = toolButton(this, "btnSavePdf", "Save as PDF...", "Save the report as a PDF file");
+
+    bar->addWidget(btnFirst);
+    bar->addWidget(btnPrevious);
+    bar->addSpacing(4);
+    bar->addWidget(txtPage);
+    bar->addWidget(lblPageCount);
+    bar->addSpacing(4);
+    bar->addWidget(btnNext);
+    bar->addWidget(btnLast);
+    bar->addSpacing(16);
+    bar->addWidget(btnZoomOut);
+    bar->addWidget(lblZoom);
+    bar->addWidget(btnZoomIn);
+    bar->addWidget(btnActualSize);
+    bar->addWidget(btnFitWidth);
+    bar->addStretch(1);
+    bar->addWidget(btnPrint);
+    bar->addWidget(btnSavePdf);
+
+    CRViewer = new QPrintPreviewWidget(printer_.get(), this);
+    CRViewer->setObjectName("CRViewer");
+    CRViewer->setViewMode(QPrintPreviewWidget::SinglePageView);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(CRViewer, 1);
+
+    connect(CRViewer, &QPrintPreviewWidget::paintRequested, this, &Viewer::CRViewer_paintRequested);
+    connect(CRViewer, &QPrintPreviewWidget::previewChanged, this, &Viewer::updateControls);
+    connect(btnFirst, &QToolButton::clicked, this, &Viewer::btnFirst_Click);
+    connect(btnPrevious, &QToolButton::clicked, this, &Viewer::btnPrevious_Click);
+    connect(btnNext, &QToolButton::clicked, this, &Viewer::btnNext_Click);
+    connect(btnLast, &QToolButton::clicked, this, &Viewer::btnLast_Click);
+    connect(txtPage, &QSpinBox::valueChanged, this, &Viewer::txtPage_Changed);
+    connect(btnZoomIn, &QToolButton::clicked, this, &Viewer::btnZoomIn_Click);
+    connect(btnZoomOut, &QToolButton::clicked, this, &Viewer::btnZoomOut_Click);
+    connect(btnActualSize, &QToolButton::clicked, this, &Viewer::btnActualSize_Click);
+    connect(btnFitWidth, &QToolButton::clicked, this, &Viewer::btnFitWidth_Click);
+    connect(btnPrint, &QToolButton::clicked, this, &Viewer::btnPrint_Click);
+    connect(btnSavePdf, &QToolButton::clicked, this, &Viewer::btnSavePdf_Click);
+
+    resize(940, 760);
+    updateControls();
+}
+
+Viewer::~Viewer() = default;
+
+Viewer* Viewer::showReport(std::shared_ptr<const ferrow::report::Document> report)
+{
+    if (Viewer* open = forms::find<Viewer>()) {
+        open->setReport(std::move(report));
+        return open;
+    }
+    auto* viewer = new Viewer;
+    viewer->setReport(std::move(report));
+    forms::show(viewer, "Viewer");
+    return viewer;
+}
+
+void Viewer::setReport(std::shared_ptr<const ferrow::report::Document> report)
+{
+    report_ = std::move(report);
+    setWindowTitle("Report Viewer");
+    CRViewer->updatePreview();
+    CRViewer->setCurrentPage(1);
+    scrollToPageTop();
+    updateControls();
+}
+
+int Viewer::currentPage() const
+{
+    return CRViewer->currentPage();
+}
+int Viewer::pageCount() const
+{
+    return CRViewer->pageCount();
+}
+double Viewer::zoomFactor() const
+{
+    return CRViewer->zoomFactor();
+}
+
+// Wide enough for a page at its actual size.
+QSize Viewer::sizeHint() const { return {940, 760}; }
+
+void Viewer::CRViewer_paintRequested(QPrinter* printer)
+{
+    // The preview replays the pages laid out when the report was made; nothing is read again.
+    if (report_)
+        report_->print(*printer);
+}
+
+void Viewer::btnFirst_Click()
+{
+    CRViewer->setCurrentPage(1);
+    updateControls();
+}
+void Viewer::btnPrevious_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->currentPage() - 1);
+    updateControls();
+}
+void Viewer::btnNext_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->currentPage() + 1);
+    updateControls();
+}
+void Viewer::btnLast_Click()
+{
+    CRViewer->setCurrentPage(CRViewer->pageCount());
+    updateControls();
+}
+
+void Viewer::txtPage_Changed(int page)
+{
+    if (page != CRViewer->currentPage()) {
+        CRViewer->setCurrentPage(page);
+        updateControls();
+    }
+}
+
+void Viewer::btnZoomIn_Click()
+{
+    CRViewer->zoomIn(1.25);
+    updateControls();
+}
+
+void Viewer::btnZoomOut_Click()
+{
+    CRViewer->zoomOut(1.25);
+    updateControls();
+}
+
+void Viewer::btnActualSize_Click()
+{
+    actualSize();
+    updateControls();
+}
+
+void Viewer::actualSize()
+{
+    CRViewer->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    CRViewer->setZoomFactor(1.0);
+    scrollToPageTop();
+}
+
+// The top of the page shown, not the middle of it where a zoom or a new report leaves the view.
+void Viewer::scrollToPageTop()
+{
+    auto* view = CRViewer->findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return;
+    QList<QGraphicsItem*> pages;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (!item->parentItem())
+            pages << item;
+    std::sort(pages.begin(), pages.end(), [](QGraphicsItem* a, QGraphicsItem* b) { return a->y() < b->y(); });
+    const int index = CRViewer->currentPage() - 1;
+    if (index < 0 || index >= pages.size())
+        return;
+    const QPointF top = view->transform().map(pages[index]->pos());
+    view->verticalScrollBar()->setValue(int(top.y()) - 10);
+    view->horizontalScrollBar()->setValue(int(top.x()) - 10);
+}
+
+void Viewer::btnFitWidth_Click()
+{
+    CRViewer->fitToWidth();
+    updateControls();
+}
+
+void Viewer::btnPrint_Click()
+{
+    if (!report_)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ferrow::printers().choosePrinter(printer, this))
+        return;
+    bool printed = false;
+    {
+        ferrow::WaitCursor wait;
+        printed = report_->print(printer);
+    }
+    if (!printed)
+        ferrow::msgBox(QStringLiteral("The report could not be sent to the printer %1. Check that the printer is "
+                                      "on and try again.")
+                           .arg(printer.printerName()),
+                       ferrow::vbOKOnly, "Print Failed", ferrow::vbExclamation);
+}
+
+void Viewer::btnSavePdf_Click()
+{
+    if (!report_)
+        return;
+    QString path = ferrow::fileDialogs().saveFileName(this, "Save Report as PDF", "PDF Files (*.pdf)");
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(".pdf", Qt::CaseInsensitive))
+        path += ".pdf";
+    bool saved = false;
+    {
+        ferrow::WaitCursor wait;
+        saved = report_->savePdf(path);
+    }
+    if (!saved)
+        ferrow::msgBox(QStringLiteral("The report could not be saved as %1. Check that the folder exists and that "
+                                      "you may write to it.")
+                           .arg(path),
+                       ferrow::vbOKOnly, "Save Failed", ferrow::vbExclamation);
+}
+
+void Viewer::updateControls()
+{
+    const int pages = CRViewer->pageCount();
+    const int page = CRViewer->currentPage();
+    {
+        const QSignalBlocker block(txtPage);
+        txtPage->setRange(pages > 0 ? 1 : 0, std::max(pages, 1));
+        txtPage->setValue(page);
+    }
+    lblPageCount->setText(QStringLiteral("of %1").arg(pages));
+    btnFirst->setEnabled(page > 1);
+    btnPrevious->setEnabled(page > 1);
+    btnNext->setEnabled(page < pages);
+    btnLast->setEnabled(page < pages);
+    btnPrint->setEnabled(report_ != nullptr);
+    btnSavePdf->setEnabled(report_ != nullptr);
+    lblZoom->setText(QStringLiteral("%1%").arg(qRound(CRViewer->zoomFactor() * 100)));
+}
+
+void Viewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Every resize shows the page at its actual size again.
+    actualSize();
+    updateControls();
+}

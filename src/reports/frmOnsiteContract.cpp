@@ -1,0 +1,233 @@
+#include "reports/frmOnsiteContract.h"
+
+#include "core/FormHelpers.h"
+#include "core/modMain.h"
+#include "platform/MessageBox.h"
+#include "platform/RichTextEditor.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace onsite {
+
+QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Printer:", parent));
+    row->addWidget(printers, 1);
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+bool hasText(ferrow::RichTextEditor* editor)
+{
+    // Only an empty document is refused; one of blanks is text.
+    if (!editor->text().isEmpty())
+        return true;
+    ferrow::msgBox("You must enter some text before saving.", ferrow::vbOKOnly, "Required Fields");
+    return false;
+}
+
+} // namespace onsite
+
+frmOnsiteContract::frmOnsiteContract(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmOnsiteContract");
+    setWindowTitle("Onsite Contract");
+    buildUi();
+    Form_Load();
+}
+
+frmOnsiteContract::~frmOnsiteContract() = default;
+
+// A page of the document shows when the window opens.
+QSize frmOnsiteContract::sizeHint() const { return {820, 660}; }
+
+void frmOnsiteContract::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+
+    auto* band = new QHBoxLayout;
+    auto* left = new QGridLayout;
+    dtDate = ui::datePicker("dtDate", this);
+    lblEntered = ui::plainLabel("lblEntered", this);
+    lblEdited = ui::plainLabel("lblEdited", this);
+    ui::addRow(left, 0, 0, "Report Date:", dtDate);
+    left->setAlignment(dtDate, Qt::AlignLeft);
+    ui::addRow(left, 1, 0, "Entered:", lblEntered);
+    ui::addRow(left, 2, 0, "Edited:", lblEdited);
+    left->setColumnMinimumWidth(1, 220);
+    band->addLayout(left);
+    auto* notes = new QVBoxLayout;
+    notes->addWidget(new QLabel("Notes:", this));
+    txtNotes = ui::memo("txtNotes", this);
+    txtNotes->setMaximumHeight(72);
+    notes->addWidget(txtNotes);
+    band->addLayout(notes, 1);
+    top->addLayout(band);
+
+    rtbLease = new ferrow::RichTextEditor(
+        "Find Cut Copy Paste Bar Undo Redo Bar IndentLeft IndentRight Bar Object Bar Page Setup", this);
+    rtbLease->setObjectName("rtbLease");
+    top->addWidget(rtbLease, 1);
+
+    // The record's keys are kept where the user does not see them.
+    txtID = ui::lineEdit("txtID", 0, this);
+    txtID->setVisible(false);
+    txtContractID = ui::lineEdit("txtContractID", 0, this);
+    txtContractID->setVisible(false);
+
+    cmbPrinter = ui::dropDown("cmbPrinter", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
+    btnPageSetup = ui::button("btnPageSetup", "Setup", this);
+    btnSaveToFile = ui::button("btnSaveToFile", "Save to File", this);
+    btnSave = ui::button("btnSave", "Save to DB", this);
+    btnExit = ui::button("btnExit", "Exit", this);
+    top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSaveToFile, btnSave, btnExit}));
+
+    connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteContract::btnPrint_Click);
+    connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteContract::btnPageSetup_Click);
+    connect(btnSaveToFile, &QPushButton::clicked, this, &frmOnsiteContract::btnSaveToFile_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmOnsiteContract::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmOnsiteContract::btnExit_Click);
+}
+
+void frmOnsiteContract::Form_Load()
+{
+    ferrow::fillPrinterList(cmbPrinter);
+    dtDate->setDate(ferrow::clock().today());
+}
+
+void frmOnsiteContract::SetContractID(qint64 contractID)
+{
+    // A new report: nothing of a report shown before may be saved under it.
+    report_ = data::OnsiteContract{};
+    report_.contractID = contractID;
+    txtID->clear();
+    txtContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
+    lblEntered->clear();
+    lblEdited->clear();
+    ClearReport();
+}
+
+void frmOnsiteContract::LoadReport(qint64 id)
+{
+    if (id <= 0)
+        return;
+    ferrow::WaitCursor wait;
+    const std::optional<data::OnsiteContract> report = data::readOnsiteContract(id);
+    if (!report) {
+        ClearReport();
+        return;
+    }
+    report_ = *report;
+    txtID->setText(QString::number(report_.id));
+    txtContractID->setText(QString::number(report_.contractID));
+    dtDate->setDate(report_.reportDate.isValid() ? report_.reportDate : ferrow::clock().today());
+    rtbLease->setTextRTF(report_.reportData);
+    txtNotes->setPlainText(report_.notes);
+    lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
+    lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
+}
+
+void frmOnsiteContract::ClearReport()
+{
+    dtDate->setDate(ferrow::clock().today());
+    txtNotes->clear();
+    rtbLease->setText(QString());
+}
+
+void frmOnsiteContract::CreateNewLease()
+{
+    ferrow::WaitCursor wait;
+    // Only the user's own template: user 1's is a starting point for the template editor,
+    // not for reports.
+    const std::optional<data::OnsiteReportTemplate> own = data::readOwnTemplate(modMain::UserID);
+    if (!own || own->reportData.isEmpty())
+        return;
+    rtbLease->setTextRTF(own->reportData);
+    const data::CompanyAddress company{modMain::CompanyName, modMain::CompanyAddress1, modMain::CompanyCity,
+                                       modMain::CompanyState, modMain::CompanyZip};
+    const qint64 contractID = txtContractID->text().toLongLong();
+    for (const data::Placeholder& p :
+         data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(contractID)))
+        ReplacePlaceholder(p.tag, p.text);
+    // The report starts here: undo does not bring the placeholders back.
+    rtbLease->textArea()->document()->clearUndoRedoStacks();
+}
+
+// The value goes into the document as text: an issue's braces or backslashes stay what they
+// are, whatever the document's stored form.
+void frmOnsiteContract::ReplacePlaceholder(const QString& tag, const QString& value) { rtbLease->find(tag, value, 0); }
+
+void frmOnsiteContract::btnSave_Click()
+{
+    if (!onsite::hasText(rtbLease))
+        return;
+    const qint64 contractID = txtContractID->text().toLongLong();
+    if (contractID <= 0) {
+        ferrow::msgBox("This report belongs to no service contract, so it cannot be saved. Open it from a service "
+                       "contract's Reports tab.",
+                       ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
+        return;
+    }
+    data::OnsiteContract report = report_;
+    report.contractID = contractID;
+    report.reportDate = dtDate->date();
+    report.reportData = rtbLease->textRTF();
+    report.notes = txtNotes->toPlainText();
+    db::SaveOutcome outcome;
+    {
+        ferrow::WaitCursor wait;
+        outcome = data::saveOnsiteContract(report, modMain::UserName, ferrow::clock().now());
+    }
+    if (outcome != db::SaveOutcome::Saved) {
+        ui::showNotSaved(outcome);
+        return;
+    }
+    report_ = report;
+    txtID->setText(QString::number(report_.id));
+}
+
+void frmOnsiteContract::btnSaveToFile_Click()
+{
+    // The standard save dialog asks before it replaces an existing file.
+    const QString file = ferrow::fileDialogs().saveFileName(this, "Save to File", "Rich Text Format (*.rtf)");
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!rtbLease->saveFile(file, &error))
+        ferrow::msgBox(QStringLiteral("The file %1 could not be written: %2").arg(file, error), ferrow::vbOKOnly,
+                       "Save to File", ferrow::vbExclamation);
+}
+
+void frmOnsiteContract::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
+
+void frmOnsiteContract::btnPageSetup_Click() { rtbLease->pageSetup(); }
+
+void frmOnsiteContract::btnExit_Click() { close(); }
+
+void frmOnsiteContract::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+// However the window closes, the workspace that opened it gets its onsite grid back.
+void frmOnsiteContract::Form_Unload()
+{
+    if (!modMain::ContractEntryOpen)
+        return;
+    if (auto* workspace = core::find<core::ContractWorkspace>("frmContractEntry"))
+        workspace->EditorClosed(this, recordKind());
+}

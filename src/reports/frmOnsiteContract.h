@@ -1,0 +1,86 @@
+#pragma once
+// The onsite contract report editor: a rich-text report about a client under one service
+// contract, made from the user's template with today's date, the firm's address and the
+// contract's open issues filled in; stored in OnsiteContract, written to .rtf files, printed.
+// The contract workspace opens it and is handed back when it closes.
+#include "core/Interfaces.h"
+#include "data/OnsiteReports.h"
+#include "db/Record.h"
+
+#include <QWidget>
+
+#include <initializer_list>
+
+class QComboBox;
+class QHBoxLayout;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ferrow {
+class RichTextEditor;
+}
+
+class frmOnsiteContract : public QWidget, public core::OnsiteReportEditor {
+    Q_OBJECT
+public:
+    explicit frmOnsiteContract(QWidget* parent = nullptr);
+    ~frmOnsiteContract() override;
+
+    // Starts a clean new report of that contract.
+    void SetContractID(qint64 contractID) override;
+    void LoadRecord(qint64 id) override { LoadReport(id); }
+    // Fills the new report from the user's own template; writes nothing.
+    void CreateNewLease() override;
+    core::RecordKind recordKind() const override { return core::RecordKind::OnsiteReport; }
+
+    // Shows the stored report; 0 does nothing, an ID without a row shows an empty report.
+    void LoadReport(qint64 id);
+
+    QSize sizeHint() const override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private slots:
+    void btnSave_Click();
+    void btnSaveToFile_Click();
+    void btnPrint_Click();
+    void btnPageSetup_Click();
+    void btnExit_Click();
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void ClearReport();
+    void ReplacePlaceholder(const QString& tag, const QString& value);
+    void buildUi();
+
+    ferrow::RichTextEditor* rtbLease = nullptr;
+    QDateEdit* dtDate = nullptr;
+    QPlainTextEdit* txtNotes = nullptr;
+    QLabel* lblEntered = nullptr;
+    QLabel* lblEdited = nullptr;
+    QLineEdit* txtID = nullptr;          // out of sight: the report's ID, empty until stored
+    QLineEdit* txtContractID = nullptr;  // out of sight: the contract's ID
+    QComboBox* cmbPrinter = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnPageSetup = nullptr;
+    QPushButton* btnSaveToFile = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+
+    // The report as read or last saved (its version, so a save never overwrites another
+    // copy's change).
+    data::OnsiteContract report_;
+};
+
+// What both onsite report windows share.
+namespace onsite {
+// The row along the bottom: "Printer:" with the printer list, then the buttons from left to right.
+QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons);
+// An empty document is refused with "You must enter some text before saving."
+bool hasText(ferrow::RichTextEditor* editor);
+} // namespace onsite

@@ -1,0 +1,76 @@
+#include "reports/frmOnsiteReportTemplate.h"
+
+#include "core/FormHelpers.h"
+#include "core/modMain.h"
+#include "platform/MessageBox.h"
+#include "platform/RichTextEditor.h"
+#include "platform/Services.h"
+#include "reports/frmOnsiteContract.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmOnsiteReportTemplate::frmOnsiteReportTemplate(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmOnsiteReportTemplate");
+    setWindowTitle("Onsite Contract Template");
+    buildUi();
+    Form_Load();
+}
+
+frmOnsiteReportTemplate::~frmOnsiteReportTemplate() = default;
+
+// A page of the document shows when the window opens.
+QSize frmOnsiteReportTemplate::sizeHint() const { return {780, 600}; }
+
+void frmOnsiteReportTemplate::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    rtbLease = new ferrow::RichTextEditor("Find Cut Copy Paste Bar Undo Redo Bar IndentLeft IndentRight Bar Object", this);
+    rtbLease->setObjectName("rtbLease");
+    top->addWidget(rtbLease, 1);
+
+    cmbPrinter = ui::dropDown("cmbPrinter", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
+    btnPageSetup = ui::button("btnPageSetup", "Setup", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnExit = ui::button("btnExit", "Exit", this);
+    top->addLayout(onsite::bottomRow(this, cmbPrinter, {btnPrint, btnPageSetup, btnSave, btnExit}));
+
+    connect(btnPrint, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPrint_Click);
+    connect(btnPageSetup, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnPageSetup_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnSave_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmOnsiteReportTemplate::btnExit_Click);
+}
+
+void frmOnsiteReportTemplate::Form_Load()
+{
+    ferrow::WaitCursor wait;
+    ferrow::fillPrinterList(cmbPrinter);
+    template_ = data::templateToEdit(modMain::UserID);
+    rtbLease->setTextRTF(template_.reportData);
+}
+
+void frmOnsiteReportTemplate::btnSave_Click()
+{
+    if (!onsite::hasText(rtbLease))
+        return;
+    data::OnsiteReportTemplate tmpl = template_;
+    tmpl.reportData = rtbLease->textRTF();
+    db::SaveOutcome outcome;
+    {
+        ferrow::WaitCursor wait;
+        outcome = data::saveTemplate(tmpl, modMain::UserID);
+    }
+    if (outcome == db::SaveOutcome::Saved)
+        template_ = tmpl;
+    else
+        ui::showNotSaved(outcome);
+}
+
+void frmOnsiteReportTemplate::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
+
+void frmOnsiteReportTemplate::btnPageSetup_Click() { rtbLease->pageSetup(); }
+
+void frmOnsiteReportTemplate::btnExit_Click() { close(); }

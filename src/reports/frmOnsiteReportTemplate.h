@@ -1,0 +1,44 @@
+#pragma once
+// The logged-in user's template for onsite contract reports: a rich-text document that may
+// hold the placeholders a new report fills ([CURRENT_DATE], [VEHICLE_ISSUES], ...). A user
+// without a template of their own starts from user 1's; saving makes it their own.
+#include "data/OnsiteReports.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+
+namespace ferrow {
+class RichTextEditor;
+}
+
+class frmOnsiteReportTemplate : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmOnsiteReportTemplate(QWidget* parent = nullptr);
+    ~frmOnsiteReportTemplate() override;
+
+    QSize sizeHint() const override;
+
+private slots:
+    void btnSave_Click();
+    void btnPrint_Click();
+    void btnPageSetup_Click();
+    void btnExit_Click();
+
+private:
+    void Form_Load();
+    void buildUi();
+
+    ferrow::RichTextEditor* rtbLease = nullptr;
+    QComboBox* cmbPrinter = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnPageSetup = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnExit = nullptr;
+
+    // The template as read or last saved: whether the user has a row of their own, and its
+    // version, so a save never overwrites another copy's.
+    data::OnsiteReportTemplate template_;
+};

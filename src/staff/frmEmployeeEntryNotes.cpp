@@ -1,0 +1,357 @@
+// The employee editor's two lists of the employee shown: work notes (on "Payroll Info", so only
+// users who may see payroll reach them) and tasks. Each page is an editor above a grid; choosing
+// a grid row puts it in the editor, "Save" adds or changes, "Delete" removes, and both start
+// the page afresh.
+#include "staff/frmEmployeeEntry.h"
+
+#include "core/FormHelpers.h"
+#include "core/modMain.h"
+#include "data/EmployeeNotes.h"
+#include "db/Values.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using ferrow::FlexGrid;
+
+namespace {
+
+enum { NoteColID, NoteColDate, NoteColType, NoteColNote, NoteColCount };
+enum { TaskColID, TaskColEntered, TaskColDue, TaskColPriority, TaskColStatus, TaskColTask, TaskColResponse,
+       TaskColCount };
+
+const QColor kLightRed(255, 192, 192);
+
+// The rating shows only as the row's colour.
+QColor noteColour(const QString& type)
+{
+    if (type == QLatin1String("Good"))
+        return QColor(192, 255, 192);
+    if (type == QLatin1String("Ok"))
+        return QColor(255, 255, 128);
+    if (type == QLatin1String("Bad"))
+        return kLightRed;
+    return QColor();
+}
+
+// A grid of one header row, its columns aligned alike in the header and the cells.
+void startGrid(FlexGrid* g, const QStringList& header, int leftAligned)
+{
+    g->setRows(0);
+    g->setCols(header.size());
+    g->setFixedRows(1);
+    g->addItem(header.join('\t'));
+    for (int c = 0; c < header.size(); ++c) {
+        const Qt::Alignment a = c == leftAligned ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+        g->setColAlignment(c, a);
+        g->setFixedAlignment(c, a);
+    }
+}
+
+FlexGrid* listGrid(const char* name)
+{
+    auto* g = ui::named(new FlexGrid, name);
+    g->setExtendLastCol(true);
+    return g;
+}
+
+QLineEdit* hiddenId(const char* name)
+{
+    QLineEdit* e = ui::lineEdit(name);
+    e->setVisible(false);
+    return e;
+}
+
+QDate cellDate(const QString& text)
+{
+    const QDate d = ferrow::readDateText(text).date();
+    // A row stored without a date shows today in the picker, as a new one does.
+    return d.isValid() ? d : ferrow::clock().today();
+}
+
+bool requiredFields(bool filled, const char* message)
+{
+    if (!filled)
+        ferrow::msgBox(QString::fromLatin1(message), ferrow::vbOKOnly, "Required Fields");
+    return filled;
+}
+
+} // namespace
+
+// --- the pages ---------------------------------------------------------------------------------
+
+QWidget* frmEmployeeEntry::buildWorkNotePage()
+{
+    auto* page = new QWidget;
+    dtWorkNoteDate = ui::datePicker("dtWorkNoteDate");
+    cmbWorkNoteType = ui::dropDown("cmbWorkNoteType");
+    cmbWorkNoteType->addItems(data::workNoteTypes());
+    cmbWorkNoteType->setCurrentIndex(-1);
+    cmbWorkNoteType->setMinimumWidth(ui::twips(1400));
+    btnSaveWorkNote = ui::button("btnSaveWorkNote", "Save");
+    btnDeleteWorkNote = ui::button("btnDeleteWorkNote", "Delete");
+    txtWorkNote = ui::memo("txtWorkNote");
+    txtWorkNote->setMaximumHeight(ui::twips(1200));
+    vsfgWorkNote = listGrid("vsfgWorkNote");
+    txtWorkNoteID = hiddenId("txtWorkNoteID");
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel("Date"));
+    line->addWidget(dtWorkNoteDate);
+    line->addWidget(new QLabel("Type"));
+    line->addWidget(cmbWorkNoteType);
+    line->addStretch(1);
+    line->addWidget(btnSaveWorkNote);
+    line->addWidget(btnDeleteWorkNote);
+    auto* note = new QHBoxLayout;
+    auto* caption = new QLabel("Note");
+    note->addWidget(caption, 0, Qt::AlignTop);
+    note->addWidget(txtWorkNote, 1);
+    auto* v = new QVBoxLayout(page);
+    v->addLayout(line);
+    v->addLayout(note);
+    v->addWidget(vsfgWorkNote, 1);
+    v->addWidget(txtWorkNoteID);
+
+    ui::tabOrder({dtWorkNoteDate, cmbWorkNoteType, btnSaveWorkNote, btnDeleteWorkNote, txtWorkNote, vsfgWorkNote});
+    connect(btnSaveWorkNote, &QPushButton::clicked, this, &frmEmployeeEntry::btnSaveWorkNote_Click);
+    connect(btnDeleteWorkNote, &QPushButton::clicked, this, &frmEmployeeEntry::btnDeleteWorkNote_Click);
+    connect(vsfgWorkNote, &FlexGrid::RowColChange, this, &frmEmployeeEntry::vsfgWorkNote_RowColChange);
+    LoadWorkNoteGrid();
+    return page;
+}
+
+QWidget* frmEmployeeEntry::buildTaskPage()
+{
+    auto* page = new QWidget;
+    dtTaskDueDate = ui::datePicker("dtTaskDueDate");
+    cmbTaskPriority = ui::dropDown("cmbTaskPriority");
+    cmbTaskPriority->addItems(data::taskPriorities());
+    cmbTaskPriority->setCurrentIndex(-1);
+    cmbTaskStatus = ui::dropDown("cmbTaskStatus");
+    cmbTaskStatus->addItems(data::taskStatuses());
+    cmbTaskStatus->setCurrentIndex(-1);
+    for (QComboBox* c : {cmbTaskPriority, cmbTaskStatus})
+        c->setMinimumWidth(ui::twips(1600));
+    txtTask = ui::memo("txtTask");
+    txtTaskResponse = ui::memo("txtTaskResponse");
+    txtTaskResponse->setReadOnly(true);
+    btnSaveTask = ui::button("btnSaveTask", "Save");
+    btnDeleteTask = ui::button("btnDeleteTask", "Delete");
+    vsfgTask = listGrid("vsfgTask");
+    txtTaskID = hiddenId("txtTaskID");
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel("Due"));
+    line->addWidget(dtTaskDueDate);
+    line->addWidget(new QLabel("Priority"));
+    line->addWidget(cmbTaskPriority);
+    line->addWidget(new QLabel("Status"));
+    line->addWidget(cmbTaskStatus);
+    line->addStretch(1);
+    auto* texts = new QGridLayout;
+    texts->addWidget(new QLabel("Task"), 0, 0, Qt::AlignTop);
+    texts->addWidget(txtTask, 0, 1);
+    texts->addWidget(new QLabel("Notes"), 1, 0, Qt::AlignTop);
+    texts->addWidget(txtTaskResponse, 1, 1);
+    for (QPlainTextEdit* e : {txtTask, txtTaskResponse})
+        e->setMaximumHeight(ui::twips(1200));
+    auto* v = new QVBoxLayout(page);
+    v->addLayout(line);
+    v->addLayout(texts);
+    v->addLayout(ui::buttonRow({btnSaveTask, btnDeleteTask}));
+    v->addWidget(vsfgTask, 1);
+    v->addWidget(txtTaskID);
+
+    ui::tabOrder({dtTaskDueDate, cmbTaskPriority, cmbTaskStatus, txtTask, txtTaskResponse, btnSaveTask, btnDeleteTask,
+                  vsfgTask});
+    connect(btnSaveTask, &QPushButton::clicked, this, &frmEmployeeEntry::btnSaveTask_Click);
+    connect(btnDeleteTask, &QPushButton::clicked, this, &frmEmployeeEntry::btnDeleteTask_Click);
+    connect(vsfgTask, &FlexGrid::RowColChange, this, &frmEmployeeEntry::vsfgTask_RowColChange);
+    LoadTaskGrid();
+    return page;
+}
+
+// --- work notes ----------------------------------------------------------------------------------
+
+void frmEmployeeEntry::LoadWorkNoteGrid()
+{
+    FlexGrid* g = vsfgWorkNote;
+    startGrid(g, {"ID", "Date", "Type", "Note"}, NoteColNote);
+    if (const qint64 employee = pickedEmployeeID()) {
+        const QList<data::WorkNote> notes = data::workNotes(employee);
+        QList<QStringList> rows;
+        for (const data::WorkNote& n : notes)
+            rows << QStringList{QString::number(n.id), db::formatDate(n.noteDate), n.noteType, n.note};
+        g->appendRows(rows);
+        for (int i = 0; i < notes.size(); ++i) {
+            g->setRowData(i + 1, notes[i].rowVersion);
+            const QColor c = noteColour(notes[i].noteType);
+            if (c.isValid())
+                g->setRowBackColor(i + 1, c);
+        }
+    }
+    g->setColHidden(NoteColID, true);
+    g->setColHidden(NoteColType, true);
+    g->setColDataType(NoteColDate, FlexGrid::TypeDate);
+    g->autoSize(NoteColID, NoteColType);
+    g->viewport()->update();
+}
+
+void frmEmployeeEntry::ClearWorkNote()
+{
+    dtWorkNoteDate->setDate(ferrow::clock().today());
+    cmbWorkNoteType->setCurrentIndex(-1);
+    cmbWorkNoteType->setMinimumWidth(ui::twips(1400));
+    txtWorkNote->clear();
+    txtWorkNoteID->clear();
+    workNoteVersion_ = -1;
+    // The grid keeps its header row: an empty list still shows what it lists.
+    startGrid(vsfgWorkNote, {"ID", "Date", "Type", "Note"}, NoteColNote);
+}
+
+void frmEmployeeEntry::vsfgWorkNote_RowColChange()
+{
+    const int r = vsfgWorkNote->row();
+    if (r < 1 || r >= vsfgWorkNote->rows())
+        return;
+    txtWorkNoteID->setText(vsfgWorkNote->textMatrix(r, NoteColID));
+    workNoteVersion_ = vsfgWorkNote->rowData(r).toInt();
+    dtWorkNoteDate->setDate(cellDate(vsfgWorkNote->textMatrix(r, NoteColDate)));
+    ui::chooseText(cmbWorkNoteType, vsfgWorkNote->textMatrix(r, NoteColType));
+    txtWorkNote->setPlainText(vsfgWorkNote->textMatrix(r, NoteColNote));
+}
+
+void frmEmployeeEntry::btnSaveWorkNote_Click()
+{
+    const qint64 employee = pickedEmployeeID();
+    if (!requiredFields(employee != 0 && cmbWorkNoteType->currentIndex() >= 0 && !txtWorkNote->toPlainText().isEmpty(),
+                        "You must select an employee, Note Type, and enter a note before saving."))
+        return;
+    data::WorkNote n;
+    n.id = txtWorkNoteID->text().toLongLong();
+    n.rowVersion = workNoteVersion_;
+    n.noteDate = dtWorkNoteDate->date();
+    n.noteType = cmbWorkNoteType->currentText();
+    n.note = txtWorkNote->toPlainText();
+    const data::NoteSaveResult saved = data::saveWorkNote(employee, n, modMain::UserName, ferrow::clock().now());
+    if (saved.outcome != db::SaveOutcome::Saved) {
+        // The typing stays; the list shows the note as it is stored now, to be chosen again.
+        ui::showNotSaved(saved.outcome);
+        LoadWorkNoteGrid();
+        return;
+    }
+    ClearWorkNote();
+    LoadWorkNoteGrid();
+}
+
+void frmEmployeeEntry::btnDeleteWorkNote_Click()
+{
+    if (const qint64 id = txtWorkNoteID->text().toLongLong(); id > 0)
+        data::deleteWorkNote(pickedEmployeeID(), id);
+    ClearWorkNote();
+    LoadWorkNoteGrid();
+}
+
+// --- tasks ---------------------------------------------------------------------------------------
+
+void frmEmployeeEntry::LoadTaskGrid()
+{
+    FlexGrid* g = vsfgTask;
+    startGrid(g, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
+    if (const qint64 employee = pickedEmployeeID()) {
+        const QList<data::EmployeeTask> tasks = data::employeeTasks(employee);
+        const QDate today = ferrow::clock().today();
+        QList<QStringList> rows;
+        for (const data::EmployeeTask& t : tasks)
+            rows << QStringList{QString::number(t.id),
+                                t.enteredDate.isValid() ? t.enteredDate.date().toString("MM/dd/yyyy") : QString(""),
+                                db::formatDate(t.taskDue),
+                                t.priority,
+                                t.status,
+                                t.task,
+                                t.taskResponse};
+        g->appendRows(rows);
+        for (int i = 0; i < tasks.size(); ++i) {
+            g->setRowData(i + 1, tasks[i].rowVersion);
+            if (data::taskOverdue(tasks[i], today))
+                g->setRowBackColor(i + 1, kLightRed);
+        }
+    }
+    g->setColHidden(TaskColID, true);
+    g->setColHidden(TaskColResponse, true);
+    g->setColDataType(TaskColEntered, FlexGrid::TypeDate);
+    g->setColDataType(TaskColDue, FlexGrid::TypeDate);
+    g->autoSize(TaskColID, TaskColTask - 1);
+    g->viewport()->update();
+}
+
+void frmEmployeeEntry::ClearTask()
+{
+    dtTaskDueDate->setDate(ferrow::clock().today());
+    cmbTaskPriority->setCurrentIndex(-1);
+    cmbTaskStatus->setCurrentIndex(-1);
+    for (QComboBox* c : {cmbTaskPriority, cmbTaskStatus})
+        c->setMinimumWidth(ui::twips(1600));
+    txtTask->clear();
+    txtTaskResponse->clear();
+    txtTaskID->clear();
+    taskVersion_ = -1;
+    startGrid(vsfgTask, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
+}
+
+void frmEmployeeEntry::vsfgTask_RowColChange()
+{
+    const int r = vsfgTask->row();
+    if (r < 1 || r >= vsfgTask->rows())
+        return;
+    txtTaskID->setText(vsfgTask->textMatrix(r, TaskColID));
+    taskVersion_ = vsfgTask->rowData(r).toInt();
+    dtTaskDueDate->setDate(cellDate(vsfgTask->textMatrix(r, TaskColDue)));
+    ui::chooseText(cmbTaskPriority, vsfgTask->textMatrix(r, TaskColPriority));
+    ui::chooseText(cmbTaskStatus, vsfgTask->textMatrix(r, TaskColStatus));
+    txtTask->setPlainText(vsfgTask->textMatrix(r, TaskColTask));
+    txtTaskResponse->setPlainText(vsfgTask->textMatrix(r, TaskColResponse));
+}
+
+void frmEmployeeEntry::btnSaveTask_Click()
+{
+    const qint64 employee = pickedEmployeeID();
+    if (!requiredFields(employee != 0 && cmbTaskPriority->currentIndex() >= 0 && cmbTaskStatus->currentIndex() >= 0 &&
+                            !txtTask->toPlainText().isEmpty(),
+                        "You must select an employee, Priority, Status, and enter a task before saving."))
+        return;
+    data::EmployeeTask t;
+    t.id = txtTaskID->text().toLongLong();
+    t.rowVersion = taskVersion_;
+    t.taskDue = dtTaskDueDate->date();
+    t.priority = cmbTaskPriority->currentText();
+    t.status = cmbTaskStatus->currentText();
+    t.task = txtTask->toPlainText();
+    const data::NoteSaveResult saved = data::saveEmployeeTask(employee, t, modMain::UserName, ferrow::clock().now());
+    if (saved.outcome != db::SaveOutcome::Saved) {
+        ui::showNotSaved(saved.outcome);
+        LoadTaskGrid();
+        return;
+    }
+    ClearTask();
+    LoadTaskGrid();
+}
+
+void frmEmployeeEntry::btnDeleteTask_Click()
+{
+    if (const qint64 id = txtTaskID->text().toLongLong(); id > 0)
+        data::deleteEmployeeTask(pickedEmployeeID(), id);
+    ClearTask();
+    LoadTaskGrid();
+}

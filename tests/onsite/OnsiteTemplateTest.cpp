@@ -1,0 +1,90 @@
+// The template editor: the user's own template, user 1's as a starting point, or nothing.
+#include "onsite/OnsiteFixture.h"
+
+#include "core/MDI.h"
+#include "platform/RichTextEditor.h"
+#include "reports/frmOnsiteReportTemplate.h"
+
+#include <QAction>
+#include <QToolBar>
+
+using namespace onsite_tests;
+using testing_support::child;
+using testing_support::click;
+using testing_support::type;
+
+namespace {
+
+class OnsiteTemplateTest : public OnsiteTest {
+protected:
+    frmOnsiteReportTemplate* open()
+    {
+        auto* form = forms::load<frmOnsiteReportTemplate>();
+        testing_support::settle();
+        return form;
+    }
+    QString text(QWidget* form) { return child<ferrow::RichTextEditor>(form, "rtbLease")->text(); }
+    QString stored(qint64 user)
+    {
+        return d().scalar("SELECT ReportData FROM OnsiteContractTemplate WHERE UserID = ?", {user}).toString();
+    }
+};
+
+TEST_F(OnsiteTemplateTest, StartsFromTheUsersOwnThenUserOnesThenAnEmptyDocument)
+{
+    // Neither the user nor user 1 has one: an empty document, not a failure.
+    frmOnsiteReportTemplate* f = open();
+    EXPECT_EQ(text(f), "");
+    EXPECT_TRUE(messages.empty());
+    f->close();
+    flushDeletes();
+
+    addTemplate(1, "{\\rtf1 Dear [COMP_CONTACT_INFO]}");
+    f = open();
+    EXPECT_EQ(text(f), "Dear [COMP_CONTACT_INFO]");
+    // Saving the borrowed template makes it the user's own; user 1's stays as it was.
+    type(f, "txtDocument", "My own [CURRENT_DATE]");
+    click(f, "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(stored(1), "{\\rtf1 Dear [COMP_CONTACT_INFO]}");
+    EXPECT_TRUE(stored(5).startsWith("{\\rtf1"));
+    f->close();
+    flushDeletes();
+
+    f = open();
+    EXPECT_EQ(text(f), "My own [CURRENT_DATE]");
+    // An empty template cannot be stored.
+    type(f, "txtDocument", "");
+    click(f, "btnSave");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "You must enter some text before saving.");
+    EXPECT_EQ(messages.last().title, "Required Fields");
+    f->close();
+    flushDeletes();
+    f = open();
+    EXPECT_EQ(text(f), "My own [CURRENT_DATE]");
+}
+
+TEST_F(OnsiteTemplateTest, TheMenuOpensIt)
+{
+    modMain::SetUser(5, "jdoe", "Admin");
+    forms::registerAllForms();
+    auto* mdi = new MDI;
+    mdi->show();
+    mdi->UnlockForUser("jdoe");
+    click(mdi, "OnsiteContractReportTemplate");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    auto* f = forms::find<frmOnsiteReportTemplate>();
+    ASSERT_NE(f, nullptr);
+    // The template's toolbar has no page setup; "Setup" beside "Print" does it.
+    auto* bar = child<ferrow::RichTextEditor>(f, "rtbLease")->toolBar();
+    QStringList words;
+    for (QAction* a : bar->actions())
+        words << (a->isSeparator() ? QString("Bar") : a->objectName());
+    EXPECT_EQ(words.join(' ').toStdString(), "Find Cut Copy Paste Bar Undo Redo Bar IndentLeft IndentRight Bar Object");
+    forms::closeAll();
+    flushDeletes();
+    delete mdi;
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The vehicle, contract note and driver editors: their required fields and every field stored
+// and shown again.
+#include "RecordsTest.h"
+
+#include "records/frmContractNotesEntry.h"
+#include "records/frmDriverEntry.h"
+#include "records/frmVehicleEntry.h"
+
+using namespace records_test;
+using testing_support::click;
+
+namespace {
+
+class Editors : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        vehicleType("Box Truck");
+        tractor = vehicleType("Tractor");
+    }
+    qint64 tractor = 0;
+};
+
+// --- vehicles --------------------------------------------------------------------------------
+
+TEST_F(Editors, VehicleNeedsAUnitNumberAndAType)
+{
+    checkRequired<frmVehicleEntry>({{"nothing", {}, false},
+                                    {"unit only", {{"txtUnitNumber", "T-1"}}, false},
+                                    {"type only", {{"cmbType", "Tractor"}}, false},
+                                    {"blanks count as a unit", {{"txtUnitNumber", "  "}, {"cmbType", "Tractor"}}, true}},
+                                   "Vehicle", "You must enter a Unit Number and select a type before saving.");
+}
+
+TEST_F(Editors, VehicleRoundTrip)
+{
+    roundTrip<frmVehicleEntry>({{"txtUnitNumber", "T-100", "Unit", "T-100"},
+                                {"txtYear", "2008", "UnitYear", "2008"},
+                                {"txtMake", "Kenworth", "Make", "Kenworth"},
+                                {"txtModel", "T800", "Model", "T800"},
+                                {"txtVIN", "1XKDD49X", "VIN", "1XKDD49X"},
+                                {"txtGVWR", "80000", "GVWR", 80000.0},
+                                {"dtPAI", QDate(2011, 3, 1), "PAIDue", QDate(2011, 3, 1)},
+                                {"txtTag", "AB 123", "TagNumber", "AB 123"},
+                                {"dtTag", QDate(2011, 6, 30), "TagExpiration", QDate(2011, 6, 30)},
+                                {"txtTireSize", "11R22.5", "TireSize", "11R22.5"},
+                                {"cmbType", "Tractor", "TypeID", tractor},
+                                {"txtLocation", "Yard 2", "Location", "Yard 2"},
+                                {"chkOutofService", true, "NotInService", true},
+                                {"dtNotInService", QDate(2010, 11, 15), "NotInServiceDate", QDate(2010, 11, 15)},
+                                {"txtNotes", "first line\nsecond line", "Notes", "first line\nsecond line"}},
+                               "Vehicle");
+}
+
+TEST_F(Editors, VehicleGVWRIsANumberOrZero)
+{
+    const struct {
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {{"", 0, "0"}, {"abc", 0, "0"}, {" 26000 ", 26000, "26000"}, {"12.5", 12.5, "12.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        roundTrip<frmVehicleEntry>({{"txtUnitNumber", "T", "Unit", "T"},
+                                    {"cmbType", "Tractor", "TypeID", tractor},
+                                    {"txtGVWR", c.typed, "GVWR", c.stored, c.shown}},
+                                   "Vehicle");
+        forms::closeAll();
+    }
+}
+
+// --- notes -----------------------------------------------------------------------------------
+
+TEST_F(Editors, NoteNeedsItsText)
+{
+    checkRequired<frmContractNotesEntry>({{"empty", {}, false}, {"blanks count", {{"txtNote", "   "}}, true}},
+                                         "ContractNote", "You must enter a description before saving.");
+}
+
+TEST_F(Editors, NoteRoundTrip)
+{
+    roundTrip<frmContractNotesEntry>({{"dtDate", QDate(2009, 5, 17), "NoteDate", QDate(2009, 5, 17)},
+                                      {"txtNote", "Called the owner.\nAgreed on a visit.", "Note",
+                                       "Called the owner.\nAgreed on a visit."}},
+                                     "ContractNote");
+}
+
+// --- drivers ---------------------------------------------------------------------------------
+
+TEST_F(Editors, DriverNeedsAFirstAndALastName)
+{
+    checkRequired<frmDriverEntry>({{"neither", {}, false},
+                                   {"first only", {{"txtFirstName", "Ann"}}, false},
+                                   {"last only", {{"txtLastName", "Lee"}}, false},
+                                   {"blanks count", {{"txtFirstName", " "}, {"txtLastName", " "}}, true}},
+                                  "Driver", "You must enter a First and Last Name before saving.");
+}
+
+TEST_F(Editors, DriverRoundTrip)
+{
+    roundTrip<frmDriverEntry>({{"txtFirstName", "Ann", "FirstName", "Ann"},
+                               {"txtMiddleName", "B.", "MiddleName", "B."},
+                               {"txtLastName", "Lee", "LastName", "Lee"},
+                               {"txtSuffix", "Jr", "Suffix", "Jr"},
+                               {"txtAddress1", "1 Main St", "Address1", "1 Main St"},
+                               {"txtAddress2", "Suite 2", "Address2", "Suite 2"},
+                               {"txtCity", "Tulsa", "City", "Tulsa"},
+                               {"cmbState", "OK", "State", "OK"},
+                               {"txtZip", "74101", "Zip", "74101"},
+                               {"txtPhone1", "555 1234", "Phone1", "555 1234"},
+                               {"txtPhone2", "call after 5", "Phone2", "call after 5"},
+                               {"txtPhone3", "n/a", "Phone3", "n/a"},
+                               {"txtEmail", "ann@example.com", "Email", "ann@example.com"},
+                               {"dtDOB", QDate(1970, 1, 31), "DOB", QDate(1970, 1, 31)},
+                               {"txtNotes", "Night runs only", "Notes", "Night runs only"},
+                               {"chkCDL", true, "CDL", true},
+                               {"txtLocation", "Tulsa yard", "Location", "Tulsa yard"},
+                               {"txtSSN", "123-45-6789", "SSN", "123-45-6789"},
+                               {"txtPassport", "P123", "PassportNo", "P123"},
+                               {"dtPassport", QDate(2015, 2, 1), "PassportExpiration", QDate(2015, 2, 1)},
+                               {"txtDL", "D999", "DLNumber", "D999"},
+                               {"cmbDLState", "TX", "DLState", "TX"},
+                               {"txtDLClass", "A", "DLClass", "A"},
+                               {"dtDL", QDate(2012, 3, 3), "DLExpire", QDate(2012, 3, 3)},
+                               {"dtMC", QDate(2011, 4, 4), "MCExpire", QDate(2011, 4, 4)},
+                               {"dtMVR", QDate(2011, 5, 5), "MVRExpire", QDate(2011, 5, 5)},
+                               {"dtCOV", QDate(2011, 6, 6), "COVExpire", QDate(2011, 6, 6)},
+                               {"dtHire", QDate(2005, 7, 7), "HireDate", QDate(2005, 7, 7)},
+                               {"chkTerm", true, "Terminated", true},
+                               {"dtTerm", QDate(2010, 8, 8), "TermDate", QDate(2010, 8, 8)},
+                               {"txtReason", "Moved away", "TerminatedReason", "Moved away"},
+                               {"chkPreEmp", true, "PreEmp", true},
+                               {"chkSuspend", true, "Suspended", true}},
+                              "Driver");
+}
+
+TEST_F(Editors, DriverStatesShowTheStoredTextOrNothing)
+{
+    const qint64 withState = insert("Driver", {{"ContractID", contractA}, {"FirstName", "A"}, {"LastName", "B"},
+                                               {"State", "OK"}, {"DLState", "Ontario"}});
+    const qint64 without = insert("Driver", {{"ContractID", contractA}, {"FirstName", "C"}, {"LastName", "D"},
+                                             {"State", QString("")}});
+    auto* f = open<frmDriverEntry>();
+    f->LoadDriver(withState);
+    EXPECT_EQ(shownIn(f, "cmbState"), "OK");
+    // A state the list lacks is shown, and saved back unchanged.
+    EXPECT_EQ(shownIn(f, "cmbDLState"), "Ontario");
+    click(f, "btnSave");
+    EXPECT_EQ(db::toText(row("Driver", withState).value("DLState")), "Ontario");
+
+    // The next driver shows no state, and the list no longer offers the other driver's.
+    f->LoadDriver(without);
+    EXPECT_EQ(shownIn(f, "cmbState"), "");
+    EXPECT_EQ(shownIn(f, "cmbDLState"), "");
+    EXPECT_FALSE(items(w<QComboBox>(f, "cmbDLState")).contains("Ontario"));
+    click(f, "btnSave");
+    const QSqlRecord r = row("Driver", without);
+    EXPECT_EQ(db::toText(r.value("State")), "");
+    EXPECT_FALSE(r.value("DLState").isNull());
+}
+
+TEST_F(Editors, ANewDriverLeftUntouchedCarriesTodayInEveryDate)
+{
+    auto* f = open<frmDriverEntry>();
+    f->SetContractID(contractA);
+    enter(f, "txtFirstName", "Ann");
+    enter(f, "txtLastName", "Lee");
+    click(f, "btnSave");
+    const QSqlRecord r = row("Driver", label(f, "lblID").toLongLong());
+    for (const char* c : {"DOB", "PassportExpiration", "DLExpire", "MCExpire", "MVRExpire", "COVExpire", "HireDate",
+                          "TermDate"})
+        EXPECT_EQ(db::toDate(r.value(c)), kNow.date()) << c;
+    for (const char* c : {"PreEmp", "Terminated", "Suspended", "CDL"})
+        EXPECT_EQ(r.value(c).toInt(), 0) << c;
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// What every record editor does the same way, shown on the vehicle editor: one row per record
+// however often it is saved, the audit columns, loads, the required-field refusal, saves over
+// another user's change, the contract a record belongs to, and the hand-back to the workspace.
+#include "RecordsTest.h"
+
+#include "records/frmVehicleEntry.h"
+
+#include <QCalendarWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace records_test;
+using testing_support::click;
+using testing_support::pick;
+using testing_support::type;
+
+namespace {
+
+// Stands in for the contract workspace: records which editor handed back, and of what kind.
+class FakeWorkspace : public QWidget, public core::ContractWorkspace {
+public:
+    void LoadContractByID(qint64) override {}
+    void EditorClosed(QWidget* editor, core::RecordKind kind) override { closed.append({editor, kind}); }
+    QList<QPair<QWidget*, core::RecordKind>> closed;
+};
+
+class Framework : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        tractor = vehicleType("Tractor");
+        vehicleType("Box Truck");
+    }
+    frmVehicleEntry* newVehicle(qint64 contract)
+    {
+        auto* f = open<frmVehicleEntry>();
+        f->SetContractID(contract);
+        type(f, "txtUnitNumber", "T-100");
+        pick(f, "cmbType", "Tractor");
+        return f;
+    }
+    qint64 tractor = 0;
+};
+
+TEST_F(Framework, SavingTwiceUpdatesTheOneRowAndStampsEnteredOnceEditedEachTime)
+{
+    frmVehicleEntry* f = newVehicle(contractA);
+    click(f, "btnSave");
+    ASSERT_EQ(count("Vehicle"), 1);
+    const qint64 id = label(f, "lblID").toLongLong();
+    ASSERT_GT(id, 0);
+
+    now = kNow.addDays(3);
+    modMain::SetUser(2, "mjones", "Admin");
+    type(f, "txtUnitNumber", "T-101");
+    click(f, "btnSave");
+
+    EXPECT_EQ(count("Vehicle"), 1);
+    EXPECT_EQ(label(f, "lblID").toLongLong(), id);
+    const QSqlRecord r = row("Vehicle", id);
+    EXPECT_EQ(db::toText(r.value("Unit")), "T-101");
+    EXPECT_EQ(db::toId(r.value("ContractID")), contractA);
+    EXPECT_EQ(db::toText(r.value("EnteredBy")), "jsmith");
+    EXPECT_EQ(db::toDateTime(r.value("EnteredDate")), kNow);
+    EXPECT_EQ(db::toText(r.value("EditedBy")), "mjones");
+    EXPECT_EQ(db::toDateTime(r.value("EditedDate")), kNow.addDays(3));
+    // The audit labels tell what the record was when it was opened: nothing for a new one.
+    EXPECT_EQ(label(f, "lblEntered"), "");
+    EXPECT_EQ(label(f, "lblEdited"), "");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+
+    // "New" keeps the contract: the next save is a second vehicle of the same contract.
+    click(f, "btnNew");
+    EXPECT_EQ(label(f, "lblID"), "");
+    EXPECT_EQ(label(f, "lblContractID"), QString::number(contractA));
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "");
+    EXPECT_EQ(w<QComboBox>(f, "cmbType")->currentIndex(), -1);
+    type(f, "txtUnitNumber", "T-102");
+    pick(f, "cmbType", "Tractor");
+    click(f, "btnSave");
+    EXPECT_EQ(database().scalar("SELECT COUNT(*) FROM Vehicle WHERE ContractID = ?", {contractA}).toInt(), 2);
+}
+
+TEST_F(Framework, LoadShowsTheRowAndItsAuditPairs)
+{
+    const qint64 id = vehicle(contractB, "B-7",
+                              {{"TypeID", tractor}, {"EnteredBy", "ann"}, {"EnteredDate", QDateTime(QDate(2009, 3, 4), QTime(9, 5, 0))},
+                               {"EditedBy", "bob"}, {"EditedDate", QDateTime(QDate(2010, 1, 2), QTime(13, 0, 0))}});
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    EXPECT_EQ(label(f, "lblID"), QString::number(id));
+    EXPECT_EQ(label(f, "lblContractID"), QString::number(contractB));
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "B-7");
+    EXPECT_EQ(w<QComboBox>(f, "cmbType")->currentText(), "Tractor");
+    EXPECT_EQ(label(f, "lblEntered"), "ann - 3/4/2009 9:05:00 AM");
+    EXPECT_EQ(label(f, "lblEdited"), "bob - 1/2/2010 1:00:00 PM");
+}
+
+TEST_F(Framework, LoadOfNoIDDoesNothingAndOfAMissingRowLeavesTheEditorBlank)
+{
+    const qint64 id = vehicle(contractB, "B-7", {{"TypeID", tractor}, {"EnteredBy", "ann"}});
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    f->LoadRecord(0);
+    EXPECT_EQ(label(f, "lblID"), QString::number(id));
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "B-7");
+
+    f->LoadVehicle(id + 1000);
+    EXPECT_EQ(label(f, "lblID"), "");
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "");
+    EXPECT_EQ(w<QComboBox>(f, "cmbType")->currentIndex(), -1);
+    EXPECT_EQ(label(f, "lblEntered"), "");
+    EXPECT_EQ(label(f, "lblContractID"), QString::number(contractB));
+    EXPECT_EQ(w<staff::DateBox>(f, "dtPAI")->date(), kNow.date());
+}
+
+TEST_F(Framework, SetContractIDStartsANewRecordAndNeverMovesTheOneShown)
+{
+    const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}});
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    f->SetContractID(contractB);
+    EXPECT_EQ(label(f, "lblID"), "");
+    EXPECT_EQ(label(f, "lblContractID"), QString::number(contractB));
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "");
+    type(f, "txtUnitNumber", "B-1");
+    pick(f, "cmbType", "Tractor");
+    click(f, "btnSave");
+    EXPECT_EQ(db::toId(row("Vehicle", id).value("ContractID")), contractA);
+    EXPECT_EQ(db::toText(row("Vehicle", id).value("Unit")), "A-1");
+    EXPECT_EQ(database().scalar("SELECT COUNT(*) FROM Vehicle WHERE ContractID = ?", {contractB}).toInt(), 1);
+}
+
+TEST_F(Framework, ASaveOverAnotherCopysChangeOrDeleteWritesNothingAndSaysSo)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "changed");
+        const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}});
+        auto* f = open<frmVehicleEntry>();
+        f->LoadVehicle(id);
+        auto other = tdb.openSecond();
+        if (deleted)
+            other->exec("DELETE FROM Vehicle WHERE ID = ?", {id});
+        else
+            other->exec("UPDATE Vehicle SET Unit = ?, RowVersion = RowVersion + 1 WHERE ID = ?", {QString("A-2"), id});
+        messages.clear();
+        type(f, "txtUnitNumber", "mine");
+        click(f, "btnSave");
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, db::saveConflictMessage(deleted ? db::SaveOutcome::DeletedElsewhere
+                                                                        : db::SaveOutcome::ChangedElsewhere));
+        EXPECT_EQ(database().scalar("SELECT COUNT(*) FROM Vehicle WHERE Unit = ?", {QString("mine")}).toInt(), 0);
+        EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "mine");
+        forms::closeAll();
+        testing_support::settle();
+    }
+}
+
+TEST_F(Framework, ASaveWithoutAContractIsRefused)
+{
+    auto* f = open<frmVehicleEntry>();
+    type(f, "txtUnitNumber", "T-1");
+    pick(f, "cmbType", "Tractor");
+    click(f, "btnSave");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "No Contract");
+    EXPECT_EQ(count("Vehicle"), 0);
+    EXPECT_EQ(label(f, "lblID"), "");
+}
+
+TEST_F(Framework, ADateTheDatabaseHoldsAsNullStaysNullUnlessTheUserSetsIt)
+{
+    const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}, {"TagExpiration", QDate(2011, 5, 6)}});
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    EXPECT_TRUE(w<staff::DateBox>(f, "dtPAI")->isNull());
+    w<staff::DateBox>(f, "dtNotInService")->setDate(QDate(2010, 7, 1));
+    click(f, "btnSave");
+    const QSqlRecord r = row("Vehicle", id);
+    EXPECT_TRUE(r.value("PAIDue").isNull());
+    EXPECT_EQ(db::toDate(r.value("TagExpiration")), QDate(2011, 5, 6));
+    EXPECT_EQ(db::toDate(r.value("NotInServiceDate")), QDate(2010, 7, 1));
+}
+
+TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
+{
+    records::DatePicker box;
+    box.setNull();
+    box.resize(120, 24);
+    box.show();
+    testing_support::settle();
+    // Delete never empties a date the user sees.
+    box.setDate(QDate(2010, 1, 5));
+    QTest::keyClick(&box, Qt::Key_Delete);
+    EXPECT_EQ(box.dateOrNull(), QDate(2010, 1, 5));
+    box.setNull();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
+    testing_support::settle();
+    ASSERT_TRUE(box.calendarWidget()->isVisible());
+    EXPECT_EQ(box.calendarWidget()->yearShown(), kNow.date().year());
+    EXPECT_EQ(box.calendarWidget()->monthShown(), kNow.date().month());
+    EXPECT_TRUE(box.isNull());
+}
+
+TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
+{
+    forms::registerAllForms();
+    const struct {
+        const char* className;
+        core::RecordKind kind;
+    } editors[] = {{"frmVehicleEntry", core::RecordKind::Vehicle},   {"frmDriverEntry", core::RecordKind::Driver},
+                   {"frmAccidentEntry", core::RecordKind::Accident}, {"frmRoadsideInspectionEntry", core::RecordKind::Inspection},
+                   {"frmContractNotesEntry", core::RecordKind::Note}, {"frmIssueEntry", core::RecordKind::Issue}};
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.className);
+        QWidget* window = nullptr;
+        core::RecordEditor* editor = core::open<core::RecordEditor>(e.className, &window);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->recordKind(), e.kind);
+        EXPECT_EQ(window->objectName(), e.className);
+        // One instance: a second open finds the same window.
+        EXPECT_EQ(core::open<core::RecordEditor>(e.className), editor);
+    }
+    EXPECT_NE(core::find<core::IssueEditor>("frmIssueEntry"), nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+}
+
+TEST_F(Framework, ClosingHandsBackToAnOpenWorkspaceOnly)
+{
+    auto* workspace = new FakeWorkspace;
+    forms::show(workspace, "frmContractEntry");
+    for (const bool workspaceOpen : {true, false}) {
+        SCOPED_TRACE(workspaceOpen ? "workspace open" : "workspace closed");
+        workspace->closed.clear();
+        modMain::ContractEntryOpen = workspaceOpen;
+        auto* f = open<frmVehicleEntry>();
+        QWidget* editor = f;
+        click(f, "btnExit");
+        EXPECT_EQ(forms::find<frmVehicleEntry>(), nullptr);
+        if (workspaceOpen) {
+            ASSERT_EQ(workspace->closed.size(), 1);
+            EXPECT_EQ(workspace->closed[0].first, editor);
+            EXPECT_EQ(workspace->closed[0].second, core::RecordKind::Vehicle);
+        } else {
+            EXPECT_TRUE(workspace->closed.isEmpty());
+        }
+    }
+    modMain::ContractEntryOpen = false;
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// The report tests: a small firm with one contract and its records, the company settings and
+// a logged-in user at a fixed moment, a printer that prints to PDF, and the text of a report
+// read back from its PDF.
+#include "core/CoreFixture.h"
+#include "core/Forms.h"
+#include "core/modMain.h"
+#include "db/Record.h"
+#include "platform/Report.h"
+#include "platform/Services.h"
+#include "reports/Viewer.h"
+#include "reports/modReports.h"
+#include "support/Messages.h"
+#include "support/TestDb.h"
+
+#include <QPrinter>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace reports_test {
+
+// The lines of text on the pages of a PDF: words on one baseline form a line, read left to
+// right; a wide gap between two words (another column) shows as " | ". Each page begins with
+// a line "=== page N".
+QStringList pdfLines(const QString& path);
+// The text of a report, through a PDF written from it.
+QStringList reportLines(const ferrow::report::Document& report);
+// Compares lines with the golden file tests/fixtures/reports/NAME.txt; with
+// FERROW_UPDATE_GOLDEN set, writes the file instead.
+void expectGolden(const QStringList& lines, const QString& name);
+
+// The default printer, printing to a PDF file.
+class PdfPrinters : public ferrow::Printers {
+public:
+    explicit PdfPrinters(QString path) : path_(std::move(path)) {}
+    bool selectPrinter(QPrinter& printer, const QString& name) override
+    {
+        ++selected;
+        askedFor = name;
+        if (!available)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path_);
+        copies = printer.copyCount();
+        return true;
+    }
+    bool choosePrinter(QPrinter& printer, QWidget*) override
+    {
+        ++dialogs;
+        return selectPrinter(printer, QString());
+    }
+    int selected = 0;
+    int dialogs = 0;
+    int copies = 0;
+    bool available = true;
+    QString askedFor;
+
+private:
+    QString path_;
+};
+
+struct Firm {
+    qint64 contract = 0;
+    qint64 emptyContract = 0;
+    qint64 contact = 0;
+    qint64 invoice = 0;
+    qint64 employee = 0;
+};
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    db::Database& d() { return testDb.db(); }
+    qint64 add(const QString& table, const db::Fields& fields) { return db::insertRecord(d(), table, fields); }
+    // The small firm every report test reads.
+    Firm seedFirm();
+    // The report the Viewer shows (null when it is not open).
+    const ferrow::report::Document* previewed() const;
+    QString printedPdf() const { return dir.filePath("printed.pdf"); }
+
+    testing_support::TestDb testDb;
+    testing_support::MessageRecorder messages;
+    core_tests::FakeClock* clock = nullptr;
+    PdfPrinters* printer = nullptr;
+    QTemporaryDir dir;
+};
+
+} // namespace reports_test

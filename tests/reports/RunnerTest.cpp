@@ -1,0 +1,248 @@
+// How a report run ends: in the one preview window or on the default printer, with the
+// header texts filled, and a failure told plainly with nothing half-made left behind.
+#include "reports/ReportsTest.h"
+
+#include "data/Billing.h"
+#include "data/Reports.h"
+#include "core/MDI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintPreviewWidget>
+#include <QSpinBox>
+
+namespace reports_test {
+
+namespace {
+
+bool containsLine(const QStringList& lines, const QString& text)
+{
+    for (const QString& l : lines)
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+class SaveAs : public ferrow::FileDialogs {
+public:
+    explicit SaveAs(QString path) : path_(std::move(path)) {}
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+TEST_F(ReportsTest, TheCityLineAndThePrintedLineAreTheCompanysAndTheUsers)
+{
+    EXPECT_EQ(modReports::CompanyCityLine(), "Norfolk, VA  23510");
+    modMain::CompanyState.clear();
+    EXPECT_EQ(modReports::CompanyCityLine(), "Norfolk,   23510");
+    clock->setNow(QDateTime(QDate(2010, 12, 2), QTime(15, 4, 5)));
+    EXPECT_EQ(modReports::PrintedByLine(), "tester - 12/2/2010 3:04:05 PM");
+}
+
+// Preview shows the report in the Viewer; otherwise one copy goes to the default printer
+// without a dialog and no window opens.
+TEST_F(ReportsTest, ThePreviewFlagChoosesBetweenTheViewerAndThePrinter)
+{
+    const Firm f = seedFirm();
+    modReports::PrintContractVehicleReport(f.contract, false);
+    EXPECT_EQ(printer->selected, 1);
+    EXPECT_EQ(printer->dialogs, 0);
+    EXPECT_EQ(printer->askedFor, QString());
+    EXPECT_EQ(printer->copies, 1);
+    EXPECT_EQ(forms::find<Viewer>(), nullptr);
+    const QStringList printed = pdfLines(printedPdf());
+    EXPECT_TRUE(containsLine(printed, "Contract Vehicles"));
+    EXPECT_TRUE(containsLine(printed, "1XKYD49X1CJ987654"));
+
+    modReports::PrintContractVehicleReport(f.contract, true);
+    EXPECT_EQ(printer->selected, 1);
+    ASSERT_NE(previewed(), nullptr);
+    EXPECT_EQ(previewed()->layoutName(), "crptContractVehicleReport");
+
+    // Without any printer the user is told, and nothing else happens.
+    printer->available = false;
+    modReports::PrintContractDriverReport(f.contract, false);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "No printer is set up on this computer, so the contract drivers report was not printed.");
+    EXPECT_EQ(previewed()->layoutName(), "crptContractVehicleReport");
+    EXPECT_TRUE(messages.shown().size() == 1 && !QApplication::overrideCursor());
+}
+
+TEST_F(ReportsTest, ASecondPreviewReplacesTheFirstInTheSameViewer)
+{
+    const Firm f = seedFirm();
+    modReports::PrintContractVehicleReport(f.contract, true);
+    Viewer* first = forms::find<Viewer>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Report Viewer");
+    modReports::PrintInvoiceReport(f.invoice, true);
+    EXPECT_EQ(forms::find<Viewer>(), first);
+    EXPECT_EQ(first->report()->layoutName(), "crptInvoiceReport");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](QWidget* w) { return qobject_cast<Viewer*>(w) && w->isVisible(); }),
+              1);
+    EXPECT_TRUE(containsLine(reportLines(*first->report()), "Blue Ridge Freight Accounts"));
+}
+
+// Inside the main window a new report goes into the open Viewer where it is, minimised or
+// behind another window, without bringing it forward.
+TEST_F(ReportsTest, ANewReportIsNotBroughtForward)
+{
+    const Firm f = seedFirm();
+    MDI mdi;
+    forms::setMainWindow(&mdi);
+    mdi.show();
+    modReports::PrintContractVehicleReport(f.contract, true);
+    Viewer* viewer = forms::find<Viewer>();
+    ASSERT_NE(viewer, nullptr);
+    QMdiSubWindow* frame = forms::frameOf(viewer);
+    ASSERT_NE(frame, nullptr);
+    QMdiSubWindow* other = mdi.mdiArea()->addSubWindow(new QWidget);
+    other->show();
+    frame->showMinimized();
+    mdi.mdiArea()->setActiveSubWindow(other);
+    ASSERT_EQ(mdi.mdiArea()->activeSubWindow(), other);
+
+    modReports::PrintInvoiceReport(f.invoice, true);
+    EXPECT_EQ(forms::find<Viewer>(), viewer);
+    EXPECT_EQ(viewer->report()->layoutName(), "crptInvoiceReport");
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_EQ(mdi.mdiArea()->activeSubWindow(), other);
+    forms::closeAll();
+    core_tests::flushDeletes();
+    forms::setMainWindow(nullptr);
+}
+
+// A run that fails says what failed in a sentence without SQL, gives the pointer back and
+// leaves the preview as it was.
+TEST_F(ReportsTest, AFailingRunSaysWhatFailedAndLeavesThePreviewAsItWas)
+{
+    const Firm f = seedFirm();
+    modReports::PrintCalendarReport(db::Sql("SELECT * FROM NoSuchTable WHERE ID = ?", {1}), "12/1/2010 - 12/14/2010");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "The calendar report could not be made because the database did not answer its "
+                                    "query. Try again; if it keeps failing, tell your administrator.");
+    EXPECT_EQ(forms::find<Viewer>(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    modReports::PrintContractVehicleReport(f.contract, true);
+    const ferrow::report::Document* shown = previewed();
+    ASSERT_NE(shown, nullptr);
+    messages.clear();
+    // A caller's query that lacks a column the layout needs.
+    modReports::PrintEmployeeTimeNavigatorReport(db::Sql("SELECT 'Time' AS TranType"), "11/1/2010", "11/30/2010", "",
+                                                 "", "", true);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "The employee time list could not be made. The report's data has no column named TranID.");
+    EXPECT_FALSE(messages.last().text.contains("SELECT"));
+    EXPECT_EQ(previewed(), shown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ReportsTest, TheContractDetailsReportProducesNothing)
+{
+    const Firm f = seedFirm();
+    modReports::PrintContractDetailsReport(f.contract, true);
+    modReports::PrintContractDetailsReport(f.contract, false);
+    EXPECT_EQ(forms::find<Viewer>(), nullptr);
+    EXPECT_EQ(printer->selected, 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The billing report prints this user's lines only, and writes the field-definition file of
+// its columns beside the program at every run; a folder it cannot write changes nothing else.
+TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
+{
+    const Firm f = seedFirm();
+    auto line = [&](const QString& desc, double amount) {
+        return data::billing::Line{"Contract", 1,  f.contract, "Blue Ridge Freight", desc, 1, amount, amount,
+                                   "2010-12",  "", "Service"};
+    };
+    data::billing::writeReportRows(
+        d(), modMain::UserID,
+        {line("Monthly service - December 2010", 350), line("Driver File Review - Lee, Ann", 90)});
+    data::billing::writeReportRows(d(), modMain::UserID + 1, {line("Another user's line", 999)});
+
+    modReports::PrintBillingReport(QDate(2010, 12, 31), true);
+    ASSERT_NE(previewed(), nullptr);
+    const QStringList text = reportLines(*previewed());
+    EXPECT_TRUE(containsLine(text, "Bill thru 12/31/2010"));
+    EXPECT_TRUE(containsLine(text, "Monthly service - December 2010"));
+    EXPECT_FALSE(containsLine(text, "Another user's line"));
+    EXPECT_TRUE(containsLine(text, "Total to bill $440.00"));
+
+    QFile ttx(dir.filePath("ttx/BillingReport.ttx"));
+    ASSERT_TRUE(ttx.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(ttx.readAll()).trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines.first(), "ID\tInteger\t4");
+    ttx.close();
+
+    // The folder is a file here: the report is still made.
+    QFile::remove(ttx.fileName());
+    QDir(dir.path()).rmdir("ttx");
+    QFile blocker(dir.filePath("ttx"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    modReports::PrintBillingReport(QDate(2010, 12, 31), false);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(printer->selected, 1);
+}
+
+// The Viewer pages, zooms, prints through the print dialog and saves the report as PDF.
+TEST_F(ReportsTest, TheViewerPagesZoomsPrintsAndSaves)
+{
+    const Firm f = seedFirm();
+    QList<QVariantList> drivers;
+    for (int i = 0; i < 100; ++i)
+        drivers << QVariantList{f.contract, QStringLiteral("Driver%1").arg(i, 3, 10, QChar('0')), "Pat"};
+    d().execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+    modReports::PrintContractDriverReport(f.contract, true);
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const int pages = v->pageCount();
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(v->currentPage(), 1);
+    EXPECT_EQ(v->findChild<QLabel*>("lblPageCount")->text(), QStringLiteral("of %1").arg(pages));
+    testing_support::click(v, "btnNext");
+    EXPECT_EQ(v->currentPage(), 2);
+    testing_support::click(v, "btnLast");
+    EXPECT_EQ(v->currentPage(), pages);
+    EXPECT_EQ(v->findChild<QSpinBox*>("txtPage")->value(), pages);
+    testing_support::click(v, "btnFirst");
+    EXPECT_EQ(v->currentPage(), 1);
+
+    testing_support::click(v, "btnZoomIn");
+    EXPECT_GT(v->zoomFactor(), 1.0);
+    v->resize(v->width() + 40, v->height() + 30);
+    testing_support::settle();
+    EXPECT_DOUBLE_EQ(v->zoomFactor(), 1.0);
+
+    testing_support::click(v, "btnPrint");
+    EXPECT_EQ(printer->dialogs, 1);
+    const QStringList printed = pdfLines(printedPdf());
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(), [](const QString& l) { return l.startsWith("=== page"); }),
+              pages);
+
+    const QString saved = dir.filePath("saved");
+    ferrow::setFileDialogs(std::make_unique<SaveAs>(saved));
+    testing_support::click(v, "btnSavePdf");
+    ferrow::setFileDialogs(nullptr);
+    const QStringList text = pdfLines(saved + ".pdf");
+    EXPECT_TRUE(containsLine(text, "Driver099, Pat"));
+    EXPECT_TRUE(containsLine(text, QStringLiteral("Page %1 of %1").arg(pages)));
+}
+
+} // namespace reports_test

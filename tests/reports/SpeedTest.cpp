@@ -1,0 +1,59 @@
+// A report of a thousand pages and more: made in a few seconds, and paged, printed and saved
+// from the rows it read once.
+#include "reports/ReportsTest.h"
+
+#include <QElapsedTimer>
+
+namespace reports_test {
+
+TEST_F(ReportsTest, AThousandPageReportIsMadeOnceAndPagedWithoutReadingAgain)
+{
+    const Firm f = seedFirm();
+    QList<QVariantList> drivers;
+    for (int i = 0; i < 20000; ++i) {
+        const QString n = QString::number(i);
+        drivers << QVariantList{f.contract,
+                                "Lastname" + n,
+                                "First",
+                                i % 3 ? QString("M") : QString(),
+                                QString(n + " Long Haul Road"),
+                                "Roanoke",
+                                "VA",
+                                "24011",
+                                "(540) 555-" + n.rightJustified(4, '0'),
+                                QDate(1970, 1, 1).addDays(i % 9000),
+                                "123-45-" + n.rightJustified(4, '0'),
+                                "D" + n.rightJustified(8, '0'),
+                                QDate(2012, 1, 1).addDays(i % 700),
+                                QDate(2011, 1, 1).addDays(i % 500),
+                                i % 7 == 0 ? 1 : 0,
+                                i % 11 == 0 ? QString("Notes about driver " + n + " that run on for a while.")
+                                            : QString()};
+    }
+    d().execBatch(
+        "INSERT INTO Driver (ContractID, LastName, FirstName, MiddleName, Address1, City, State, Zip, Phone1, "
+        "DOB, SSN, DLNumber, DLExpire, MCExpire, Terminated, Notes) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        drivers);
+
+    QElapsedTimer timer;
+    timer.start();
+    modReports::PrintContractDriverReport(f.contract, true);
+    const qint64 previewMs = timer.elapsed();
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const int pages = v->pageCount();
+    EXPECT_GE(pages, 1000);
+    // The rows were read once: with the drivers gone, the last page is still there to see.
+    d().exec("DELETE FROM Driver");
+    timer.restart();
+    testing_support::click(v, "btnLast");
+    const qint64 lastPageMs = timer.elapsed();
+    EXPECT_EQ(v->currentPage(), pages);
+    EXPECT_EQ(v->pageCount(), pages);
+    std::printf("drivers report of 20,000 drivers: %d pages, preview shown in %lld ms, last page in %lld ms\n", pages,
+                previewMs, lastPageMs);
+    EXPECT_LT(previewMs, 20000);
+}
+
+} // namespace reports_test
