@@ -23,20 +23,6 @@ DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
     setNull();
 }
 
-void DateBox::watchCalendar()
-{
-    if (watching_)
-        return;
-    watching_ = true;
-    calendarWidget()->installEventFilter(this);
-}
-
-void DateBox::mousePressEvent(QMouseEvent* e)
-{
-    watchCalendar();
-    QDateEdit::mousePressEvent(e);
-}
-
 bool DateBox::isNull() const { return date() == kNullDate; }
 
 void DateBox::setNull() { setDate(kNullDate); }
