@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -57,14 +56,11 @@ QPointer<QWidget> shown;
 // painted at once, so every operation is timed up to the moment its result is on screen.
 void paint()
 {
-    QElapsedTimer T; T.start();
     QCoreApplication::processEvents();
-    if (qEnvironmentVariableIsSet("FTRACE")) fprintf(stderr, "events %.3f\n", T.nsecsElapsed()/1e6);
     if (shown && shown->isVisible()) {
         QEvent frame(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(shown, &frame);
     }
-    if (qEnvironmentVariableIsSet("FTRACE")) fprintf(stderr, "paint %.3f\n", T.nsecsElapsed()/1e6);
 }
 
 // Shows a window and paints it: the window the following operations are painted in.
