@@ -875,8 +875,42 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 
 // --- display formats -----------------------------------------------------------------------
 
+namespace {
+
+// Plain decimal text as a database writes numbers ("-1250.5", "80"): read at once, without the
+// checks typed text needs. False when the text is anything else.
+bool readPlainNumber(const QString& text, double* value)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 24)
+        return false;
+    bool digits = false, point = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (!(c == u'-' && i == 0))
+            return false;
+    }
+    if (!digits)
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+} // namespace
+
 bool readNumber(const QString& text, double* value)
 {
+    if (readPlainNumber(text, value))
+        return true;
     QString s = text.trimmed();
     if (s.isEmpty())
         return false;
