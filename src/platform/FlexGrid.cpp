@@ -877,6 +877,18 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 
 namespace {
 
+// The number of decimal text already checked ("-12.5", "1e3"), negated when asked.
+bool toNumber(const QString& plain, bool negative, double* value)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
 // Plain decimal text as a database writes numbers ("-1250.5", "80"): read at once, without the
 // checks typed text needs. False when the text is anything else.
 bool readPlainNumber(const QString& text, double* value)
@@ -894,15 +906,7 @@ bool readPlainNumber(const QString& text, double* value)
         else if (!(c == u'-' && i == 0))
             return false;
     }
-    if (!digits)
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
-    return true;
+    return digits && toNumber(text, false, value);
 }
 
 } // namespace
@@ -979,15 +983,7 @@ bool readNumber(const QString& text, double* value)
         if (!expDigits)
             return false;
     }
-    if (i != n)
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(plain, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = negative ? -v : v;
-    return true;
+    return i == n && toNumber(plain, negative, value);
 }
 
 bool readAmount(const QString& text, double* value)
