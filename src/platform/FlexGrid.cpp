@@ -107,10 +107,14 @@ private:
             color = option.palette.color(cg, QPalette::HighlightedText);
         else if (const QColor fore = model->cellColor(row, col, false); fore.isValid())
             color = fore;
-        const QPen pen = p->pen();
-        p->setPen(color);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+        // The table paints cell after cell with one painter: the pen changes only with the colour.
+        if (p->pen().color() != color || p->pen().style() != Qt::SolidLine)
+            p->setPen(color);
+        if (marginStyle_ != style) {
+            marginStyle_ = style;
+            margin_ = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        }
+        const QRect textRect = cell.adjusted(margin_, 0, -margin_, 0);
         const Qt::Alignment align = model->column(col).align;
         if (model->cellBold(row, col)) {
             QFont bold = option.font;
@@ -119,7 +123,6 @@ private:
         } else {
             gridtext::draw(p, option.font, textRect, align, text);
         }
-        p->setPen(pen);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -261,6 +264,8 @@ private:
     mutable qint64 checkPalette_ = 0;
     mutable qreal checkDpr_ = 0;
     mutable QSize checkSize_;
+    mutable const QStyle* marginStyle_ = nullptr;   // the text's margin in a cell, by style
+    mutable int margin_ = 0;
     mutable const QStyle* gridStyle_ = nullptr;
     mutable qint64 gridPalette_ = 0;
     mutable QColor gridColor_;
