@@ -56,6 +56,26 @@ const QStringList kWords = {"Acme",   "Blue",    "Cedar",  "Delta",  "Eagle",   
                             "Quarry", "River",   "Summit", "Titan",  "Union",   "Valley", "Western", "Yukon"};
 const QStringList kLast = {"Smith",  "johnson", "Williams", "Brown", "Jones",  "garcia", "Miller", "Davis",
                            "Rodriguez", "Martinez", "Hernandez", "lopez", "Gonzalez", "Wilson", "Anderson"};
+// Free text as people write it: `sentences` sentences (none: empty text), varying with i.
+QString longText(int i, int sentences)
+{
+    static const QStringList kSentences = {
+        "Called the safety manager about the open items from the last visit and agreed on a date for the follow-up.",
+        "The unit was out of service for two weeks after the brake inspection; the shop replaced both chambers.",
+        "Driver file is missing the annual review of the driving record; requested a copy from the terminal office.",
+        "Medical certificate expires next month, reminder sent to the driver and his dispatcher by e-mail and letter.",
+        "Client asked whether the new trailers need a separate registration; explained the apportioned plates again.",
+        "Roadside inspection found a cracked lamp lens and a logbook form-and-manner violation, both corrected on site.",
+    };
+    QString out;
+    for (int s = 0; s < sentences; ++s) {
+        if (s > 0)
+            out += QLatin1Char(' ');
+        out += kSentences[(i + s) % kSentences.size()];
+    }
+    return out;
+}
+
 const QStringList kFirst = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda",
                             "David", "Elizabeth", "William", "Barbara"};
 
@@ -73,11 +93,14 @@ public:
 
         const qint64 adminType = db_.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"Admin"}).toLongLong();
         auto employee = [&](const QString& user, const QString& last, const QString& first, bool manager,
-                            bool specialist, qint64 type) {
+                            bool specialist, qint64 type, bool inactive = false) {
             return db::insertRecord(db_, "Employee",
                                     {{"Username", user}, {"LastName", last}, {"FirstName", first},
                                      {"ContractManager", manager ? 1 : 0}, {"ContractSpecialist", specialist ? 1 : 0},
-                                     {"UserTypeID", type}, {"Inactive", 0}});
+                                     {"UserTypeID", type}, {"Inactive", inactive ? 1 : 0},
+                                     {"Address1", "12 Depot Rd"}, {"City", "Tulsa"}, {"State", "OK"},
+                                     {"HireDate", inactive ? QVariant() : QVariant(QDate(2004, 3, 1))},
+                                     {"WorkResponsibilities", longText(user.size() + last.size(), 6)}});
         };
         firm.adminID = employee("admin", "Admin", "Ada", false, false, adminType);
         firm.managerID = employee("boss", "Boss", "Bea", true, false, 0);
@@ -85,6 +108,10 @@ public:
         QList<qint64> staff;
         for (int i = 0; i < 20; ++i)
             staff << employee(QString(), kLast[i % kLast.size()], kFirst[i % kFirst.size()], i % 2 == 0, true, 0);
+        // Staff who left: still named on old records, no longer offered.
+        for (int i = 0; i < 10; ++i)
+            employee(QString(), kLast[(i + 5) % kLast.size()], kFirst[(i + 3) % kFirst.size()], i % 3 == 0, i % 2 == 0,
+                     0, true);
 
         auto types = [&](const QString& table, const QStringList& names) {
             QList<qint64> ids;
@@ -106,12 +133,14 @@ public:
                                      .arg(kWords[rng_.bounded(int(kWords.size()))],
                                           kWords[rng_.bounded(int(kWords.size()))])
                                      .arg(i + 1);
-            rows << QVariantList{name, "1 Main St", "Tulsa", "OK", "74101", "918-555-0100",
-                                 customerTypes[i % customerTypes.size()], 0, "DOT-" + QString::number(100000 + i),
-                                 now, "bench"};
+            // Every tenth client no longer does business with the firm.
+            rows << QVariantList{name, "1 Main St", "Tulsa", "OK", "74101",
+                                 i % 6 == 0 ? QVariant() : QVariant("918-555-0100"),
+                                 customerTypes[i % customerTypes.size()], i % 10 == 9 ? 1 : 0,
+                                 "DOT-" + QString::number(100000 + i), longText(i, 1 + i % 8), now, "bench"};
         }
         insertRows(db_, "Customer",
-                   {"Name", "Address1", "City", "State", "Zip", "Phone1", "TypeID", "InActive", "DOTNumber",
+                   {"Name", "Address1", "City", "State", "Zip", "Phone1", "TypeID", "InActive", "DOTNumber", "Notes",
                     "EnteredDate", "EnteredBy"},
                    rows);
         const qint64 firstClient = db_.scalar("SELECT MIN(ID) FROM Customer").toLongLong();
@@ -159,25 +188,34 @@ public:
                  perContract(size.bigContractVehicles, n), [&](qint64 c, int i) {
                      return QVariantList{c, QStringLiteral("T-%1").arg(i + 1), QString::number(2000 + i % 12),
                                          kWords[i % kWords.size()], "Model " + QString::number(i % 7),
-                                         QStringLiteral("1HGBH41JXMN%1").arg(100000 + i), date(i), "TAG" + QString::number(i),
-                                         date(i + 40), "11R22.5", vehicleTypes[i % vehicleTypes.size()], "Yard",
-                                         i % 10 == 0 ? 1 : 0, i % 10 == 0 ? QVariant(date(i + 7)) : QVariant(),
-                                         "Unit notes " + QString::number(i), "bench", now, "bench", now};
+                                         QStringLiteral("1HGBH41JXMN%1").arg(100000 + i), dateOrNull(i, 5),
+                                         "TAG" + QString::number(i), dateOrNull(i + 40, 9), "11R22.5",
+                                         vehicleTypes[i % vehicleTypes.size()], "Yard", i % 10 == 0 ? 1 : 0,
+                                         i % 10 == 0 ? QVariant(date(i + 7)) : QVariant(), longText(i, i % 7),
+                                         "bench", now, editedBy(i), editedDate(i, now)};
                  });
         step("drivers");
         generate("Driver",
                  {"ContractID", "LastName", "FirstName", "MiddleName", "Suffix", "Address1", "Address2", "City",
                   "State", "Zip", "Phone1", "Phone2", "Phone3", "Email", "DOB", "SSN", "CDL", "DLNumber", "DLState",
                   "DLClass", "DLExpire", "MCExpire", "MVRExpire", "COVExpire", "PreEmp", "HireDate", "Terminated",
-                  "TermDate", "Suspended", "Location", "EnteredBy", "EnteredDate", "EditedBy", "EditedDate"},
+                  "TermDate", "TerminatedReason", "Suspended", "Notes", "Location", "EnteredBy", "EnteredDate",
+                  "EditedBy", "EditedDate"},
                  perContract(size.bigContractDrivers, n), [&](qint64 c, int i) {
+                     // One driver in ten has left (18,000 of the big contract's 20,000 still
+                     // drive), one in twenty is suspended; dates nobody entered stay NULL.
+                     const bool terminated = i % 10 == 9;
                      return QVariantList{c, kLast[i % kLast.size()], kFirst[(i / 3) % kFirst.size()],
                                          QString(QChar('A' + i % 26)), i % 20 == 0 ? "Jr" : "",
-                                         QString::number(i) + " Elm St", "", "Tulsa", "OK", "74101", "918-555-0101",
-                                         "", "", "driver@example.com", date(i - 12000), "123-45-6789", i % 3 ? 1 : 0,
-                                         "D" + QString::number(1000000 + i), "OK", "A", date(i + 100), date(i + 200),
-                                         date(i + 300), date(i + 400), 1, date(i - 2000), 0, QVariant(), 0, "Yard",
-                                         "bench", now, "bench", now};
+                                         QString::number(i) + " Elm St", i % 4 == 0 ? QVariant() : QVariant("Apt 2"),
+                                         "Tulsa", "OK", "74101", "918-555-0101", i % 3 ? QVariant() : QVariant("918-555-0199"),
+                                         "", "driver@example.com", dateOrNull(i - 12000, 8), "123-45-6789",
+                                         i % 3 ? 1 : 0, "D" + QString::number(1000000 + i), "OK", "A",
+                                         dateOrNull(i + 100, 6), date(i + 200), dateOrNull(i + 300, 11),
+                                         date(i + 400), 1, dateOrNull(i - 2000, 13), terminated ? 1 : 0,
+                                         terminated ? QVariant(date(i + 500)) : QVariant(),
+                                         terminated ? QVariant(longText(i, 2)) : QVariant(), i % 20 == 7 ? 1 : 0,
+                                         longText(i, i % 3), "Yard", "bench", now, editedBy(i), editedDate(i, now)};
                  });
         step("issues");
         const QStringList categories = {"Vehicle", "Driver", "Accident", "Roadside Inspection"};
@@ -186,9 +224,9 @@ public:
                   "Description", "EnteredBy", "EnteredDate", "EditedBy", "EditedDate"},
                  perContract(size.bigContractIssues, few), [&](qint64 c, int i) {
                      return QVariantList{c, categories[i % categories.size()], i, "Item " + QString::number(i),
-                                         date(i), date(i + 30), i % 3 ? "Open" : "Closed",
-                                         i % 4 == 0 ? "High" : "Medium", "Follow up item " + QString::number(i),
-                                         "bench", now, "bench", now};
+                                         date(i), dateOrNull(i + 30, 4), i % 3 ? "Open" : "Closed",
+                                         i % 4 == 0 ? "High" : "Medium", longText(i, 1 + i % 6), "bench", now,
+                                         editedBy(i), editedDate(i, now)};
                  });
         const int bigOther = 1000;
         step("accidents");
@@ -197,35 +235,39 @@ public:
                   "NumberFatal", "VehicleTowed", "HazMatRelease", "AccidentReport", "Recordable", "Description",
                   "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, date(i), "Smith, John", "T-1", "Tulsa, OK", i % 3, 0, 1, 0, 1, i % 2,
-                                         "Rear-end collision", "bench", now};
+                     return QVariantList{c, dateOrNull(i, 17), "Smith, John", "T-1", "Tulsa, OK", i % 3, 0, 1,
+                                         i % 5 == 0 ? QVariant() : QVariant(0), 1, i % 2, longText(i, 1 + i % 4),
+                                         "bench", now};
                  });
         step("roadside inspections");
         generate("RoadsideInspection",
                  {"ContractID", "InspectionDate", "DriverName", "Vehicle1Desc", "HaveCopy", "InspectionDesc",
                   "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, date(i), "Smith, John", "T-1", 1, "Level 1", "bench", now};
+                     return QVariantList{c, dateOrNull(i, 19), "Smith, John", "T-1", 1, longText(i, i % 4), "bench",
+                                         now};
                  });
         step("drug and alcohol tests");
         generate("DrugAlcoholTest",
                  {"ContractID", "TestDate", "DriverName", "TestTypeID", "TestPositive", "Billable", "Notes",
                   "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, date(i), "Smith, John", testTypes[i % testTypes.size()], 0, 1, "",
-                                         "bench", now};
+                     return QVariantList{c, date(i), "Smith, John", testTypes[i % testTypes.size()], 0, 1,
+                                         longText(i, i % 3), "bench", now};
                  });
         step("registration documents");
         generate("RegistrationDoc", {"ContractID", "TypeID", "ExpDate", "Notes", "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, docTypes[i % docTypes.size()], date(i + 365), "", "bench", now};
+                     return QVariantList{c, docTypes[i % docTypes.size()], dateOrNull(i + 365, 7), longText(i, i % 3),
+                                         "bench", now};
                  });
         step("safety scores");
         generate("SafetyScore",
                  {"ContractID", "ScoreDate", "Score1", "Score2", "Score3", "Score4", "Score5", "Score6", "Score7",
                   "Score8", "Notes", "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, date(i), 72.5, 10.0, 0.0, 0.0, 55.0, 0.0, 12.5, 80.0, "", "bench", now};
+                     return QVariantList{c, date(i), 72.5, 10.0, 0.0, i % 4 ? QVariant(0.0) : QVariant(), 55.0, 0.0,
+                                         12.5, 80.0, longText(i, i % 3), "bench", now};
                  });
         step("client contacts");
         generate("CustomerContact",
@@ -240,8 +282,9 @@ public:
         step("notes");
         generate("ContractNote", {"ContractID", "NoteDate", "Note", "EnteredBy", "EnteredDate"},
                  perContract(bigOther, few), [&](qint64 c, int i) {
-                     return QVariantList{c, date(i), "Called the client about item " + QString::number(i), "bench",
-                                         now};
+                     return QVariantList{c, date(i), "Called the client about item " + QString::number(i) + ". " +
+                                                             longText(i, 1 + i % 9),
+                                         "bench", now};
                  });
         step("onsite reports");
         generate("OnsiteContract", {"ContractID", "ReportDate", "Notes", "ReportData", "EnteredBy", "EnteredDate"},
@@ -265,6 +308,11 @@ public:
 
 private:
     QDate date(int i) const { return QDate(2005, 1, 1).addDays(((i % 3000) + 3000) % 3000); }
+    // A date left empty for one row in `every`, as real records have them.
+    QVariant dateOrNull(int i, int every) const { return ((i % every) + every) % every == 0 ? QVariant() : QVariant(date(i)); }
+    // Records nobody has saved since they were entered have no edited pair.
+    static QVariant editedBy(int i) { return i % 3 == 0 ? QVariant() : QVariant("bench"); }
+    static QVariant editedDate(int i, const QDateTime& now) { return i % 3 == 0 ? QVariant() : QVariant(now.addDays(-(i % 400))); }
 
     template <class F>
     void generate(const QString& table, const QStringList& cols, const QList<QPair<qint64, int>>& counts, F row)
@@ -308,18 +356,24 @@ Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
     return firm;
 }
 
-bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size)
+bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size,
+                   RunOptions* options)
 {
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size()) {
             connection = args[++i];
+        } else if (options && args[i] == "--only" && i + 1 < args.size()) {
+            options->only = args[++i];
+        } else if (options && args[i] == "--runs" && i + 1 < args.size() && args[i + 1].toInt() >= 5) {
+            options->runs = args[++i].toInt();
         } else if (args[i] == "--small") {
             size.clients = 50;
             size.contracts = 200;
             size.bigContractVehicles = size.bigContractDrivers = 2000;
             size.bigContractIssues = 500;
         } else {
-            std::fprintf(stderr, "usage: %s [--db CONNECTION] [--small]\n", program);
+            std::fprintf(stderr, "usage: %s [--db CONNECTION] [--small]%s\n", program,
+                         options ? " [--only TEXT] [--runs N]" : "");
             return false;
         }
     }

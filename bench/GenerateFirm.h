@@ -24,10 +24,18 @@ struct Firm {
     int contracts = 0;
 };
 
+// Which operations a benchmark times, and how often: "[--only TEXT] [--runs N]".
+struct RunOptions {
+    QString only;   // only the operations whose name holds it
+    int runs = 9;   // the median of so many runs (at least 5)
+};
+
 // Reads a benchmark's arguments, "[--db CONNECTION] [--small]": the connection (empty without
-// --db) and the size (a small firm for a quick look with --small). False after printing the
-// usage of `program` when they are anything else.
-bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size);
+// --db) and the size (a small firm for a quick look with --small); with options, also
+// "[--only TEXT] [--runs N]". False after printing the usage of `program` when they are
+// anything else.
+bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size,
+                   RunOptions* options = nullptr);
 
 // Fills an empty database (schema already created); reuses one that holds a firm already.
 Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose);

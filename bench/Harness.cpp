@@ -24,6 +24,45 @@ double timeIt(const std::function<void()>& run, int runs)
     return ms[runs / 2];
 }
 
+Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
+                const std::function<void()>& prepare, int runs)
+{
+    auto timed = [](const std::function<void()>& run) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        return t.nsecsElapsed() / 1e6;
+    };
+    if (prepare)
+        prepare();
+    program();
+    native();
+    QList<double> p, n;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        p << timed(program);
+        n << timed(native);
+    }
+    std::sort(p.begin(), p.end());
+    std::sort(n.begin(), n.end());
+    return {p[runs / 2], n[runs / 2]};
+}
+
+QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run)
+{
+    QList<db::Sql> log;
+    database.setStatementLog(&log);
+    try {
+        run();
+    } catch (...) {
+        database.setStatementLog(nullptr);
+        throw;
+    }
+    database.setStatementLog(nullptr);
+    return log;
+}
+
 namespace {
 
 // Values as the program binds them (dates as ISO text, booleans as 0/1), as text.
@@ -41,16 +80,25 @@ QByteArray boundText(const QVariant& v)
     }
 }
 
-// '?' placeholders as PostgreSQL's $1, $2, ... (the program's SQL has no '?' in literals).
+// '?' placeholders as PostgreSQL's $1, $2, ...; a '?' inside quotes is text.
 QByteArray numbered(const QString& sql)
 {
     QString out;
+    QChar quote;
     int n = 0;
     for (const QChar c : sql) {
-        if (c == QLatin1Char('?'))
-            out += QLatin1Char('$') + QString::number(++n);
-        else
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
             out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
     }
     return out.toUtf8();
 }
@@ -119,7 +167,7 @@ int NativeConnection::read(const db::Sql& sql)
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < cols; ++c) {
                 const unsigned char* t = sqlite3_column_text(st, c);
-                sink += t ? size_t(sqlite3_column_bytes(st, c)) : 0;
+                sink = sink + (t ? size_t(sqlite3_column_bytes(st, c)) : 0);
             }
             ++rows;
         }
@@ -142,12 +190,21 @@ int NativeConnection::read(const db::Sql& sql)
     const int rows = PQntuples(r), cols = PQnfields(r);
     for (int i = 0; i < rows; ++i)
         for (int c = 0; c < cols; ++c)
-            sink += size_t(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
+            sink = sink + size_t(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
     PQclear(r);
     return rows;
 }
 
 bool NativeConnection::exec(const db::Sql& sql) { return read(sql) >= 0; }
+
+int NativeConnection::readAll(const QList<db::Sql>& statements)
+{
+    int rows = 0;
+    for (const db::Sql& sql : statements)
+        if ((rows = read(sql)) < 0)
+            return -1;
+    return rows;
+}
 
 double Result::limit() const
 {

@@ -15,6 +15,19 @@ namespace bench {
 // Median of `runs` timed runs after one untimed warm-up, in milliseconds.
 double timeIt(const std::function<void()>& run, int runs = 5);
 
+// The program's operation and its statements read natively, timed in turn (program, native,
+// program, ...) after a warm-up of each, so that both meet the same load of a shared machine;
+// `prepare` runs untimed before each run of the program. Each figure is the median of `runs`.
+struct Timing {
+    double program = 0;   // ms
+    double native = 0;    // ms
+};
+Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
+                const std::function<void()>& prepare = {}, int runs = 9);
+
+// The statements an operation runs, recorded while it runs once.
+QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run);
+
 // A second connection to the same database through the native C interface.
 class NativeConnection {
 public:
@@ -30,6 +43,8 @@ public:
     int read(const db::Sql& sql);
     // Runs a statement that returns no rows (for timing writes natively).
     bool exec(const db::Sql& sql);
+    // Reads each statement as read() does; the rows of the last one, -1 when one failed.
+    int readAll(const QList<db::Sql>& statements);
 
 private:
     struct Impl;

@@ -1,80 +1,158 @@
-// How fast the contract workspace is on a large firm: opening it (the picker of 5,000
-// contracts), loading a contract, and filling every record grid of a contract with 20,000
-// vehicles and 20,000 drivers, each beside the time its bare SQL takes on the same database.
+// How fast the windows users work in all day are on a large firm, each operation beside the
+// same statements read through the database's own C interface (SQLite's C API, libpq) with
+// every value read, in the same run and on the same database:
+//  - opening the contract workspace, as Admin and as the manager of 5,000 contracts, up to its
+//    first paint with the picker filled, beside every statement the opening runs;
+//  - loading a contract on the Client Info tab and on the Vehicles tab;
+//  - every one of the twelve record grids of a contract with 20,000 vehicles and 20,000
+//    drivers (18,000 of them active), its tab on screen, up to the paint that shows it;
+//  - opening the client and the employee editor, and loading a record in each.
+// The statements of each operation are recorded while it runs, so the native figure reads
+// exactly what the program read.
 //
 //   bench_workspace                       a generated SQLite database in a temporary folder
 //   bench_workspace --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_workspace --small               a small firm, for a quick look
+//   bench_workspace --only TEXT           only the operations whose name holds TEXT
+//   bench_workspace --runs N              the median of N runs of each (at least 5; 9 unless given)
+//
+// Exits non-zero when an operation is outside its bound.
 #include "GenerateFirm.h"
+#include "Harness.h"
 
 #include "contracts/frmContractEntry.h"
-#include "core/Forms.h"
+#include "contracts/frmCustomerEntry.h"
 #include "core/modMain.h"
-#include "db/ConnectionString.h"
-#include "db/Schema.h"
 #include "platform/FlexGrid.h"
+#include "staff/frmEmployeeEntry.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kRuns = 5;
-
-// Median of kRuns timed runs after one untimed warm-up, in milliseconds.
-double timeIt(const std::function<void()>& run)
+// The offscreen platform warns once per window about size hints it cannot pass on.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    run();
-    QList<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[kRuns / 2];
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// The query alone: executed and every value of every row read.
-int bareRows(const db::Sql& sql)
+// The window on screen, which the operations are painted in (an earlier one is closed
+// before the next opens).
+QPointer<QWidget> shown;
+
+// Runs the events a change left behind (layouts, deferred work), then the paint that shows
+// it. A window paints its changes on its next frame, a timer later; here that frame is
+// painted at once, so every operation is timed up to the moment its result is on screen.
+void paint()
 {
-    QSqlQuery q = db::current().query(sql);
-    const int cols = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            (void)q.value(c);
-        ++rows;
+    QCoreApplication::processEvents();
+    if (shown && shown->isVisible()) {
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(shown, &frame);
     }
-    return rows;
 }
 
-void settle() { QCoreApplication::processEvents(); }
+// Shows a window and paints it: the window the following operations are painted in.
+void showWindow(QWidget* window)
+{
+    shown = window;
+    window->show();
+    paint();
+}
 
-struct Line {
-    QString operation;
-    int rows;
-    double workspace;
-    double bare;
+class Bench {
+public:
+    Bench(db::Database& database, bench::NativeConnection& native, QString only, int runs)
+        : db_(database), native_(native), only_(std::move(only)), runs_(runs)
+    {
+    }
+
+    // Times an operation against the native reading of the statements it runs. A list is
+    // bound by its length; a window opening and a record load by the small bound.
+    enum Kind { List, Opening };
+    void measure(const QString& what, const std::function<int()>& rowsShown, const std::function<void()>& run,
+                 const std::function<void()>& prepare = {}, Kind kind = List)
+    {
+        if (!what.contains(only_))
+            return;
+        if (prepare)
+            prepare();
+        const QList<db::Sql> statements = bench::statementsOf(db_, run);
+        auto native = [&] {
+            if (native_.readAll(statements) < 0)
+                std::fprintf(stderr, "native: %s\n", qPrintable(native_.error()));
+        };
+        const bench::Timing t = bench::timeBoth(run, native, prepare, runs_);
+        const int rows = rowsShown();
+        if (kind == List)
+            report_.add(what, rows, t.program, t.native);
+        else
+            report_.add(bench::Result{what, rows, t.program, t.native, bench::Bound::Small});
+        std::printf("  %-58s %8.1f ms %8.1f ms  (%lld statements)\n", qPrintable(what), t.program, t.native,
+                    qlonglong(statements.size()));
+        std::fflush(stdout);
+    }
+
+    int print() const { return report_.print(); }
+
+private:
+    db::Database& db_;
+    bench::NativeConnection& native_;
+    QString only_;
+    int runs_;
+    bench::Report report_{"Windows on a large firm (program beside the same statements read natively)"};
 };
 
-void print(const QList<Line>& lines)
+template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+
+// Chooses a picker's entry again: from no choice to that entry, as a user's pick reaches it.
+std::function<void()> clearPicker(QComboBox* picker)
 {
-    std::printf("\n%-52s %7s %14s %12s %7s\n", "operation", "rows", "workspace ms", "bare SQL ms", "ratio");
-    for (const Line& l : lines)
-        std::printf("%-52s %7d %14.1f %12.1f %7.2f\n", qPrintable(l.operation), l.rows, l.workspace, l.bare,
-                    l.bare > 0 ? l.workspace / l.bare : 0.0);
-    std::printf("\n");
+    return [picker] {
+        const QSignalBlocker block(picker);
+        picker->setCurrentIndex(-1);
+    };
+}
+
+// Opening an editor (a window of class W), then loading a record in it by choosing the
+// entry of its picker that `entry` names.
+template <class W>
+void editor(Bench& b, const QString& window, const char* pickerName, const QString& record,
+            const std::function<int(QComboBox*)>& entry)
+{
+    std::unique_ptr<W> w;
+    auto open = [&w] {
+        w = std::make_unique<W>();
+        showWindow(w.get());
+    };
+    auto close = [&w] {
+        w.reset();
+        paint();
+    };
+    b.measure(
+        "open the " + window, [&] { return child<QComboBox>(w.get(), pickerName)->count(); }, open, close,
+        Bench::Opening);
+    if (!w)
+        open();
+    QComboBox* picker = child<QComboBox>(w.get(), pickerName);
+    const int chosen = entry(picker);
+    b.measure(
+        "load " + record + " in the " + window, [] { return 1; },
+        [picker, chosen] {
+            picker->setCurrentIndex(chosen);
+            paint();
+        },
+        clearPicker(picker), Bench::Opening);
 }
 
 } // namespace
@@ -83,82 +161,66 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
 
     QString connection;
     bench::FirmSize size;
-    if (!bench::readArguments(app.arguments(), "bench_workspace", connection, size))
+    bench::RunOptions options;
+    if (!bench::readArguments(app.arguments(), "bench_workspace", connection, size, &options))
         return 2;
     QTemporaryDir tmp;
-    if (connection.isEmpty())
-        connection = "Driver=SQLite;Database=" + tmp.filePath("bench.db");
-
-    db::ConnectionSpec target;
-    QString error;
-    if (!db::parseConnectionString(connection, target, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
     db::Database database;
-    if (!database.open(target, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    db::ConnectionSpec target;
+    if (!bench::openDatabase(connection, tmp.path(), database, target))
         return 1;
-    }
-    db::setCurrent(&database);
-    db::schema::createOrUpgrade(database);
-    std::printf("Database: %s\n", qPrintable(db::describe(target)));
     const bench::Firm firm = bench::generateFirm(database, size, true);
     if (database.dialect().isPostgres())
         database.exec("ANALYZE");
-    std::printf("%d contracts; the big contract %lld holds %lld vehicles and %lld drivers\n", firm.contracts,
-                firm.bigContractID,
-                database.scalar("SELECT COUNT(*) FROM Vehicle WHERE ContractID = ?", {firm.bigContractID}).toLongLong(),
-                database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ?", {firm.bigContractID}).toLongLong());
-
-    QList<Line> lines;
-    std::unique_ptr<frmContractEntry> form;
-
-    // Opening the workspace fills every list; the picker is the one that grows with the firm.
-    struct Opener {
-        const char* what;
-        qint64 user;
-        const char* type;
-    };
-    for (const Opener& o : {Opener{"open the workspace, Admin", firm.adminID, "Admin"},
-                            Opener{"open the workspace, manager of every contract", firm.managerID, "User"}}) {
-        modMain::SetUser(o.user, o.type, o.type);
-        const double open = timeIt([&] {
-            form.reset();
-            form = std::make_unique<frmContractEntry>();
-            form->show();
-            settle();
-        });
-        const db::Sql picker = frmContractEntry::pickerQuery();
-        int rows = 0;
-        const double bare = timeIt([&] { rows = bareRows(picker); });
-        lines << Line{QString::fromLatin1(o.what) + " (picker query)", rows, open, bare};
-    }
-
-    // Loading the big contract on the "Client Info" tab.
-    modMain::SetUser(firm.adminID, "admin", "Admin");
-    form.reset();
-    form = std::make_unique<frmContractEntry>();
-    form->resize(form->sizeHint());
-    form->show();
-    settle();
     const qint64 big = firm.bigContractID;
-    {
-        const double load = timeIt([&] {
-            form->LoadContractByID(big);
-            settle();
-        });
-        const double bare = timeIt([&] {
-            bareRows({"SELECT * FROM ServiceContract WHERE ID = ?", {firm.bigContractID}});
-            bareRows({"SELECT EmployeeID FROM ServiceContractSpecialist WHERE ServiceContractID = ?",
-                      {firm.bigContractID}});
-        });
-        lines << Line{"load a contract (Client Info tab)", 1, load, bare};
+    std::printf("%d contracts; the big contract %lld holds %lld vehicles and %lld drivers (%lld active)\n",
+                firm.contracts, big,
+                database.scalar("SELECT COUNT(*) FROM Vehicle WHERE ContractID = ?", {big}).toLongLong(),
+                database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ?", {big}).toLongLong(),
+                database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ? AND Terminated = 0", {big})
+                    .toLongLong());
+    bench::NativeConnection native(target);
+    if (!native.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
+        return 1;
     }
+    Bench b(database, native, options.only, options.runs);
+
+    // --- the contract workspace ---------------------------------------------------------------
+    std::unique_ptr<frmContractEntry> form;
+    // A window closed earlier is gone before the next one opens: its teardown is not part of
+    // opening the next.
+    auto closeForm = [&form] {
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        paint();
+    };
+    auto openForm = [&form] {
+        form = std::make_unique<frmContractEntry>();
+        showWindow(form.get());
+    };
+    auto pickerRows = [&form] { return child<QComboBox>(form.get(), "cmbContract")->count(); };
+    modMain::SetUser(firm.adminID, "admin", "Admin");
+    b.measure("open the workspace as Admin", pickerRows, openForm, closeForm, Bench::Opening);
+    modMain::SetUser(firm.managerID, "boss", "User");
+    b.measure(QStringLiteral("open the workspace as the manager of %L1 contracts").arg(firm.contracts), pickerRows,
+              openForm, closeForm, Bench::Opening);
+
+    modMain::SetUser(firm.adminID, "admin", "Admin");
+    closeForm();
+    openForm();
+    auto* tabs = child<QTabWidget>(form.get(), "SSTab1");
+    auto loadBig = [&] {
+        form->LoadContractByID(big);
+        paint();
+    };
+    loadBig();
+    b.measure("load a contract on the Client Info tab", [] { return 1; }, loadBig, {}, Bench::Opening);
 
     // Every record grid of the big contract, its tab on screen.
     struct GridOp {
@@ -169,7 +231,6 @@ int main(int argc, char** argv)
     const GridOp grids[] = {
         {frmContractEntry::TabVehicles, "vehicles grid", &frmContractEntry::LoadVehicleGrid},
         {frmContractEntry::TabDrivers, "drivers grid (active only)", &frmContractEntry::LoadDriverGrid},
-        {frmContractEntry::TabIssues, "issues grid", &frmContractEntry::LoadIssueGrid},
         {frmContractEntry::TabAccidents, "accidents grid (recordable only)", &frmContractEntry::LoadAccidentGrid},
         {frmContractEntry::TabInspections, "roadside inspections grid", &frmContractEntry::LoadInspectionGrid},
         {frmContractEntry::TabDrugTests, "drug and alcohol tests grid", &frmContractEntry::LoadDrugTestGrid},
@@ -177,40 +238,39 @@ int main(int argc, char** argv)
         {frmContractEntry::TabScores, "safety scores grid", &frmContractEntry::LoadScoresGrid},
         {frmContractEntry::TabContacts, "client contacts grid", &frmContractEntry::LoadContactsGrid},
         {frmContractEntry::TabNotes, "notes grid", &frmContractEntry::LoadNotesGrid},
-        {frmContractEntry::TabReports, "onsite reports grid", &frmContractEntry::LoadOnsiteContractGrid},
         {frmContractEntry::TabBilling, "invoices grid", &frmContractEntry::LoadBillingGrid},
+        {frmContractEntry::TabIssues, "issues grid", &frmContractEntry::LoadIssueGrid},
+        {frmContractEntry::TabReports, "onsite reports grid", &frmContractEntry::LoadOnsiteContractGrid},
     };
-    auto* tabs = form->findChild<QTabWidget*>("SSTab1");
     for (const GridOp& g : grids) {
         tabs->setCurrentIndex(g.tab);
-        settle();
-        const double fill = timeIt([&] {
-            (form.get()->*g.loader)();
-            settle();
-        });
-        const db::Sql sql = form->gridQuery(g.tab);
-        const double bare = timeIt([&] { bareRows(sql); });
-        lines << Line{QString::fromLatin1(g.what), form->gridOfTab(g.tab)->rows() - 1, fill, bare};
+        paint();
+        b.measure(
+            QString::fromLatin1(g.what), [&] { return form->gridOfTab(g.tab)->rows() - 1; },
+            [&] {
+                (form.get()->*g.loader)();
+                paint();
+            });
     }
 
-    // Choosing the big contract in the picker while its vehicles are on screen.
     tabs->setCurrentIndex(frmContractEntry::TabVehicles);
-    settle();
-    {
-        const double load = timeIt([&] {
-            form->LoadContractByID(big);
-            settle();
-        });
-        const double bare = timeIt([&] {
-            bareRows({"SELECT * FROM ServiceContract WHERE ID = ?", {firm.bigContractID}});
-            bareRows(form->gridQuery(frmContractEntry::TabVehicles));
-        });
-        lines << Line{"load a contract on the Vehicles tab", form->gridOfTab(frmContractEntry::TabVehicles)->rows() - 1,
-                      load, bare};
-    }
+    paint();
+    b.measure("load a contract on the Vehicles tab",
+              [&] { return form->gridOfTab(frmContractEntry::TabVehicles)->rows() - 1; }, loadBig, {},
+              Bench::Opening);
+    closeForm();
 
-    print(lines);
-    form.reset();
+    // --- the client and the employee editor ------------------------------------------------------
+    editor<frmCustomerEntry>(b, "client editor", "cmbCustomer", "a client",
+                             [](QComboBox* picker) { return picker->count() / 2; });
+    editor<frmEmployeeEntry>(b, "employee editor", "cmbName", "an employee", [&firm](QComboBox* picker) {
+        for (int i = 0; i < picker->count(); ++i)
+            if (picker->itemData(i).toLongLong() == firm.adminID)
+                return i;
+        return 0;
+    });
+
+    const int code = b.print();
     db::setCurrent(nullptr);
-    return 0;
+    return code;
 }

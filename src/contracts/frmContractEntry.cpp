@@ -324,9 +324,6 @@ QWidget* frmContractEntry::buildClientInfoTab()
 
 QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
 {
-    static const char* const gridNames[TabCount] = {
-        nullptr,       "vsfgVehicle", "vsfgDriver", "vsfgAccident", "vsfgRoadside", "vsfgDrug", "vsfgRegDocs",
-        "vsfgScores", "vsfgContacts", "vsfgNotes",  "vsfgBilling",  "vsfgIssue",    "vsfgOnsiteContract"};
     auto* frame = new QGroupBox(frameCaption);
     auto* v = new QVBoxLayout(frame);
 
@@ -349,10 +346,11 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
         connect(chkRecordable, &QCheckBox::clicked, this, &frmContractEntry::chkRecordable_Click);
     }
 
-    auto* g = new FlexGrid;
-    g->setObjectName(QString::fromLatin1(gridNames[tab]));
-    grids_[tab] = g;
-    v->addWidget(g, 1);
+    // The grid itself is made the first time it is filled (its tab shown, or its records
+    // changed by an editor): a workspace opens without building thirteen tables first.
+    gridSlots_[tab] = new QVBoxLayout;
+    gridSlots_[tab]->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(gridSlots_[tab], 1);
 
     // The per-tab commands share one index per record kind (not the tab number).
     static const int indexOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 9};
@@ -379,6 +377,21 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
         buttons->addWidget(arrayButton("btnItemDocs", index, "Docs"));
     v->addLayout(buttons);
 
+    return frame;
+}
+
+FlexGrid* frmContractEntry::ensureGrid(int tab)
+{
+    if (grids_[tab])
+        return grids_[tab];
+    static const char* const gridNames[TabCount] = {
+        nullptr,       "vsfgVehicle", "vsfgDriver", "vsfgAccident", "vsfgRoadside", "vsfgDrug", "vsfgRegDocs",
+        "vsfgScores", "vsfgContacts", "vsfgNotes",  "vsfgBilling",  "vsfgIssue",    "vsfgOnsiteContract"};
+    auto* g = new FlexGrid;
+    g->setObjectName(QString::fromLatin1(gridNames[tab]));
+    grids_[tab] = g;
+    gridSlots_[tab]->addWidget(g);
+
     // A double-click opens the record's editor; the invoice grid has none.
     if (tab == TabBilling) {
         connect(g, &FlexGrid::Click, this, &frmContractEntry::vsfgBilling_Click);
@@ -390,7 +403,7 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
     }
     if (tab == TabIssues)
         connect(g, &FlexGrid::RowColChange, this, &frmContractEntry::vsfgIssue_RowColChange);
-    return frame;
+    return g;
 }
 
 QWidget* frmContractEntry::buildIssuesTab()
@@ -611,9 +624,11 @@ void frmContractEntry::ClearContractForm()
     txtBillAmount->setText("0");
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
-    for (int tab = TabVehicles; tab < TabCount; ++tab) {
-        grids_[tab]->setRows(0);
-        grids_[tab]->setCols(0);
+    for (FlexGrid* g : grids_) {
+        if (g) {
+            g->setRows(0);
+            g->setCols(0);
+        }
     }
     txtIssueDescription->clear();
     loadedVersion_ = -1;

@@ -27,6 +27,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace ferrow {
@@ -60,7 +61,7 @@ public:
     // times it bare.
     static db::Sql pickerQuery();
 
-    // The grid of a record tab (null for tab 0).
+    // The grid of a record tab (null for tab 0, and until the tab's records are first shown).
     ferrow::FlexGrid* gridOfTab(int tab) const;
 
     // --- core::ContractWorkspace ---
@@ -151,7 +152,10 @@ private:
     void loadGrid(int tab);
     // Runs fn, reporting a database failure instead of letting it escape the handler.
     template <class F> void guarded(F&& fn);
+    // The grid of a record tab, null until it is first filled.
     ferrow::FlexGrid* grid(int tab) const { return grids_[tab]; }
+    // The grid of a record tab, made (empty) when it is not there yet.
+    ferrow::FlexGrid* ensureGrid(int tab);
     // Selected record row of a grid, below 1 when none.
     static int selectedRow(const ferrow::FlexGrid* g);
     // Opens an editor by class name as I and disables the workspace until it hands back;
@@ -197,6 +201,7 @@ private:
 
     // --- record tabs ---
     ferrow::FlexGrid* grids_[TabCount] = {};
+    QVBoxLayout* gridSlots_[TabCount] = {};   // where each tab's grid goes
     QCheckBox* chkCDLOnly = nullptr;
     QCheckBox* chkDriverActive = nullptr;
     QCheckBox* chkRecordable = nullptr;

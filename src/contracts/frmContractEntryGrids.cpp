@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+#include <memory>
+
 using ferrow::FlexGrid;
 
 namespace {
@@ -89,41 +91,52 @@ void frmContractEntry::loadGrid(int tab)
 {
     const data::RecordList list = contract_entry::tabKind(tab)->list;
     const QList<data::ListColumn>& columns = data::listColumns(list);
-    FlexGrid* g = grids_[tab];
+    FlexGrid* g = ensureGrid(tab);
     const int n = columns.size();
 
-    g->setRows(0);
-    g->setCols(n);
-    g->setFixedRows(1);
-    QStringList header;
-    for (const data::ListColumn& c : columns)
-        header << c.caption;
-    g->addItem(header.join('\t'));
-
-    if (contractID_ > 0) {
-        const QList<QStringList> rows = data::readRecordList(list, contractID_, recordFilter());
-        g->appendRows(rows);
-        if (tab == TabIssues) {
-            // An open issue of high priority stands out in red.
-            for (int r = 0; r < rows.size(); ++r)
-                if (rows[r][7] == QLatin1String("High") && rows[r][6] == QLatin1String("Open"))
-                    g->setRowBackColor(r + 1, QColor(255, 0, 0));
+    // The header and the columns' settings are made once; a reload only swaps the rows.
+    if (g->cols() != n || g->rows() == 0 || g->fixedRows() != 1) {
+        g->setRows(0);
+        g->setCols(n);
+        g->setFixedRows(1);
+        QStringList header;
+        for (const data::ListColumn& c : columns)
+            header << c.caption;
+        g->addItem(header.join('\t'));
+        for (int c = 0; c < n; ++c) {
+            g->setColAlignment(c, Qt::AlignCenter);
+            g->setFixedAlignment(c, Qt::AlignCenter);
+            g->setColDataType(c, gridType(columns[c].type));
+            if (columns[c].type == data::ColumnType::Money)
+                g->setColFormat(c, "$#,##0.00");
         }
     }
 
-    for (int c = 0; c < n; ++c) {
-        g->setColAlignment(c, Qt::AlignCenter);
-        g->setFixedAlignment(c, Qt::AlignCenter);
-        g->setColDataType(c, gridType(columns[c].type));
-        if (columns[c].type == data::ColumnType::Money)
-            g->setColFormat(c, "$#,##0.00");
+    // The grid keeps the list as read and makes a cell's text only when it is shown.
+    auto table = std::make_shared<const data::RecordTable>(
+        contractID_ > 0 ? data::readRecordTable(list, contractID_, recordFilter()) : data::RecordTable());
+    g->setDataRows(table->rowCount(), [table](int row, int col) { return table->text(row, col); });
+    if (tab == TabIssues) {
+        // An open issue of high priority stands out in red.
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->text(r, 7) == QLatin1String("High") && table->text(r, 6) == QLatin1String("Open"))
+                g->setRowBackColor(r + 1, QColor(255, 0, 0));
     }
-    g->autoSize(0, n - 1);
+
+    // The free-text column keeps its width; the others fit their texts.
+    int fixedCol = -1;
     for (const FixedColumn& f : kFixedColumns)
         if (f.tab == tab)
-            g->setColWidth(f.col, f.width);
-    g->setFixedRows(1);
-    g->viewport()->update();
+            fixedCol = f.col;
+    if (fixedCol < 0) {
+        g->autoSize(0, n - 1);
+    } else {
+        g->autoSize(0, fixedCol - 1);
+        g->autoSize(fixedCol + 1, n - 1);
+        for (const FixedColumn& f : kFixedColumns)
+            if (f.tab == tab)
+                g->setColWidth(f.col, f.width);
+    }
 
     if (tab == TabIssues)
         vsfgIssue_RowColChange();

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Values.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -142,12 +143,79 @@ double LeadingNumber(const QString& text)
 
 // --- lookup pairs ----------------------------------------------------------------------------
 
+namespace {
+
+// A lookup list as a combo box's model: the names shown, the IDs as the items' data. A new
+// list is a new model swapped in whole, so a picker of thousands of entries fills at once
+// instead of an item and a view update per entry; entries added later (AddLookupEntry) and
+// clear() work on it as on the combo box's own model.
+class LookupModel : public QAbstractListModel {
+public:
+    LookupModel(data::LookupList items, QObject* parent) : QAbstractListModel(parent), items_(std::move(items)) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(items_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= items_.size())
+            return {};
+        const data::LookupItem& item = items_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return item.name;
+        case Qt::UserRole:
+            return item.id;
+        default:
+            return {};
+        }
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || index.row() >= items_.size())
+            return false;
+        data::LookupItem& item = items_[index.row()];
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            item.name = value.toString();
+        else if (role == Qt::UserRole)
+            item.id = value.toLongLong();
+        else
+            return false;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+    bool insertRows(int row, int count, const QModelIndex& parent) override
+    {
+        if (parent.isValid() || row < 0 || row > items_.size() || count <= 0)
+            return false;
+        beginInsertRows(parent, row, row + count - 1);
+        items_.insert(row, count, data::LookupItem{});
+        endInsertRows();
+        return true;
+    }
+    bool removeRows(int row, int count, const QModelIndex& parent) override
+    {
+        if (parent.isValid() || row < 0 || count <= 0 || row + count > items_.size())
+            return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        items_.remove(row, count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    data::LookupList items_;
+};
+
+} // namespace
+
 void FillLookup(QComboBox* combo, const data::LookupList& items)
 {
     const QSignalBlocker block(combo);
-    combo->clear();
-    for (const data::LookupItem& item : items)
-        combo->addItem(item.name, item.id);
+    // The combo box deletes the model it owned before.
+    combo->setModel(new LookupModel(items, combo));
     combo->setCurrentIndex(-1);
 }
 

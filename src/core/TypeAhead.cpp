@@ -34,10 +34,20 @@ QComboBox* comboOf(QObject* o)
     return nullptr;
 }
 
+void watchList(QComboBox* combo);
+
 class TypeAheadFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A combo box makes its drop-down list when it first shows it: only then is the list
+        // there to be watched (made for every combo box as a window opens, the lists would
+        // cost more than the rest of its boxes).
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* combo = qobject_cast<QComboBox*>(watched))
+                watchList(combo);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -64,6 +74,14 @@ TypeAheadFilter& filter()
 {
     static TypeAheadFilter* f = new TypeAheadFilter;
     return *f;
+}
+
+void watchList(QComboBox* combo)
+{
+    if (QAbstractItemView* view = combo->view()) {
+        view->removeEventFilter(&filter());
+        view->installEventFilter(&filter());
+    }
 }
 
 } // namespace
@@ -96,10 +114,6 @@ void InstallTypeAhead(QComboBox* combo)
 {
     combo->removeEventFilter(&filter());
     combo->installEventFilter(&filter());
-    if (QAbstractItemView* view = combo->view()) {
-        view->removeEventFilter(&filter());
-        view->installEventFilter(&filter());
-    }
 }
 
 } // namespace modMain

@@ -1,8 +1,9 @@
 #include "data/ContractRecords.h"
 
+#include "db/TextRows.h"
 #include "db/Values.h"
 
-#include <QSqlRecord>
+#include <cstring>
 
 namespace data {
 
@@ -130,73 +131,6 @@ ListSql listSql(RecordList list, const RecordFilter& filter, const db::Dialect& 
     throw db::DbError(QStringLiteral("Unknown record list %1").arg(int(list)));
 }
 
-// The list's columns resolved against the query's result once, then read row by row.
-class RowReader {
-public:
-    RowReader(const QList<ListColumn>& columns, const QSqlRecord& record) : columns_(columns)
-    {
-        for (const ListColumn& c : columns) {
-            QList<int> ix;
-            for (const QString& f : c.fields) {
-                const int i = record.indexOf(f);
-                if (i < 0)
-                    throw db::DbError(QStringLiteral("The list's query returned no column %1").arg(f));
-                ix << i;
-            }
-            index_ << ix;
-        }
-    }
-
-    QStringList row(const QSqlQuery& q) const
-    {
-        QStringList out;
-        out.reserve(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c) {
-            const ListColumn& col = columns_.at(c);
-            const QList<int>& ix = index_.at(c);
-            switch (col.kind) {
-            case CellKind::Text:
-                out << db::toText(q.value(ix[0]));
-                break;
-            case CellKind::Date:
-                out << db::formatDbDate(q.value(ix[0]));
-                break;
-            case CellKind::Bit: {
-                const QVariant v = q.value(ix[0]);
-                out << (v.isNull() ? QString("") : db::toBit(v) ? QStringLiteral("True") : QStringLiteral("False"));
-                break;
-            }
-            case CellKind::DateIfFlag:
-                out << (db::toBit(q.value(ix[0])) ? db::formatDbDate(q.value(ix[1])) : QString(""));
-                break;
-            case CellKind::Joined: {
-                QString s = db::toText(q.value(ix[0]));
-                for (int p = 1; p < ix.size(); ++p)
-                    s += col.seps.at(p - 1) + db::toText(q.value(ix[p]));
-                out << s;
-                break;
-            }
-            case CellKind::Audit: {
-                const QString by = db::toText(q.value(ix[0]));
-                const QString when = db::formatDbDate(q.value(ix[1]));
-                QString s;
-                s.reserve(by.size() + 3 + when.size());
-                s += by;
-                s += QLatin1String(" - ");
-                s += when;
-                out << s;
-                break;
-            }
-            }
-        }
-        return out;
-    }
-
-private:
-    const QList<ListColumn>& columns_;
-    QList<QList<int>> index_;
-};
-
 LookupList names(db::Database& database, const QString& table, const QString& order)
 {
     return readLookup(database, "SELECT ID, Name FROM " + table + " ORDER BY " + order);
@@ -305,14 +239,114 @@ const QList<ListColumn>& listColumns(RecordList list)
     return columns[int(list)];
 }
 
+QByteArrayView RecordTable::value(int row, int field, QByteArray& scratch) const
+{
+    const size_t i = size_t(row) * size_t(fields_) + size_t(field);
+    const quint32 from = starts_[i] & kOffset, to = starts_[i + 1] & kOffset;
+    if (starts_[i] & kNumber) {
+        double number = 0;
+        memcpy(&number, bytes_.data() + from, sizeof number);
+        scratch = db::TextRows::numberText(number);
+        return scratch;
+    }
+    return QByteArrayView(bytes_.data() + from, qsizetype(to - from));
+}
+
+bool RecordTable::isNull(int row, int field) const
+{
+    return (starts_[size_t(row) * size_t(fields_) + size_t(field)] & kNull) != 0;
+}
+
+QString RecordTable::text(int row, int col) const
+{
+    if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
+        return QString();
+    const Column& c = columns_.at(col);
+    QByteArray scratch;
+    auto value = [&](int i) { return this->value(row, c.fields.at(i), scratch); };
+    auto plain = [&](int i) { return QString::fromUtf8(value(i)); };
+    auto date = [&](int i) { return db::formatDbDateText(value(i)); };
+    switch (c.kind) {
+    case CellKind::Text:
+        return plain(0);
+    case CellKind::Date:
+        return date(0);
+    case CellKind::Bit:
+        if (isNull(row, c.fields.at(0)))
+            return QString("");
+        return db::textToBit(value(0)) ? QStringLiteral("True") : QStringLiteral("False");
+    case CellKind::DateIfFlag:
+        return db::textToBit(value(0)) ? date(1) : QString("");
+    case CellKind::Joined: {
+        QString s = plain(0);
+        for (int p = 1; p < c.fields.size(); ++p)
+            s += c.seps.at(p - 1) + plain(p);
+        return s;
+    }
+    case CellKind::Audit:
+        return plain(0) + QLatin1String(" - ") + date(1);
+    }
+    return QString();
+}
+
+RecordTable readRecordTable(RecordList list, qint64 contractID, const RecordFilter& filter, db::Database& database)
+{
+    db::TextRows rows(database, recordListQuery(list, contractID, filter, database.dialect()));
+    RecordTable table;
+    // Each field the columns are made of is read once, however many columns use it.
+    QList<int> sourceOf;   // the query's column of each field
+    for (const ListColumn& lc : listColumns(list)) {
+        RecordTable::Column c{lc.kind, {}, lc.seps};
+        for (const QString& f : lc.fields) {
+            const int source = rows.indexOf(f.toUtf8());
+            if (source < 0)
+                throw db::DbError(QStringLiteral("The list's query returned no column %1").arg(f));
+            qsizetype field = sourceOf.indexOf(source);
+            if (field < 0) {
+                field = sourceOf.size();
+                sourceOf << source;
+            }
+            c.fields << int(field);
+        }
+        table.columns_ << c;
+    }
+    table.fields_ = int(sourceOf.size());
+    // Room for a list of a thousand rows before any copying: the text is added piece by piece.
+    table.bytes_.reserve(256 * 1024);
+    table.starts_.reserve(size_t(1024) * size_t(table.fields_ + 1));
+    while (rows.next()) {
+        for (const int source : std::as_const(sourceOf)) {
+            const quint32 at = quint32(table.bytes_.size());
+            const db::TextRows::Value value = rows.value(source);
+            if (value.isNumber) {
+                table.starts_.push_back(at | RecordTable::kNumber);
+                table.bytes_.append(reinterpret_cast<const char*>(&value.number), sizeof value.number);
+            } else if (value.utf8.isNull()) {
+                table.starts_.push_back(at | RecordTable::kNull);
+            } else {
+                table.starts_.push_back(at);
+                table.bytes_.append(value.utf8.data(), size_t(value.utf8.size()));
+            }
+        }
+        ++table.rows_;
+    }
+    table.starts_.push_back(quint32(table.bytes_.size()));
+    return table;
+}
+
 QList<QStringList> readRecordList(RecordList list, qint64 contractID, const RecordFilter& filter,
                                   db::Database& database)
 {
-    QSqlQuery q = database.query(recordListQuery(list, contractID, filter, database.dialect()));
-    const RowReader reader(listColumns(list), q.record());
+    const RecordTable table = readRecordTable(list, contractID, filter, database);
     QList<QStringList> rows;
-    while (q.next())
-        rows << reader.row(q);
+    rows.reserve(table.rowCount());
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList cells;
+        cells.reserve(table.columnCount());
+        for (int c = 0; c < table.columnCount(); ++c)
+            cells << table.text(r, c);
+        rows << cells;
+    }
     return rows;
 }
 

@@ -32,6 +32,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace data {
 
@@ -99,6 +101,42 @@ struct ListColumn {
 
 // A list's columns in order; column 0 is the record's ID.
 const QList<ListColumn>& listColumns(RecordList list);
+
+// A list as read: the values its columns are made of, kept as the database gave them, each
+// cell's text made only when it is asked for. A grid of tens of thousands of rows then costs
+// little more than reading them, and formats only the cells it shows.
+class RecordTable {
+public:
+    RecordTable() = default;
+    int rowCount() const { return rows_; }
+    int columnCount() const { return int(columns_.size()); }
+    // The cell as listColumns(list) shows it ("12/1/2010", "True", "Smith, John  ", ...).
+    QString text(int row, int col) const;
+
+private:
+    friend RecordTable readRecordTable(RecordList, qint64, const RecordFilter&, db::Database&);
+    struct Column {
+        CellKind kind;
+        QList<int> fields;   // indexes into a row's values
+        QStringList seps;
+    };
+    // A value's text; a number kept as one is written into scratch first.
+    QByteArrayView value(int row, int field, QByteArray& scratch) const;
+    bool isNull(int row, int field) const;
+    QList<Column> columns_;
+    int fields_ = 0;       // values per row
+    int rows_ = 0;
+    std::string bytes_;    // every value's UTF-8 text, one after the other
+    // Where each value starts in bytes_ (row-major, one more at the end); kNull marks NULL,
+    // kNumber a floating-point number kept as its 8 bytes until it is shown.
+    std::vector<quint32> starts_;
+    static constexpr quint32 kNull = 0x80000000u;
+    static constexpr quint32 kNumber = 0x40000000u;
+    static constexpr quint32 kOffset = ~(kNull | kNumber);
+};
+
+RecordTable readRecordTable(RecordList list, qint64 contractID, const RecordFilter& filter,
+                            db::Database& database = db::current());
 
 // Every row of the list as the cell texts of listColumns(list), in the list's order.
 QList<QStringList> readRecordList(RecordList list, qint64 contractID, const RecordFilter& filter,

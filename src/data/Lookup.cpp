@@ -1,15 +1,17 @@
 #include "data/Lookup.h"
 
+#include "db/TextRows.h"
 #include "db/Values.h"
 
 namespace data {
 
 LookupList readLookup(db::Database& database, const db::Sql& sql)
 {
+    // Pickers list thousands of entries: read without a QVariant per value.
     LookupList items;
-    QSqlQuery q = database.query(sql);
-    while (q.next())
-        items.append({db::toId(q.value(0)), db::toText(q.value(1))});
+    db::TextRows rows(database, sql);
+    while (rows.next())
+        items.append({rows.utf8(0).toLongLong(), rows.text(1)});
     return items;
 }
 

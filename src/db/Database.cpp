@@ -233,9 +233,10 @@ void Database::ensureConnected()
         throw DbError(QString::fromLatin1(kUnreachableText), QString(), DbError::Kind::ConnectionLost);
 }
 
-void Database::fail(const QString& sql, const QSqlError& error)
+void Database::fail(const QString& sql, const QSqlError& error) { fail(sql, errorText(error)); }
+
+void Database::fail(const QString& sql, const QString& text)
 {
-    const QString text = errorText(error);
     logFailure(sql, text);
     if (!connectionAlive()) {
         broken_ = true;
@@ -254,6 +255,7 @@ void Database::fail(const QString& sql, const QSqlError& error)
 QSqlQuery Database::query(const QString& sql, const QVariantList& params)
 {
     ensureConnected();
+    note({sql, params});
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -270,6 +272,7 @@ int Database::exec(const QString& sql, const QVariantList& params)
     if (params.isEmpty()) {
         ensureConnected();
         // Statements without values (DDL, pragmas) run directly: some cannot be prepared.
+        note({sql});
         QSqlQuery q(handle());
         if (!q.exec(sql))
             fail(sql, q.lastError());

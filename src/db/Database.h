@@ -93,11 +93,22 @@ public:
     // How many times the connection was opened again after it broke (tests, diagnostics).
     int reconnectCount() const { return reconnects_; }
 
+    // Every statement run from now on is added to log (null: none are); the benchmarks read
+    // the statements an operation ran through the database's own client for comparison.
+    void setStatementLog(QList<Sql>* log) { log_ = log; }
+
 private:
     // A statement failed: logs it, and on a broken connection marks it for reopening
     // (at once when no transaction is open, else once the transaction is rolled back).
     // Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
+    [[noreturn]] void fail(const QString& sql, const QString& driverText);
+    void note(const Sql& sql)
+    {
+        if (log_)
+            log_->append(sql);
+    }
+    friend class TextRows;
     // Before a statement: reopens a connection that broke, or throws when it cannot.
     void ensureConnected();
     bool reopen();
@@ -112,6 +123,7 @@ private:
     bool broken_ = false;       // the connection broke and has not been reopened yet
     int reconnects_ = 0;
     QStringList sessionSql_;
+    QList<Sql>* log_ = nullptr;
 };
 
 // The one shared connection of the running program.

@@ -41,7 +41,7 @@ bool toBit(const QVariant& v)
 }
 
 namespace {
-bool readIsoText(const QString& s, QDate& date, QTime& time);
+template <class Text> bool readIsoText(const Text& s, QDate& date, QTime& time);
 }
 
 QDateTime toDateTime(const QVariant& v)
@@ -119,21 +119,26 @@ namespace {
 // "yyyy-MM-dd", optionally with " HH:mm[:ss[.zzz]]" or "T...": the text dates are stored
 // as. Read by hand because a grid shows tens of thousands of them, and QDateTime's parser
 // with its local-time conversion costs microseconds (and a time-zone file check) for each.
-bool readIsoText(const QString& s, QDate& date, QTime& time)
+// Reads QString and UTF-8 text alike.
+inline char16_t unit(QChar c) { return c.unicode(); }
+inline char16_t unit(char c) { return char16_t(uchar(c)); }
+
+template <class Text> bool readIsoText(const Text& s, QDate& date, QTime& time)
 {
     const qsizetype n = s.size();
-    auto digits = [&s](qsizetype from, int count, int& out) {
+    auto at = [&s](qsizetype i) { return unit(s[i]); };
+    auto isDigit = [&at](qsizetype i) { return at(i) >= u'0' && at(i) <= u'9'; };
+    auto digits = [&](qsizetype from, int count, int& out) {
         out = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
+            if (!isDigit(i))
                 return false;
-            out = out * 10 + (c - u'0');
+            out = out * 10 + (at(i) - u'0');
         }
         return true;
     };
     int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    if (n < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
+    if (n < 10 || at(4) != u'-' || at(7) != u'-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
         return false;
     date = QDate(y, m, d);
     time = QTime(0, 0);
@@ -141,20 +146,20 @@ bool readIsoText(const QString& s, QDate& date, QTime& time)
         return false;
     if (n == 10)
         return true;
-    if (n < 16 || (s[10] != u' ' && s[10] != u'T') || s[13] != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
+    if (n < 16 || (at(10) != u' ' && at(10) != u'T') || at(13) != u':' || !digits(11, 2, h) || !digits(14, 2, mi))
         return false;
     qsizetype i = 16;
-    if (i < n && s[i] == u':') {
+    if (i < n && at(i) == u':') {
         if (n < 19 || !digits(17, 2, sec))
             return false;
         i = 19;
-        if (i < n && s[i] == u'.') {
+        if (i < n && at(i) == u'.') {
             // A fraction needs digits: "15:04:01." is no time.
-            if (i + 1 >= n || !s[i + 1].isDigit())
+            if (i + 1 >= n || !isDigit(i + 1))
                 return false;
             int scale = 100;
-            for (++i; i < n && s[i].isDigit(); ++i, scale /= 10)
-                ms += (s[i].unicode() - u'0') * scale;
+            for (++i; i < n && isDigit(i); ++i, scale /= 10)
+                ms += (at(i) - u'0') * scale;
         }
     }
     if (i != n)
@@ -204,6 +209,26 @@ QString formatDbDate(const QVariant& v)
             return formatParts(d, t);
     }
     return formatDateTime(toDateTime(v));
+}
+
+QString formatDbDateText(QByteArrayView isoText)
+{
+    QDate d;
+    QTime t;
+    return readIsoText(isoText, d, t) ? formatParts(d, t) : QString("");
+}
+
+bool textToBit(QByteArrayView text)
+{
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return whole != 0;
+    const double number = text.toDouble(&ok);
+    if (ok)
+        return qRound64(number) != 0;
+    const QByteArray s = text.trimmed().toByteArray().toLower();
+    return s == "1" || s == "true" || s == "-1";
 }
 
 QVariant idOrNull(qint64 id) { return id > 0 ? QVariant(id) : QVariant(); }

@@ -1,5 +1,6 @@
 #pragma once
 // Reading values back from either database, and showing them as the program shows them.
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,12 @@ QString formatDate(const QDate& d);
 QString formatDateTime(const QDateTime& dt);
 // A date-or-date-time column shown as the program shows it (empty for NULL).
 QString formatDbDate(const QVariant& v);
+
+// The same for a value read as text (db::TextRows): ISO text shown as a date, or as a date and
+// time; anything else empty.
+QString formatDbDateText(QByteArrayView isoText);
+// A yes/no value read as text: a non-zero number, "true" or "-1" (as toBit reads a value).
+bool textToBit(QByteArrayView text);
 
 // A nullable ID for binding: 0 or less binds NULL.
 QVariant idOrNull(qint64 id);

@@ -1,6 +1,7 @@
 #include "platform/FlexGrid.h"
 
 #include "platform/FlexGridModel.h"
+#include "platform/FlexGridText.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,7 +10,10 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -20,30 +24,54 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kIndentPx = 14;     // one outline level
-constexpr int kAutoSizeSample = 200;
+constexpr int kAutoSizeSample = 50;   // rows measured by autoSize
 
 int twipsToPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // Draws check-box columns as a centred box (not the text) and indents outline rows; a click
 // or the space bar on an editable check box toggles it through the model, which runs the
-// grid's BeforeEdit/AfterEdit.
+// grid's BeforeEdit/AfterEdit. Plain text cells are drawn as the style draws an item (its
+// background and focus frame, the text between the same margins, cut with "…"), read
+// straight from the grid's model, the text itself through gridtext, which draws a screen of
+// cells without laying out each text. Each cell draws its own grid lines (its right and bottom
+// pixel, where the table would draw them), a few rectangle fills instead of a stroked line
+// across the whole view per row and per column.
 class FlexGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool isBool = index.data(FlexGridModel::BooleanRole).toBool();
-        const int indent = index.data(FlexGridModel::IndentRole).toInt() * kIndentPx;
-        if (!isBool && indent == 0) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
+        const auto* model = static_cast<const FlexGridModel*>(index.model());
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1);   // within the grid lines
+        const int indent = index.column() == 0 ? index.data(FlexGridModel::IndentRole).toInt() * kIndentPx : 0;
+        const bool isBool = model->column(index.column()).type == FlexGrid::TypeBoolean;
+        if (!isBool && indent == 0 && option.direction == Qt::LeftToRight)
+            paintText(p, option, cell, model, index, style);
+        else
+            paintItem(p, option, cell, index, style, isBool, indent);
+        paintGridLines(p, option, style);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        opt.rect.adjust(0, 0, -1, -1);
+        QStyledItemDelegate::updateEditorGeometry(editor, opt, index);
+    }
+
+private:
+    void paintItem(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const QModelIndex& index,
+                   QStyle* style, bool isBool, int indent) const
+    {
+        QStyleOptionViewItem opt = option;
+        opt.rect = cell;
+        initStyleOption(&opt, index);
+        const QWidget* w = option.widget;
+        paintPanel(p, opt, style);
         if (!isBool) {
             opt.rect.adjust(indent, 0, 0, 0);
             style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
@@ -52,14 +80,119 @@ public:
         QStyleOptionViewItem box = opt;
         box.features |= QStyleOptionViewItem::HasCheckIndicator;
         const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, w);
-        const Qt::Alignment a = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        box.rect = QStyle::alignedRect(opt.direction, (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+        box.rect = QStyle::alignedRect(opt.direction, (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                                        r.size(), opt.rect.adjusted(2, 0, -2, 0));
         box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
         box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+        p->drawPixmap(box.rect.topLeft(), checkPixmap(box, style, p->device()));
     }
 
+    void paintText(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const FlexGridModel* model,
+                   const QModelIndex& index, QStyle* style) const
+    {
+        const int row = model->toGridRow(index.row()), col = index.column();
+        const QWidget* w = option.widget;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor back = model->cellColor(row, col, true);
+        if (selected || back.isValid() || (option.features & QStyleOptionViewItem::Alternate)) {
+            QStyleOptionViewItem opt = option;
+            opt.rect = cell;
+            if (back.isValid())
+                opt.backgroundBrush = back;
+            paintPanel(p, opt, style);
+        }
+        QPalette::ColorGroup cg = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(option.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        QColor color = option.palette.color(cg, QPalette::Text);
+        if (selected)
+            color = option.palette.color(cg, QPalette::HighlightedText);
+        else if (const QColor fore = model->cellColor(row, col, false); fore.isValid())
+            color = fore;
+        const QPen pen = p->pen();
+        p->setPen(color);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment align = model->column(col).align;
+        const QString text = model->displayText(row, col);
+        if (model->cellBold(row, col)) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            gridtext::draw(p, bold, textRect, align, text);
+        } else {
+            gridtext::draw(p, option.font, textRect, align, text);
+        }
+        p->setPen(pen);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = cell;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(
+                (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+                selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
+        }
+    }
+
+    // The cell's right and bottom pixel in the table's grid colour.
+    void paintGridLines(QPainter* p, const QStyleOptionViewItem& option, QStyle* style) const
+    {
+        if (gridStyle_ != style || gridPalette_ != option.palette.cacheKey()) {
+            gridStyle_ = style;
+            gridPalette_ = option.palette.cacheKey();
+            gridColor_ = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)));
+        }
+        const QRect& r = option.rect;
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), gridColor_);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), gridColor_);
+        // Without a header row the top of the first row is ruled as well.
+        const auto* view = qobject_cast<const QTableView*>(option.widget);
+        if (r.top() == 0 && view && view->horizontalHeader()->isHidden() &&
+            view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+            p->fillRect(QRect(r.left(), 0, r.width(), 1), gridColor_);
+    }
+
+    // The background of a cell: the style's panel, drawn only when there is one to draw (a
+    // selection, a background colour, alternate rows).
+    static void paintPanel(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style)
+    {
+        if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush ||
+            (opt.features & QStyleOptionViewItem::Alternate))
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, opt.widget);
+    }
+
+    // A check box as the style draws it, drawn once per look and reused: a column of check
+    // boxes paints as fast as a column of text.
+    QPixmap checkPixmap(const QStyleOptionViewItem& box, QStyle* style, QPaintDevice* device) const
+    {
+        const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("%1/%2/%3x%4/%5/%6")
+                                .arg(quintptr(style))
+                                .arg(int(box.state))
+                                .arg(box.rect.width())
+                                .arg(box.rect.height())
+                                .arg(dpr)
+                                .arg(box.palette.cacheKey());
+        auto it = checks_.constFind(key);
+        if (it != checks_.cend())
+            return *it;
+        QPixmap pm(box.rect.size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter painter(&pm);
+            QStyleOptionViewItem at = box;
+            at.rect = QRect(QPoint(0, 0), box.rect.size());
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &at, &painter, box.widget);
+        }
+        if (checks_.size() > 64)
+            checks_.clear();
+        checks_.insert(key, pm);
+        return pm;
+    }
+
+public:
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
@@ -88,6 +221,12 @@ public:
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
+
+private:
+    mutable QHash<QString, QPixmap> checks_;
+    mutable const QStyle* gridStyle_ = nullptr;
+    mutable qint64 gridPalette_ = 0;
+    mutable QColor gridColor_;
 };
 
 } // namespace
@@ -98,6 +237,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
 {
     setModel(model_);
     setItemDelegate(new FlexGridDelegate(this));
+    // The delegate draws the grid lines with each cell.
+    setShowGrid(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     // As the program's grids are used: typing or clicking the current cell starts an edit
@@ -115,6 +256,14 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FlexGrid::headerClicked);
+    // Every width a column takes (given by code or dragged by the user), as the header has it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (col < 0)
+            return;
+        if (size_t(col) >= shownWidth_.size())
+            shownWidth_.resize(size_t(col) + 1, -1);
+        shownWidth_[size_t(col)] = size;
+    });
     updateHeader();
 }
 
@@ -159,6 +308,8 @@ void FlexGrid::setCols(int n)
 {
     beginChange();
     model_->setColCount(n);
+    // Columns added anew start at the header's default width, which no signal announces.
+    shownWidth_.clear();
     endChange();
 }
 
@@ -204,6 +355,37 @@ void FlexGrid::appendRows(const QList<QStringList>& rowList)
     std::vector<QStringList> cells(rowList.cbegin(), rowList.cend());
     beginChange();
     model_->insertRows(rows(), std::move(cells));
+    endChange();
+}
+
+void FlexGrid::appendRows(int count, CellText text)
+{
+    if (count <= 0)
+        return;
+    beginChange();
+    model_->appendSourceRows(count, std::move(text), false);
+    endChange();
+}
+
+void FlexGrid::setDataRows(int count, CellText text)
+{
+    beginChange();
+    // The new rows come in their list's order: no sorted column is marked any more.
+    sortCol_ = -1;
+    horizontalHeader()->setSortIndicatorShown(false);
+    if (rowsShaped_ || model_->gridRows() <= model_->fixedRows() || count == 0) {
+        model_->appendSourceRows(count, std::move(text), true);
+    } else {
+        // The rows are refilled where they stand: a list of as many rows as before lays
+        // nothing out anew, and only the cells are painted again. The grid is left as
+        // removing the old rows would leave it: no edit open (and none saved), nothing
+        // selected, the first row at the top.
+        if (QWidget* editor = indexWidget(currentIndex()))
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        selectionModel()->clear();
+        model_->replaceSourceRows(count, std::move(text));
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
     endChange();
 }
 
@@ -307,7 +489,17 @@ void FlexGrid::setColWidth(int col, int twips)
     const int px = twipsToPx(twips);
     model_->column(col).widthPx = px;
     model_->column(col).widthTwips = std::max(0, twips);
-    setColumnWidth(col, px);
+    setWidthPx(col, px);
+}
+
+void FlexGrid::setWidthPx(int col, int px)
+{
+    // A grid filled again with columns of the same widths leaves them alone, and without
+    // asking the table: asking it lays out the rows just filled at once, which repaints the
+    // grid with everything behind it instead of its cells alone.
+    const bool known = size_t(col) < shownWidth_.size() && shownWidth_[size_t(col)] == px;
+    if (!known || model_->column(col).hidden)
+        setColumnWidth(col, px);
 }
 
 int FlexGrid::colWidth(int col) const
@@ -357,11 +549,9 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     lastCol = std::min(lastCol, cols() - 1);
     if (firstCol > lastCol)
         return;
-    const QFontMetrics fm(font());
     QFont boldFont = font();
     boldFont.setBold(true);
-    const QFontMetrics bfm(boldFont);
-    const QFontMetrics hfm(horizontalHeader()->font());
+    const QFont headerFont = horizontalHeader()->font();
     const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
     const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
@@ -369,10 +559,12 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     // A sample of the rows decides, so a grid of any length sizes at once.
     const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
 
-    auto lineWidth = [](const QFontMetrics& m, const QString& text) {
+    auto lineWidth = [](const QFont& f, const QString& text) {
+        if (!text.contains(QLatin1Char('\n')))
+            return gridtext::width(f, text);
         int w = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, m.horizontalAdvance(line));
+            w = std::max(w, gridtext::width(f, line));
         return w;
     };
     for (int c = firstCol; c <= lastCol; ++c) {
@@ -380,7 +572,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
         if (fixed > 0 && rows() > 0) {
             const QString caption = model_->text(0, c);
             if (!caption.isEmpty())
-                w = lineWidth(model_->cellBold(0, c) ? bfm : hfm, caption) + headPad;
+                w = lineWidth(model_->cellBold(0, c) ? boldFont : headerFont, caption) + headPad;
         }
         const bool isBool = model_->column(c).type == TypeBoolean;
         for (int r = fixed; r <= lastRow; ++r) {
@@ -391,7 +583,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
             const QString t = model_->displayText(r, c);
             if (t.isEmpty())
                 continue;
-            int tw = lineWidth(model_->cellBold(r, c) ? bfm : fm, t) + cellPad;
+            int tw = lineWidth(model_->cellBold(r, c) ? boldFont : font(), t) + cellPad;
             if (c == 0)
                 tw += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
             w = std::max(w, tw);
@@ -399,7 +591,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
         w = std::max(w, 8);
         model_->column(c).widthPx = w;
         model_->column(c).widthTwips = -1;
-        setColumnWidth(c, w);
+        setWidthPx(c, w);
     }
 }
 
@@ -426,8 +618,10 @@ void FlexGrid::setRowHeightTwips(int row, int twips)
     const int px = std::max(1, twipsToPx(twips));
     if (row >= 0 && row < fixedRows())
         horizontalHeader()->setFixedHeight(px);
-    else if (model_->isDataRow(row))
+    else if (model_->isDataRow(row)) {
+        rowsShaped_ = true;
         setRowHeight(model_->toModelRow(row), px);
+    }
 }
 
 int FlexGrid::rowHeightTwips(int row) const
@@ -450,8 +644,10 @@ bool FlexGrid::isSubtotal(int row) const { return model_->subtotal(row); }
 
 void FlexGrid::setRowHidden(int row, bool hidden)
 {
-    if (model_->isDataRow(row))
+    if (model_->isDataRow(row)) {
+        rowsShaped_ = true;
         QTableView::setRowHidden(model_->toModelRow(row), hidden);
+    }
 }
 
 // --- selection -----------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QVariant>
 
+#include <functional>
+#include <vector>
+
 namespace ferrow {
 
 class FlexGridModel;
@@ -36,6 +39,17 @@ public:
     // Fills many rows at once (each a list of cell texts), far faster than addItem per row.
     // A cell text may hold tabs and line breaks.
     void appendRows(const QList<QStringList>& rows);
+    // The text of a cell of rows a list supplies (its rows counted from 0), made when the cell
+    // is shown or read. It must stay valid while the grid shows those rows; capture the list.
+    using CellText = std::function<QString(int row, int col)>;
+    // Appends `count` rows whose texts `text` makes when they are shown or read: a list of any
+    // length fills at once, and only the cells on screen are ever made. A row takes texts of
+    // its own once code writes one of its cells.
+    void appendRows(int count, CellText text);
+    // Replaces every row below the header row with such rows in one step (columns, their
+    // settings and the header row stay), as Rows = FixedRows followed by appendRows would:
+    // no edit open, nothing selected, the first row at the top, no sorted column marked.
+    void setDataRows(int count, CellText text);
     // Empties every cell (texts, colours, bold, outline) and keeps the rows and columns.
     void clear();
     // Header captions and alignments in one text: "^SUN|^MON|<Name|>Amount" (^ centre,
@@ -147,6 +161,9 @@ private:
     void beginChange();
     void endChange();
     void updateHeader();
+    void setWidthPx(int col, int px);
+    std::vector<int> shownWidth_;     // each column's width as last shown; -1 not known
+    bool rowsShaped_ = false;         // a data row was given a height or hidden
 };
 
 // Reads text as a number the way amounts are typed: blanks around it, a leading sign or

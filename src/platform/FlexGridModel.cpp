@@ -257,6 +257,7 @@ void FlexGridModel::setColCount(int n)
         columns_.resize(static_cast<size_t>(n));
         // Texts and styles of the dropped columns go with them, so columns added later
         // start empty.
+        sourceCols_ = std::min(sourceCols_, n);
         for (GridRow& r : rows_) {
             if (r.cells.size() > n)
                 r.cells.resize(n);
@@ -335,6 +336,114 @@ void FlexGridModel::insertRows(int at, std::vector<QStringList>&& cells)
     }
 }
 
+void FlexGridModel::keepTexts(GridRow& r) const
+{
+    if (r.source < 0)
+        return;
+    QStringList own;
+    own.reserve(sourceCols_);
+    for (int c = 0; c < sourceCols_; ++c)
+        own << source_(r.source, c);
+    r.cells = std::move(own);
+    r.source = -1;
+}
+
+void FlexGridModel::keepSourceTexts()
+{
+    if (!source_)
+        return;
+    for (GridRow& r : rows_)
+        keepTexts(r);
+    source_ = nullptr;
+}
+
+void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool replace)
+{
+    count = std::max(count, 0);
+    if (!replace && count == 0)
+        return;
+    if (!replace) {
+        // One source at a time: rows an earlier one made keep their texts themselves.
+        keepSourceTexts();
+    }
+    auto add = [&] {
+        const size_t from = rows_.size();
+        rows_.resize(from + size_t(count));
+        for (int i = 0; i < count; ++i)
+            rows_[from + size_t(i)].source = i;
+        source_ = std::move(text);
+        sourceCols_ = cols_;
+        depthDirty_ = true;
+    };
+    if (replace && gridRows() > fixed_) {
+        // The old rows go in one step; the header row and the columns stay untouched, so
+        // the view keeps its columns and header as they are.
+        beginRemoveRows({}, 0, gridRows() - fixed_ - 1);
+        for (int r = 0; r < fixed_; ++r)
+            keepTexts(rows_[size_t(r)]);
+        rows_.resize(size_t(fixed_));
+        source_ = nullptr;
+        outlineRows_ = 0;
+        for (const GridRow& r : rows_)
+            if (r.style && (r.style->level || r.style->subtotal))
+                ++outlineRows_;
+        depthDirty_ = true;
+        endRemoveRows();
+    }
+    if (count == 0)
+        return;
+    if (gridRows() < fixed_) {
+        // A grid without its header row takes the first row as the header, as addItem does.
+        beginResetModel();
+        add();
+        endResetModel();
+        if (cols_ > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+        return;
+    }
+    const int modelAt = gridRows() - fixed_;
+    beginInsertRows({}, modelAt, modelAt + count - 1);
+    add();
+    endInsertRows();
+}
+
+void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text)
+{
+    count = std::max(count, 0);
+    const int old = std::max(0, gridRows() - fixed_);
+    if (count < old) {
+        beginRemoveRows({}, count, old - 1);
+        rows_.resize(size_t(fixed_ + count));
+        endRemoveRows();
+    }
+    for (int r = 0; r < fixed_ && r < gridRows(); ++r)
+        keepTexts(rows_[size_t(r)]);
+    const int common = std::min(count, old);
+    for (int i = 0; i < common; ++i) {
+        GridRow& row = rows_[size_t(fixed_ + i)];
+        row.cells.clear();
+        row.data = QVariant();
+        row.style.reset();
+        row.source = i;
+    }
+    source_ = std::move(text);
+    sourceCols_ = cols_;
+    outlineRows_ = 0;
+    for (const GridRow& r : rows_)
+        if (r.style && (r.style->level || r.style->subtotal))
+            ++outlineRows_;
+    depthDirty_ = true;
+    if (count > old) {
+        beginInsertRows({}, old, count - 1);
+        rows_.resize(size_t(fixed_ + count));
+        for (int i = old; i < count; ++i)
+            rows_[size_t(fixed_ + i)].source = i;
+        endInsertRows();
+    }
+    if (common > 0 && cols_ > 0)
+        emit dataChanged(index(0, 0), index(common - 1, cols_ - 1));
+}
+
 void FlexGridModel::removeGridRows(int first, int last)
 {
     first = std::max(first, 0);
@@ -373,7 +482,9 @@ void FlexGridModel::clearCells()
     for (GridRow& r : rows_) {
         r.cells.clear();
         r.style.reset();
+        r.source = -1;
     }
+    source_ = nullptr;
     outlineRows_ = 0;
     depthDirty_ = true;
     if (rowCount() > 0 && cols_ > 0)
@@ -388,15 +499,20 @@ QString FlexGridModel::text(int row, int col) const
 {
     if (!validCell(row, col))
         return {};
-    const QStringList& c = rows_[size_t(row)].cells;
-    return col < c.size() ? c.at(col) : QString();
+    const GridRow& r = rows_[size_t(row)];
+    if (r.source >= 0)
+        return col < sourceCols_ ? source_(r.source, col) : QString();
+    return col < r.cells.size() ? r.cells.at(col) : QString();
 }
 
 void FlexGridModel::setText(int row, int col, const QString& t)
 {
     if (!validCell(row, col))
         return;
-    QStringList& c = rows_[size_t(row)].cells;
+    GridRow& r = rows_[size_t(row)];
+    // The row is written to: from now on it keeps its texts itself.
+    keepTexts(r);
+    QStringList& c = r.cells;
     if (col >= c.size()) {
         if (t.isEmpty())
             return;

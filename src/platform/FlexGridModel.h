@@ -2,7 +2,9 @@
 // The table behind FlexGrid. It stores every grid row (the header row 0 included) in one
 // vector, addressed by grid row numbers; the Qt model shows the rows below the fixed row,
 // and the fixed row becomes the horizontal header. Styles are kept only for the rows that
-// have any, so a plain 100,000-row list costs one string list per row.
+// have any, so a plain 100,000-row list costs one string list per row. Rows a list supplies
+// (FlexGrid::CellText) hold no text at all: their cells are made when shown or read, and a
+// row takes texts of its own only when code writes one of its cells.
 #include "platform/FlexGrid.h"
 
 #include <QAbstractTableModel>
@@ -48,6 +50,13 @@ public:
     void setColCount(int n);
     void setFixedRows(int n);
     void insertRows(int at, std::vector<QStringList>&& cells);
+    // Appends `count` rows whose texts `text` makes; with `replace`, they take the place of
+    // every data row (the old ones removed in one step).
+    void appendSourceRows(int count, FlexGrid::CellText text, bool replace);
+    // Makes the data rows `count` rows of `text` where they stand: rows beyond the old count
+    // are added, surplus ones removed, the others keep their place and take the new texts
+    // (without styles or row data).
+    void replaceSourceRows(int count, FlexGrid::CellText text);
     void removeGridRows(int first, int last);
     void clearCells();
 
@@ -105,6 +114,7 @@ private:
         QStringList cells;   // may hold fewer entries than there are columns
         QVariant data;
         std::unique_ptr<RowStyle> style;
+        int source = -1;     // the row of source_ that makes its texts; -1: cells holds them
     };
 
     FlexGrid* grid_;
@@ -113,11 +123,17 @@ private:
     int cols_ = 0;
     int fixed_ = 1;
     bool allEditable_ = false;
+    FlexGrid::CellText source_;       // makes the texts of the rows that have a source row
+    int sourceCols_ = 0;              // columns it makes; columns dropped since stay empty
     int outlineRows_ = 0;             // rows with a level or subtotal flag; 0 skips indenting
     mutable std::vector<int> depth_;  // indent depth per grid row, rebuilt when dirty
     mutable bool depthDirty_ = true;
 
     RowStyle& style(int row);
+    // Gives a row made by source_ texts of its own; keepSourceTexts does so for every row and
+    // drops source_.
+    void keepTexts(GridRow& r) const;
+    void keepSourceTexts();
     const CellStyle* cellStyle(int row, int col) const;
     void cellChanged(int row, int col);
     void rowChanged(int row);

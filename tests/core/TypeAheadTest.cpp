@@ -1,6 +1,7 @@
 // The type-ahead of searchable combo boxes, driven by key presses with a controlled clock.
 #include "CoreFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,26 @@ TEST_F(TypeAhead, WallClockJumpsDoNotMatter)
     clock->setNow(QDateTime(QDate(2010, 12, 3), QTime(0, 0, 0, 100)));
     press(&a, 5000, 'o');
     EXPECT_EQ(a.currentText(), "Nebraska") << "five seconds passed, whatever the time of day says";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TypeAhead, TheDroppedDownListSearchesAsTheBoxDoes)
+{
+    // The list is made only when it is first dropped down; it searches from then on.
+    modMain::KeyPressDelay = 10;
+    a.show();
+    a.showPopup();
+    ASSERT_TRUE(a.view()->isVisible());
+    clock->advanceMs(0);
+    QTest::keyClick(a.view(), 'n');
+    clock->advanceMs(100);
+    QTest::keyClick(a.view(), 'o');
+    EXPECT_EQ(a.currentText(), "North Carolina");
+    EXPECT_EQ(a.view()->currentIndex().row(), kStates.indexOf("North Carolina"));
+    a.hidePopup();
 }
 
 } // namespace
