@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlRecord>
-#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
