@@ -25,7 +25,7 @@ double timeIt(const std::function<void()>& run, int runs)
 }
 
 Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
-                const std::function<void()>& prepare, int runs)
+                const std::function<void()>& prepare, int runs, double spanMs)
 {
     auto timed = [](const std::function<void()>& run) {
         QElapsedTimer t;
@@ -37,16 +37,19 @@ Timing timeBoth(const std::function<void()>& program, const std::function<void()
         prepare();
     program();
     native();
+    constexpr int kMostRuns = 301;
     QList<double> p, n;
-    for (int i = 0; i < runs; ++i) {
+    double spent = 0;
+    while (p.size() < runs || (spent < spanMs && p.size() < kMostRuns)) {
         if (prepare)
             prepare();
         p << timed(program);
         n << timed(native);
+        spent += p.last();
     }
     std::sort(p.begin(), p.end());
     std::sort(n.begin(), n.end());
-    return {p[runs / 2], n[runs / 2]};
+    return {p[p.size() / 2], n[n.size() / 2], int(p.size())};
 }
 
 QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run)

@@ -17,13 +17,16 @@ double timeIt(const std::function<void()>& run, int runs = 5);
 
 // The program's operation and its statements read natively, timed in turn (program, native,
 // program, ...) after a warm-up of each, so that both meet the same load of a shared machine;
-// `prepare` runs untimed before each run of the program. Each figure is the median of `runs`.
+// `prepare` runs untimed before each run of the program. Each figure is the median of `runs`
+// runs, or of more for a quick operation, until the program has run for `spanMs` in all (a
+// few milliseconds vary more from run to run than a few hundred).
 struct Timing {
     double program = 0;   // ms
     double native = 0;    // ms
+    int runs = 0;
 };
 Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
-                const std::function<void()>& prepare = {}, int runs = 9);
+                const std::function<void()>& prepare = {}, int runs = 9, double spanMs = 500);
 
 // The statements an operation runs, recorded while it runs once.
 QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run);

@@ -14,7 +14,8 @@
 //   bench_workspace --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_workspace --small               a small firm, for a quick look
 //   bench_workspace --only TEXT           only the operations whose name holds TEXT
-//   bench_workspace --runs N              the median of N runs of each (at least 5; 9 unless given)
+//   bench_workspace --runs N              the median of at least N runs of each (5 or more; 9 unless
+//                                         given), more for a quick one until it ran half a second
 //
 // Exits non-zero when an operation is outside its bound.
 #include "GenerateFirm.h"
@@ -98,8 +99,8 @@ public:
             report_.add(what, rows, t.program, t.native);
         else
             report_.add(bench::Result{what, rows, t.program, t.native, bench::Bound::Small});
-        std::printf("  %-58s %8.1f ms %8.1f ms  (%lld statements)\n", qPrintable(what), t.program, t.native,
-                    qlonglong(statements.size()));
+        std::printf("  %-58s %8.1f ms %8.1f ms  (%lld statements, %d runs)\n", qPrintable(what), t.program,
+                    t.native, qlonglong(statements.size()), t.runs);
         std::fflush(stdout);
     }
 

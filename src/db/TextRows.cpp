@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlRecord>
-#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -112,9 +111,14 @@ public:
     bool isNull(int col) const override { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
     TextRows::Value value(int col) const override
     {
-        if (sqlite3_column_type(st_, col) == SQLITE_FLOAT)
+        switch (sqlite3_column_type(st_, col)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_FLOAT:
             return {QByteArrayView("", 0), sqlite3_column_double(st_, col), true};
-        return {utf8(col)};
+        default:
+            return {text(col)};
+        }
     }
     QByteArrayView utf8(int col) const override
     {
@@ -125,14 +129,18 @@ public:
             // SQLite would write 80.0; the program shows 80.
             numbers_[size_t(col)] = shortest(sqlite3_column_double(st_, col));
             return numbers_[size_t(col)];
-        default: {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
-            return t ? QByteArrayView(t, sqlite3_column_bytes(st_, col)) : QByteArrayView("", 0);
-        }
+        default:
+            return text(col);
         }
     }
 
 private:
+    // A value that is neither NULL nor a floating-point number, as text.
+    QByteArrayView text(int col) const
+    {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(st_, col)) : QByteArrayView("", 0);
+    }
     void bind(int i, const QVariant& v)
     {
         int rc = SQLITE_OK;

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -48,10 +50,15 @@ public:
         const QRect cell = option.rect.adjusted(0, 0, -1, -1);   // within the grid lines
         const int indent = index.column() == 0 ? index.data(FlexGridModel::IndentRole).toInt() * kIndentPx : 0;
         const bool isBool = model->column(index.column()).type == FlexGrid::TypeBoolean;
-        if (!isBool && indent == 0 && option.direction == Qt::LeftToRight)
-            paintText(p, option, cell, model, index, style);
-        else
+        const int row = model->toGridRow(index.row());
+        if (indent != 0 || option.direction != Qt::LeftToRight)
             paintItem(p, option, cell, index, style, isBool, indent);
+        else if (isBool)
+            paintCheck(p, option, cell, model, index, style);
+        else if (const QString text = model->displayText(row, index.column()); text.contains(QLatin1Char('\n')))
+            paintItem(p, option, cell, index, style, false, 0);   // lines as the style lays them out
+        else
+            paintText(p, option, cell, model, index, style, text);
         paintGridLines(p, option, style);
     }
 
@@ -77,30 +84,21 @@ private:
             style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
             return;
         }
-        QStyleOptionViewItem box = opt;
-        box.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, w);
-        box.rect = QStyle::alignedRect(opt.direction, (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                                       r.size(), opt.rect.adjusted(2, 0, -2, 0));
-        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
-        box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        p->drawPixmap(box.rect.topLeft(), checkPixmap(box, style, p->device()));
+        QStyle::State state = opt.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        const QPixmap& box = checkPixmap(option, state, style, p->device());
+        const QRect r = QStyle::alignedRect(opt.direction, (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                           box.deviceIndependentSize().toSize(), opt.rect.adjusted(2, 0, -2, 0));
+        p->drawPixmap(r.topLeft(), box);
     }
 
     void paintText(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const FlexGridModel* model,
-                   const QModelIndex& index, QStyle* style) const
+                   const QModelIndex& index, QStyle* style, const QString& text) const
     {
         const int row = model->toGridRow(index.row()), col = index.column();
         const QWidget* w = option.widget;
         const bool selected = option.state & QStyle::State_Selected;
-        const QColor back = model->cellColor(row, col, true);
-        if (selected || back.isValid() || (option.features & QStyleOptionViewItem::Alternate)) {
-            QStyleOptionViewItem opt = option;
-            opt.rect = cell;
-            if (back.isValid())
-                opt.backgroundBrush = back;
-            paintPanel(p, opt, style);
-        }
+        paintBackground(p, option, cell, model, row, col, style);
         QPalette::ColorGroup cg = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (cg == QPalette::Normal && !(option.state & QStyle::State_Active))
             cg = QPalette::Inactive;
@@ -109,12 +107,15 @@ private:
             color = option.palette.color(cg, QPalette::HighlightedText);
         else if (const QColor fore = model->cellColor(row, col, false); fore.isValid())
             color = fore;
-        const QPen pen = p->pen();
-        p->setPen(color);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+        // The table paints cell after cell with one painter: the pen changes only with the colour.
+        if (p->pen().color() != color || p->pen().style() != Qt::SolidLine)
+            p->setPen(color);
+        if (marginStyle_ != style) {
+            marginStyle_ = style;
+            margin_ = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        }
+        const QRect textRect = cell.adjusted(margin_, 0, -margin_, 0);
         const Qt::Alignment align = model->column(col).align;
-        const QString text = model->displayText(row, col);
         if (model->cellBold(row, col)) {
             QFont bold = option.font;
             bold.setBold(true);
@@ -122,7 +123,6 @@ private:
         } else {
             gridtext::draw(p, option.font, textRect, align, text);
         }
-        p->setPen(pen);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -162,34 +162,69 @@ private:
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, opt.widget);
     }
 
-    // A check box as the style draws it, drawn once per look and reused: a column of check
-    // boxes paints as fast as a column of text.
-    QPixmap checkPixmap(const QStyleOptionViewItem& box, QStyle* style, QPaintDevice* device) const
+    // The background of a cell of the model: a selection, its own colour, alternate rows.
+    static void paintBackground(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell,
+                                const FlexGridModel* model, int row, int col, QStyle* style)
+    {
+        const QColor back = model->cellColor(row, col, true);
+        if ((option.state & QStyle::State_Selected) || back.isValid() ||
+            (option.features & QStyleOptionViewItem::Alternate)) {
+            QStyleOptionViewItem opt = option;
+            opt.rect = cell;
+            if (back.isValid())
+                opt.backgroundBrush = back;
+            paintPanel(p, opt, style);
+        }
+    }
+
+    // A check box cell: the box alone, centred as the column aligns its cells.
+    void paintCheck(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell, const FlexGridModel* model,
+                    const QModelIndex& index, QStyle* style) const
+    {
+        const int row = model->toGridRow(index.row()), col = index.column();
+        paintBackground(p, option, cell, model, row, col, style);
+        QStyle::State state = option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        state |= model->checked(row, col) ? QStyle::State_On : QStyle::State_Off;
+        const QPixmap& box = checkPixmap(option, state, style, p->device());
+        const QSize size = box.deviceIndependentSize().toSize();
+        const Qt::Alignment a = model->column(col).align;
+        const QRect r = QStyle::alignedRect(option.direction, (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, size,
+                                           cell.adjusted(2, 0, -2, 0));
+        p->drawPixmap(r.topLeft(), box);
+    }
+
+    // A check box in a state as the style draws it, drawn once per look and reused: a column
+    // of check boxes paints as fast as a column of text.
+    const QPixmap& checkPixmap(const QStyleOptionViewItem& option, QStyle::State state, QStyle* style,
+                               QPaintDevice* device) const
     {
         const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
-        const QString key = QStringLiteral("%1/%2/%3x%4/%5/%6")
-                                .arg(quintptr(style))
-                                .arg(int(box.state))
-                                .arg(box.rect.width())
-                                .arg(box.rect.height())
-                                .arg(dpr)
-                                .arg(box.palette.cacheKey());
-        auto it = checks_.constFind(key);
-        if (it != checks_.cend())
-            return *it;
-        QPixmap pm(box.rect.size() * dpr);
+        const qint64 palette = option.palette.cacheKey();
+        if (checkStyle_ != style || checkPalette_ != palette || checkDpr_ != dpr) {
+            checks_.clear();
+            checkStyle_ = style;
+            checkPalette_ = palette;
+            checkDpr_ = dpr;
+            QStyleOptionViewItem box = option;
+            box.features |= QStyleOptionViewItem::HasCheckIndicator;
+            checkSize_ = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, option.widget).size();
+        }
+        for (const auto& [drawn, pm] : checks_)
+            if (drawn == state)
+                return pm;
+        QPixmap pm(checkSize_ * dpr);
         pm.setDevicePixelRatio(dpr);
         pm.fill(Qt::transparent);
         {
             QPainter painter(&pm);
-            QStyleOptionViewItem at = box;
-            at.rect = QRect(QPoint(0, 0), box.rect.size());
-            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &at, &painter, box.widget);
+            QStyleOptionViewItem box = option;
+            box.features |= QStyleOptionViewItem::HasCheckIndicator;
+            box.state = state;
+            box.rect = QRect(QPoint(0, 0), checkSize_);
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, &painter, option.widget);
         }
-        if (checks_.size() > 64)
-            checks_.clear();
-        checks_.insert(key, pm);
-        return pm;
+        checks_.emplace_back(state, pm);
+        return checks_.back().second;
     }
 
 public:
@@ -223,10 +258,47 @@ public:
     }
 
 private:
-    mutable QHash<QString, QPixmap> checks_;
+    // The check boxes drawn so far, by state, for one style, palette and pixel ratio.
+    mutable std::vector<std::pair<QStyle::State, QPixmap>> checks_;
+    mutable const QStyle* checkStyle_ = nullptr;
+    mutable qint64 checkPalette_ = 0;
+    mutable qreal checkDpr_ = 0;
+    mutable QSize checkSize_;
+    mutable const QStyle* marginStyle_ = nullptr;   // the text's margin in a cell, by style
+    mutable int margin_ = 0;
     mutable const QStyle* gridStyle_ = nullptr;
     mutable qint64 gridPalette_ = 0;
     mutable QColor gridColor_;
+};
+
+// The program's style for the grid, asked nothing for the background of a plain row. The
+// table asks its style for one before every cell it paints; the style works out its frame
+// colours on each call, though a row neither selected, nor alternate, nor under the mouse
+// has no background to draw. One for every grid, made on the application's style.
+class GridStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override
+    {
+        if (pe == PE_PanelItemViewRow) {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(opt);
+            if (item && !(item->state & (State_Selected | State_MouseOver)) &&
+                !(item->features & QStyleOptionViewItem::Alternate))
+                return;
+        }
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+
+    static QStyle* instance()
+    {
+        static QPointer<GridStyle> style;
+        if (!style) {
+            style = new GridStyle(QApplication::style()->name());
+            style->setParent(qApp);
+        }
+        return style;
+    }
 };
 
 } // namespace
@@ -235,6 +307,7 @@ private:
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this))
 {
+    setStyle(GridStyle::instance());
     setModel(model_);
     setItemDelegate(new FlexGridDelegate(this));
     // The delegate draws the grid lines with each cell.
@@ -807,8 +880,46 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 
 // --- display formats -----------------------------------------------------------------------
 
+namespace {
+
+// The number of decimal text already checked ("-12.5", "1e3"), negated when asked.
+bool toNumber(const QString& plain, bool negative, double* value)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
+// Plain decimal text as a database writes numbers ("-1250.5", "80"): read at once, without the
+// checks typed text needs. False when the text is anything else.
+bool readPlainNumber(const QString& text, double* value)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 24)
+        return false;
+    bool digits = false, point = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (!(c == u'-' && i == 0))
+            return false;
+    }
+    return digits && toNumber(text, false, value);
+}
+
+} // namespace
+
 bool readNumber(const QString& text, double* value)
 {
+    if (readPlainNumber(text, value))
+        return true;
     QString s = text.trimmed();
     if (s.isEmpty())
         return false;
@@ -877,15 +988,7 @@ bool readNumber(const QString& text, double* value)
         if (!expDigits)
             return false;
     }
-    if (i != n)
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(plain, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = negative ? -v : v;
-    return true;
+    return i == n && toNumber(plain, negative, value);
 }
 
 bool readAmount(const QString& text, double* value)
@@ -1002,9 +1105,25 @@ QString applyDigitMask(const QList<FormatChar>& fmt, QString digits)
     return out;
 }
 
-QString applySection(const QString& section, double v, const QString& wholeDigitsAsTyped)
+// A format section read once: what applySection needs of it, whatever the number.
+struct Section {
+    bool empty = false;         // nothing was written for the section
+    QList<FormatChar> fmt;
+    bool literalOnly = false;   // no placeholders: the section is its own text
+    QString literal;
+    bool mask = false;          // digits placed into the placeholders from the right
+    QString prefix, suffix;
+    bool group = false;
+    int minWhole = 0, minFraction = 0, maxFraction = 0;
+    int decimals = 0;           // the places a value is rounded to when asked if it shows as zero
+};
+
+Section parseSection(const QString& section)
 {
-    const QList<FormatChar> fmt = tokenize(section);
+    Section s;
+    s.empty = section.isEmpty();
+    s.fmt = tokenize(section);
+    const QList<FormatChar>& fmt = s.fmt;
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         const FormatChar& f = fmt[i];
@@ -1014,81 +1133,100 @@ QString applySection(const QString& section, double v, const QString& wholeDigit
             last = i;
         }
     }
-    if (first < 0) {   // no placeholders: the section is all literal text
-        QString out;
+    const qsizetype dot = section.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        for (qsizetype i = dot + 1; i < section.size() && (section[i] == QLatin1Char('#') || section[i] == QLatin1Char('0')); ++i)
+            ++s.decimals;
+    if (first < 0) {
+        s.literalOnly = true;
         for (const FormatChar& f : fmt)
-            out += f.ch;
-        return out;
+            s.literal += f.ch;
+        return s;
     }
-    bool mask = false;
     for (qsizetype i = first; i <= last; ++i) {
         const FormatChar& f = fmt[i];
         if (f.literal || !(isDigitPlaceholder(f) || f.ch == QLatin1Char(',') || f.ch == QLatin1Char('.')))
-            mask = true;
+            s.mask = true;
     }
-    if (mask) {
+    if (s.mask)
+        return s;
+    for (qsizetype i = 0; i < first; ++i)
+        s.prefix += fmt[i].ch;
+    for (qsizetype i = last + 1; i < fmt.size(); ++i)
+        s.suffix += fmt[i].ch;
+    bool inFraction = false;
+    for (qsizetype i = first; i <= last; ++i) {
+        const QChar c = fmt[i].ch;
+        if (c == QLatin1Char('.')) {
+            inFraction = true;
+        } else if (c == QLatin1Char(',')) {
+            s.group = s.group || !inFraction;
+        } else if (!inFraction) {
+            s.minWhole += c == QLatin1Char('0') ? 1 : 0;
+        } else {
+            ++s.maxFraction;
+            if (c == QLatin1Char('0'))
+                s.minFraction = s.maxFraction;
+        }
+    }
+    return s;
+}
+
+QString applySection(const Section& s, double v, const QString& wholeDigitsAsTyped)
+{
+    if (s.literalOnly)
+        return s.literal;
+    if (s.mask) {
         QString digits = wholeDigitsAsTyped;
         if (digits.isEmpty()) {
             QString whole, fraction;
             roundDigits(v, 0, &whole, &fraction);
             digits = whole;
         }
-        return applyDigitMask(fmt, digits);
-    }
-
-    QString prefix, suffix;
-    for (qsizetype i = 0; i < first; ++i)
-        prefix += fmt[i].ch;
-    for (qsizetype i = last + 1; i < fmt.size(); ++i)
-        suffix += fmt[i].ch;
-    bool group = false, inFraction = false;
-    int minWhole = 0, minFraction = 0, maxFraction = 0;
-    for (qsizetype i = first; i <= last; ++i) {
-        const QChar c = fmt[i].ch;
-        if (c == QLatin1Char('.')) {
-            inFraction = true;
-        } else if (c == QLatin1Char(',')) {
-            group = group || !inFraction;
-        } else if (!inFraction) {
-            minWhole += c == QLatin1Char('0') ? 1 : 0;
-        } else {
-            ++maxFraction;
-            if (c == QLatin1Char('0'))
-                minFraction = maxFraction;
-        }
+        return applyDigitMask(s.fmt, digits);
     }
     QString whole, fraction;
-    roundDigits(v, maxFraction, &whole, &fraction);
-    while (fraction.size() > minFraction && fraction.endsWith(QLatin1Char('0')))
+    roundDigits(v, s.maxFraction, &whole, &fraction);
+    while (fraction.size() > s.minFraction && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
-    if (whole.size() < minWhole)
-        whole = whole.rightJustified(minWhole, QLatin1Char('0'));
+    if (whole.size() < s.minWhole)
+        whole = whole.rightJustified(s.minWhole, QLatin1Char('0'));
     // "#,###.##" would show a bare "." for 0 and "150." for 150: a whole part of at least
     // one digit and no dangling point read better and mean the same.
     if (whole.isEmpty())
         whole = QStringLiteral("0");
-    if (group)
+    if (s.group)
         for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
             whole.insert(i, QLatin1Char(','));
     QString number = whole;
     if (!fraction.isEmpty())
         number += QLatin1Char('.') + fraction;
-    return prefix + number + suffix;
+    return s.prefix + number + s.suffix;
 }
 
-bool roundsToZero(double v, const QString& section)
+bool roundsToZero(double v, const Section& s)
 {
-    int decimals = 0;
-    const qsizetype dot = section.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        for (qsizetype i = dot + 1; i < section.size() && (section[i] == QLatin1Char('#') || section[i] == QLatin1Char('0')); ++i)
-            ++decimals;
     QString whole, fraction;
-    roundDigits(v, decimals, &whole, &fraction);
+    roundDigits(v, s.decimals, &whole, &fraction);
     for (const QChar c : fraction)
         if (c != QLatin1Char('0'))
             return false;
     return whole.isEmpty();
+}
+
+// A format's sections, read once per format: a grid formats a column's cells by one format.
+const QList<Section>& sectionsOf(const QString& format)
+{
+    thread_local QHash<QString, QList<Section>> formats;
+    auto it = formats.constFind(format);
+    if (it != formats.cend())
+        return *it;
+    if (formats.size() > 64)
+        formats.clear();
+    QList<Section> sections;
+    for (const QString& section : format.split(QLatin1Char(';')))
+        sections << parseSection(section);
+    return *formats.insert(format, sections);
 }
 
 } // namespace
@@ -1107,14 +1245,14 @@ QString formatNumber(const QString& text, const QString& format)
         allDigits = allDigits && c.isDigit();
     const QString typedDigits = allDigits ? trimmed : QString();
 
-    const QStringList sections = format.split(QLatin1Char(';'));
-    const QString& positive = sections.at(0);
+    const QList<Section>& sections = sectionsOf(format);
+    const Section& positive = sections.at(0);
     if (v < 0 && !roundsToZero(v, positive)) {
-        if (sections.size() > 1 && !sections.at(1).isEmpty())
+        if (sections.size() > 1 && !sections.at(1).empty)
             return applySection(sections.at(1), -v, QString());
         return QLatin1Char('-') + applySection(positive, -v, QString());
     }
-    if (sections.size() > 2 && !sections.at(2).isEmpty() && roundsToZero(v, positive))
+    if (sections.size() > 2 && !sections.at(2).empty && roundsToZero(v, positive))
         return applySection(sections.at(2), 0, QString());
     return applySection(positive, std::fabs(v), typedDigits);
 }

@@ -172,17 +172,17 @@ void draw(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment
         total += table->ellipsisAdvance();
         ++count;
     }
-    QList<QPointF> positions;
-    positions.reserve(qsizetype(count));
+    thread_local std::vector<QPointF> positions;
+    positions.resize(count);
     qreal x = 0;
     for (size_t i = 0; i < count; ++i) {
-        positions << QPointF(x, 0);
+        positions[i] = QPointF(x, 0);
         x += advances[i];
     }
     QGlyphRun run;
     run.setRawFont(table->raw());
-    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.begin() + qsizetype(count)));
-    run.setPositions(positions);
+    // The run only points at the glyphs and positions while it is drawn: nothing is copied.
+    run.setRawData(glyphs.data(), positions.data(), int(count));
 
     // Placed as Qt places a laid-out line: on whole pixels, its width rounded up.
     const int width = int(std::ceil(total));
