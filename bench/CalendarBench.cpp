@@ -11,8 +11,8 @@
 #include "calendar/frmCalendarNavigator.h"
 #include "core/modMain.h"
 #include "data/Calendar.h"
-#include "platform/FlexGrid.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/Services.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -14,7 +14,7 @@
 #include "data/Documents.h"
 #include "db/Record.h"
 #include "documents/frmDocManager.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

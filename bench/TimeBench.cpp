@@ -11,7 +11,7 @@
 #include "core/modMain.h"
 #include "db/Record.h"
 #include "staff/frmEmployeeTimeNavigator.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QApplication>
 #include <QComboBox>

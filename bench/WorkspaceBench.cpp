@@ -24,7 +24,7 @@
 #include "contracts/frmContractEntry.h"
 #include "contracts/frmCustomerEntry.h"
 #include "core/modMain.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 #include "staff/frmEmployeeEntry.h"
 
 #include <QApplication>

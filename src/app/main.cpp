@@ -1,7 +1,7 @@
 #include "core/Application.h"
 #include "core/modMain.h"
 #include "db/Database.h"
-#include "platform/RuntimeDir.h"
+#include "controls/RuntimeDir.h"
 
 int main(int argc, char** argv)
 {

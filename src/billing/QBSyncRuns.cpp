@@ -2,7 +2,7 @@
 
 #include "core/modMain.h"
 #include "db/Values.h"
-#include "platform/QbXml.h"
+#include "accounting/QbXml.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // the rows it is given, in order, and writes each handled row's "QB Ref Number" and "Result".
 // Everything it sends is read afresh from the database; the rows only say which invoices.
 #include "data/QBSync.h"
-#include "platform/Accounting.h"
+#include "accounting/Accounting.h"
 
 #include <QHash>
 #include <QList>

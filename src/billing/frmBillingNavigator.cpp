@@ -5,9 +5,9 @@
 #include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "db/Money.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 #include "reports/modReports.h"
 
 #include <QDateEdit>

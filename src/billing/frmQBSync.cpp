@@ -6,9 +6,9 @@
 #include "core/modMain.h"
 #include "data/QBSync.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QHBoxLayout>
 #include <QMdiSubWindow>

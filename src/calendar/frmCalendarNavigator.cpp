@@ -5,8 +5,8 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/Services.h"
 
 #include <QCloseEvent>
 #include <QFrame>

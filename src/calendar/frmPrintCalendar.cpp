@@ -4,7 +4,7 @@
 #include "calendar/frmCalendarNavigator.h"
 #include "core/Forms.h"
 #include "db/Values.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "reports/modReports.h"
 
 #include <QDateEdit>

@@ -8,9 +8,9 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/Services.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 
 #include "core/Forms.h"
 #include "core/modMain.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 #include "reports/modReports.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "core/modMain.h"
 #include "data/RecordDeletes.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // tab of tens of thousands of records fills about as fast as the query itself reads them.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "core/Interfaces.h"
 #include "data/ContractRecords.h"
 #include "db/Database.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QString>
 #include <exception>

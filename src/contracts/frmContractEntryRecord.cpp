@@ -5,8 +5,8 @@
 #include "core/modMain.h"
 #include "db/Record.h"
 #include "db/Values.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/Services.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/Services.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -8,9 +8,9 @@
 #include "core/modMain.h"
 #include "data/Clients.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

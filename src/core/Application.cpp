@@ -1,7 +1,7 @@
 #include "core/Application.h"
 
 #include "db/Database.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <exception>
 

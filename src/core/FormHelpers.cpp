@@ -1,9 +1,9 @@
 #include "core/FormHelpers.h"
 
 #include "db/Values.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 // for the whole program, so typing into another list always starts a new search.
 #include "core/modMain.h"
 
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

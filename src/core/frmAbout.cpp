@@ -3,8 +3,8 @@
 #include "core/Forms.h"
 #include "core/MDI.h"
 #include "core/modMain.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -4,9 +4,9 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "data/Company.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

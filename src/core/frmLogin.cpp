@@ -5,8 +5,8 @@
 #include "core/MDI.h"
 #include "core/modMain.h"
 #include "data/Logins.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QGridLayout>
 #include <QLabel>

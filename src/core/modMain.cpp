@@ -9,8 +9,8 @@
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -6,10 +6,10 @@
 #include "core/modMain.h"
 #include "data/Documents.h"
 #include "db/Permissions.h"
-#include "platform/DocumentViewer.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "viewer/DocumentViewer.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -100,7 +100,7 @@ void dropExtraEntry(QComboBox* combo)
 
 // --- DatePicker ------------------------------------------------------------------------------
 
-DatePicker::DatePicker(QWidget* parent) : staff::DateBox(parent)
+DatePicker::DatePicker(QWidget* parent) : ferrow::DateBox(parent)
 {
     setToolTip(QString());
 }
@@ -111,7 +111,7 @@ void DatePicker::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    staff::DateBox::keyPressEvent(e);
+    ferrow::DateBox::keyPressEvent(e);
 }
 
 void fillLookupList(QComboBox* combo, const data::LookupList& items)

@@ -38,7 +38,7 @@
 #include "data/Lookup.h"
 #include "data/Records.h"
 #include "db/Record.h"
-#include "staff/DateBox.h"
+#include "controls/DateBox.h"
 
 #include <QList>
 #include <QString>
@@ -59,7 +59,7 @@ namespace records {
 // A date picker that shows a date the database holds as NULL as empty, so that saving the
 // record does not invent that date. The user cannot empty it: every date typed or picked is a
 // real date, as the record editors have always written.
-class DatePicker : public staff::DateBox {
+class DatePicker : public ferrow::DateBox {
     Q_OBJECT
 public:
     explicit DatePicker(QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 #include "data/Accidents.h"
 #include "data/Drivers.h"
 #include "data/Vehicles.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

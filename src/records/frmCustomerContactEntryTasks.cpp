@@ -5,9 +5,9 @@
 
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
 #include "records/RecordEditorForm.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "data/ContractRecords.h"
 #include "data/Issues.h"
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QComboBox>
 #include <QLabel>

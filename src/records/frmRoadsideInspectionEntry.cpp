@@ -4,7 +4,7 @@
 #include "data/Drivers.h"
 #include "data/Inspections.h"
 #include "data/Vehicles.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #include "records/frmSafetyScoreEntry.h"
 
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 // The sixteen report layouts, as descriptions the report engine lays out.
-#include "platform/Report.h"
+#include "report/Report.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "reports/Viewer.h"
 
 #include "core/Forms.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>

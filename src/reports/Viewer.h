@@ -2,7 +2,7 @@
 // The one report preview window: the pages of the report it was last given, with page
 // navigation, zoom, printing and saving as PDF. A new report replaces the one shown; the
 // window keeps its place and is not brought forward.
-#include "platform/Report.h"
+#include "report/Report.h"
 
 #include <QWidget>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "platform/MessageBox.h"
-#include "platform/RichTextEditor.h"
-#include "platform/Services.h"
+#include "controls/MessageBox.h"
+#include "richtext/RichTextEditor.h"
+#include "controls/Services.h"
 #include "reports/frmOnsiteContract.h"
 
 #include <QComboBox>

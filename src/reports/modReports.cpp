@@ -8,9 +8,9 @@
 #include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 #include "reports/Layouts.h"
 #include "reports/Viewer.h"
 

@@ -5,11 +5,11 @@
 #include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "data/Employees.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
-#include "staff/DateBox.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
+#include "controls/DateBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -94,7 +94,7 @@ void frmEmployeeEntry::buildUi()
     txtSSN = ui::lineEdit("txtSSN");
     txtDLN = ui::lineEdit("txtDLN");
     cmbGender = ui::dropDown("cmbGender");
-    dtDOB = ui::named(new staff::DateBox, "dtDOB");
+    dtDOB = ui::named(new ferrow::DateBox, "dtDOB");
     chkInactive = ui::checkBox("chkInactive", "Inactive");
 
     int r = 0;
@@ -153,9 +153,9 @@ void frmEmployeeEntry::buildUi()
     auto* payroll = new QWidget;
     auto* pg = new QGridLayout(payroll);
     txtJobTitle = ui::lineEdit("txtJobTitle");
-    dtHireDate = ui::named(new staff::DateBox, "dtHireDate");
+    dtHireDate = ui::named(new ferrow::DateBox, "dtHireDate");
     chkTerminated = ui::checkBox("chkTerminated", "Terminated");
-    dtTerminationDate = ui::named(new staff::DateBox, "dtTerminationDate");
+    dtTerminationDate = ui::named(new ferrow::DateBox, "dtTerminationDate");
     dtTerminationDate->setNullable(false);
     // The date is kept only for a terminated employee, so it is open only while ticked.
     dtTerminationDate->setEnabled(false);

@@ -18,11 +18,9 @@ class QPushButton;
 class QTabWidget;
 
 namespace ferrow {
+class DateBox;
 class FlexGrid;
 class FormattedTextBox;
-}
-namespace staff {
-class DateBox;
 }
 
 class frmEmployeeEntry : public QWidget {
@@ -126,7 +124,7 @@ private:
     QLineEdit* txtSSN = nullptr;
     QLineEdit* txtDLN = nullptr;
     QComboBox* cmbGender = nullptr;
-    staff::DateBox* dtDOB = nullptr;
+    ferrow::DateBox* dtDOB = nullptr;
     QCheckBox* chkInactive = nullptr;
     QPlainTextEdit* txtFamilyInfo = nullptr;
     QPlainTextEdit* txtMedicalInfo = nullptr;
@@ -139,9 +137,9 @@ private:
 
     // Payroll Info
     QLineEdit* txtJobTitle = nullptr;
-    staff::DateBox* dtHireDate = nullptr;
+    ferrow::DateBox* dtHireDate = nullptr;
     QCheckBox* chkTerminated = nullptr;
-    staff::DateBox* dtTerminationDate = nullptr;
+    ferrow::DateBox* dtTerminationDate = nullptr;
     QComboBox* cmbPayType = nullptr;
     ferrow::FormattedTextBox* txtPayRate = nullptr;
     QCheckBox* chkContractManager = nullptr;

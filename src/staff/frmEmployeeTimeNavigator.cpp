@@ -6,8 +6,8 @@
 #include "data/EmployeeTime.h"
 #include "data/TimeNavigator.h"
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/Services.h"
 #include "reports/modReports.h"
 
 #include <QComboBox>

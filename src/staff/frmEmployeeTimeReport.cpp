@@ -2,7 +2,7 @@
 
 #include "core/FormHelpers.h"
 #include "data/EmployeeTime.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "reports/modReports.h"
 
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "data/EmployeeTime.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,7 +2,7 @@
 // A fresh database, a logged-in user, a fixed clock and a message recorder for the
 // administration windows.
 #include "core/modMain.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"

@@ -3,7 +3,7 @@
 
 #include "core/admin/frmAutomationServer.h"
 #include "db/Record.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

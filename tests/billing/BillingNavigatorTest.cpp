@@ -1,7 +1,7 @@
 #include "billing/frmBillingNavigator.h"
 #include "core/CoreFixture.h"
 #include "db/Record.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QApplication>
 #include <QDateEdit>

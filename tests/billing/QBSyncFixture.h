@@ -5,8 +5,8 @@
 #include "core/modMain.h"
 #include "db/Record.h"
 #include "db/Values.h"
-#include "platform/QbCompanyFile.h"
-#include "platform/QbXml.h"
+#include "accounting/QbCompanyFile.h"
+#include "accounting/QbXml.h"
 #include "support/db/TestDb.h"
 
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 #include "QBSyncFixture.h"
 
 #include "billing/frmQBSync.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridModel.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridModel.h"
 #include "support/Messages.h"
 #include "support/Widgets.h"
 

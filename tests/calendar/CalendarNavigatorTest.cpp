@@ -2,7 +2,7 @@
 #include "calendar/frmCalendarEvent.h"
 #include "calendar/frmCalendarNavigator.h"
 #include "calendar/frmPrintCalendar.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QDateEdit>
 #include <QLabel>

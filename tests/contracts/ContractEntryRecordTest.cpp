@@ -3,7 +3,7 @@
 #include "ContractEntryTest.h"
 
 #include "contracts/frmContractEntryPrivate.h"
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>

@@ -3,7 +3,7 @@
 
 #include "core/frmCompanyInfo.h"
 #include "db/Record.h"
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "core/MDI.h"
 #include "core/modMain.h"
 #include "db/Database.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"

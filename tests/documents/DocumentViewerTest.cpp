@@ -1,6 +1,6 @@
 // The document viewer: PDF pages drawn to images, images shown, pages stepped, and printing.
-#include "platform/DocumentViewer.h"
-#include "platform/Services.h"
+#include "viewer/DocumentViewer.h"
+#include "controls/Services.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // and to a file, printing on a chosen printer, and the hand-back to the workspace.
 #include "onsite/OnsiteFixture.h"
 
-#include "platform/RichTextEditor.h"
-#include "platform/Rtf.h"
+#include "richtext/RichTextEditor.h"
+#include "richtext/Rtf.h"
 #include "reports/frmOnsiteContract.h"
 
 #include <QApplication>

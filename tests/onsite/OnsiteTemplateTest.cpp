@@ -2,7 +2,7 @@
 #include "onsite/OnsiteFixture.h"
 
 #include "core/MDI.h"
-#include "platform/RichTextEditor.h"
+#include "richtext/RichTextEditor.h"
 #include "reports/frmOnsiteReportTemplate.h"
 
 #include <QAction>

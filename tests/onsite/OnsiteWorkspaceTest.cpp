@@ -4,8 +4,8 @@
 
 #include "contracts/frmContractEntry.h"
 #include "db/Record.h"
-#include "platform/FlexGrid.h"
-#include "platform/RichTextEditor.h"
+#include "grid/FlexGrid.h"
+#include "richtext/RichTextEditor.h"
 #include "reports/frmOnsiteContract.h"
 
 using namespace onsite_tests;

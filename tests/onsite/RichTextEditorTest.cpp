@@ -2,8 +2,8 @@
 // word list, find and replace, the toolbar's indents and pictures.
 #include "onsite/OnsiteFixture.h"
 
-#include "platform/RichTextEditor.h"
-#include "platform/Rtf.h"
+#include "richtext/RichTextEditor.h"
+#include "richtext/Rtf.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "platform/RuntimeDir.h"
+#include "controls/RuntimeDir.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

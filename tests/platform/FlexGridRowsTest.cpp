@@ -1,8 +1,8 @@
 // Rows a list supplies to the grid: their texts made only when shown or read, written cells
 // kept, rows refilled in one step; and cell text drawn without Qt's layout.
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridModel.h"
-#include "platform/FlexGridText.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridModel.h"
+#include "grid/FlexGridText.h"
 
 #include <QApplication>
 #include <QHeaderView>

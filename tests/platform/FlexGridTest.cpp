@@ -1,7 +1,7 @@
 // The grid as the program's lists use it: a header row added first, rows added as tab
 // separated text, cells addressed by grid row and column.
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridModel.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

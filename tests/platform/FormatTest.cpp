@@ -1,5 +1,5 @@
 // Display formats of grids and formatted boxes.
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The formatted box: formatted while it has no focus, the typed text everywhere else.
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 
 #include "support/Widgets.h"
 

@@ -1,5 +1,5 @@
 // The real message box behind ferrow::msgBox: what the user typed shows as typed.
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

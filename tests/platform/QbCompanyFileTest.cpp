@@ -1,8 +1,8 @@
 // The local company file answers the components as the accounting package does, and the
 // components' settings file chooses where their requests go.
 #include "QbStatus.h"
-#include "platform/Accounting.h"
-#include "platform/QbCompanyFile.h"
+#include "accounting/Accounting.h"
+#include "accounting/QbCompanyFile.h"
 
 #include <QTemporaryDir>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // Runs an accounting operation that may raise; returns its status number (0 when it completed)
 // and, when asked, the description it raised.
-#include "platform/QbXml.h"
+#include "accounting/QbXml.h"
 
 #include <functional>
 

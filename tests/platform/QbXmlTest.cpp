@@ -1,7 +1,7 @@
 // The accounting components' qbXML: the requests they write (against golden files) and how
 // they read the package's answers (against response samples).
 #include "QbStatus.h"
-#include "platform/Accounting.h"
+#include "accounting/Accounting.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading and writing RTF: documents survive a write and a read with their text and formats,
 // files a word processor wrote read with the text and formats it shows, and no input makes
 // the reader crash or hang.
-#include "platform/Rtf.h"
+#include "richtext/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

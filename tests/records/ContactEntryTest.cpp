@@ -4,8 +4,8 @@
 
 #include "contracts/frmContractEntry.h"
 #include "data/RecordsFixture.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
 #include "records/frmCustomerContactEntry.h"
 
 #include <QHeaderView>

@@ -112,7 +112,7 @@ TEST_F(Framework, LoadOfNoIDDoesNothingAndOfAMissingRowLeavesTheEditorBlank)
     EXPECT_EQ(w<QComboBox>(f, "cmbType")->currentIndex(), -1);
     EXPECT_EQ(label(f, "lblEntered"), "");
     EXPECT_EQ(label(f, "lblContractID"), QString::number(contractB));
-    EXPECT_EQ(w<staff::DateBox>(f, "dtPAI")->date(), kNow.date());
+    EXPECT_EQ(w<ferrow::DateBox>(f, "dtPAI")->date(), kNow.date());
 }
 
 TEST_F(Framework, SetContractIDStartsANewRecordAndNeverMovesTheOneShown)
@@ -174,8 +174,8 @@ TEST_F(Framework, ADateTheDatabaseHoldsAsNullStaysNullUnlessTheUserSetsIt)
     const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}, {"TagExpiration", QDate(2011, 5, 6)}});
     auto* f = open<frmVehicleEntry>();
     f->LoadVehicle(id);
-    EXPECT_TRUE(w<staff::DateBox>(f, "dtPAI")->isNull());
-    w<staff::DateBox>(f, "dtNotInService")->setDate(QDate(2010, 7, 1));
+    EXPECT_TRUE(w<ferrow::DateBox>(f, "dtPAI")->isNull());
+    w<ferrow::DateBox>(f, "dtNotInService")->setDate(QDate(2010, 7, 1));
     click(f, "btnSave");
     const QSqlRecord r = row("Vehicle", id);
     EXPECT_TRUE(r.value("PAIDue").isNull());

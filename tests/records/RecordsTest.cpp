@@ -1,6 +1,6 @@
 #include "RecordsTest.h"
 
-#include "staff/DateBox.h"
+#include "controls/DateBox.h"
 
 namespace records_test {
 
@@ -8,7 +8,7 @@ void enter(QWidget* form, const QString& control, const QVariant& value)
 {
     QObject* o = form->findChild<QObject*>(control);
     ASSERT_NE(o, nullptr) << "no control " << control.toStdString();
-    if (auto* d = qobject_cast<staff::DateBox*>(o))
+    if (auto* d = qobject_cast<ferrow::DateBox*>(o))
         d->setDate(value.toDate());
     else if (auto* c = qobject_cast<QCheckBox*>(o))
         c->setChecked(value.toBool());
@@ -25,7 +25,7 @@ QVariant shownIn(QWidget* form, const QString& control)
         ADD_FAILURE() << "no control " << control.toStdString();
         return QVariant();
     }
-    if (auto* d = qobject_cast<staff::DateBox*>(o))
+    if (auto* d = qobject_cast<ferrow::DateBox*>(o))
         return d->dateOrNull();
     if (auto* c = qobject_cast<QCheckBox*>(o))
         return c->isChecked();

@@ -5,7 +5,7 @@
 #include "core/modMain.h"
 #include "db/Record.h"
 #include "db/Values.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "records/RecordEditorForm.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"

@@ -3,7 +3,7 @@
 #include "RecordsTest.h"
 
 #include "contracts/frmContractEntry.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 #include "records/frmAccidentEntry.h"
 #include "records/frmIssueEntry.h"
 #include "records/frmVehicleEntry.h"

@@ -8,8 +8,8 @@
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Values.h"
-#include "platform/Services.h"
-#include "staff/DateBox.h"
+#include "controls/Services.h"
+#include "controls/DateBox.h"
 #include "staff/frmEmployeeEntry.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
@@ -253,7 +253,7 @@ TEST_F(EmployeeEntry, InsertThenUpdateKeepsAuditDatesAndPickerOrder)
     type(form.get(), "txtLastName", "Aaron");
     type(form.get(), "txtPayRate", "");
     w<QCheckBox>("chkTerminated")->setChecked(true);
-    w<staff::DateBox>("dtTerminationDate")->setDate(QDate(2010, 11, 30));
+    w<ferrow::DateBox>("dtTerminationDate")->setDate(QDate(2010, 11, 30));
     save();
     ASSERT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(itemsOf(picker).first(), "Aaron, Bob");
@@ -273,10 +273,10 @@ TEST_F(EmployeeEntry, NullDatesStayNull)
     tdb.db().exec("UPDATE Employee SET DOB = NULL, HireDate = NULL WHERE ID = ?", {id});
     open();
     show(id);
-    EXPECT_TRUE(w<staff::DateBox>("dtDOB")->isNull());
-    EXPECT_TRUE(w<staff::DateBox>("dtHireDate")->isNull());
+    EXPECT_TRUE(w<ferrow::DateBox>("dtDOB")->isNull());
+    EXPECT_TRUE(w<ferrow::DateBox>("dtHireDate")->isNull());
     EXPECT_FALSE(w<QCheckBox>("chkTerminated")->isChecked());
-    EXPECT_EQ(w<staff::DateBox>("dtTerminationDate")->date(), kNow.date());
+    EXPECT_EQ(w<ferrow::DateBox>("dtTerminationDate")->date(), kNow.date());
     save();
     ASSERT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     QSqlRecord r = row(id);
@@ -286,16 +286,16 @@ TEST_F(EmployeeEntry, NullDatesStayNull)
 
     // A new employee whose dates nobody entered gets none either; a date set later is kept.
     fillNew("Park", "Pat", "User");
-    EXPECT_TRUE(w<staff::DateBox>("dtDOB")->isNull());
+    EXPECT_TRUE(w<ferrow::DateBox>("dtDOB")->isNull());
     save();
     const qint64 park = shownId();
     r = row(park);
     EXPECT_TRUE(r.value("DOB").isNull());
     EXPECT_TRUE(r.value("HireDate").isNull());
-    w<staff::DateBox>("dtDOB")->setDate(QDate(1980, 2, 29));
+    w<ferrow::DateBox>("dtDOB")->setDate(QDate(1980, 2, 29));
     save();
     EXPECT_EQ(db::toDate(row(park).value("DOB")), QDate(1980, 2, 29));
-    EXPECT_EQ(w<staff::DateBox>("dtDOB")->date(), QDate(1980, 2, 29));
+    EXPECT_EQ(w<ferrow::DateBox>("dtDOB")->date(), QDate(1980, 2, 29));
 }
 
 TEST_F(EmployeeEntry, ATickedTerminationAlwaysWritesTheDateShown)
@@ -306,7 +306,7 @@ TEST_F(EmployeeEntry, ATickedTerminationAlwaysWritesTheDateShown)
     open();
     show(id);
     w<QCheckBox>("chkTerminated")->setChecked(true);
-    auto* released = w<staff::DateBox>("dtTerminationDate");
+    auto* released = w<ferrow::DateBox>("dtTerminationDate");
     released->setDate(QDate(2010, 11, 30));
     released->setFocus();
     QTest::keyClick(released, Qt::Key_Delete);
@@ -325,7 +325,7 @@ TEST_F(EmployeeEntry, TerminationDateOpensWithItsTickAndThePickerIsInSight)
     open();
     form->show();
     show(id);
-    auto* released = w<staff::DateBox>("dtTerminationDate");
+    auto* released = w<ferrow::DateBox>("dtTerminationDate");
     auto* terminated = w<QCheckBox>("chkTerminated");
     EXPECT_FALSE(terminated->isChecked());
     EXPECT_FALSE(released->isEnabled());

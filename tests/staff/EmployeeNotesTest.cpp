@@ -3,7 +3,7 @@
 #include "TimeFixture.h"
 
 #include "db/Values.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 #include "staff/frmEmployeeEntry.h"
 #include "support/Widgets.h"
 

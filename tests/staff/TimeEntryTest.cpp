@@ -3,7 +3,7 @@
 #include "TimeFixture.h"
 
 #include "db/Values.h"
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 #include "staff/frmTimeEntry.h"
 #include "support/Widgets.h"
 

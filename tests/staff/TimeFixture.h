@@ -5,7 +5,7 @@
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Record.h"
-#include "platform/Services.h"
+#include "controls/Services.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
 

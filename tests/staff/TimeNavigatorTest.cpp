@@ -4,7 +4,7 @@
 
 #include "core/Interfaces.h"
 #include "data/TimeNavigator.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 #include "reports/Viewer.h"
 #include "staff/frmEmployeeTimeNavigator.h"
 #include "support/Widgets.h"

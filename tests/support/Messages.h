@@ -1,6 +1,6 @@
 #pragma once
 // Records every message box the code under test shows and answers it from a script.
-#include "platform/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QList>
 #include <deque>

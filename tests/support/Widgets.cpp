@@ -1,6 +1,6 @@
 #include "support/Widgets.h"
 
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,10 +3,10 @@
 #include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "platform/FlexGrid.h"
-#include "platform/FormattedTextBox.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/FormattedTextBox.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,9 +3,9 @@
 #include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageBox.h"
-#include "platform/Services.h"
+#include "grid/FlexGrid.h"
+#include "controls/MessageBox.h"
+#include "controls/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 // (detect_leaks=0: the font configuration library keeps its caches until the process ends.)
 //
 // Besides crashes it stops on a document whose text changes through our own write and read.
-#include "platform/Rtf.h"
+#include "richtext/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "platform/QbCompanyFile.h"
+#include "accounting/QbCompanyFile.h"
 
-#include "platform/QbXml.h"
+#include "accounting/QbXml.h"
 
 #include <QAtomicInt>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 // item name, description, the quantity setting and price, and sent by add (or, for an invoice
 // fetched by get, update); get comes before update or delete. A customer is looked up by name
 // and, when the package does not know it, reset, filled and added.
-#include "platform/AccountingTransport.h"
-#include "platform/QbXml.h"
+#include "accounting/AccountingTransport.h"
+#include "accounting/QbXml.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/FlexGridText.h"
+#include "grid/FlexGridText.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>

@@ -1,12 +1,12 @@
-#include "staff/DateBox.h"
+#include "controls/DateBox.h"
 
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
 
-namespace staff {
+namespace ferrow {
 
 namespace {
 // The lowest date the box allows stands for "no date" and is shown as blank.
@@ -110,4 +110,4 @@ bool DateBox::eventFilter(QObject* watched, QEvent* e)
     return QDateEdit::eventFilter(watched, e);
 }
 
-} // namespace staff
+} // namespace ferrow

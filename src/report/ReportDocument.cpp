@@ -1,7 +1,7 @@
 // Lays a report out into pages once, as lists of drawing operations in 1/1200 inch, so that
 // showing, printing and saving a page only replays them. Every text is measured once while
 // laying out; painting never measures or wraps again.
-#include "platform/Report.h"
+#include "report/Report.h"
 
 #include <QFont>
 #include <QFontMetricsF>

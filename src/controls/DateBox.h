@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QDateEdit>
 
-namespace staff {
+namespace ferrow {
 
 class DateBox : public QDateEdit {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     bool calendarWatched_ = false;
 };
 
-} // namespace staff
+} // namespace ferrow

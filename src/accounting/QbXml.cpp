@@ -1,4 +1,4 @@
-#include "platform/QbXml.h"
+#include "accounting/QbXml.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

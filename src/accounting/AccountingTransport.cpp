@@ -1,7 +1,7 @@
-#include "platform/AccountingTransport.h"
+#include "accounting/AccountingTransport.h"
 
-#include "platform/QbCompanyFile.h"
-#include "platform/QbXml.h"
+#include "accounting/QbCompanyFile.h"
+#include "accounting/QbXml.h"
 
 #include <QDir>
 #include <QEventLoop>

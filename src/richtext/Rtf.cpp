@@ -1,6 +1,6 @@
-#include "platform/Rtf.h"
+#include "richtext/Rtf.h"
 
-#include "platform/RtfPrivate.h"
+#include "richtext/RtfPrivate.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

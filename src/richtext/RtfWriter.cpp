@@ -3,9 +3,9 @@
 // an earlier run or paragraph left behind. The output is plain ASCII: the user's characters
 // beyond it go out as \uN with a code page 1252 byte (or "?") for readers that predate
 // Unicode, and the user's braces and backslashes are escaped.
-#include "platform/Rtf.h"
+#include "richtext/Rtf.h"
 
-#include "platform/RtfPrivate.h"
+#include "richtext/RtfPrivate.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "platform/SpellChecker.h"
+#include "spelling/SpellChecker.h"
 
 #include <QDir>
 #include <QFile>

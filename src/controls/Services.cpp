@@ -1,4 +1,4 @@
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "platform/DocumentViewer.h"
+#include "viewer/DocumentViewer.h"
 
-#include "platform/Services.h"
+#include "controls/Services.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

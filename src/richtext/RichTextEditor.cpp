@@ -1,9 +1,9 @@
-#include "platform/RichTextEditor.h"
+#include "richtext/RichTextEditor.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Rtf.h"
-#include "platform/Services.h"
-#include "platform/SpellChecker.h"
+#include "controls/MessageBox.h"
+#include "richtext/Rtf.h"
+#include "controls/Services.h"
+#include "spelling/SpellChecker.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,6 +1,6 @@
-#include "platform/FormattedTextBox.h"
+#include "controls/FormattedTextBox.h"
 
-#include "platform/FlexGrid.h"
+#include "controls/Format.h"
 
 #include <QFocusEvent>
 

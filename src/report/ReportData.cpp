@@ -1,4 +1,4 @@
-#include "platform/Report.h"
+#include "report/Report.h"
 
 #include <QHash>
 #include <QSqlQuery>

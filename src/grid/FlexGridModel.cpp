@@ -1,4 +1,4 @@
-#include "platform/FlexGridModel.h"
+#include "grid/FlexGridModel.h"
 
 #include <QFont>
 #include <QLocale>

@@ -5,7 +5,7 @@
 // have any, so a plain 100,000-row list costs one string list per row. Rows a list supplies
 // (FlexGrid::CellText) hold no text at all: their cells are made when shown or read, and a
 // row takes texts of its own only when code writes one of its cells.
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "platform/Accounting.h"
+#include "accounting/Accounting.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamWriter>

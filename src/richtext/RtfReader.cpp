@@ -6,9 +6,9 @@
 // Every limit below exists so that hostile input costs no more than its own length: numbers
 // saturate, control words are cut at 32 letters, groups deeper than kMaxDepth share their
 // parent's state, binary data and pictures are bounded by what is left of the input.
-#include "platform/Rtf.h"
+#include "richtext/Rtf.h"
 
-#include "platform/RtfPrivate.h"
+#include "richtext/RtfPrivate.h"
 
 #include <QColor>
 #include <QHash>

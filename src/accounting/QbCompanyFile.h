@@ -4,7 +4,7 @@
 // (without regard to case); every list element gets a ListID, every transaction a TxnID and a
 // TxnNumber, and every change a new EditSequence; a change that names an older EditSequence
 // is refused, and unknown IDs and names are answered "not found".
-#include "platform/AccountingTransport.h"
+#include "accounting/AccountingTransport.h"
 
 #include <QString>
 
