@@ -1,8 +1,9 @@
 // The accounting sync window: its three lists, ticking, the runs behind its buttons, and taking
 // invoices off the list to send.
-#include "QBSyncFixture.h"
+#include "accounting/QBSyncFixture.h"
 
 #include "billing/frmQBSync.h"
+#include "core/modMain.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridModel.h"
 #include "support/Messages.h"
@@ -10,7 +11,7 @@
 
 #include <QTabWidget>
 
-using billing::kSuccessful;
+using ferrow::qb::kSuccessful;
 using ferrow::FlexGrid;
 using testing_support::child;
 using testing_support::click;
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         QBSyncFixture::SetUp();
+        modMain::SetUser(1, "tester", "Admin");
         billing::setAccountingTransport(tap);
     }
     void TearDown() override

@@ -2,9 +2,9 @@
 // is stored on the invoices, and where a run stops.
 #include "QBSyncFixture.h"
 
-using billing::kSuccessful;
-using billing::QBSyncRuns;
-using billing::SyncRow;
+using ferrow::qb::kSuccessful;
+using ferrow::qb::QBSyncRuns;
+using ferrow::qb::SyncRow;
 using namespace qbsync_test;
 
 TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
@@ -15,7 +15,7 @@ TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
     };
     for (const Case& c : {Case{2, "2"}, Case{1.5, "1.5"}, Case{2.456, "2.46"}, Case{2.455, "2.46"}, Case{2.445, "2.44"},
                           Case{0.005, "0"}, Case{-1.25, "-1.25"}, Case{1234567.5, "1234567.5"}})
-        EXPECT_EQ(billing::quantityText(c.qty).toStdString(), std::string(c.text)) << c.qty;
+        EXPECT_EQ(ferrow::qb::quantityText(c.qty).toStdString(), std::string(c.text)) << c.qty;
 
     struct Price {
         double each;
@@ -24,9 +24,9 @@ TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
     };
     for (const Price& p : {Price{12.5, 1, 1250}, Price{12.5, -1, -1250}, Price{0.125, 1, 12}, Price{0.375, 1, 38},
                            Price{1.005, 1, 100}, Price{1.015, 1, 102}, Price{-0.125, -1, 12}, Price{-110.25, -1, 11025}})
-        EXPECT_EQ(billing::priceCents(db::Money::fromDouble(p.each), p.sign), p.cents) << p.each << " x " << p.sign;
+        EXPECT_EQ(ferrow::qb::priceCents(db::Money::fromDouble(p.each), p.sign), p.cents) << p.each << " x " << p.sign;
 
-    EXPECT_THROW(billing::priceCents(db::Money::fromDouble(30000000.0), 1), ferrow::qb::QbError);
+    EXPECT_THROW(ferrow::qb::priceCents(db::Money::fromDouble(30000000.0), 1), ferrow::qb::QbError);
 }
 
 class QBSyncRunsTest : public QBSyncFixture {};
@@ -202,7 +202,7 @@ TEST_F(QBSyncRunsTest, UpdatesInPlaceOrReplacesByKind)
         changeAndMark(inv, c.newTotal, {{"Contract", "April", 2, c.newPrice / 2}, {"Fee", "Late fee", 1, 0}},
                       QDate(2024, 4, 2));
         QList<SyncRow> rows = rowsFor({inv});
-        EXPECT_FALSE(runs.updateExistingInvoices(rows)) << c.what;
+        EXPECT_FALSE(runs.updateExistingInvoices(rows).deletionsQueued) << c.what;
         EXPECT_EQ(rows[0].result, kSuccessful) << c.what;
         EXPECT_EQ(rows[0].qbRef == firstId, c.sameId) << c.what;
         EXPECT_EQ(qbidOf(inv), rows[0].qbRef) << c.what;
@@ -250,7 +250,7 @@ TEST_F(QBSyncRunsTest, AnUpdateThatCannotFinishLeavesTheOldTransactionSafe)
     });
 
     QList<SyncRow> rows = rowsFor({lineless, stuck, gone});
-    EXPECT_TRUE(runs.updateExistingInvoices(rows));
+    EXPECT_TRUE(runs.updateExistingInvoices(rows).deletionsQueued);
     EXPECT_EQ(rows[0].result, "Error with invoice.");
     EXPECT_TRUE(heldById("CreditMemo", linelessId));
     EXPECT_EQ(rows[1].result, kSuccessful);
