@@ -232,7 +232,13 @@ void QBSyncRuns::EnsureQBCustomer(const QString& name)
     Customer1.setContactName(client->contact);
     Customer1.setAltPhone(client->phone2);
     Customer1.setEmail(client->email);
-    Customer1.add();
+    try {
+        Customer1.add();
+    } catch (const QbError& e) {
+        // Another workstation added it since the look-up: the customer exists, as wanted.
+        if (e.number() != NameInUse)
+            throw;
+    }
 }
 
 Transaction& QBSyncRuns::component(Kind kind)
