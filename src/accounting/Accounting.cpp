@@ -317,9 +317,13 @@ void Transaction::add()
     });
     const Element rs = send(rq, type_ + "AddRs");
     const Element* ret = rs.child(type_ + "Ret");
-    if (!ret)
-        throw QbError(InternalError, QStringLiteral("The accounting answer holds no %1.").arg(type_ + "Ret"));
-    txnId_ = ret->childText("TxnID");
+    const QString id = ret ? ret->childText("TxnID") : QString();
+    if (!isPlausibleId(id))
+        throw QbError(InternalError,
+                      QStringLiteral("QuickBooks answered that the %1 was added but gave no usable transaction ID.")
+                          .arg(type_ == "Invoice" ? QStringLiteral("invoice") : QStringLiteral("credit memo")),
+                      true);
+    txnId_ = id;
     editSequence_ = ret->childText("EditSequence");
 }
 
@@ -337,7 +341,47 @@ void Transaction::get(const QString& txnId)
         throw QbError(ObjectNotFound, QStringLiteral("The query request has not been fully completed. There was a "
                                                      "required element (\"%1\") that could not be found in QuickBooks.")
                                           .arg(txnId));
+    if (!isPlausibleId(ret->childText("TxnID")))
+        throw QbError(InternalError, QStringLiteral("The accounting answer holds no usable transaction ID."));
     load(*ret);
+}
+
+bool Transaction::findByRefNumber(const QString& refNumber, const QString& customerName, const QString& except)
+{
+    // The number as a range of one, together with the customer: the package cannot filter a
+    // plain RefNumber list by customer. What comes back is checked again here.
+    const QString rq = request([&](QXmlStreamWriter& w) {
+        writeRequest(w, type_ + "QueryRq", [&] {
+            w.writeStartElement("EntityFilter");
+            textElement(w, "FullName", customerName);
+            w.writeEndElement();
+            w.writeStartElement("RefNumberRangeFilter");
+            textElement(w, "FromRefNumber", refNumber);
+            textElement(w, "ToRefNumber", refNumber);
+            w.writeEndElement();
+            textElement(w, "IncludeLineItems", "false");
+        });
+    });
+    Element rs;
+    try {
+        rs = send(rq, type_ + "QueryRs");
+    } catch (const QbError& e) {
+        if (isNotFound(e.number()))
+            return false;
+        throw;
+    }
+    for (const Element* ret : rs.childrenNamed(type_ + "Ret")) {
+        const QString id = ret->childText("TxnID");
+        const Element* customer = ret->child("CustomerRef");
+        if (ret->childText("RefNumber") != refNumber || !customer ||
+            customer->childText("FullName").compare(customerName, Qt::CaseInsensitive) != 0 || id == except)
+            continue;
+        if (!isPlausibleId(id))
+            throw QbError(InternalError, QStringLiteral("The accounting answer holds no usable transaction ID."));
+        load(*ret);
+        return true;
+    }
+    return false;
 }
 
 void Transaction::deleteTransaction()
@@ -369,8 +413,11 @@ void Invoice::update()
         });
     });
     const Element rs = send(rq, "InvoiceModRs");
-    if (const Element* ret = rs.child("InvoiceRet"))
-        load(*ret);
+    const Element* ret = rs.child("InvoiceRet");
+    if (!ret || !isPlausibleId(ret->childText("TxnID")))
+        throw QbError(InternalError, "QuickBooks answered that the invoice was changed but gave no usable transaction ID.",
+                      true);
+    load(*ret);
 }
 
 CreditMemo::CreditMemo(std::shared_ptr<Transport> transport) : Transaction("CreditMemo", std::move(transport)) {}

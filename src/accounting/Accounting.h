@@ -78,8 +78,14 @@ public:
     // Settings by text. Known: "Items[i].Quantity=q", q a decimal number with "." as separator.
     QString config(const QString& setting);
 
+    // Raises with the outcome unknown when the package answers success without a usable
+    // TxnID: it may hold the transaction all the same.
     void add();
     void get(const QString& txnId);
+    // Asks the package for a transaction of this kind with that number for that customer
+    // (other than `except`). True with the first one found loaded (its ID, EditSequence and
+    // header); false when there is none.
+    bool findByRefNumber(const QString& refNumber, const QString& customerName, const QString& except = QString());
     // Deletes the transaction loaded by get (or just added).
     void deleteTransaction();
 

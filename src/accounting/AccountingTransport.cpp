@@ -6,10 +6,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace ferrow::qb {
@@ -28,40 +27,336 @@ private:
 
 } // namespace
 
-HttpTransport::HttpTransport(QUrl url, int timeoutMs) : url_(std::move(url)), timeoutMs_(timeoutMs) {}
+namespace {
+
+// One HTTP exchange: connect, write the request once, read the answer as it arrives. Written
+// over a plain socket rather than QNetworkAccessManager, which posts a request again by itself
+// when a connection closes before any answer, and so would add an invoice twice.
+class Exchange : public QObject {
+public:
+    Exchange(const QUrl& url, const HttpLimits& limits, QByteArray request)
+        : url_(url), limits_(limits), request_(std::move(request))
+    {
+    }
+
+    int status = 0;
+    QByteArray body;
+    QString failure;        // empty when a whole answer arrived
+    bool written = false;   // the request may have reached the endpoint
+
+    void run()
+    {
+        const bool tls = url_.scheme() == QLatin1String("https");
+        QTcpSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+        socket_ = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this] { progress(); read(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { progress(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { closed(); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closed();
+            else
+                fail(written ? QStringLiteral("the connection failed: %1").arg(socket_->errorString())
+                             : QStringLiteral("could not be reached: %1").arg(socket_->errorString()));
+        });
+        const quint16 port = quint16(url_.port(tls ? 443 : 80));
+        if (tls) {
+            auto* ssl = static_cast<QSslSocket*>(socket);
+            connect(ssl, &QSslSocket::encrypted, this, [this] { send(); });
+            ssl->connectToHostEncrypted(url_.host(), port);
+        } else {
+            connect(socket, &QTcpSocket::connected, this, [this] { send(); });
+            socket->connectToHost(url_.host(), port);
+        }
+        idle_.setSingleShot(true);
+        connect(&idle_, &QTimer::timeout, this, [this] {
+            fail(QStringLiteral("sent nothing for %1 seconds").arg(seconds(limits_.idleMs)));
+        });
+        idle_.start(limits_.idleMs);
+        total_.setSingleShot(true);
+        connect(&total_, &QTimer::timeout, this, [this] {
+            fail(QStringLiteral("did not answer within %1 seconds").arg(seconds(limits_.totalMs)));
+        });
+        total_.start(limits_.totalMs);
+        if (!done_)
+            loop_.exec();
+        idle_.stop();
+        total_.stop();
+        socket->disconnect(this);
+        socket->abort();
+    }
+
+    void abort(const QString& why) { fail(why); }
+
+private:
+    QUrl url_;
+    HttpLimits limits_;
+    QByteArray request_;
+    QTcpSocket* socket_ = nullptr;
+    QEventLoop loop_;
+    QTimer idle_, total_;
+    bool done_ = false;
+
+    // What has come so far, and what is still to come.
+    QByteArray buffer_;
+    bool headerRead_ = false;
+    enum class Framing { Length, Chunked, UntilClose } framing_ = Framing::UntilClose;
+    qint64 remaining_ = 0;      // bytes of the body (Length) or of the current chunk (Chunked)
+    bool inChunkData_ = false;
+
+    static QString seconds(int ms) { return QString::number((ms + 999) / 1000); }
+
+    void progress()
+    {
+        if (!done_)
+            idle_.start(limits_.idleMs);
+    }
+
+    void finish()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        loop_.quit();
+    }
+
+    void fail(const QString& why)
+    {
+        if (done_)
+            return;
+        failure = why;
+        finish();
+    }
+
+    void send()
+    {
+        written = true;
+        socket_->write(request_);
+    }
+
+    void closed()
+    {
+        if (done_)
+            return;
+        read();
+        if (done_)
+            return;
+        if (headerRead_ && framing_ == Framing::UntilClose) {
+            finish();
+            return;
+        }
+        fail(written ? QStringLiteral("closed the connection before its answer was complete")
+                     : QStringLiteral("could not be reached: the connection was closed"));
+    }
+
+    bool take(const QByteArray& data)
+    {
+        if (body.size() + data.size() > limits_.maxAnswerBytes) {
+            fail(QStringLiteral("sent an answer larger than %1").arg(sizeText(limits_.maxAnswerBytes)));
+            return false;
+        }
+        body += data;
+        return true;
+    }
+
+    static QString sizeText(qint64 bytes)
+    {
+        if (bytes % (1024 * 1024) == 0)
+            return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+        return QStringLiteral("%1 bytes").arg(bytes);
+    }
+
+    void read()
+    {
+        while (!done_ && socket_->bytesAvailable() > 0) {
+            buffer_ += socket_->read(64 * 1024);
+            if (!headerRead_ && !readHeader())
+                return;
+            if (headerRead_)
+                readBody();
+        }
+    }
+
+    // True once the header has been read (or the exchange has failed on it).
+    bool readHeader()
+    {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (buffer_.size() > 64 * 1024)
+                    fail(QStringLiteral("sent an answer that is not HTTP"));
+                return false;
+            }
+            const QList<QByteArray> lines = buffer_.left(end).split('\n');
+            buffer_.remove(0, end + 4);
+            const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+            bool ok = false;
+            const int code = statusLine.size() >= 2 ? statusLine[1].toInt(&ok) : 0;
+            if (!statusLine.first().startsWith("HTTP/1.") || !ok || code < 100 || code > 999) {
+                fail(QStringLiteral("sent an answer that is not HTTP"));
+                return false;
+            }
+            // An interim answer ("100 Continue") is followed by the real one.
+            if (code < 200)
+                continue;
+            status = code;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
+                    framing_ = Framing::Chunked;
+                } else if (name == "content-length" && framing_ != Framing::Chunked) {
+                    bool lengthOk = false;
+                    remaining_ = value.toLongLong(&lengthOk);
+                    if (!lengthOk || remaining_ < 0) {
+                        fail(QStringLiteral("sent an answer that is not HTTP"));
+                        return false;
+                    }
+                    framing_ = Framing::Length;
+                }
+            }
+            headerRead_ = true;
+            if (framing_ == Framing::Length && remaining_ > limits_.maxAnswerBytes) {
+                fail(QStringLiteral("sent an answer larger than %1").arg(sizeText(limits_.maxAnswerBytes)));
+                return true;
+            }
+            if (framing_ == Framing::Length && remaining_ == 0)
+                finish();
+            return true;
+        }
+    }
+
+    void readBody()
+    {
+        if (framing_ == Framing::UntilClose) {
+            take(buffer_);
+            buffer_.clear();
+            return;
+        }
+        if (framing_ == Framing::Length) {
+            const QByteArray part = buffer_.left(remaining_);
+            buffer_.remove(0, part.size());
+            remaining_ -= part.size();
+            if (take(part) && remaining_ == 0)
+                finish();
+            return;
+        }
+        while (!done_) {
+            if (inChunkData_) {
+                const QByteArray part = buffer_.left(remaining_);
+                buffer_.remove(0, part.size());
+                remaining_ -= part.size();
+                if (!take(part) || remaining_ > 0)
+                    return;
+                inChunkData_ = false;
+            }
+            // The line after a chunk's data, then the next chunk's size line.
+            const qsizetype eol = buffer_.indexOf("\r\n");
+            if (eol < 0) {
+                if (buffer_.size() > 1024)
+                    fail(QStringLiteral("sent an answer that is not HTTP"));
+                return;
+            }
+            const QByteArray line = buffer_.left(eol).trimmed();
+            buffer_.remove(0, eol + 2);
+            if (line.isEmpty())
+                continue;
+            bool ok = false;
+            const qint64 size = line.split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                fail(QStringLiteral("sent an answer that is not HTTP"));
+                return;
+            }
+            if (size == 0) {
+                finish();
+                return;
+            }
+            if (body.size() + size > limits_.maxAnswerBytes) {
+                fail(QStringLiteral("sent an answer larger than %1").arg(sizeText(limits_.maxAnswerBytes)));
+                return;
+            }
+            remaining_ = size;
+            inChunkData_ = true;
+        }
+    }
+};
+
+} // namespace
+
+HttpTransport::HttpTransport(QUrl url, HttpLimits limits) : url_(std::move(url)), limits_(limits) {}
+
+void HttpTransport::cancel()
+{
+    cancelled_ = true;
+    if (abort_)
+        abort_();
+}
 
 QString HttpTransport::process(const QString& requestXml)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url_);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
-    request.setTransferTimeout(timeoutMs_);
-    QNetworkReply* reply = manager.post(request, requestXml.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The call completes inside the handler that made it, as every accounting call does; the
-    // user's clicks and keys wait until it is over, so a second run cannot start meanwhile.
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
     const QString where = url_.toString(QUrl::RemoveUserInfo);
-    if (error != QNetworkReply::NoError && status == 0)
+    if (cancelled_)
+        throw QbError(SystemNotAvailable, QStringLiteral("The run was cancelled."));
+    const QByteArray payload = requestXml.toUtf8();
+    QByteArray target = url_.path(QUrl::FullyEncoded).toUtf8();
+    if (target.isEmpty())
+        target = "/";
+    if (url_.hasQuery())
+        target += '?' + url_.query(QUrl::FullyEncoded).toUtf8();
+    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " +
+                      url_.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toUtf8() +
+                      "\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(payload.size()) + "\r\nConnection: close\r\n";
+    if (!url_.userName().isEmpty())
+        head += "Authorization: Basic " + (url_.userName() + ':' + url_.password()).toUtf8().toBase64() + "\r\n";
+    Exchange exchange(url_, limits_, head + "\r\n" + payload);
+    abort_ = [&exchange] { exchange.abort(QStringLiteral("cancelled")); };
+    exchange.run();
+    abort_ = nullptr;
+    if (cancelled_)
+        throw QbError(SystemNotAvailable, QStringLiteral("The run was cancelled."), exchange.written);
+    if (!exchange.failure.isEmpty())
+        throw QbError(SystemNotAvailable, QStringLiteral("The accounting endpoint %1 %2.").arg(where, exchange.failure),
+                      exchange.written);
+    if (exchange.status < 200 || exchange.status > 299)
         throw QbError(SystemNotAvailable,
-                      QStringLiteral("The accounting endpoint %1 could not be reached: %2").arg(where, errorText));
-    if (status < 200 || status > 299)
-        throw QbError(SystemNotAvailable,
-                      QStringLiteral("The accounting endpoint %1 answered HTTP %2.").arg(where).arg(status));
-    return QString::fromUtf8(body);
+                      QStringLiteral("The accounting endpoint %1 answered HTTP %2.").arg(where).arg(exchange.status), true);
+    return QString::fromUtf8(exchange.body);
 }
 
 QString accountingSettingsFileName()
 {
     return QStringLiteral("accounting.txt");
 }
+
+namespace {
+
+// The numbers accounting.txt may set, with their bounds.
+struct NumberKey {
+    const char* name;
+    qint64 least, most;
+    void (*apply)(HttpLimits&, qint64);
+};
+
+const NumberKey kNumberKeys[] = {
+    {"IdleTimeout", 1, 3600, [](HttpLimits& l, qint64 n) { l.idleMs = int(n * 1000); }},
+    {"RequestTimeout", 1, 86400, [](HttpLimits& l, qint64 n) { l.totalMs = int(n * 1000); }},
+    {"MaxAnswerMB", 1, 1024, [](HttpLimits& l, qint64 n) { l.maxAnswerBytes = n * 1024 * 1024; }},
+};
+
+const NumberKey* numberKey(const QString& key)
+{
+    for (const NumberKey& k : kNumberKeys)
+        if (key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+} // namespace
 
 AccountingSettings parseAccountingSettings(const QString& text, const QString& folder,
                                            const QString& defaultCompanyFile)
@@ -105,6 +400,17 @@ AccountingSettings parseAccountingSettings(const QString& text, const QString& f
                 s.error = where + ": URL must be an http or https address.";
                 return s;
             }
+        } else if (const NumberKey* number = numberKey(key)) {
+            bool ok = false;
+            const qint64 n = value.toLongLong(&ok);
+            if (!ok || n < number->least || n > number->most || !value.front().isDigit()) {
+                s.error = where + QStringLiteral(": %1 must be a whole number from %2 to %3.")
+                                      .arg(number->name)
+                                      .arg(number->least)
+                                      .arg(number->most);
+                return s;
+            }
+            number->apply(s.limits, n);
         } else {
             s.error = where + QStringLiteral(": unknown key \"%1\".").arg(key);
             return s;
@@ -138,7 +444,7 @@ std::shared_ptr<Transport> openTransport(const AccountingSettings& settings)
     if (!settings.error.isEmpty())
         return std::make_shared<UnusableTransport>(settings.error);
     if (settings.kind == AccountingSettings::Http)
-        return std::make_shared<HttpTransport>(settings.url);
+        return std::make_shared<HttpTransport>(settings.url, settings.limits);
     return std::make_shared<CompanyFile>(settings.companyFile);
 }
 

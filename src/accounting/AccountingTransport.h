@@ -4,39 +4,64 @@
 // beside the executable ("accounting.txt"), never from config.txt.
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace ferrow::qb {
 
 // Takes one request message and returns the response message. Raises QbError when no answer
-// can be had (SystemNotAvailable), never for what the answer says.
+// can be had (SystemNotAvailable), never for what the answer says; when the request may have
+// reached the package before that, the error says the outcome is unknown.
 class Transport {
 public:
     virtual ~Transport() = default;
     virtual QString process(const QString& requestXml) = 0;
+    // Ends the request under way, if any, and refuses every later one until resume(): a run
+    // the user cancelled stops at its next request.
+    virtual void cancel() {}
+    virtual void resume() {}
 };
 
-// Posts each request to a qbXML endpoint and reads the answer from the reply's body. Waits for
-// the reply without letting the user act on the windows meanwhile.
+// How long an HTTP request may take and how large its answer may be.
+struct HttpLimits {
+    int idleMs = 30000;                       // no byte either way for this long
+    int totalMs = 120000;                     // the whole request, from connecting to the last byte
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;  // the answer's body
+};
+
+// Posts each request to a qbXML endpoint (http or https) and reads the answer from the
+// reply's body. One connection per request, and a request is never sent twice: a connection
+// that closes without an answer is reported, with the outcome unknown, and it is for the run
+// to find out what the package did. The answer is read as it arrives and given up as soon as
+// it exceeds maxAnswerBytes. While it waits, the thread's events are served, so a Cancel
+// can end it.
 class HttpTransport : public Transport {
 public:
-    explicit HttpTransport(QUrl url, int timeoutMs = 30000);
+    explicit HttpTransport(QUrl url, HttpLimits limits = {});
     QString process(const QString& requestXml) override;
+    void cancel() override;
+    void resume() override { cancelled_ = false; }
     const QUrl& url() const { return url_; }
+    const HttpLimits& limits() const { return limits_; }
 
 private:
     QUrl url_;
-    int timeoutMs_;
+    HttpLimits limits_;
+    bool cancelled_ = false;
+    std::function<void()> abort_;   // ends the request under way
 };
 
 // What accounting.txt says. Lines "Key=Value"; blank lines and lines starting with "#" are
 // skipped. Keys: Transport (CompanyFile or HTTP), CompanyFile (a path; relative to the
-// executable's folder), URL (the endpoint, http or https).
+// executable's folder), URL (the endpoint, http or https), IdleTimeout and RequestTimeout (whole
+// seconds an HTTP request may go without a byte, and may take in all), MaxAnswerMB (the largest
+// answer read, in megabytes).
 struct AccountingSettings {
     enum Kind { CompanyFile, Http };
     Kind kind = CompanyFile;
     QString companyFile;   // absolute
     QUrl url;
+    HttpLimits limits;
     QString error;         // not empty when the file could not be used; names the line
 };
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -544,9 +545,69 @@ struct CompanyFile::Impl {
         return a;
     }
 
+    // A query by customer and by a range of numbers, as the package filters: numbers that are
+    // both plain digits compare as numbers, others as text without regard to case.
+    static int compareRef(const QString& a, const QString& b)
+    {
+        static const QRegularExpression digits("^[0-9]+$");
+        if (digits.match(a).hasMatch() && digits.match(b).hasMatch()) {
+            QString x = a, y = b;
+            while (x.size() > 1 && x.startsWith(u'0'))
+                x.remove(0, 1);
+            while (y.size() > 1 && y.startsWith(u'0'))
+                y.remove(0, 1);
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+            return x.compare(y);
+        }
+        return a.compare(b, Qt::CaseInsensitive);
+    }
+
+    Answer filteredTxnQuery(const Element& rq, const TxnKind& kind, bool withLines)
+    {
+        std::optional<QStringList> customers;
+        if (const Element* entity = rq.child("EntityFilter")) {
+            customers = QStringList();
+            for (const Element& c : entity->children) {
+                if (c.name != "FullName" && c.name != "ListID")
+                    continue;
+                QSqlQuery q = run(c.name == "FullName" ? "SELECT ListID FROM Customer WHERE Name = ?"
+                                                       : "SELECT ListID FROM Customer WHERE ListID = ?",
+                                  {c.text});
+                if (!q.next())
+                    return failure(ObjectNotFound, notFoundInQuery(c.text));
+                customers->append(q.value(0).toString());
+            }
+        }
+        const Element* range = rq.child("RefNumberRangeFilter");
+        QStringList ids;
+        QSqlQuery q = run("SELECT TxnID, RefNumber, CustomerListID FROM Txn WHERE TxnType = ? ORDER BY TxnNumber",
+                          {kind.type});
+        while (q.next()) {
+            const QString ref = q.value(1).toString();
+            if (customers && !customers->contains(q.value(2).toString()))
+                continue;
+            if (range && range->hasChild("FromRefNumber") && compareRef(ref, range->childText("FromRefNumber")) < 0)
+                continue;
+            if (range && range->hasChild("ToRefNumber") && compareRef(ref, range->childText("ToRefNumber")) > 0)
+                continue;
+            ids << q.value(0).toString();
+        }
+        QList<Txn> found;
+        for (const QString& id : ids)
+            found << *loadTxn("TxnID", id, kind.type);
+        if (found.isEmpty())
+            return failure(NoMatch, "A query request did not find a matching object in QuickBooks");
+        Answer a;
+        a.body = txnRets(kind, found, withLines);
+        return a;
+    }
+
     Answer txnQuery(const Element& rq, const TxnKind& kind)
     {
         const bool withLines = rq.childText("IncludeLineItems") == "true";
+        if (rq.hasChild("EntityFilter") || rq.hasChild("RefNumberRangeFilter"))
+            return filteredTxnQuery(rq, kind, withLines);
         QList<Txn> found;
         bool filtered = false;
         for (const Element& c : rq.children) {

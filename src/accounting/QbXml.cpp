@@ -26,26 +26,6 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
-Element readElement(QXmlStreamReader& r)
-{
-    Element e;
-    e.name = r.name().toString();
-    for (const QXmlStreamAttribute& a : r.attributes())
-        e.attributes.append({a.name().toString(), a.value().toString()});
-    QString text;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement())
-            e.children.append(readElement(r));
-        else if (r.isCharacters())
-            text += r.text();
-        else if (r.isEndElement())
-            break;
-    }
-    e.text = text.trimmed();
-    return e;
-}
-
 QString envelope(const char* msgs, const QString& onError, const std::function<void(QXmlStreamWriter&)>& body)
 {
     QString out;
@@ -67,11 +47,25 @@ QString envelope(const char* msgs, const QString& onError, const std::function<v
 
 } // namespace
 
-QbError::QbError(int number, const QString& description)
+QbError::QbError(int number, const QString& description, bool outcomeUnknown)
     : std::runtime_error(QStringLiteral("%1: %2").arg(number).arg(description).toStdString()),
       number_(number),
-      description_(description)
+      description_(description),
+      outcomeUnknown_(outcomeUnknown)
 {
+}
+
+bool isPlausibleId(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 36 || id.startsWith(u'-') || id.endsWith(u'-') || id.contains(QLatin1String("--")))
+        return false;
+    for (QChar ch : id) {
+        const char16_t c = ch.unicode();
+        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool isNotFound(int statusCode)
@@ -112,19 +106,50 @@ QString Element::childText(const QString& childName) const
 
 Element parse(const QString& xml)
 {
+    // Built with a stack of open elements instead of recursion, so no answer can exhaust the
+    // call stack however it nests.
     QXmlStreamReader r(xml);
+    QList<Element> open;
+    QList<QString> texts;
     Element root;
     bool haveRoot = false;
-    while (!r.atEnd()) {
+    QString tooDeep;
+    while (!r.atEnd() && tooDeep.isEmpty()) {
         r.readNext();
-        if (r.isStartElement() && !haveRoot) {
-            root = readElement(r);
-            haveRoot = true;
+        if (r.isStartElement()) {
+            if (haveRoot && open.isEmpty()) {
+                r.raiseError(QStringLiteral("more than one root element"));
+                break;
+            }
+            if (open.size() >= kMaxDepth) {
+                tooDeep = QStringLiteral("The accounting message nests its elements deeper than %1 levels.").arg(kMaxDepth);
+                break;
+            }
+            Element e;
+            e.name = r.name().toString();
+            for (const QXmlStreamAttribute& a : r.attributes())
+                e.attributes.append({a.name().toString(), a.value().toString()});
+            open.append(std::move(e));
+            texts.append(QString());
+        } else if (r.isCharacters() && !open.isEmpty()) {
+            texts.last() += r.text();
+        } else if (r.isEndElement() && !open.isEmpty()) {
+            Element done = std::move(open.last());
+            open.removeLast();
+            done.text = texts.takeLast().trimmed();
+            if (open.isEmpty()) {
+                root = std::move(done);
+                haveRoot = true;
+            } else {
+                open.last().children.append(std::move(done));
+            }
         }
     }
+    if (!tooDeep.isEmpty())
+        throw QbError(InternalError, tooDeep);
     if (r.hasError() || !haveRoot)
         throw QbError(InternalError, QStringLiteral("The accounting message could not be read: %1 (line %2).")
-                                         .arg(haveRoot ? r.errorString() : QStringLiteral("no content"))
+                                         .arg(haveRoot || r.hasError() ? r.errorString() : QStringLiteral("no content"))
                                          .arg(r.lineNumber()));
     return root;
 }
@@ -139,17 +164,41 @@ QString response(const std::function<void(QXmlStreamWriter&)>& body)
     return envelope("QBXMLMsgsRs", QString(), body);
 }
 
+namespace {
+
+// A status code as the package writes it: digits only, no sign, no blanks.
+bool readStatus(const QString& text, int& code)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    int value = 0;
+    for (QChar ch : text) {
+        if (ch < u'0' || ch > u'9')
+            return false;
+        value = value * 10 + (ch.unicode() - u'0');
+    }
+    code = value;
+    return true;
+}
+
+} // namespace
+
 Element responseElement(const QString& responseXml, const QString& rsName)
 {
-    const Element root = parse(responseXml);
+    Element root;
+    try {
+        root = parse(responseXml);
+    } catch (const QbError& e) {
+        throw QbError(e.number(), e.description(), true);
+    }
     const Element* msgs = root.child("QBXMLMsgsRs");
     const Element* rs = msgs ? msgs->child(rsName) : nullptr;
     if (root.name != "QBXML" || !rs)
-        throw QbError(InternalError, QStringLiteral("The accounting answer holds no %1.").arg(rsName));
-    bool ok = false;
-    const int code = rs->attribute("statusCode").toInt(&ok);
-    if (!ok)
-        throw QbError(InternalError, QStringLiteral("The accounting answer %1 carries no status.").arg(rsName));
+        throw QbError(InternalError, QStringLiteral("The accounting answer holds no %1.").arg(rsName), true);
+    int code = 0;
+    if (!readStatus(rs->attribute("statusCode"), code))
+        throw QbError(InternalError, QStringLiteral("The accounting answer %1 carries no readable status.").arg(rsName),
+                      true);
     if (code != StatusOk)
         throw QbError(code, rs->attribute("statusMessage"));
     return *rs;

@@ -32,16 +32,21 @@ enum StatusCode {
     EditSequenceOutOfDate = 3200,
 };
 
-// What an accounting operation raises: the response's statusCode and statusMessage.
+// What an accounting operation raises: the response's statusCode and statusMessage. A failure
+// that came after the request may have reached the package (no answer, an answer cut short or
+// unreadable, a success without a usable ID) leaves the outcome unknown: the package may have
+// carried the request out.
 class QbError : public std::runtime_error {
 public:
-    QbError(int number, const QString& description);
+    QbError(int number, const QString& description, bool outcomeUnknown = false);
     int number() const { return number_; }
     QString description() const { return description_; }
+    bool outcomeUnknown() const { return outcomeUnknown_; }
 
 private:
     int number_;
     QString description_;
+    bool outcomeUnknown_;
 };
 
 // The answers that mean "there is no such object": a query that found nothing, or a change
@@ -63,8 +68,16 @@ struct Element {
     bool hasChild(const QString& childName) const { return child(childName) != nullptr; }
 };
 
-// Parses a whole document; a text that is not well-formed XML raises InternalError.
+// How deep an answer's elements may nest; qbXML itself needs fewer than ten levels.
+inline constexpr int kMaxDepth = 256;
+
+// Parses a whole document without recursion; a text that is not well-formed XML, or whose
+// elements nest deeper than kMaxDepth, raises InternalError.
 Element parse(const QString& xml);
+
+// Whether a text can be an ID the package gave (a TxnID, ListID or EditSequence): 1 to 36
+// letters and digits in groups joined by "-".
+bool isPlausibleId(const QString& id);
 
 // A request message: the qbXML envelope around what body writes.
 QString request(const std::function<void(QXmlStreamWriter&)>& body);
@@ -72,7 +85,9 @@ QString request(const std::function<void(QXmlStreamWriter&)>& body);
 QString response(const std::function<void(QXmlStreamWriter&)>& body);
 
 // The response element rsName of a response message. Raises the response's statusCode and
-// statusMessage unless the status is 0.
+// statusMessage unless the status is 0. The status must be a plain run of digits (" 0 ", "+0"
+// and "-0" are no status); an answer that cannot be read, holds no such element or carries no
+// readable status raises InternalError with the outcome unknown.
 Element responseElement(const QString& responseXml, const QString& rsName);
 
 // <name>text</name>, with characters XML cannot carry left out.

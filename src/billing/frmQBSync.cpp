@@ -1,6 +1,5 @@
 #include "billing/frmQBSync.h"
 
-#include "billing/QBSyncRuns.h"
 #include "core/Application.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -10,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -17,8 +17,15 @@
 #include <QVBoxLayout>
 
 using ferrow::FlexGrid;
+using ferrow::qb::SyncRow;
 
 namespace {
+
+std::shared_ptr<ferrow::qb::Transport>& installedTransport()
+{
+    static std::shared_ptr<ferrow::qb::Transport> transport;
+    return transport;
+}
 
 constexpr int twips(int t) { return t / 15; }
 
@@ -70,53 +77,43 @@ void finishGrid(FlexGrid* g, bool invoices)
         g->setColAlignment(c, Qt::AlignCenter);
         g->setFixedAlignment(c, Qt::AlignCenter);
     }
-    g->setColDataType(0, FlexGrid::TypeBoolean);
+    g->setColDataType(ColTransfer, FlexGrid::TypeBoolean);
     // Only the tick is the user's to change: every run reads what it sends from the database.
-    g->setColEditable(0, true);
+    g->setColEditable(ColTransfer, true);
     if (invoices)
         for (int c : {ColSubtotal, ColTax, ColTotal})
             g->setColFormat(c, "$#,##0.00");
     g->autoSize(0, g->cols() - 1);
 }
 
-void fillInvoiceGrid(FlexGrid* g, const QList<data::SyncListInvoice>& invoices)
+// Keeps each row's record beside the grid: the grid row's data is the record's index.
+void pointRowsAtRecords(FlexGrid* g)
+{
+    for (int r = 1; r < g->rows(); ++r)
+        g->setRowData(r, r - 1);
+}
+
+void fillInvoiceGrid(FlexGrid* g, const QList<data::SyncListInvoice>& invoices, QList<SyncRow>& records)
 {
     startGrid(g, kInvoiceHeader);
+    records.clear();
     QList<QStringList> rows;
     rows.reserve(invoices.size());
-    for (const data::SyncListInvoice& i : invoices)
+    for (const data::SyncListInvoice& i : invoices) {
         rows.append({"False", i.customerName, QString::number(i.id), db::formatDbDate(i.invoiceDate),
                      db::formatDbDate(i.dueDate), i.poNumber, numberText(i.subtotal), numberText(i.tax),
                      numberText(i.total), i.needsUpdated, i.qbid, QString(""), i.qbTaxItemName});
+        records.append({false, i.id, i.qbid, QString()});
+    }
     g->appendRows(rows);
+    pointRowsAtRecords(g);
     finishGrid(g, true);
 }
 
 void tickAll(FlexGrid* g, bool ticked)
 {
     for (int r = 1; r < g->rows(); ++r)
-        g->setTextMatrix(r, 0, ticked ? "True" : "False");
-}
-
-QList<billing::SyncRow> rowsOf(FlexGrid* g, int idCol, int refCol, int resultCol)
-{
-    QList<billing::SyncRow> rows;
-    for (int r = 1; r < g->rows(); ++r)
-        rows.append({g->cellChecked(r, 0), g->textMatrix(r, idCol).trimmed().toLongLong(), g->textMatrix(r, refCol),
-                     g->textMatrix(r, resultCol)});
-    return rows;
-}
-
-void showRuns(FlexGrid* g, const QList<billing::SyncRow>& rows, int refCol, int resultCol)
-{
-    for (int i = 0; i < rows.size() && i + 1 < g->rows(); ++i) {
-        g->setTextMatrix(i + 1, refCol, rows[i].qbRef);
-        g->setTextMatrix(i + 1, resultCol, rows[i].result);
-    }
-    g->autoSize(0, g->cols() - 1);
-    // The results stand at the right of a wide list: bring them into view.
-    if (g->rows() > 1)
-        g->scrollTo(g->model()->index(0, resultCol), QAbstractItemView::PositionAtTop);
+        g->setTextMatrix(r, ColTransfer, ticked ? "True" : "False");
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int widthTwips)
@@ -211,9 +208,14 @@ void frmQBSync::buildUi()
 
     btnExit = button(this, "btnExit", "Exit", 1455);
     connect(btnExit, &QPushButton::clicked, this, &frmQBSync::btnExit_Click);
+    // Shown only while a run waits for the accounting package.
+    btnCancel = button(this, "btnCancel", "Cancel", 1455);
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, &frmQBSync::btnCancel_Click);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
+    bottom->addWidget(btnCancel);
     bottom->addWidget(btnExit);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(twips(120), twips(120), twips(120), twips(120));
@@ -244,32 +246,80 @@ void frmQBSync::Form_Load()
     });
 }
 
-billing::QBSyncRuns& frmQBSync::runs()
+ferrow::qb::QBSyncRuns& frmQBSync::runs()
 {
     if (!runs_)
-        runs_ = std::make_unique<billing::QBSyncRuns>(billing::accountingTransport());
+        runs_ = std::make_unique<ferrow::qb::QBSyncRuns>(
+            ferrow::qb::SyncContext{&db::current(), modMain::ExecutableFolder, installedTransport()});
     return *runs_;
+}
+
+void frmQBSync::setRunning(bool on)
+{
+    running_ = on;
+    SSTab1->setEnabled(!on);
+    btnExit->setEnabled(!on);
+    btnCancel->setVisible(on);
+    btnCancel->setEnabled(on);
+}
+
+void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run)
+{
+    // The rows in the order the list shows them, each with its tick as the grid shows it.
+    QList<int> order;
+    Rows rows;
+    for (int r = 1; r < g->rows(); ++r) {
+        const int i = g->rowData(r).toInt();
+        SyncRow row = records.value(i);
+        row.ticked = g->cellChecked(r, ColTransfer);
+        rows.append(row);
+        order.append(i);
+    }
+    ferrow::qb::RunEnd end;
+    {
+        struct Running {
+            frmQBSync* form;
+            ~Running() { form->setRunning(false); }
+        } running{this};
+        setRunning(true);
+        end = run(runs(), rows);
+    }
+    for (int k = 0; k < rows.size(); ++k) {
+        records[order[k]] = rows[k];
+        g->setTextMatrix(k + 1, refCol, rows[k].qbRef);
+        g->setTextMatrix(k + 1, resultCol, rows[k].result);
+    }
+    g->autoSize(0, g->cols() - 1);
+    // The results stand at the right of a wide list: bring them into view.
+    if (g->rows() > 1)
+        g->scrollTo(g->model()->index(end.row >= 0 ? end.row + 1 : 0, resultCol), QAbstractItemView::PositionAtTop);
+    if (!end.message.isEmpty())
+        ferrow::msgBox(end.message, ferrow::vbExclamation, "Quickbooks Sync");
 }
 
 // --- lists ----------------------------------------------------------------------------------
 
 void frmQBSync::LoadNewGrid()
 {
-    fillInvoiceGrid(vsfgNew, data::invoicesToSend());
+    fillInvoiceGrid(vsfgNew, data::invoicesToSend(), newRows_);
 }
 
 void frmQBSync::LoadUpdateGrid()
 {
-    fillInvoiceGrid(vsfgUpdate, data::invoicesToUpdate());
+    fillInvoiceGrid(vsfgUpdate, data::invoicesToUpdate(), updateRows_);
 }
 
 void frmQBSync::LoadDeleteGrid()
 {
     startGrid(vsfgDelete, kDeleteHeader);
+    deleteRows_.clear();
     QList<QStringList> rows;
-    for (const data::QueuedDeletion& q : data::queuedDeletions())
+    for (const data::QueuedDeletion& q : data::queuedDeletions()) {
         rows.append({"False", QString::number(q.invoiceId), q.qbid, QString("")});
+        deleteRows_.append({false, q.invoiceId, q.qbid, QString()});
+    }
     vsfgDelete->appendRows(rows);
+    pointRowsAtRecords(vsfgDelete);
     finishGrid(vsfgDelete, false);
 }
 
@@ -298,6 +348,22 @@ void frmQBSync::btnRefreshDeleteGrid_Click()
     core::runGuarded([&] { LoadDeleteGrid(); return true; });
 }
 
+void frmQBSync::btnCancel_Click()
+{
+    if (running_ && runs_)
+        runs_->cancel();
+}
+
+void frmQBSync::closeEvent(QCloseEvent* e)
+{
+    if (running_) {
+        e->ignore();
+        btnCancel_Click();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void frmQBSync::btnExit_Click()
 {
     if (QMdiSubWindow* frame = forms::frameOf(this))
@@ -315,9 +381,11 @@ void frmQBSync::btnRemove_Click()
         return;
     ferrow::WaitCursor wait;
     QList<qint64> ids;
-    for (const billing::SyncRow& row : rowsOf(vsfgNew, ColInvoice, ColQBRef, ColResult))
-        if (row.ticked && row.result != billing::kSuccessful)
+    for (int r = 1; r < vsfgNew->rows(); ++r) {
+        const SyncRow row = newRows_.value(vsfgNew->rowData(r).toInt());
+        if (vsfgNew->cellChecked(r, ColTransfer) && row.result != ferrow::qb::kSuccessful)
             ids.append(row.invoiceId);
+    }
     core::runGuarded([&] {
         data::removeFromSyncList(ids, data::removedMarker(modMain::UserName, ferrow::clock().now()));
         LoadNewGrid();
@@ -328,18 +396,20 @@ void frmQBSync::btnRemove_Click()
 void frmQBSync::btnSendNewInvoices_Click()
 {
     ferrow::WaitCursor wait;
-    QList<billing::SyncRow> rows = rowsOf(vsfgNew, ColInvoice, ColQBRef, ColResult);
-    runs().sendNewInvoices(rows);
-    showRuns(vsfgNew, rows, ColQBRef, ColResult);
+    runOn(vsfgNew, newRows_, ColQBRef, ColResult,
+          [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.sendNewInvoices(rows); });
     core::runGuarded([&] { LoadUpdateGrid(); return true; });
 }
 
 void frmQBSync::btnUpdateExistingInvoices_Click()
 {
     ferrow::WaitCursor wait;
-    QList<billing::SyncRow> rows = rowsOf(vsfgUpdate, ColInvoice, ColQBRef, ColResult);
-    const bool queued = runs().updateExistingInvoices(rows);
-    showRuns(vsfgUpdate, rows, ColQBRef, ColResult);
+    bool queued = false;
+    runOn(vsfgUpdate, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
+        const ferrow::qb::RunEnd end = r.updateExistingInvoices(rows);
+        queued = end.deletionsQueued;
+        return end;
+    });
     // A replaced transaction that could not be deleted now waits on the third list.
     if (queued)
         core::runGuarded([&] { LoadDeleteGrid(); return true; });
@@ -348,7 +418,15 @@ void frmQBSync::btnUpdateExistingInvoices_Click()
 void frmQBSync::btnDeleteOldInvoices_Click()
 {
     ferrow::WaitCursor wait;
-    QList<billing::SyncRow> rows = rowsOf(vsfgDelete, DelInvoice, DelQBRef, DelResult);
-    runs().removeOldInvoices(rows);
-    showRuns(vsfgDelete, rows, DelQBRef, DelResult);
+    runOn(vsfgDelete, deleteRows_, DelQBRef, DelResult,
+          [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.removeOldInvoices(rows); });
 }
+
+namespace billing {
+
+void setAccountingTransport(std::shared_ptr<ferrow::qb::Transport> transport)
+{
+    installedTransport() = std::move(transport);
+}
+
+} // namespace billing

@@ -1,8 +1,15 @@
 #pragma once
 // The accounting sync window: the invoices to send, the sent invoices marked for update and
 // the queued deletions, each in a list whose rows the user ticks before running the tab's
-// action. The window keeps the dialogue; the runs live in QBSyncRuns.
+// action. The window keeps the dialogue; the runs live in the accounting engine (QBSyncRuns).
+// Each list's rows are kept as typed records beside its grid; a grid row points to its record
+// through its row data, so sorting a list by a header keeps them together, and the only thing
+// read back from a grid is the tick.
+#include "accounting/QBSyncRuns.h"
+
+#include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -10,9 +17,12 @@ class QTabWidget;
 namespace ferrow {
 class FlexGrid;
 }
+
 namespace billing {
-class QBSyncRuns;
-}
+// The transport of the sync window: what accounting.txt beside the executable names, else the
+// local company file in the data folder. Tests install their own (nullptr restores).
+void setAccountingTransport(std::shared_ptr<ferrow::qb::Transport> transport);
+} // namespace billing
 
 class frmQBSync : public QWidget {
     Q_OBJECT
@@ -24,8 +34,12 @@ public:
     void LoadUpdateGrid();
     void LoadDeleteGrid();
 
+    bool running() const { return running_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
+    // Closing while a run waits for the accounting package cancels the run instead.
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnNewSelectAll_Click();
@@ -42,18 +56,31 @@ private slots:
     void btnDeleteOldInvoices_Click();
     void btnRemove_Click();
     void btnExit_Click();
+    void btnCancel_Click();
 
 private:
+    using Rows = QList<ferrow::qb::SyncRow>;
+    using Run = std::function<ferrow::qb::RunEnd(ferrow::qb::QBSyncRuns&, Rows&)>;
+
     void Form_Load();
     void buildUi();
-    billing::QBSyncRuns& runs();
+    ferrow::qb::QBSyncRuns& runs();
+    // Runs an action on a list's rows in the list's order, with the ticks as the grid shows
+    // them, and shows each row's outcome; the rest of the window waits meanwhile, and only
+    // Cancel answers.
+    void runOn(ferrow::FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run);
+    void setRunning(bool on);
 
     QTabWidget* SSTab1 = nullptr;
     ferrow::FlexGrid* vsfgNew = nullptr;
     ferrow::FlexGrid* vsfgUpdate = nullptr;
     ferrow::FlexGrid* vsfgDelete = nullptr;
     QPushButton* btnExit = nullptr;
+    QPushButton* btnCancel = nullptr;
+    // The rows of each list as loaded, with the outcome of the runs since.
+    Rows newRows_, updateRows_, deleteRows_;
     // Made on the first run, so opening the window reaches no accounting package.
-    std::unique_ptr<billing::QBSyncRuns> runs_;
+    std::unique_ptr<ferrow::qb::QBSyncRuns> runs_;
+    bool running_ = false;
     bool placed_ = false;
 };

@@ -42,10 +42,23 @@ QString taskQBItemName(qint64 taskTypeId, db::Database& database)
     return name.isEmpty() ? QStringLiteral("NA") : name;
 }
 
-void updateInvoiceQBID(qint64 invoiceId, const QString& qbId, db::Database& database)
+QbidStore updateInvoiceQBID(qint64 invoiceId, const QString& qbId, const QString& expected, db::Database& database)
 {
-    database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 WHERE ID = ?",
-                  {qbId, invoiceId});
+    QbidStore result;
+    result.stored =
+        expected.isEmpty()
+            ? database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
+                            "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
+                            {qbId, invoiceId}) > 0
+            : database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
+                            "WHERE ID = ? AND QBID = ?",
+                            {qbId, invoiceId, expected}) > 0;
+    if (!result.stored) {
+        QSqlQuery q = database.query("SELECT QBID FROM Invoice WHERE ID = ?", {invoiceId});
+        if (q.next())
+            result.current = db::toText(q.value(0));
+    }
+    return result;
 }
 
 } // namespace data

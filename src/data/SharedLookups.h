@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <QString>
+#include <optional>
 
 namespace data {
 
@@ -20,7 +21,17 @@ double taskPrice(qint64 taskTypeId, qint64 customerId, db::Database& database = 
 // The task's accounting item name, "NA" when it has none.
 QString taskQBItemName(qint64 taskTypeId, db::Database& database = db::current());
 
-// Stores the ID the accounting package gave the invoice and clears its "needs updating" mark.
-void updateInvoiceQBID(qint64 invoiceId, const QString& qbId, db::Database& database = db::current());
+// What storing an invoice's accounting ID found.
+struct QbidStore {
+    bool stored = false;
+    // What the invoice holds now when nothing was stored; none when there is no such invoice.
+    std::optional<QString> current;
+};
+
+// Stores the ID the accounting package gave the invoice and clears its "needs updating" mark,
+// but only while the invoice still holds `expected` (empty: no ID yet, NULL or empty text).
+// Of two workstations that sent the same invoice, the second learns what the first stored.
+QbidStore updateInvoiceQBID(qint64 invoiceId, const QString& qbId, const QString& expected = QString(),
+                            db::Database& database = db::current());
 
 } // namespace data

@@ -1,16 +1,20 @@
 // The accounting sync window: its three lists, ticking, the runs behind its buttons, and taking
 // invoices off the list to send.
-#include "QBSyncFixture.h"
+#include "accounting/FaultyEndpoint.h"
+#include "accounting/QBSyncFixture.h"
 
 #include "billing/frmQBSync.h"
+#include "core/modMain.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridModel.h"
 #include "support/Messages.h"
 #include "support/Widgets.h"
 
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
-using billing::kSuccessful;
+using ferrow::qb::kSuccessful;
 using ferrow::FlexGrid;
 using testing_support::child;
 using testing_support::click;
@@ -25,6 +29,7 @@ protected:
     void SetUp() override
     {
         QBSyncFixture::SetUp();
+        modMain::SetUser(1, "tester", "Admin");
         billing::setAccountingTransport(tap);
     }
     void TearDown() override
@@ -209,5 +214,87 @@ TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
     EXPECT_TRUE(held("CreditMemo").isEmpty());
     click(form.get(), "btnRefreshDeleteGrid");
     EXPECT_EQ(deletions->rows(), 1);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+}
+
+TEST_F(frmQBSyncTest, RowsKeepTheirInvoicesWhenTheListIsSorted)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 first = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 second = addInvoice(harbor, 20, {{"Contract", "April", 1, 20}});
+    const qint64 third = addInvoice(harbor, 30, {{"Contract", "May", 1, 30}});
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    fresh->sortByColumn(ColInvoice, Qt::DescendingOrder);
+    const int row = rowOf(fresh, second);
+    ASSERT_EQ(row, 2);
+    fresh->setTextMatrix(row, ColTransfer, "True");
+    // The cell's text is no way to the invoice: the row's record is.
+    fresh->setTextMatrix(row, ColInvoice, QString::number(third));
+
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(fresh->textMatrix(row, ColResult), kSuccessful);
+    EXPECT_EQ(fresh->textMatrix(row, ColQBRef), qbidOf(second));
+    EXPECT_FALSE(qbidOf(second).isEmpty());
+    EXPECT_EQ(qbidOf(first), "");
+    EXPECT_EQ(qbidOf(third), "");
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
+    EXPECT_EQ(fresh->textMatrix(3, ColResult), "");
+}
+
+TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 later = addInvoice(harbor, 20, {{"Contract", "April", 1, 20}});
+    FaultyEndpoint endpoint(company);
+    billing::setAccountingTransport(std::make_shared<ferrow::qb::HttpTransport>(endpoint.url()));
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    click(form.get(), "btnNewSelectAll");
+
+    // While the answer trickles in, only Cancel answers; closing the window cancels too.
+    // The first run is cancelled at the first invoice; the second finds it sent and is
+    // cancelled at the second.
+    struct Way {
+        const char* what;
+        std::function<void()> cancel;
+        int row;
+        QString before;
+    };
+    const Way ways[] = {
+        {"Cancel", [&] { click(form.get(), "btnCancel"); }, 1, QString()},
+        {"closing", [&] { EXPECT_FALSE(form->close()); }, 2, ferrow::qb::kAlreadyInQuickBooks},
+    };
+    for (const Way& w : ways) {
+        endpoint.fault = Fault::Trickle;
+        messages.clear();
+        bool waited = false;
+        QTimer::singleShot(300, form.get(), [&] {
+            waited = true;
+            EXPECT_TRUE(form->running()) << w.what;
+            EXPECT_FALSE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;
+            EXPECT_FALSE(child<QPushButton>(form.get(), "btnExit")->isEnabled()) << w.what;
+            EXPECT_TRUE(child<QPushButton>(form.get(), "btnCancel")->isEnabled()) << w.what;
+            w.cancel();
+        });
+        click(form.get(), "btnSendNewInvoices");
+        EXPECT_TRUE(waited) << w.what;
+        EXPECT_FALSE(form->running()) << w.what;
+        EXPECT_TRUE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;
+        EXPECT_TRUE(fresh->textMatrix(w.row, ColResult).startsWith(ferrow::qb::kCancelled)) << w.what;
+        EXPECT_EQ(fresh->textMatrix(w.row == 1 ? 2 : 1, ColResult), w.before) << w.what;
+        ASSERT_EQ(messages.shown().size(), 1) << w.what;
+        EXPECT_EQ(messages.last().title, "Quickbooks Sync");
+        EXPECT_TRUE(messages.last().text.contains("The next Send will first look the invoice up in QuickBooks"))
+            << messages.last().text.toStdString();
+    }
+
+    // The next Send finds what the cancelled one sent.
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(fresh->textMatrix(2, ColResult), ferrow::qb::kAlreadyInQuickBooks);
+    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
+    EXPECT_EQ(heldFor(later), QStringList{qbidOf(later)});
     EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
 }

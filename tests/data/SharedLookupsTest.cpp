@@ -51,7 +51,7 @@ TEST(SharedLookups, UpdateInvoiceQBIDMarksOnlyThatInvoice)
     TestDb t;
     db::Database& d = t.db();
     d.exec("INSERT INTO Invoice (ID, QBID, NeedsUpdated) VALUES (?, ?, ?), (?, ?, ?)", {1, "", "Yes", 2, "", "Yes"});
-    data::updateInvoiceQBID(1, "TX-1'2", d);
+    data::updateInvoiceQBID(1, "TX-1'2", QString(), d);
     QSqlQuery q = d.query("SELECT ID, QBID, NeedsUpdated, RowVersion FROM Invoice ORDER BY ID");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(1).toString(), "TX-1'2");

@@ -150,6 +150,44 @@ TEST_F(CompanyFileTest, RefusesWhatThePackageRefuses)
     EXPECT_EQ(still.refNumber(), "8");
 }
 
+TEST_F(CompanyFileTest, FindsATransactionByItsNumberForItsCustomer)
+{
+    addCustomer("Harbor Line Carriers");
+    addCustomer("Summit Freight");
+    Invoice invoice(file);
+    const QString harbor1041 = addTransaction(invoice, "Harbor Line Carriers", "1041");
+    addTransaction(invoice, "Summit Freight", "1042");
+    const QString harbor1041b = addTransaction(invoice, "Harbor Line Carriers", "1041");
+    CreditMemo memo(file);
+    const QString memo1041 = addTransaction(memo, "Harbor Line Carriers", "1041");
+
+    struct Case {
+        const char* what;
+        Transaction* kind;
+        const char* number;
+        const char* customer;
+        QString except;
+        QString found;   // empty: none
+    };
+    const Case cases[] = {
+        {"an invoice", &invoice, "1041", "Harbor Line Carriers", "", harbor1041},
+        {"the first of two", &invoice, "1041", "harbor line carriers", "", harbor1041},
+        {"other than the one named", &invoice, "1041", "Harbor Line Carriers", harbor1041, harbor1041b},
+        {"a credit memo has its own", &memo, "1041", "Harbor Line Carriers", "", memo1041},
+        {"another customer's number", &invoice, "1042", "Harbor Line Carriers", "", ""},
+        {"not a prefix", &invoice, "104", "Harbor Line Carriers", "", ""},
+        {"an unknown customer", &invoice, "1041", "Nobody Trucking", "", ""},
+        {"no customer", &memo, "1041", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        c.kind->reset();
+        const bool found = c.kind->findByRefNumber(c.number, c.customer, c.except);
+        EXPECT_EQ(found, !c.found.isEmpty()) << c.what;
+        if (found)
+            EXPECT_EQ(c.kind->transactionId(), c.found) << c.what;
+    }
+}
+
 TEST_F(CompanyFileTest, AnUnreadableMessageOrFileIsReported)
 {
     EXPECT_EQ(statusOf([&] { file->process("<QBXML><QBXMLMsgsRq>"); }), InternalError);
@@ -193,6 +231,19 @@ TEST(AccountingSettings, ChooseTheTransport)
         EXPECT_EQ(s.companyFile, folder + "/" + c.companyFile) << c.text;
         EXPECT_EQ(s.url.toString().toStdString(), std::string(c.url)) << c.text;
     }
+
+    // The limits of an HTTP request.
+    const AccountingSettings limited =
+        parseAccountingSettings("URL=http://127.0.0.1:8089/qbxml\nIdleTimeout=5\nrequesttimeout=60\nMaxAnswerMB=8",
+                                folder, folder + "/default.db");
+    EXPECT_TRUE(limited.error.isEmpty()) << limited.error.toStdString();
+    EXPECT_EQ(limited.limits.idleMs, 5000);
+    EXPECT_EQ(limited.limits.totalMs, 60000);
+    EXPECT_EQ(limited.limits.maxAnswerBytes, 8 * 1024 * 1024);
+    EXPECT_EQ(HttpLimits().maxAnswerBytes, 4 * 1024 * 1024);
+    for (const char* bad : {"IdleTimeout=0", "RequestTimeout=ten", "MaxAnswerMB=+4", "MaxAnswerMB=2048", "IdleTimeout="})
+        EXPECT_TRUE(parseAccountingSettings(bad, folder, folder + "/default.db").error.contains("must be a whole number"))
+            << bad;
 
     // Without the file the local company file is used; unusable settings report themselves on use.
     QTemporaryDir dir;

@@ -271,3 +271,50 @@ TEST(QbXml, DecimalsAsQbXmlWritesThem)
     EXPECT_EQ(amountText(-5), "-0.05");
     EXPECT_EQ(amountText(101250), "1012.50");
 }
+
+TEST(QbXml, AnswersAreReadWithinBounds)
+{
+    const auto answer = [](const QString& status, const QString& inner) {
+        return QStringLiteral("<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs><InvoiceAddRs statusCode=\"%1\" "
+                              "statusMessage=\"Status OK\"><InvoiceRet><TxnID>1F3-1712253311</TxnID>%2</InvoiceRet>"
+                              "</InvoiceAddRs></QBXMLMsgsRs></QBXML>")
+            .arg(status, inner);
+    };
+    const auto nested = [](int depth) { return QString("<a>").repeated(depth) + QString("</a>").repeated(depth); };
+    struct Case {
+        const char* what;
+        QString xml;
+        int number;           // 0: read
+        bool outcomeUnknown;
+    };
+    const Case cases[] = {
+        {"plain", answer("0", ""), 0, false},
+        {"nested as deep as allowed", answer("0", nested(kMaxDepth - 5)), 0, false},
+        {"nested 30,000 deep", answer("0", nested(30000)), InternalError, true},
+        {"status with blanks", answer(" 0 ", ""), InternalError, true},
+        {"status with a plus", answer("+0", ""), InternalError, true},
+        {"status with a minus", answer("-0", ""), InternalError, true},
+        {"no status", answer("", ""), InternalError, true},
+        {"a refusal", answer("3100", ""), 3100, false},
+        {"an HTML page", "<html><body>Bad Gateway<br></body></html>", InternalError, true},
+        {"cut short", answer("0", "").left(120), InternalError, true},
+    };
+    for (const Case& c : cases) {
+        try {
+            responseElement(c.xml, "InvoiceAddRs");
+            EXPECT_EQ(c.number, 0) << c.what;
+        } catch (const QbError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.what;
+            EXPECT_EQ(e.outcomeUnknown(), c.outcomeUnknown) << c.what;
+        }
+    }
+
+    struct Id {
+        QString id;
+        bool plausible;
+    };
+    for (const Id& c : {Id{"1F3-1712253311", true}, Id{"80000004-1712253090", true}, Id{"7", true}, Id{"", false},
+                        Id{QString(37, u'A'), false}, Id{"1F3 1712253311", false}, Id{"-1F3", false},
+                        Id{"1F3--17", false}, Id{"1F3-<x>", false}})
+        EXPECT_EQ(isPlausibleId(c.id), c.plausible) << c.id.toStdString();
+}

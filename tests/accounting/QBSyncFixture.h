@@ -1,8 +1,7 @@
 #pragma once
 // A firm's database with clients and invoices put in directly, a local company file in a
 // temporary folder, and ways to read back what the company file holds.
-#include "billing/QBSyncRuns.h"
-#include "core/modMain.h"
+#include "accounting/QBSyncRuns.h"
 #include "db/Record.h"
 #include "db/Values.h"
 #include "accounting/QbCompanyFile.h"
@@ -79,8 +78,6 @@ protected:
         std::make_shared<ferrow::qb::CompanyFile>(dir.filePath("company.db"));
     std::shared_ptr<Tap> tap = std::make_shared<Tap>(company);
 
-    void SetUp() override { modMain::SetUser(1, "tester", "Admin"); }
-
     db::Database& d() { return t.db(); }
 
     qint64 addClient(const QString& name, const db::Fields& more = {})
@@ -130,9 +127,9 @@ protected:
         return d().scalar("SELECT NeedsUpdated FROM Invoice WHERE ID = ?", {invoice});
     }
 
-    static QList<billing::SyncRow> rowsFor(std::initializer_list<qint64> invoices)
+    static QList<ferrow::qb::SyncRow> rowsFor(std::initializer_list<qint64> invoices)
     {
-        QList<billing::SyncRow> rows;
+        QList<ferrow::qb::SyncRow> rows;
         for (qint64 id : invoices)
             rows.append({true, id, QString(), QString()});
         return rows;
@@ -193,6 +190,17 @@ protected:
             if (h.id == id)
                 return h;
         return std::nullopt;
+    }
+
+    // The IDs of every transaction, of either kind, the package holds with the invoice's number.
+    QStringList heldFor(qint64 invoice)
+    {
+        QStringList ids;
+        for (const char* type : {"Invoice", "CreditMemo"})
+            for (const HeldTxn& h : held(type))
+                if (h.refNumber == QString::number(invoice))
+                    ids << h.id;
+        return ids;
     }
 };
 

@@ -2,9 +2,11 @@
 // is stored on the invoices, and where a run stops.
 #include "QBSyncFixture.h"
 
-using billing::kSuccessful;
-using billing::QBSyncRuns;
-using billing::SyncRow;
+#include <thread>
+
+using ferrow::qb::kSuccessful;
+using ferrow::qb::QBSyncRuns;
+using ferrow::qb::SyncRow;
 using namespace qbsync_test;
 
 TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
@@ -15,7 +17,7 @@ TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
     };
     for (const Case& c : {Case{2, "2"}, Case{1.5, "1.5"}, Case{2.456, "2.46"}, Case{2.455, "2.46"}, Case{2.445, "2.44"},
                           Case{0.005, "0"}, Case{-1.25, "-1.25"}, Case{1234567.5, "1234567.5"}})
-        EXPECT_EQ(billing::quantityText(c.qty).toStdString(), std::string(c.text)) << c.qty;
+        EXPECT_EQ(ferrow::qb::quantityText(c.qty).toStdString(), std::string(c.text)) << c.qty;
 
     struct Price {
         double each;
@@ -24,9 +26,9 @@ TEST(QBSyncValues, QuantitiesAndCentsRoundHalfToEven)
     };
     for (const Price& p : {Price{12.5, 1, 1250}, Price{12.5, -1, -1250}, Price{0.125, 1, 12}, Price{0.375, 1, 38},
                            Price{1.005, 1, 100}, Price{1.015, 1, 102}, Price{-0.125, -1, 12}, Price{-110.25, -1, 11025}})
-        EXPECT_EQ(billing::priceCents(db::Money::fromDouble(p.each), p.sign), p.cents) << p.each << " x " << p.sign;
+        EXPECT_EQ(ferrow::qb::priceCents(db::Money::fromDouble(p.each), p.sign), p.cents) << p.each << " x " << p.sign;
 
-    EXPECT_THROW(billing::priceCents(db::Money::fromDouble(30000000.0), 1), ferrow::qb::QbError);
+    EXPECT_THROW(ferrow::qb::priceCents(db::Money::fromDouble(30000000.0), 1), ferrow::qb::QbError);
 }
 
 class QBSyncRunsTest : public QBSyncFixture {};
@@ -202,7 +204,7 @@ TEST_F(QBSyncRunsTest, UpdatesInPlaceOrReplacesByKind)
         changeAndMark(inv, c.newTotal, {{"Contract", "April", 2, c.newPrice / 2}, {"Fee", "Late fee", 1, 0}},
                       QDate(2024, 4, 2));
         QList<SyncRow> rows = rowsFor({inv});
-        EXPECT_FALSE(runs.updateExistingInvoices(rows)) << c.what;
+        EXPECT_FALSE(runs.updateExistingInvoices(rows).deletionsQueued) << c.what;
         EXPECT_EQ(rows[0].result, kSuccessful) << c.what;
         EXPECT_EQ(rows[0].qbRef == firstId, c.sameId) << c.what;
         EXPECT_EQ(qbidOf(inv), rows[0].qbRef) << c.what;
@@ -250,7 +252,7 @@ TEST_F(QBSyncRunsTest, AnUpdateThatCannotFinishLeavesTheOldTransactionSafe)
     });
 
     QList<SyncRow> rows = rowsFor({lineless, stuck, gone});
-    EXPECT_TRUE(runs.updateExistingInvoices(rows));
+    EXPECT_TRUE(runs.updateExistingInvoices(rows).deletionsQueued);
     EXPECT_EQ(rows[0].result, "Error with invoice.");
     EXPECT_TRUE(heldById("CreditMemo", linelessId));
     EXPECT_EQ(rows[1].result, kSuccessful);
@@ -309,4 +311,81 @@ TEST_F(QBSyncRunsTest, DeletesQueuedTransactionsOfEitherKind)
     EXPECT_EQ(left[0].qbid, sent[2].qbRef);
     // Each transaction went through the kind it is.
     EXPECT_TRUE(tap->requests.filter("<TxnDelType>CreditMemo</TxnDelType>").size() == 1);
+}
+
+TEST_F(QBSyncRunsTest, OfTwoWorkstationsSendingOneInvoiceTheSecondTakesItsTransactionBack)
+{
+    struct Case {
+        const char* what;
+        bool deletionRefused;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"deleted again", false, "the transaction this run added (%1) was deleted again."},
+        {"queued", true, "the transaction this run added (%1) waits on the list of transactions to delete."},
+    };
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    // The other workstation: its own connection to the database and to the company file.
+    std::unique_ptr<db::Database> second = t.openSecond();
+    QBSyncRuns there(std::make_shared<ferrow::qb::CompanyFile>(dir.filePath("company.db")), *second);
+    QBSyncRuns here(tap);
+    for (const Case& c : cases) {
+        const qint64 inv = addInvoice(harbor, 10, {{"Contract", c.what, 1, 10}});
+        // Both looked the invoice up and found nothing; the other one stores its ID while
+        // this one's add is on its way.
+        bool sentThere = false;
+        tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
+            if (rq.contains("<InvoiceAddRq ") && !std::exchange(sentThere, true)) {
+                QList<SyncRow> rows = rowsFor({inv});
+                there.sendNewInvoices(rows);
+                EXPECT_EQ(rows[0].result, kSuccessful) << c.what;
+            }
+            if (rq.contains("<TxnDelRq ") && c.deletionRefused)
+                return std::pair<int, QString>{3170, "The transaction is in use."};
+            return std::nullopt;
+        };
+        QList<SyncRow> rows = rowsFor({inv});
+        const ferrow::qb::RunEnd end = here.sendNewInvoices(rows);
+        EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Completed) << c.what;
+        EXPECT_EQ(rows[0].qbRef, qbidOf(inv)) << c.what;
+        EXPECT_TRUE(rows[0].result.startsWith("Sent by another workstation meanwhile; ")) << rows[0].result.toStdString();
+        if (!c.deletionRefused) {
+            EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)}) << c.what;
+            continue;
+        }
+        // The second transaction waits in the deletion queue, and goes with the delete run.
+        const QList<data::QueuedDeletion> queued = data::queuedDeletions();
+        ASSERT_EQ(queued.size(), 1) << c.what;
+        EXPECT_EQ(rows[0].result.toStdString(),
+                  ("Sent by another workstation meanwhile; " + QString::fromUtf8(c.result).arg(queued[0].qbid)).toStdString());
+        tap->refuse = nullptr;
+        QList<SyncRow> deletions{{true, queued[0].invoiceId, queued[0].qbid, QString()}};
+        here.removeOldInvoices(deletions);
+        EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)}) << c.what;
+    }
+}
+
+TEST_F(QBSyncRunsTest, TwoRunsAtOnceLeaveOneTransactionPerInvoice)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    QList<qint64> ids;
+    for (int i = 0; i < 16; ++i)
+        ids << addInvoice(harbor, i % 4 == 3 ? -10 - i : 10 + i, {{"Contract", "Month", 1, i % 4 == 3 ? -10.0 - i : 10.0 + i}});
+    // Two workstations, each with its own connection to the database and to the company file,
+    // send the same list at the same time.
+    auto workstation = [&](QList<SyncRow>* rows) {
+        std::unique_ptr<db::Database> connection = t.openSecond();
+        QBSyncRuns runs(std::make_shared<ferrow::qb::CompanyFile>(dir.filePath("company.db")), *connection);
+        for (qint64 id : ids)
+            rows->append({true, id, QString(), QString()});
+        runs.sendNewInvoices(*rows);
+    };
+    QList<SyncRow> first, second;
+    std::thread a(workstation, &first);
+    std::thread b(workstation, &second);
+    a.join();
+    b.join();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(heldFor(ids[i]), QStringList{qbidOf(ids[i])})
+            << "invoice " << i << ": " << first[i].result.toStdString() << " / " << second[i].result.toStdString();
 }

@@ -1,0 +1,162 @@
+#pragma once
+// The three runs of the accounting sync, without widgets: sending new invoices (or credit
+// memos), updating sent ones, and deleting the transactions of deleted invoices. Each run walks
+// the rows it is given, in order, and writes each handled row's "QB Ref Number" and "Result".
+// Everything it sends is read afresh from the database; the rows only say which invoices.
+//
+// An invoice reaches the package exactly once. Before any add the run asks the package for a
+// transaction of that kind with the invoice's number for that customer, and takes the one it
+// finds instead of adding another. A transaction ID is stored only while the invoice still
+// holds what the run read (no ID for a send, the old ID for an update), so of two workstations
+// sending at once one stores its ID and the other deletes its own transaction again, or queues
+// it for deletion. A request whose answer was lost (no answer, an answer cut short, unreadable
+// or without a usable ID) stops the run at its row: the package may hold it, and the next run
+// finds it by that look-up. A run can be started again on the same rows at any time: rows that
+// read "Successful" are skipped, every other row is looked up before anything is added.
+#include "accounting/Accounting.h"
+#include "accounting/AccountingTransport.h"
+#include "data/QBSync.h"
+#include "db/Database.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace ferrow::qb {
+
+// One row of a sync list as a run sees it.
+struct SyncRow {
+    bool ticked = false;
+    qint64 invoiceId = 0;
+    QString qbRef;    // the transaction ID ("QB Ref Number")
+    QString result;   // "Result"
+};
+
+// The result of a row that needs nothing more; such a row is not handled again.
+inline const QString kSuccessful = QStringLiteral("Successful");
+// The package already held the invoice (an earlier add whose answer was lost, or another
+// workstation's); its ID was stored instead of adding another.
+inline const QString kAlreadyInQuickBooks = QStringLiteral("Already in QuickBooks");
+inline const QString kCancelled = QStringLiteral("Cancelled.");
+
+// How a run ended.
+struct RunEnd {
+    enum Reason {
+        Completed,        // every ticked row was handled
+        Failed,           // a row failed; its result says why
+        OutcomeUnknown,   // a row's request may or may not have been carried out
+        Cancelled,        // the user cancelled
+    };
+    Reason reason = Completed;
+    int row = -1;                  // the index of the row the run stopped at
+    // For OutcomeUnknown and Cancelled: a plain sentence of what happened and what the next
+    // run does about it.
+    QString message;
+    bool deletionsQueued = false;  // a transaction was queued for deletion during the run
+};
+
+// What the runs work with.
+struct SyncContext {
+    db::Database* database = nullptr;        // the firm's database; null: the current connection
+    QString settingsFolder;                  // where accounting.txt lies (the executable's folder)
+    std::shared_ptr<Transport> transport;    // when set, used instead of what accounting.txt names
+};
+
+class QBSyncRuns {
+public:
+    explicit QBSyncRuns(const SyncContext& context);
+    explicit QBSyncRuns(std::shared_ptr<Transport> transport, db::Database& database = db::current());
+
+    // Stops at the first row that fails or whose outcome is unknown.
+    RunEnd sendNewInvoices(QList<SyncRow>& rows);
+    // Stops at the first row that fails or whose outcome is unknown.
+    RunEnd updateExistingInvoices(QList<SyncRow>& rows);
+    // Goes on after a failing row; a transaction the package no longer holds counts as deleted.
+    RunEnd removeOldInvoices(QList<SyncRow>& rows);
+    // Ends the run under way at its next step (a request waiting for its answer is given up);
+    // the next run starts afresh.
+    void cancel();
+
+    // Makes sure the accounting package knows a customer of that name: looks it up and, when
+    // the package answers that there is none, adds it from the client of that name (nothing is
+    // added when there is no such client). Any other answer to the look-up is raised.
+    void EnsureQBCustomer(const QString& name);
+
+    Invoice Invoice1;
+    CreditMemo CreditMemo1;
+    Customer Customer1;
+
+private:
+    enum class Kind { None, Invoice, CreditMemo };
+    enum class RowEnd { Done, Failed, OutcomeUnknown, Cancelled };
+    enum class Stored { Yes, Lost, Failed };
+    // A transaction to be stored on an invoice: its ID, what the invoice must still hold for
+    // it to be stored (empty for a send, the old ID for an update), the old transaction it
+    // replaces (deleted once the new ID is stored), and whether this run added it.
+    struct Pending {
+        QString newId;
+        QString expected;
+        Kind replaces = Kind::None;
+        Kind kind = Kind::None;
+        bool added = false;
+    };
+    // Transactions whose IDs could not be stored on their invoices yet (the database failed);
+    // the next attempt on that invoice stores it instead of adding another.
+    QHash<qint64, Pending> unstored_;
+
+    db::Database& db_;
+    std::shared_ptr<Transport> transport_;
+    bool cancelled_ = false;
+    bool queued_ = false;
+
+    void begin();
+    // Handles the ticked rows that do not read "Successful", in order; stops at a cancel, and
+    // at the first row that does not end well when stopOnFailure.
+    template <class F> RunEnd walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, F&& body);
+    template <class F> RowEnd handled(SyncRow& row, const QString& next, F&& body);
+    RunEnd stopped(RowEnd how, const SyncRow& row, int index, const QString& next) const;
+    RowEnd sendRow(SyncRow& row);
+    RowEnd updateRow(SyncRow& row);
+    void deleteRow(SyncRow& row);
+    // Stores the pending ID. Lost: the invoice holds another ID by now (another workstation),
+    // or no longer exists; a transaction this run added for it is deleted again or queued for
+    // deletion, and the row says so.
+    Stored store(SyncRow& row, const Pending& p, const QString& lostText);
+    static std::optional<RowEnd> unlessStored(Stored stored);
+    // Takes the transaction of p.kind the package already holds for the invoice (other than
+    // `except`), else adds one; p gets its ID and whether it was added.
+    void addOnce(Transaction& t, const data::SyncInvoice& inv, const QList<data::SyncInvoiceLine>& lines,
+                 const QString& except, bool withDueDate, Pending& p);
+    // Stores the ID of a transaction added before whose ID could not be stored, instead of
+    // adding another; nothing when the row's invoice has none.
+    std::optional<RowEnd> storeUnstored(SyncRow& row, const QString& lostText);
+    // Deletes a transaction this run no longer wants; queues it for deletion when the package
+    // does not take the deletion. True when it was deleted (or is gone already).
+    bool discard(qint64 invoiceId, const QString& txnId, Kind kind);
+    // Reset, the number, the customer, the dates and the flag of a transaction made from inv.
+    static void startTransaction(Transaction& t, const data::SyncInvoice& inv, bool withDueDate);
+    void finishReplacement(qint64 invoiceId, const QString& oldId, Kind oldKind);
+    Transaction& component(Kind kind);
+    // Which kind of transaction the ID is, trying `first` before the other; the component of
+    // that kind holds it afterwards. None when neither knows it.
+    Kind locate(const QString& txnId, Kind first, int* notFoundCode = nullptr, QString* notFoundText = nullptr);
+};
+
+// Line values as they are sent: the quantity to the nearest hundredth and the price in whole
+// cents times the sign, both exact and with halves going to the even neighbour.
+QString quantityText(double qty);
+qint32 priceCents(db::Money priceEach, int sign);
+// The billing address of a new customer: the client's name and address lines in tagged parts.
+QString billingAddressText(const QString& name, const data::AccountingCustomer& client);
+// "Error 3100: The name ..." as a result cell shows an accounting error.
+QString errorResult(int number, const QString& description);
+
+// The local company file used without accounting.txt: "accounting.db" beside an SQLite
+// database, else in settingsFolder.
+QString defaultCompanyFile(const QString& settingsFolder, db::Database& database);
+// The transport accounting.txt in settingsFolder names.
+std::shared_ptr<Transport> configuredTransport(const QString& settingsFolder, db::Database& database);
+
+} // namespace ferrow::qb
