@@ -58,6 +58,7 @@ bool HttpClient::ensureConnected(QString& error)
             return false;
         }
     }
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
 }
 

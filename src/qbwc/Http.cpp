@@ -59,6 +59,8 @@ public:
         // Qt buffers what arrives between two reads; bounded, a fast sender cannot fill memory
         // faster than the limits below are checked.
         socket_->setReadBufferSize(256 * 1024);
+        // Answers are small and awaited one by one.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
         connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
@@ -205,8 +207,8 @@ private:
         if (close)
             out += "Connection: close\r\n";
         out += "\r\n";
-        socket_->write(out);
-        socket_->write(r.body);
+        // One write: a head and a body written apart wait for each other's acknowledgement.
+        socket_->write(out + r.body);
         if (close) {
             phase_ = Phase::Closing;
             timer_.stop();
