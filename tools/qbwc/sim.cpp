@@ -82,10 +82,8 @@ int main(int argc, char** argv)
     const ferrow::qbwc::ConnectorRun run = ferrow::qbwc::runWebConnector(o);
     for (const QString& line : run.log)
         out << line << "\n";
-    if (!run.error.isEmpty()) {
-        out.flush();
-        return fail(run.error);
-    }
+    if (!run.error.isEmpty())
+        return 1;
     if (run.authenticated == QLatin1String("none"))
         out << "Nothing to do: no run of the accounting sync waits for QuickBooks.\n";
     else
