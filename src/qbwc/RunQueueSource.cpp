@@ -2,6 +2,7 @@
 
 #include "qbwc/ConnectorTransport.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <optional>
 
@@ -46,8 +47,15 @@ public:
     {
         if (pending_.isEmpty() || !claim_)
             return 100;
-        const data::SyncRunProgress p = data::syncRunProgress(claim_->run.id, source_.database_);
-        return p.total == 0 ? 0 : qBound(0, p.done * 100 / p.total, 99);
+        // Counted again a few times a second: the Web Connector's progress bar needs no more,
+        // and counting after every answer would cost as much as the rest of the answer's way.
+        if (progressRun_ != claim_->run.id || !progressAge_.isValid() || progressAge_.elapsed() >= 250) {
+            const data::SyncRunProgress p = data::syncRunProgress(claim_->run.id, source_.database_);
+            percent_ = p.total == 0 ? 0 : qBound(0, p.done * 100 / p.total, 99);
+            progressRun_ = claim_->run.id;
+            progressAge_.start();
+        }
+        return percent_;
     }
 
     void connectionError(const QString& why) override { stop(why); }
@@ -71,6 +79,9 @@ private:
     int handedOut_ = 0;     // requests of the current run handed to the Web Connector
     QString lastError_;
     bool stopped_ = false;
+    qint64 progressRun_ = 0;
+    QElapsedTimer progressAge_;
+    int percent_ = 0;
 
     // Gets the next request ready, from the current run or from the next waiting one. False
     // when there is none; stopped_ then tells whether that is a failure.
