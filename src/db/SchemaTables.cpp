@@ -253,6 +253,19 @@ QList<Table> build()
                 integer("UserID")},
                {index("tmpBillingReport", {"UserID"})}};
 
+    // Runs of the accounting sync queued for the Web Connector service, which shares this
+    // database: a workstation queues a run with its rows in one transaction, and the service
+    // carries it out when the Web Connector asks for work. A row's Result stays empty until the
+    // accounting package has answered for it; QBID is the transaction a deletion row removes.
+    t << Table{"QBSyncRun",
+               {id(), text("Kind", 20), text("Status", 20), text("QueuedBy", 50), dateTime("QueuedDate"),
+                dateTime("StartedDate"), dateTime("FinishedDate"), memo("Message")},
+               {index("QBSyncRun", {"Status"})}};
+    t << Table{"QBSyncRunRow",
+               {id(), integer("RunID"), integer("Seq"), integer("InvoiceID"), text("QBID", 255),
+                text("QBRef", 255), memo("Result")},
+               {index("QBSyncRunRow", {"RunID", "Seq"}, true)}};
+
     // --- Employees and time -------------------------------------------------------------------
     {
         // The employee's audit dates carry no time of day.

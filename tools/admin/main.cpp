@@ -3,6 +3,7 @@
 //   ferrow-admin init      (--config FILE | --connection STRING)
 //   ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)
 //   ferrow-admin demo      [--force] (--config FILE | --connection STRING)
+//   ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]
 //
 // add-admin reads the password from the terminal (asked twice, not echoed) or from the
 // first line of standard input.
@@ -13,10 +14,13 @@
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
+#include "qbwc/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -35,7 +39,8 @@ int usage()
     err << "usage:\n"
            "  ferrow-admin init      (--config FILE | --connection STRING)\n"
            "  ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)\n"
-           "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n";
+           "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n"
+           "  ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]\n";
     err.flush();
     return 2;
 }
@@ -120,6 +125,47 @@ int addAdmin(db::Database& database, const QString& user, bool force)
     return 0;
 }
 
+// The Web Connector service's user name and password (kept hashed in its settings file,
+// qbwc.txt beside this program unless --settings names another) and the .qwc file that
+// registers the service with the Web Connector, written to --out or to standard output.
+int qwcCommand(const QStringList& args)
+{
+    QString url, user, outPath;
+    QString settings = QDir(QCoreApplication::applicationDirPath()).filePath(ferrow::qbwc::defaultSettingsFileName());
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        const QString& a = args.at(i);
+        if (a == "--url")
+            url = args.at(i + 1);
+        else if (a == "--user")
+            user = args.at(i + 1);
+        else if (a == "--out")
+            outPath = args.at(i + 1);
+        else if (a == "--settings")
+            settings = args.at(i + 1);
+        else
+            return usage();
+    }
+    if (args.size() % 2 != 0 || url.isEmpty() || user.isEmpty())
+        return usage();
+    const QString password = readPassword();
+    QString qwc, error;
+    if (!ferrow::qbwc::setUpWebConnector(settings, QUrl(url, QUrl::StrictMode), user, password, qwc, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    if (outPath.isEmpty()) {
+        out << qwc;
+    } else {
+        QSaveFile file(outPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(qwc.toUtf8()) < 0 || !file.commit()) {
+            err << outPath << " cannot be written: " << file.errorString() << "\n";
+            return 1;
+        }
+    }
+    err << "The Web Connector's user name and password are set in " << QDir::toNativeSeparators(settings) << ".\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +175,8 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == "qwc")
+        return qwcCommand(args);
     QString configPath, connection, user;
     bool force = false;
     for (int i = 0; i < args.size(); ++i) {

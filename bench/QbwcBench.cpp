@@ -1,0 +1,231 @@
+// How the Web Connector service behaves for the time it adds: authenticate with nothing to do
+// (each call on a new HTTPS connection, as the Web Connector's regular update makes it), the CPU
+// the service takes while it waits, and a send of N invoices carried through the loopback Web
+// Connector beside the same send made straight to a company file.
+//
+//   bench_qbwc                        a new SQLite database in a temporary folder
+//   bench_qbwc --db "Driver=...;..."  that database (initialised; the invoices are added to it)
+//   bench_qbwc --invoices N           N invoices (default 200)
+#include "accounting/QbCompanyFile.h"
+#include "data/QBSyncQueue.h"
+#include "db/Password.h"
+#include "db/Record.h"
+#include "db/Schema.h"
+#include "qbwc/BasicSendRun.h"
+#include "qbwc/Connector.h"
+#include "qbwc/Http.h"
+#include "qbwc/RunQueueSource.h"
+#include "qbwc/Service.h"
+#include "qbwc/Settings.h"
+#include "qbwc/Soap.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace ferrow::qbwc;
+
+namespace {
+
+const QString kUser = QStringLiteral("books");
+const QString kPassword = QStringLiteral("bench password");
+
+
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+QList<qint64> addInvoices(db::Database& d, int count)
+{
+    QList<qint64> ids;
+    db::Transaction tx(d);
+    QList<qint64> clients;
+    for (int c = 0; c < 20; ++c)
+        clients << db::insertRecord(d, "Customer", {{"Name", QStringLiteral("Bench Carrier %1 %2").arg(c).arg(QDateTime::currentMSecsSinceEpoch())},
+                                                    {"InActive", 0}});
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = db::insertRecord(
+            d, "Invoice",
+            {{"CustomerID", clients[i % clients.size()]}, {"InvoiceDate", QDate(2024, 3, 28)},
+             {"DueDate", QDate(2024, 4, 27)}, {"Subtotal", 300.0}, {"Tax", 0.0}, {"Total", 300.0}, {"Paid", 0.0}});
+        for (int row = 1; row <= 3; ++row)
+            db::insertRecord(d, "InvoiceItems",
+                             {{"InvoiceID", id}, {"Row", row}, {"ItemType", QString("Contract")},
+                              {"Description", QStringLiteral("Monthly service %1").arg(row)}, {"Qty", 1.0},
+                              {"PriceEach", 100.0}, {"PriceExt", 100.0}});
+        ids << id;
+    }
+    tx.commit();
+    return ids;
+}
+
+qint64 queue(db::Database& d, const QList<qint64>& invoices)
+{
+    QList<data::SyncRunRowInput> rows;
+    for (qint64 id : invoices)
+        rows.append({id, QString()});
+    return data::queueSyncRun(data::SyncRunKind::Send, rows, "bench", QDateTime::currentDateTime(), d);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString connection;
+    int invoices = 200;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--db")
+            connection = args[i + 1];
+        else if (args[i] == "--invoices")
+            invoices = args[i + 1].toInt();
+    }
+    QTemporaryDir dir;
+    QString error;
+    db::ConnectionSpec target;
+    if (connection.isEmpty())
+        connection = "Driver=SQLite;Database=" + dir.filePath("bench.db");
+    if (!db::parseConnectionString(connection, target, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    db::Database database;
+    if (!database.open(target, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    db::schema::createOrUpgrade(database);
+
+    // A throwaway certificate, as a LAN installation would make one.
+    ServiceSettings tlsFiles;
+    tlsFiles.certificateFile = dir.filePath("cert.pem");
+    tlsFiles.keyFile = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", tlsFiles.keyFile, "-out",
+                              tlsFiles.certificateFile});
+    QSslConfiguration tls;
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0 || !loadTls(tlsFiles, tls, error)) {
+        std::fprintf(stderr, "No certificate: %s\n", qPrintable(error + openssl.readAllStandardError()));
+        return 2;
+    }
+    const QList<QSslCertificate> trusted = QSslCertificate::fromPath(tlsFiles.certificateFile, QSsl::Pem);
+
+    RunQueueSource source(
+        database,
+        RunQueueSource::connectionTo(target),
+        {{data::SyncRunKind::Send, [] { return std::make_unique<BasicSendRun>(); }}});
+    WebConnectorService service({kUser, db::hashPassword(kPassword)}, source);
+    HttpServer server([&](const HttpRequest& r) { return service.handle(r); }, {}, &WebConnectorService::refusal);
+    if (!server.listen(QHostAddress::LocalHost, 0, &tls, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/qbwc").arg(server.port()));
+    bool failed = false;
+    std::printf("Web Connector service on %s, %s\n\n", qPrintable(url.toString()), qPrintable(db::describe(target)));
+
+    // authenticate with nothing to do, each on a new connection (handshake included).
+    auto authenticate = [&] {
+        return whileServing([&] {
+            HttpClient client(url, trusted, 10000);
+            QElapsedTimer t;
+            t.start();
+            const HttpClient::Reply r = client.post(
+                (soap::kServiceNs + "authenticate").toUtf8(),
+                soap::call("authenticate", {{"strUserName", kUser}, {"strPassword", kPassword}}));
+            const double ms = t.nsecsElapsed() / 1e6;
+            return r.body.contains("<string>none</string>") ? ms : -1.0;
+        });
+    };
+    const double firstMs = authenticate();
+    QList<double> times;
+    for (int i = 0; i < 30; ++i)
+        times << authenticate();
+    const double typical = median(times);
+    const double worst = *std::max_element(times.begin(), times.end());
+    const bool authOk = firstMs >= 0 && worst >= 0 && typical <= 50;
+    failed |= !authOk;
+    std::printf("authenticate, nothing to do (new HTTPS connection each)\n");
+    std::printf("  first after start (Argon2id check): %7.1f ms\n", firstMs);
+    std::printf("  median of 30 / slowest:             %7.1f / %.1f ms   bound: median 50 ms  %s\n\n", typical, worst,
+                authOk ? "ok" : "OUTSIDE");
+
+    // The service waiting: no timer runs, so it takes no CPU.
+    const double before = cpuMs();
+    QEventLoop idle;
+    QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double idleMs = cpuMs() - before;
+    const bool idleOk = idleMs <= 10;
+    failed |= !idleOk;
+    std::printf("idle for 2 s: %.1f ms of CPU   bound: 10 ms  %s\n\n", idleMs, idleOk ? "ok" : "OUTSIDE");
+
+    // N invoices straight to a company file and through the loopback Web Connector, in turn, so
+    // both meet the same load of a shared machine (a company file's commits wait for the disk).
+    std::printf("sending %d invoices of 3 lines, 20 customers; median of 3 turns\n", invoices);
+    QList<double> straightTimes, relayedTimes;
+    int requests = 0;
+    QString runError;
+    bool allSent = true;
+    for (int turn = 0; turn < 3; ++turn) {
+        const qint64 directRun = queue(database, addInvoices(database, invoices));
+        auto straight = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("straight-%1.db").arg(turn)));
+        QElapsedTimer t;
+        t.start();
+        BasicSendRun().execute(database, *data::syncRun(directRun, database), straight);
+        straightTimes << t.nsecsElapsed() / 1e6;
+        data::finishSyncRun(directRun, QString(), QDateTime::currentDateTime(), database);
+
+        const qint64 relayedRun = queue(database, addInvoices(database, invoices));
+        ConnectorOptions o;
+        o.url = url;
+        o.userName = kUser;
+        o.password = kPassword;
+        o.trusted = trusted;
+        t.restart();
+        const ConnectorRun run = whileServing([&] {
+            // The company file's connection belongs to the thread that opens it.
+            o.company = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("relayed-%1.db").arg(turn)));
+            ConnectorRun r = runWebConnector(o);
+            o.company.reset();
+            return r;
+        });
+        relayedTimes << t.nsecsElapsed() / 1e6;
+        requests = run.requests;
+        if (runError.isEmpty())
+            runError = run.error;
+        for (const data::SyncRunRow& r : data::syncRunRows(relayedRun, database))
+            allSent = allSent && r.result == "Successful";
+    }
+    const double straightMs = median(straightTimes), relayedMs = median(relayedTimes);
+    const double ratio = relayedMs / straightMs;
+    const bool sendOk = runError.isEmpty() && allSent && ratio <= 1.2;
+    failed |= !sendOk;
+    std::printf("  straight to the company file:   %8.0f ms\n", straightMs);
+    std::printf("  through the Web Connector:      %8.0f ms  (%d requests%s)\n", relayedMs, requests,
+                allSent ? ", every row Successful" : ", NOT every row Successful");
+    std::printf("  added per request: %.2f ms\n", requests > 0 ? (relayedMs - straightMs) / requests : 0.0);
+    std::printf("  ratio %.2f   bound: 1.20  %s%s\n", ratio, sendOk ? "ok" : "OUTSIDE",
+                runError.isEmpty() ? "" : qPrintable(" " + runError));
+    return failed ? 1 : 0;
+}

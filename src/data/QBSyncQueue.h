@@ -1,0 +1,87 @@
+#pragma once
+// The runs of the accounting sync that wait for the Web Connector: any workstation queues a run
+// with its rows, and the Web Connector service, sharing the database, claims it when the Web
+// Connector asks for work, writes each row's answer as it arrives and finishes it. A run cut
+// short goes back to the queue and resumes where it stopped; a run that has not started yet can
+// be cancelled. One service carries out the runs of a database.
+#include "db/Database.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace data {
+
+enum class SyncRunKind { Send, Update, Delete };
+enum class SyncRunStatus {
+    Queued,     // waiting for the Web Connector (also a run cut short, which has a StartedDate)
+    Running,    // claimed by the service
+    Finished,
+    Cancelled,
+};
+
+QString syncRunKindName(SyncRunKind kind);          // "Send", "Update", "Delete"
+QString syncRunStatusName(SyncRunStatus status);    // "Queued", "Running", "Finished", "Cancelled"
+
+struct SyncRunRowInput {
+    qint64 invoiceId = 0;
+    QString qbid;   // the transaction a deletion removes; empty for the other runs
+};
+
+struct SyncRun {
+    qint64 id = 0;
+    SyncRunKind kind = SyncRunKind::Send;
+    SyncRunStatus status = SyncRunStatus::Queued;
+    QString queuedBy;
+    QDateTime queuedDate, startedDate, finishedDate;   // invalid while not set
+    QString message;
+};
+
+struct SyncRunRow {
+    qint64 id = 0;
+    qint64 invoiceId = 0;
+    QString qbid;
+    QString qbRef;
+    QString result;   // empty while the accounting package has not answered for the row
+};
+
+// Queues a run with its rows, in order, in one transaction; returns the run's ID.
+qint64 queueSyncRun(SyncRunKind kind, const QList<SyncRunRowInput>& rows, const QString& user, const QDateTime& at,
+                    db::Database& database = db::current());
+// Cancels a run that has not started; false when it has started, ended or does not exist.
+bool cancelSyncRun(qint64 runId, const QDateTime& at, db::Database& database = db::current());
+
+std::optional<SyncRun> syncRun(qint64 runId, db::Database& database = db::current());
+QList<SyncRunRow> syncRunRows(qint64 runId, db::Database& database = db::current());
+
+// True when a run of one of these kinds waits to be carried out (queued, or left running by a
+// service that stopped).
+bool hasWaitingSyncRun(const QList<SyncRunKind>& kinds, db::Database& database = db::current());
+// Takes the oldest waiting run of these kinds: it becomes Running, and its StartedDate is set
+// unless it had one. Nothing when none waits.
+struct ClaimedSyncRun {
+    SyncRun run;              // as it is now
+    QDateTime startedBefore;  // its StartedDate before the claim (invalid: it had never started)
+};
+std::optional<ClaimedSyncRun> claimSyncRun(const QList<SyncRunKind>& kinds, const QDateTime& at,
+                                           db::Database& database = db::current());
+
+void setSyncRunRowResult(qint64 rowId, const QString& qbRef, const QString& result,
+                         db::Database& database = db::current());
+// The run is over; message says how it ended when not every row says so itself.
+void finishSyncRun(qint64 runId, const QString& message, const QDateTime& at, db::Database& database = db::current());
+// The run was cut short: back to the queue with the reason, resumed by the next claim.
+// startedDate: the claim's time once a request went out, else the run's StartedDate before the
+// claim, so a run that never sent anything can still be cancelled.
+void interruptSyncRun(qint64 runId, const QString& message, const QDateTime& startedDate,
+                      db::Database& database = db::current());
+
+// How much of the run is done: rows answered and all rows.
+struct SyncRunProgress {
+    int done = 0;
+    int total = 0;
+};
+SyncRunProgress syncRunProgress(qint64 runId, db::Database& database = db::current());
+
+} // namespace data

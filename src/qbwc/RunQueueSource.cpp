@@ -1,0 +1,218 @@
+#include "qbwc/RunQueueSource.h"
+
+#include "qbwc/ConnectorTransport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <optional>
+
+namespace ferrow::qbwc {
+
+namespace {
+const QString kResumes = QStringLiteral(" It resumes at the Web Connector's next update.");
+} // namespace
+
+// The job of one session: the runs it carries out one after the other.
+class RunQueueSource::RunJob : public Job {
+public:
+    explicit RunJob(RunQueueSource& source) : source_(source) {}
+    ~RunJob() override { close(QStringLiteral("The session ended.")); }
+
+    bool begin() override { return advance(); }
+
+    QString nextRequest() override
+    {
+        if (pending_.isEmpty() && !advance()) {
+            if (lastError_.isEmpty())
+                lastError_ = QStringLiteral("There is nothing more to send.");
+            return QString();
+        }
+        ++handedOut_;
+        return std::exchange(pending_, QString());
+    }
+
+    bool takeResponse(const QString& responseXml) override
+    {
+        if (!claim_) {
+            lastError_ = QStringLiteral("No request of this session is waiting for an answer.");
+            return false;
+        }
+        transport_->answer(responseXml);
+        return advance() || !stopped_;
+    }
+
+    void takeFailure(const QString& why) override { stop(why); }
+
+    int percentDone() override
+    {
+        if (pending_.isEmpty() || !claim_)
+            return 100;
+        // Counted again a few times a second: the Web Connector's progress bar needs no more,
+        // and counting after every answer would cost as much as the rest of the answer's way.
+        if (progressRun_ != claim_->run.id || !progressAge_.isValid() || progressAge_.elapsed() >= 250) {
+            const data::SyncRunProgress p = data::syncRunProgress(claim_->run.id, source_.database_);
+            percent_ = p.total == 0 ? 0 : qBound(0, p.done * 100 / p.total, 99);
+            progressRun_ = claim_->run.id;
+            progressAge_.start();
+        }
+        return percent_;
+    }
+
+    void connectionError(const QString& why) override { stop(why); }
+
+    QString lastError() const override { return lastError_; }
+
+    void close(const QString& why) override
+    {
+        if (claim_)
+            endRun(why, true);
+        stopped_ = true;
+    }
+
+private:
+    RunQueueSource& source_;
+    std::optional<data::ClaimedSyncRun> claim_;
+    std::shared_ptr<ConnectorTransport> transport_;
+    std::unique_ptr<QThread> worker_;
+    QString workerError_;   // written by the worker before it ends, read once it has
+    QString pending_;       // a request ready for the next sendRequestXML
+    int handedOut_ = 0;     // requests of the current run handed to the Web Connector
+    QString lastError_;
+    bool stopped_ = false;
+    qint64 progressRun_ = 0;
+    QElapsedTimer progressAge_;
+    int percent_ = 0;
+
+    // Gets the next request ready, from the current run or from the next waiting one. False
+    // when there is none; stopped_ then tells whether that is a failure.
+    bool advance()
+    {
+        while (!stopped_) {
+            if (!claim_ && !claimNext())
+                return false;
+            QString request;
+            switch (transport_->next(request, source_.waitMs_)) {
+            case ConnectorTransport::Next::Request:
+                pending_ = request;
+                return true;
+            case ConnectorTransport::Next::Finished:
+                endRun(QString(), false);
+                break;
+            case ConnectorTransport::Next::TimedOut:
+                stop(QStringLiteral("The run did not send its next request within %1 seconds.")
+                         .arg(source_.waitMs_ / 1000.0) +
+                     kResumes);
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool claimNext()
+    {
+        claim_ = data::claimSyncRun(source_.kinds(), source_.clock_(), source_.database_);
+        if (!claim_)
+            return false;
+        handedOut_ = 0;
+        workerError_.clear();
+        transport_ = std::make_shared<ConnectorTransport>();
+        std::shared_ptr<RunEngine> engine = source_.engines_.at(claim_->run.kind)();
+        worker_.reset(QThread::create([this, engine, run = claim_->run, transport = transport_,
+                                       connect = source_.connect_] {
+            try {
+                const std::unique_ptr<db::Database> database = connect();
+                engine->execute(*database, run, transport);
+            } catch (const ConnectionLost&) {
+            } catch (const db::DbError& e) {
+                workerError_ = e.message();
+            } catch (const std::exception& e) {
+                workerError_ = QString::fromLocal8Bit(e.what());
+            }
+            transport->finish();
+        }));
+        worker_->start();
+        return true;
+    }
+
+    // The current run is over, or cut short (cut) for why; waits for its thread to end.
+    void endRun(const QString& why, bool cut)
+    {
+        if (cut)
+            transport_->abort(why);
+        worker_->wait();
+        worker_.reset();
+        const qint64 id = claim_->run.id;
+        const bool interrupted = transport_->aborted() || !workerError_.isEmpty();
+        const QString reason = transport_->aborted() ? transport_->abortReason()
+                                                     : QStringLiteral("The run stopped: ") + workerError_ + kResumes;
+        // A run whose state cannot be written stays Running, which the next claim takes as cut
+        // short; the run itself has lost nothing.
+        try {
+            if (interrupted)
+                data::interruptSyncRun(id, reason, handedOut_ > 0 ? claim_->run.startedDate : claim_->startedBefore,
+                                       source_.database_);
+            else
+                data::finishSyncRun(id, QString(), source_.clock_(), source_.database_);
+        } catch (const db::DbError& e) {
+            if (lastError_.isEmpty())
+                lastError_ = QStringLiteral("The state of the run could not be stored: ") + e.message();
+        }
+        if (interrupted) {
+            stopped_ = true;
+            if (lastError_.isEmpty())
+                lastError_ = reason;
+        }
+        claim_.reset();
+        transport_.reset();
+        pending_.clear();
+    }
+
+    void stop(const QString& why)
+    {
+        lastError_ = why;
+        if (claim_)
+            endRun(why, true);
+        stopped_ = true;
+    }
+};
+
+RunQueueSource::RunQueueSource(db::Database& database, Connect connect,
+                               std::map<data::SyncRunKind, EngineFactory> engines, int waitMs, Clock clock)
+    : database_(database), connect_(std::move(connect)), engines_(std::move(engines)), waitMs_(waitMs),
+      clock_(std::move(clock))
+{
+}
+
+RunQueueSource::~RunQueueSource() = default;
+
+RunQueueSource::Connect RunQueueSource::connectionTo(const db::ConnectionSpec& target)
+{
+    return [target] {
+        auto d = std::make_unique<db::Database>();
+        QString error;
+        if (!d->open(target, error))
+            throw db::DbError(error);
+        return d;
+    };
+}
+
+QList<data::SyncRunKind> RunQueueSource::kinds() const
+{
+    QList<data::SyncRunKind> k;
+    for (const auto& e : engines_)
+        k << e.first;
+    return k;
+}
+
+bool RunQueueSource::hasWork(const QString&)
+{
+    // The firm keeps one company file; every queued run goes to the one the Web Connector opens.
+    return data::hasWaitingSyncRun(kinds(), database_);
+}
+
+std::unique_ptr<Job> RunQueueSource::open(const QString&)
+{
+    return std::make_unique<RunJob>(*this);
+}
+
+} // namespace ferrow::qbwc

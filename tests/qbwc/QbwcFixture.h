@@ -1,0 +1,219 @@
+#pragma once
+// The Web Connector service on a loopback port over HTTPS with a throwaway certificate, serving
+// the runs queued in a test database, and a company file in a temporary folder that the
+// simulated Web Connector hands the requests to. The service runs on the test's thread; the
+// Web Connector is played from another one, as it is another program.
+#include "accounting/QbCompanyFile.h"
+#include "accounting/QbXml.h"
+#include "data/QBSyncQueue.h"
+#include "db/Password.h"
+#include "db/Record.h"
+#include "qbwc/BasicSendRun.h"
+#include "qbwc/Connector.h"
+#include "qbwc/Http.h"
+#include "qbwc/RunQueueSource.h"
+#include "qbwc/Service.h"
+#include "qbwc/Settings.h"
+#include "qbwc/Soap.h"
+#include "support/db/TestDb.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QXmlStreamWriter>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace qbwc_test {
+
+using namespace ferrow::qbwc;
+
+inline const QString kUser = QStringLiteral("books");
+inline const QString kPassword = QStringLiteral("Ledger 7 wide!");
+
+// A certificate for 127.0.0.1 and its key, made once per test program with openssl.
+struct Certificate {
+    QString certFile, keyFile;
+    QSslConfiguration tls;
+    QList<QSslCertificate> trusted;
+    QString error;
+};
+inline const Certificate& throwawayCertificate()
+{
+    static const Certificate made = [] {
+        Certificate c;
+        static QTemporaryDir dir;
+        c.certFile = dir.filePath("cert.pem");
+        c.keyFile = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                  "subjectAltName=IP:127.0.0.1", "-keyout", c.keyFile, "-out", c.certFile});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            c.error = "openssl could not make a certificate (scripts/deps installs it): " +
+                      QString::fromLocal8Bit(openssl.readAllStandardError()) + openssl.errorString();
+            return c;
+        }
+        ServiceSettings s;
+        s.certificateFile = c.certFile;
+        s.keyFile = c.keyFile;
+        if (!loadTls(s, c.tls, c.error))
+            return c;
+        c.trusted = QSslCertificate::fromPath(c.certFile, QSsl::Pem);
+        return c;
+    }();
+    return made;
+}
+
+inline const QString& passwordHash()
+{
+    static const QString hash = db::hashPassword(kPassword);
+    return hash;
+}
+
+// The service listening on 127.0.0.1, over HTTPS unless plain is asked for.
+class Harness {
+public:
+    Harness(RequestSource& source, HttpLimits limits = {}, bool plain = false)
+        : service_({kUser, passwordHash()}, source),
+          server_([this](const HttpRequest& r) { return service_.handle(r); }, limits, &WebConnectorService::refusal)
+    {
+        const Certificate& c = throwawayCertificate();
+        EXPECT_EQ(c.error, "");
+        QString error;
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0, plain ? nullptr : &c.tls, &error)) << error.toStdString();
+        url_ = QUrl(QStringLiteral("%1://127.0.0.1:%2/qbwc").arg(plain ? "http" : "https").arg(server_.port()));
+    }
+    const QUrl& url() const { return url_; }
+    WebConnectorService& service() { return service_; }
+    HttpServer& server() { return server_; }
+
+private:
+    WebConnectorService service_;
+    HttpServer server_;
+    QUrl url_;
+};
+
+// A SOAP call as the Web Connector makes it, from another thread: the answer's values, or
+// "fault <code>: <text>" as the only value.
+inline QStringList soapCall(const QUrl& url, const QString& method, const QList<QPair<QString, QString>>& params)
+{
+    return whileServing([&] {
+        HttpClient client(url, throwawayCertificate().trusted, 10000);
+        const HttpClient::Reply reply = client.post((soap::kServiceNs + method).toUtf8(), soap::call(method, params));
+        const auto answer = soap::readAnswer(reply.body, method);
+        if (const soap::Fault* f = std::get_if<soap::Fault>(&answer))
+            return QStringList{QStringLiteral("fault %1: %2").arg(f->code, f->text)};
+        return std::get<QStringList>(answer);
+    });
+}
+
+class QbwcFixture : public ::testing::Test {
+protected:
+    testing_support::TestDb t;
+    QTemporaryDir dir;
+    // The company file QuickBooks keeps. Each thread opens it on its own connection.
+    QString companyPath = dir.filePath("company.db");
+
+    db::Database& d() { return t.db(); }
+
+    // The queue's source with the simple send run, its runs on connections of their own.
+    std::unique_ptr<RunQueueSource> queueSource(int waitMs = 10000)
+    {
+        return std::make_unique<RunQueueSource>(
+            d(), [this] { return t.openSecond(); },
+            std::map<data::SyncRunKind, RunQueueSource::EngineFactory>{
+                {data::SyncRunKind::Send, [] { return std::make_unique<BasicSendRun>(); }}},
+            waitMs);
+    }
+
+    ConnectorOptions connector(const QUrl& url)
+    {
+        ConnectorOptions o;
+        o.url = url;
+        o.userName = kUser;
+        o.password = kPassword;
+        o.trusted = throwawayCertificate().trusted;
+        o.timeoutMs = 20000;
+        return o;
+    }
+
+    using QuickBooks = std::function<std::shared_ptr<ferrow::qb::Transport>(const QString& companyPath)>;
+    static std::shared_ptr<ferrow::qb::Transport> running(const QString& path)
+    {
+        return std::make_shared<ferrow::qb::CompanyFile>(path);
+    }
+
+    // One update of the Web Connector, with QuickBooks as quickBooks makes it on the Web
+    // Connector's thread (null: QuickBooks cannot be reached).
+    ConnectorRun update(ConnectorOptions o, const QuickBooks& quickBooks = &running)
+    {
+        return whileServing([&] {
+            o.company = quickBooks(companyPath);
+            ConnectorRun r = runWebConnector(o);
+            o.company.reset();
+            return r;
+        });
+    }
+
+    qint64 addInvoice(const QString& client, double total, int lines = 1)
+    {
+        QVariant clientId = d().scalar("SELECT ID FROM Customer WHERE Name = ?", {client});
+        if (!clientId.isValid())
+            clientId = db::insertRecord(d(), "Customer", {{"Name", client}, {"InActive", 0}});
+        const qint64 id = db::insertRecord(
+            d(), "Invoice",
+            {{"CustomerID", clientId}, {"InvoiceDate", QDate(2024, 3, 28)}, {"DueDate", QDate(2024, 4, 27)},
+             {"Subtotal", total}, {"Tax", 0.0}, {"Total", total}, {"Paid", 0.0}});
+        for (int row = 1; row <= lines; ++row)
+            db::insertRecord(d(), "InvoiceItems",
+                             {{"InvoiceID", id}, {"Row", row}, {"ItemType", QString("Contract")},
+                              {"Description", QStringLiteral("Month %1").arg(row)}, {"Qty", 1.0},
+                              {"PriceEach", total / lines}, {"PriceExt", total / lines}});
+        return id;
+    }
+
+    qint64 queueSend(const QList<qint64>& invoices)
+    {
+        QList<data::SyncRunRowInput> rows;
+        for (qint64 id : invoices)
+            rows.append({id, QString()});
+        return data::queueSyncRun(data::SyncRunKind::Send, rows, "tester", QDateTime(QDate(2024, 4, 1), QTime(9, 0)), d());
+    }
+
+    // "type ref customer" of every transaction the company file holds, in the order added.
+    QStringList held()
+    {
+        QStringList out;
+        ferrow::qb::CompanyFile company(companyPath);
+        for (const QString type : {"Invoice", "CreditMemo"}) {
+            const QString answer = company.process(ferrow::qb::request([&](QXmlStreamWriter& w) {
+                w.writeEmptyElement(type + "QueryRq");
+            }));
+            const ferrow::qb::Element root = ferrow::qb::parse(answer);
+            const ferrow::qb::Element* rs = root.child("QBXMLMsgsRs")->child(type + "QueryRs");
+            for (const ferrow::qb::Element* ret : rs->childrenNamed(type + "Ret"))
+                out << QStringLiteral("%1 %2 %3").arg(type, ret->childText("RefNumber"),
+                                                      ret->child("CustomerRef")->childText("FullName"));
+        }
+        return out;
+    }
+
+    QStringList results(qint64 runId)
+    {
+        QStringList out;
+        for (const data::SyncRunRow& r : data::syncRunRows(runId, d()))
+            out << r.result;
+        return out;
+    }
+};
+
+} // namespace qbwc_test

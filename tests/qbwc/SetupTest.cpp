@@ -1,0 +1,180 @@
+// Setting the service up: "ferrow-admin qwc" and the .qwc file it writes, the settings file the
+// service reads, and the password it keeps only as a hash.
+#include "QbwcFixture.h"
+
+#include "qbwc/Qwc.h"
+#include "qbwc/Settings.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+using namespace qbwc_test;
+
+namespace {
+
+struct Admin {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Admin admin(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(FERROW_ADMIN_TOOL, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("qbwc.txt");
+    const QString qwcPath = dir.filePath("ferrow.qwc");
+    QFile pre(settings);
+    ASSERT_TRUE(pre.open(QIODevice::WriteOnly));
+    pre.write("# the books machine\nPort=8443\nUserName=old\n");
+    pre.close();
+
+    const Admin first = admin({"qwc", "--url", "https://books.example:8443/qbwc", "--user", "books", "--out", qwcPath,
+                               "--settings", settings},
+                              "S3cret pass\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+
+    // The elements in the order the Web Connector's guide gives them, nothing else.
+    QXmlStreamReader r(readAll(qwcPath));
+    ASSERT_TRUE(r.readNextStartElement());
+    EXPECT_EQ(r.name().toString(), "QBWCXML");
+    QStringList names, values;
+    while (r.readNextStartElement()) {
+        names << r.name().toString();
+        if (r.name() == QLatin1String("Scheduler")) {
+            ASSERT_TRUE(r.readNextStartElement());
+            names << r.name().toString();
+            values << r.readElementText();
+            r.skipCurrentElement();
+        } else {
+            values << r.readElementText();
+        }
+    }
+    EXPECT_FALSE(r.hasError());
+    EXPECT_EQ(names, (QStringList{"AppName", "AppID", "AppURL", "AppDescription", "AppSupport", "UserName", "OwnerID",
+                                  "FileID", "QBType", "Scheduler", "RunEveryNMinutes", "IsReadOnly"}));
+    EXPECT_EQ(values[0], "Ferrow");
+    EXPECT_EQ(values[2], "https://books.example:8443/qbwc");
+    EXPECT_EQ(values[4], "https://books.example:8443/support");
+    EXPECT_EQ(values[5], "books");
+    EXPECT_TRUE(isGuid(values[6])) << values[6].toStdString();
+    EXPECT_TRUE(isGuid(values[7])) << values[7].toStdString();
+    EXPECT_NE(values[6], values[7]);
+    EXPECT_EQ(values[8], "QBFS");
+    EXPECT_GE(values[9].toInt(), 1);
+    EXPECT_LE(values[9].toInt(), 15);
+    EXPECT_EQ(values[10], "false");
+
+    // The settings: the comment and port kept, the user replaced, the password only as a hash,
+    // readable by their owner only.
+    const QString text = readAll(settings);
+    EXPECT_TRUE(text.startsWith("# the books machine\nPort=8443\nUserName=books\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("S3cret"));
+    EXPECT_EQ(QFile::permissions(settings) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    ServiceSettings s;
+    QString error;
+    ASSERT_TRUE(readServiceSettings(settings, s, error)) << error.toStdString();
+    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "S3cret pass"));
+    EXPECT_EQ(s.ownerId, values[6]);
+    EXPECT_EQ(s.fileId, values[7]);
+
+    // Made again (a new password, another address): the same GUIDs, so the Web Connector keeps
+    // knowing the service.
+    const Admin again = admin({"qwc", "--url", "https://192.168.1.10:9443/qbwc", "--user", "books", "--settings",
+                               settings},
+                              "Another one\n");
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    QwcFile q;
+    ASSERT_TRUE(readQwc(again.out, q, error)) << error.toStdString();
+    EXPECT_EQ(q.ownerId, s.ownerId);
+    EXPECT_EQ(q.fileId, s.fileId);
+    EXPECT_EQ(q.appUrl, "https://192.168.1.10:9443/qbwc");
+    ASSERT_TRUE(readServiceSettings(settings, s, error));
+    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "Another one"));
+
+    // The service takes the password from those settings.
+    struct NoWork : RequestSource {
+        bool hasWork(const QString&) override { return false; }
+        std::unique_ptr<Job> open(const QString&) override { return nullptr; }
+    } nothing;
+    WebConnectorService service({s.userName, s.passwordHash}, nothing);
+    EXPECT_EQ(service.authenticate("books", "Another one").value(1), "none");
+    EXPECT_EQ(service.authenticate("books", "S3cret pass").value(1), "nvu");
+
+    // Refused, changing nothing: an address the Web Connector will not call, no password.
+    const QString before = readAll(settings);
+    for (const auto& [url, input] : {std::pair{"http://books.example:8080/qbwc", "x\n"},
+                                     std::pair{"https://books.example:8443/qbwc", "\n"}}) {
+        const Admin refused = admin({"qwc", "--url", url, "--user", "books", "--settings", settings}, input);
+        EXPECT_EQ(refused.exitCode, 1) << url;
+        EXPECT_FALSE(refused.err.isEmpty());
+    }
+    EXPECT_EQ(readAll(settings), before);
+}
+
+TEST(Setup, SettingsThatCannotBeUsedAreRefusedNamingTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* says;   // empty: accepted and checked
+    };
+    const QString hash = "PasswordHash=" + passwordHash() + "\nUserName=books\n";
+    const Case cases[] = {
+        {"Port=70000\n", "line 1: Port"},
+        {"# fine\nColour=blue\n", "line 2: unknown key \"Colour\""},
+        {"Address=books.example\n", "line 1: Address"},
+        {"just words\n", "line 1: a line must read"},
+    };
+    for (const Case& c : cases) {
+        ServiceSettings s;
+        QString error;
+        EXPECT_FALSE(parseServiceSettings(c.text, "/srv/ferrow", s, error)) << c.text;
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+    }
+
+    // Plain HTTP only on a loopback address; a clear-text password is never accepted.
+    struct Check {
+        QString text;
+        bool ok;
+    };
+    const Check checks[] = {
+        {hash + "Address=127.0.0.1\n", true},
+        {hash + "Address=0.0.0.0\n", false},
+        {hash + "Certificate=c.pem\nKey=k.pem\n", true},
+        {"UserName=books\nPasswordHash=secret\nAddress=127.0.0.1\n", false},
+        {"Address=127.0.0.1\n", false},
+    };
+    for (const Check& c : checks) {
+        ServiceSettings s;
+        QString error;
+        ASSERT_TRUE(parseServiceSettings(c.text, "/srv/ferrow", s, error)) << error.toStdString();
+        EXPECT_EQ(checkServiceSettings(s, error), c.ok) << c.text.toStdString();
+        if (c.ok)
+            EXPECT_EQ(s.configFile, "/srv/ferrow/config.txt");
+    }
+    ServiceSettings s;
+    QString error;
+    ASSERT_TRUE(parseServiceSettings("Certificate=tls/c.pem\nKey=/etc/k.pem\nConfig=../ferrow/config.txt\n", "/srv/qbwc",
+                                     s, error));
+    EXPECT_EQ(s.certificateFile, "/srv/qbwc/tls/c.pem");
+    EXPECT_EQ(s.keyFile, "/etc/k.pem");
+    EXPECT_EQ(s.configFile, "/srv/ferrow/config.txt");
+    EXPECT_EQ(s.port, 8443);
+}
