@@ -51,6 +51,17 @@ void logFailure(const QString& sql, const QString& driverText)
     f.write(line.toUtf8());
 }
 
+// A new SQLite database file is the user's alone: SQLite would create it readable by every user
+// of the computer, and its journal files take the database file's permissions. An existing file
+// is left as it is (ferrow-admin init says how to tighten it).
+void createPrivately(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -91,6 +102,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
             error = "The SQLite driver for Qt (QSQLITE) is not installed.";
             return false;
         }
+        createPrivately(target.database);
         d = QSqlDatabase::addDatabase("QSQLITE", name_);
         d.setDatabaseName(target.database);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutSeconds * 1000));
