@@ -431,13 +431,14 @@ QString storedFileType(const QString& type)
     return clean;
 }
 
-bool isProgramType(const QString& fileType)
+bool opensWithoutAsking(const QString& fileType)
 {
-    static const QSet<QString> kPrograms = {
-        "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "cpl", "vb", "vbs", "vbe", "js", "jse",
-        "wsf", "wsh", "ps1", "psm1", "hta", "jar", "reg", "lnk", "url", "sh", "bash", "csh", "ksh", "zsh",
-        "py", "pyw", "pl", "rb", "php", "desktop", "appimage", "run", "bin", "app", "command", "deb", "rpm"};
-    return kPrograms.contains(storedFileType(fileType));
+    // Only plain documents and pictures: whatever else the desktop opens a file with may run it
+    // or a script in it (html, svg, jnlp, documents with macros, programs, a file without a type).
+    static const QSet<QString> kPlain = {
+        "pdf", "txt", "csv", "rtf", "odt", "ods", "odp", "odg", "doc", "docx", "xls", "xlsx", "ppt", "pptx",
+        "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pcx", "wbm", "wbmp", "psd"};
+    return kPlain.contains(storedFileType(fileType));
 }
 
 // --- storing and removing ---------------------------------------------------------------------------
@@ -522,6 +523,23 @@ bool removeDocument(qint64 id, const QString& documentFolder, db::Database& data
 
 // --- writing a stored document out ---------------------------------------------------------------
 
+namespace {
+// The folder, and any folder above it that is missing, made readable by the user only: other
+// users of the computer have no business listing the firm's documents. One that exists is left
+// as it is.
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo folder(QDir::cleanPath(QDir(path).absolutePath()));
+    if (folder.isDir())
+        return true;
+    const QString parent = folder.path();
+    if (parent != folder.filePath() && !makePrivateFolder(parent))
+        return false;
+    return QDir().mkdir(folder.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QFileInfo(folder.filePath()).isDir();
+}
+} // namespace
+
 QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QString& fileType)
 {
     const QString type = storedFileType(fileType);
@@ -548,7 +566,7 @@ QString extractDocument(qint64 id, const QString& documentFolder, db::Database& 
 
     if (documentFolder.trimmed().isEmpty())
         throw DocumentError("No document folder is set in config.txt, so the document cannot be shown.");
-    if (!QDir().mkpath(documentFolder))
+    if (!makePrivateFolder(documentFolder))
         throw DocumentError(QStringLiteral("The document folder \"%1\" could not be created.")
                                 .arg(QDir::toNativeSeparators(documentFolder)));
 

@@ -78,8 +78,9 @@ struct FileNameParts {
 FileNameParts documentFileNameParts(const QString& path);
 // A file type as it is stored and used in file names: letters and digits only, lower case.
 QString storedFileType(const QString& type);
-// Types that run as programs or scripts when opened.
-bool isProgramType(const QString& fileType);
+// Plain document and picture types, which the desktop opens without running anything; any
+// other type may run a program or a script when opened, so the user is asked first.
+bool opensWithoutAsking(const QString& fileType);
 
 // --- storing and removing -------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@ const char* const kUnreachableText = "The database cannot be reached just now. W
 const char* const kFailedText = "The database could not carry out the request, and nothing of it was saved. "
                                 "Please try again; if it happens again, tell your administrator (the details "
                                 "are in the log file ferrow.log).";
+const char* const kUndoneText = "The change was undone because part of it failed; nothing was saved.";
 
 // The driver's text without the lines that can quote the values of a row (PostgreSQL's
 // DETAIL lines name key values).
@@ -48,6 +49,17 @@ void logFailure(const QString& sql, const QString& driverText)
                              .arg(QDateTime::currentDateTime().toString(Qt::ISODate), sql.simplified(),
                                   loggableText(driverText));
     f.write(line.toUtf8());
+}
+
+// A new SQLite database file is the user's alone: SQLite would create it readable by every user
+// of the computer, and its journal files take the database file's permissions. An existing file
+// is left as it is (ferrow-admin init says how to tighten it).
+void createPrivately(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString errorText(const QSqlError& e)
@@ -90,6 +102,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
             error = "The SQLite driver for Qt (QSQLITE) is not installed.";
             return false;
         }
+        createPrivately(target.database);
         d = QSqlDatabase::addDatabase("QSQLITE", name_);
         d.setDatabaseName(target.database);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutSeconds * 1000));
@@ -140,6 +153,7 @@ void Database::close()
     }
     depth_ = 0;
     rollbackOnly_ = false;
+    aborted_ = false;
     broken_ = false;
 }
 
@@ -223,6 +237,10 @@ bool Database::reopen()
 
 void Database::ensureConnected()
 {
+    // The transaction was rolled back on the server when a statement of it failed: what follows
+    // would run outside it, each statement on its own.
+    if (aborted_ && depth_ > 0)
+        throw DbError(QString::fromLatin1(kUndoneText));
     if (!broken_)
         return;
     // Inside a transaction the work done so far is gone with the old connection: going on
@@ -238,6 +256,13 @@ void Database::fail(const QString& sql, const QSqlError& error) { fail(sql, erro
 void Database::fail(const QString& sql, const QString& text)
 {
     logFailure(sql, text);
+    // PostgreSQL refuses every further statement of a transaction in which one failed, a probe
+    // too, so a failed constraint looked like a lost connection. The transaction cannot commit
+    // anyway: it is rolled back on the server now, and the connection probed outside it.
+    if (depth_ > 0 && dialect_.kind() == DriverKind::PostgreSQL && !aborted_) {
+        handle().rollback();
+        aborted_ = true;
+    }
     if (!connectionAlive()) {
         broken_ = true;
         if (depth_ > 0) {
@@ -320,6 +345,7 @@ void Database::begin()
     if (depth_ == 0) {
         ensureConnected();
         rollbackOnly_ = false;
+        aborted_ = false;
         QSqlDatabase d = handle();
         if (!d.transaction()) {
             const QString text = errorText(d.lastError());
@@ -344,11 +370,11 @@ void Database::commit()
         return;
     QSqlDatabase d = handle();
     if (rollbackOnly_) {
-        d.rollback();
-        rollbackOnly_ = false;
-        throw DbError(broken_ ? QString::fromLatin1(kLostText)
-                              : QStringLiteral("The change was undone because part of it failed; nothing was saved."),
-                      QString(), broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
+        if (!aborted_)
+            d.rollback();
+        rollbackOnly_ = aborted_ = false;
+        throw DbError(QString::fromLatin1(broken_ ? kLostText : kUndoneText), QString(),
+                      broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
     }
     if (!d.commit()) {
         const QString text = errorText(d.lastError());
@@ -372,7 +398,9 @@ void Database::rollback()
         return;
     }
     rollbackOnly_ = false;
-    handle().rollback();
+    if (!aborted_)
+        handle().rollback();
+    aborted_ = false;
     // The connection that broke inside the transaction is reopened for the next action.
     if (broken_)
         reopen();

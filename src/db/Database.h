@@ -100,7 +100,8 @@ public:
 private:
     // A statement failed: logs it, and on a broken connection marks it for reopening
     // (at once when no transaction is open, else once the transaction is rolled back).
-    // Always throws.
+    // Inside a transaction on PostgreSQL the transaction is rolled back on the server first,
+    // so the connection is probed outside it. Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
     [[noreturn]] void fail(const QString& sql, const QString& driverText);
     void note(const Sql& sql)
@@ -120,6 +121,7 @@ private:
     Dialect dialect_{DriverKind::SQLite};
     int depth_ = 0;
     bool rollbackOnly_ = false;
+    bool aborted_ = false;      // the open transaction was rolled back on the server already
     bool broken_ = false;       // the connection broke and has not been reopened yet
     int reconnects_ = 0;
     QStringList sessionSql_;

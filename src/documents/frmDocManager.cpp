@@ -322,10 +322,10 @@ void frmDocManager::fgTree_DblClick()
         if (data::confirmBeforeOpening(size, modMain::FilePreviewMaxSize) &&
             ferrow::msgBox(data::largeFileQuestion(size), ferrow::vbYesNo, "Large File") != ferrow::vbYes)
             return;
-        // A stored program or script would run as the user: never without asking.
-        if (data::isProgramType(type) &&
-            ferrow::msgBox(QStringLiteral("\"%1\" is a program or script file; opening it may run it on this "
-                                          "computer. Do you want to open it?")
+        // Anything but a plain document or picture may run as the user: never without asking.
+        if (!data::opensWithoutAsking(type) &&
+            ferrow::msgBox(QStringLiteral("\"%1\" is not a plain document or picture; opening it may run a program "
+                                          "on this computer. Do you want to open it?")
                                .arg(fgTree->textMatrix(r, colName)),
                            ferrow::vbYesNo, "Open Program", ferrow::vbExclamation) != ferrow::vbYes)
             return;

@@ -124,17 +124,30 @@ void frmOnsiteContract::LoadReport(qint64 id)
 {
     if (id <= 0)
         return;
-    ferrow::WaitCursor wait;
-    const std::optional<data::OnsiteContract> report = data::readOnsiteContract(id);
+    std::optional<data::OnsiteContract> report;
+    bool shown = false;
+    QString whyNot;
+    {
+        ferrow::WaitCursor wait;
+        report = data::readOnsiteContract(id);
+        if (report)
+            shown = rtbLease->setTextRTF(report->reportData, &whyNot);
+    }
     if (!report) {
         ClearReport();
+        return;
+    }
+    if (!shown) {
+        // A report the user cannot see is never saved over: the window holds a new report of
+        // the same contract instead.
+        SetContractID(report->contractID);
+        ferrow::showDocumentTooLarge(whyNot);
         return;
     }
     report_ = *report;
     txtID->setText(QString::number(report_.id));
     txtContractID->setText(QString::number(report_.contractID));
     dtDate->setDate(report_.reportDate.isValid() ? report_.reportDate : ferrow::clock().today());
-    rtbLease->setTextRTF(report_.reportData);
     txtNotes->setPlainText(report_.notes);
     lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
     lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
@@ -149,21 +162,28 @@ void frmOnsiteContract::ClearReport()
 
 void frmOnsiteContract::CreateNewLease()
 {
-    ferrow::WaitCursor wait;
-    // Only the user's own template: user 1's is a starting point for the template editor,
-    // not for reports.
-    const std::optional<data::OnsiteReportTemplate> own = data::readOwnTemplate(modMain::UserID);
-    if (!own || own->reportData.isEmpty())
-        return;
-    rtbLease->setTextRTF(own->reportData);
-    const data::CompanyAddress company{modMain::CompanyName, modMain::CompanyAddress1, modMain::CompanyCity,
-                                       modMain::CompanyState, modMain::CompanyZip};
-    const qint64 contractID = txtContractID->text().toLongLong();
-    for (const data::Placeholder& p :
-         data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(contractID)))
-        ReplacePlaceholder(p.tag, p.text);
-    // The report starts here: undo does not bring the placeholders back.
-    rtbLease->textArea()->document()->clearUndoRedoStacks();
+    QString whyNot;
+    {
+        ferrow::WaitCursor wait;
+        // Only the user's own template: user 1's is a starting point for the template editor,
+        // not for reports.
+        const std::optional<data::OnsiteReportTemplate> own = data::readOwnTemplate(modMain::UserID);
+        if (!own || own->reportData.isEmpty())
+            return;
+        if (rtbLease->setTextRTF(own->reportData, &whyNot)) {
+            const data::CompanyAddress company{modMain::CompanyName, modMain::CompanyAddress1, modMain::CompanyCity,
+                                               modMain::CompanyState, modMain::CompanyZip};
+            const qint64 contractID = txtContractID->text().toLongLong();
+            for (const data::Placeholder& p :
+                 data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(contractID)))
+                ReplacePlaceholder(p.tag, p.text);
+            // The report starts here: undo does not bring the placeholders back.
+            rtbLease->textArea()->document()->clearUndoRedoStacks();
+            return;
+        }
+    }
+    // The report starts empty.
+    ferrow::showDocumentTooLarge(whyNot);
 }
 
 // The value goes into the document as text: an issue's braces or backslashes stay what they

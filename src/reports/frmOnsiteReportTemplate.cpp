@@ -46,10 +46,16 @@ void frmOnsiteReportTemplate::buildUi()
 
 void frmOnsiteReportTemplate::Form_Load()
 {
-    ferrow::WaitCursor wait;
-    ferrow::fillPrinterList(cmbPrinter);
-    template_ = data::templateToEdit(modMain::UserID);
-    rtbLease->setTextRTF(template_.reportData);
+    QString whyNot;
+    {
+        ferrow::WaitCursor wait;
+        ferrow::fillPrinterList(cmbPrinter);
+        template_ = data::templateToEdit(modMain::UserID);
+        if (rtbLease->setTextRTF(template_.reportData, &whyNot))
+            return;
+    }
+    // The editor starts empty; what the user saves then replaces the template that cannot be shown.
+    ferrow::showDocumentTooLarge(whyNot);
 }
 
 void frmOnsiteReportTemplate::btnSave_Click()

@@ -207,6 +207,16 @@ void RichTextArea::insertFromMimeData(const QMimeData* source)
         insertPicture(c, png);
         return;
     }
+    // Qt would take in and lay out whatever is pasted or dropped, however large, and keep the
+    // window busy for minutes: the same bounds as for a document that is opened.
+    rtf::Extent extent = rtf::plainTextExtent(source->hasText() ? source->text() : source->html());
+    extent.paragraphs += document()->blockCount() - 1; // the first pasted line joins a paragraph
+    extent.characters += document()->characterCount();
+    if (const QString why = rtf::tooLargeToShow(extent); !why.isEmpty()) {
+        msgBox(QStringLiteral("This is too large to be pasted: the document would hold %1. Nothing was pasted.").arg(why), vbOKOnly,
+               "Document Too Large", vbExclamation);
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
 }
 
@@ -292,10 +302,11 @@ void RichTextEditor::setText(const QString& plainText)
 
 QString RichTextEditor::textRTF() const { return rtf::write(area_->document()); }
 
-void RichTextEditor::setTextRTF(const QString& rtf)
+bool RichTextEditor::setTextRTF(const QString& rtf, QString* whyNot)
 {
-    rtf::read(rtf, area_->document());
+    const bool read = rtf::read(rtf, area_->document(), whyNot);
     area_->moveCursor(QTextCursor::Start);
+    return read;
 }
 
 int RichTextEditor::find(const QString& find, const QString& replacement, int options)
@@ -455,6 +466,14 @@ void RichTextEditor::insertObject()
         return;
     }
     area_->setTextCursor(c);
+}
+
+void showDocumentTooLarge(const QString& whyNot)
+{
+    msgBox(QStringLiteral("This document is too large to be shown: it holds %1. It may be damaged. It was not "
+                          "opened, and nothing was changed.")
+               .arg(whyNot),
+           vbOKOnly, "Document Too Large", vbExclamation);
 }
 
 void fillPrinterList(QComboBox* list)

@@ -51,9 +51,11 @@ public:
     QString text() const;
     void setText(const QString& plainText);
     // The document as RTF, the form in which reports and templates are stored. Setting it
-    // replaces the document (and forgets its undo history).
+    // replaces the document (and forgets its undo history). A document too large to be shown
+    // is refused before it is built: the editor is left empty, false is returned and whyNot
+    // (when given) says why, for showDocumentTooLarge.
     QString textRTF() const;
-    void setTextRTF(const QString& rtf);
+    bool setTextRTF(const QString& rtf, QString* whyNot = nullptr);
 
     // Replaces every occurrence of `find` by `replacement` as plain text, in the format of the
     // text it replaces (a line break, CR LF or LF, starts a new paragraph). Returns how many were
@@ -89,6 +91,10 @@ private:
     QPointer<FindDialog> findDialog_;
     QPageLayout pageLayout_;
 };
+
+// Tells the user that a document was not opened because it is too large to be shown (whyNot
+// as setTextRTF gave it).
+void showDocumentTooLarge(const QString& whyNot);
 
 // The printer chooser: a list of every installed printer, the default one chosen.
 void fillPrinterList(QComboBox* list);

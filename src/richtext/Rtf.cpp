@@ -6,10 +6,13 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariantHash>
+
+#include <algorithm>
 
 namespace ferrow::rtf {
 
@@ -68,6 +71,59 @@ const char* const kImageBytesProperty = "ferrowRtfImageBytes";
 constexpr qint64 kMaxImagePixels = 40LL * 1000 * 1000;
 
 } // namespace
+
+Extent plainTextExtent(const QString& text)
+{
+    Extent e;
+    qint64 length = 0, tabs = 0;
+    auto endParagraph = [&] {
+        ++e.paragraphs;
+        if (length > 0)
+            ++e.runs;
+        e.longestParagraph = std::max(e.longestParagraph, length);
+        e.tabs += tabs;
+        e.mostTabsInAParagraph = std::max(e.mostTabsInAParagraph, tabs);
+        e.mostRunsInAParagraph = std::max<qint64>(e.mostRunsInAParagraph, length > 0 ? 1 : 0);
+        length = tabs = 0;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            continue;
+        if (u == '\r' || u == '\n' || u == 0x2029) {
+            endParagraph();
+            continue;
+        }
+        ++e.characters;
+        ++length;
+        if (u == '\t')
+            ++tabs;
+    }
+    endParagraph();
+    return e;
+}
+
+QString tooLargeToShow(const Extent& e)
+{
+    using namespace detail;
+    const struct {
+        qint64 value, bound;
+        const char* phrase;
+    } checks[] = {
+        {e.paragraphs, kMaxParagraphs, "more than %1 paragraphs"},
+        {e.characters, kMaxCharacters, "more than %1 characters"},
+        {e.longestParagraph, kMaxParagraphLength, "a paragraph of more than %1 characters"},
+        {e.runs, kMaxRuns, "more than %1 changes of format"},
+        {e.mostRunsInAParagraph, kMaxParagraphRuns, "a paragraph with more than %1 changes of format"},
+        {e.tabs, kMaxTabCharacters, "more than %1 tabs"},
+        {e.mostTabsInAParagraph, kMaxParagraphTabs, "a paragraph with more than %1 tabs"},
+        {e.picturePixels, kMaxDocumentPixels, "pictures of more than %1 pixels"},
+    };
+    for (const auto& c : checks)
+        if (c.value > c.bound)
+            return QString::fromLatin1(c.phrase).arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(c.bound));
+    return {};
+}
 
 bool isRtf(const QByteArray& data) { return startsAsRtf(data); }
 bool isRtf(const QString& text) { return startsAsRtf(text); }

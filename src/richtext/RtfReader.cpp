@@ -10,10 +10,12 @@
 
 #include "richtext/RtfPrivate.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QHash>
 #include <QSet>
 #include <QImage>
+#include <QImageReader>
 #include <QStringDecoder>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -197,6 +199,8 @@ public:
     explicit Reader(const QString& source) : src_(source) { paragraphs_.emplace_back(); }
 
     void parse();
+    // What the document would ask of Qt's layout once filled.
+    Extent extent() const;
     void fill(QTextDocument* document);
 
 private:
@@ -251,6 +255,11 @@ private:
     Run pictureRun_;
 
     std::vector<Paragraph> paragraphs_;
+    // Reading stops once the document is sure to be refused, so a hostile file costs no more
+    // than a document at the bounds.
+    qint64 characters_ = 0;
+    bool tooManyParagraphs_ = false;
+    bool tooManyCharacters_ = false;
 };
 
 void Reader::parse()
@@ -281,6 +290,9 @@ void Reader::parse()
         }
     }
     flushBytes();
+    // A word processor ends its last paragraph with \par as well; that mark opens no paragraph.
+    if (paragraphs_.size() > 1 && paragraphs_.back().runs.empty() && !paragraphs_.back().pageBreak)
+        paragraphs_.pop_back();
 }
 
 void Reader::openGroup()
@@ -743,6 +755,9 @@ void Reader::appendText(const QString& text)
     }
     if (clean.isEmpty())
         return;
+    characters_ += clean.size();
+    if (characters_ > detail::kMaxCharacters)
+        tooManyCharacters_ = finished_ = true;
     Paragraph& p = paragraphs_.back();
     p.par = s.par;
     p.cellTabPending = false;
@@ -764,6 +779,9 @@ void Reader::endParagraph()
     p.mark = s.ch;
     p.cellTabPending = false;
     paragraphs_.emplace_back();
+    // One more than the bound: a closing \par opens no paragraph.
+    if (qint64(paragraphs_.size()) > detail::kMaxParagraphs + 1)
+        tooManyParagraphs_ = finished_ = true;
 }
 
 // Table cells become text separated by tabs, a row one paragraph.
@@ -884,12 +902,43 @@ QTextBlockFormat Reader::blockFormat(const Paragraph& p)
     return f;
 }
 
+Extent Reader::extent() const
+{
+    Extent e;
+    e.paragraphs = qint64(paragraphs_.size());
+    for (const Paragraph& p : paragraphs_) {
+        qint64 length = 0, tabs = 0;
+        for (const Run& run : p.runs) {
+            if (!run.picture.isEmpty()) {
+                // The picture's size from its header: it is decoded only when it is shown.
+                QBuffer buffer;
+                buffer.setData(run.picture);
+                buffer.open(QIODevice::ReadOnly);
+                const QSize size = QImageReader(&buffer).size();
+                if (size.isValid())
+                    e.picturePixels += qint64(size.width()) * size.height();
+                ++length;
+                continue;
+            }
+            length += run.text.size();
+            tabs += run.text.count(QLatin1Char('\t'));
+        }
+        e.characters += length;
+        e.runs += qint64(p.runs.size());
+        e.longestParagraph = std::max(e.longestParagraph, length);
+        e.mostRunsInAParagraph = std::max(e.mostRunsInAParagraph, qint64(p.runs.size()));
+        e.tabs += tabs;
+        e.mostTabsInAParagraph = std::max(e.mostTabsInAParagraph, tabs);
+    }
+    if (tooManyParagraphs_)
+        e.paragraphs = std::max(e.paragraphs, detail::kMaxParagraphs + 1);
+    if (tooManyCharacters_)
+        e.characters = std::max(e.characters, detail::kMaxCharacters + 1);
+    return e;
+}
+
 void Reader::fill(QTextDocument* document)
 {
-    // A word processor ends its last paragraph with \par as well; that mark opens no paragraph.
-    if (paragraphs_.size() > 1 && paragraphs_.back().runs.empty() && !paragraphs_.back().pageBreak)
-        paragraphs_.pop_back();
-
     document->clear();
     if (defaultTab_ > 0) {
         QTextOption option = document->defaultTextOption();
@@ -897,6 +946,10 @@ void Reader::fill(QTextDocument* document)
         document->setDefaultTextOption(option);
     }
     QTextCursor cursor(document);
+    // One edit for the whole document: Qt then lays it out (and a highlighter checks it) once,
+    // instead of again for every piece inserted, which made a long paragraph cost the square of
+    // its length.
+    cursor.beginEditBlock();
     bool first = true;
     for (const Paragraph& p : paragraphs_) {
         const QTextBlockFormat bf = blockFormat(p);
@@ -928,15 +981,26 @@ void Reader::fill(QTextDocument* document)
             cursor.insertImage(imageFormat);
         }
     }
+    cursor.endEditBlock();
 }
 
 } // namespace
 
-void read(const QString& rtf, QTextDocument* document)
+bool read(const QString& rtf, QTextDocument* document, QString* whyNot)
 {
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
+    auto refuse = [&](const QString& why) {
+        document->clear();
+        document->setUndoRedoEnabled(undo);
+        document->setModified(false);
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
     if (!isRtf(rtf)) {
+        if (const QString why = tooLargeToShow(plainTextExtent(rtf)); !why.isEmpty())
+            return refuse(why);
         // Plain text: its lines are paragraphs, whichever line ends it uses.
         QString text;
         text.reserve(rtf.size());
@@ -953,17 +1017,22 @@ void read(const QString& rtf, QTextDocument* document)
     } else {
         Reader reader(rtf);
         reader.parse();
+        if (const QString why = tooLargeToShow(reader.extent()); !why.isEmpty())
+            return refuse(why);
         reader.fill(document);
     }
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
+    if (whyNot)
+        whyNot->clear();
+    return true;
 }
 
-void read(const QByteArray& rtf, QTextDocument* document)
+bool read(const QByteArray& rtf, QTextDocument* document, QString* whyNot)
 {
     // RTF is 7-bit text; an 8-bit byte in it is a character of the document's code page, which
     // the reader decodes. Latin-1 keeps every byte as the character of the same number.
-    read(QString::fromLatin1(rtf), document);
+    return read(QString::fromLatin1(rtf), document, whyNot);
 }
 
 } // namespace ferrow::rtf

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testing_support::TestDb;
 
 namespace {
@@ -237,6 +239,24 @@ TEST_F(Documents, WritingOutCreatesTheFolderAndAFileOnlyTheUserCanRead)
     save(f);
     EXPECT_EQ(readFile(data::extractDocument(doc.id, folder, d())), pattern(10, 9));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Every folder it makes is the user's alone, so other users cannot list the documents; a
+    // folder that was there already is left as it is.
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("shared")).constData(), 0755), 0);
+    const QString inShared = data::extractDocument(doc.id, dir.filePath("shared/docs"), d());
+    const struct {
+        QString path;
+        unsigned mode;
+    } modes[] = {
+        {dir.filePath("not"), 0700},        {dir.filePath("not/yet"), 0700}, {folder, 0700}, {path, 0600},
+        {dir.filePath("shared"), 0755},     {dir.filePath("shared/docs"), 0700}, {inShared, 0600},
+    };
+    for (const auto& m : modes) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(m.path).constData(), &st), 0) << m.path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, m.mode) << m.path.toStdString();
+    }
 }
 
 TEST_F(Documents, WritingOutFailsWithAReasonAndNoFile)
@@ -293,9 +313,18 @@ TEST_F(Documents, FileNamesAndTypesStayInsideTheDocumentFolder)
     }
     EXPECT_EQ(data::extractedDocumentPath("/docs", 57, "PDF"), "/docs/57.pdf");
     EXPECT_EQ(data::extractedDocumentPath("/docs", 57, ""), "/docs/57");
-    EXPECT_TRUE(data::isProgramType("EXE"));
-    EXPECT_TRUE(data::isProgramType("sh"));
-    EXPECT_FALSE(data::isProgramType("pdf"));
+}
+
+// Only plain documents and pictures open without the question: whatever else the desktop opens
+// a file with may run a program or a script in it.
+TEST_F(Documents, OnlyPlainDocumentsAndPicturesOpenWithoutAsking)
+{
+    for (const char* type : {"pdf", "PDF", "txt", "csv", "rtf", "odt", "ods", "odp", "doc", "docx", "xls", "xlsx",
+                             "ppt", "pptx", "png", "jpg", "JPEG", "gif", "bmp", "tif", "tiff", " pdf "})
+        EXPECT_TRUE(data::opensWithoutAsking(type)) << type;
+    for (const char* type : {"", "html", "htm", "svg", "jnlp", "docm", "xlsm", "pptm", "dotm", "exe", "EXE", "sh",
+                             "desktop", "js", "jar", "py", "lnk", "xyz", "pdf.exe"})
+        EXPECT_FALSE(data::opensWithoutAsking(type)) << type;
 }
 
 TEST_F(Documents, SizeTextsPreviewRuleAndLargeFileQuestion)

@@ -2,20 +2,33 @@
 #include "db/Password.h"
 #include "db/Values.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
-int runTool(const QStringList& args, const QByteArray& input = {})
+int runTool(const QStringList& args, const QByteArray& input = {}, QString* output = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(FERROW_ADMIN_TOOL), args);
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitCode();
+}
+
+unsigned fileMode(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
 }
 
 } // namespace
@@ -39,4 +52,49 @@ TEST(AdminTool, RefusesPasswordsWithBlanksAroundThem)
     const QString stored = db::toText(database.scalar("SELECT Password FROM Employee WHERE Username = ?", {"boss"}));
     EXPECT_TRUE(db::verifyPassword(stored, "secret"));
     EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM Employee").toInt(), 1);
+}
+
+// A new SQLite database file is its owner's alone, whoever creates it (init, or any program
+// opening a path where there is none), and so is its journal. An existing file keeps its
+// permissions; init says how to tighten them when other users can read or change it.
+TEST(AdminTool, ANewDatabaseFileIsTheOwnersAloneAndInitSaysHowToTightenAnOldOne)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int existing;   // the mode of the file there before; -1: none
+        unsigned mode;
+        bool advised;
+    };
+    const Case cases[] = {
+        {"new", -1, 0600, false},
+        {"there, readable by everyone", 0644, 0644, true},
+        {"there, readable by the group", 0640, 0640, true},
+        {"there, writable by the group", 0620, 0620, true},
+        {"there, the owner's alone", 0600, 0600, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("it's %1.db").arg(++n));
+        if (c.existing >= 0) {
+            QFile(path).open(QIODevice::WriteOnly);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
+        }
+        QString output;
+        ASSERT_EQ(runTool({"init", "--connection", "Driver=SQLite;Database=" + path}, {}, &output), 0);
+        EXPECT_EQ(fileMode(path), c.mode);
+        const QString advice = "chmod 600 '" + QString(path).replace("'", "'\\''") + "'";
+        EXPECT_EQ(output.contains(advice), c.advised) << output.toStdString();
+    }
+
+    const QString path = dir.filePath("opened.db");
+    db::ConnectionSpec target;
+    QString error;
+    ASSERT_TRUE(db::parseConnectionString("Driver=SQLite;Database=" + path, target, error));
+    db::Database database;
+    ASSERT_TRUE(database.open(target, error)) << error.toStdString();
+    database.exec("CREATE TABLE t (ID INTEGER PRIMARY KEY)");
+    EXPECT_EQ(fileMode(path), 0600u);
+    EXPECT_EQ(fileMode(path + "-wal"), 0600u);
 }

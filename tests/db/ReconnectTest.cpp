@@ -117,3 +117,82 @@ TEST(DatabaseErrors, PlainMessageLoggedStatementNoValuesNoNul)
     EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM u").toInt(), 1);
     db::setErrorLogPath(QString());
 }
+
+// A statement that fails inside a transaction (a constraint, a lock conflict) is that failure,
+// told as it is told outside a transaction: the connection is not taken for lost nor opened
+// again, nothing of the change is written, even when the caller goes on after the failure,
+// and the next action works.
+TEST(DatabaseErrors, AFailureInsideATransactionIsThatFailureNotALostConnection)
+{
+    TestDb t(false);
+    db::Database& d = t.db();
+    d.exec("CREATE TABLE p (ID INTEGER PRIMARY KEY)");
+    d.exec("CREATE TABLE c (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL UNIQUE, "
+           "PID INTEGER REFERENCES p(ID), Qty INTEGER CHECK (Qty >= 0))");
+    d.exec("INSERT INTO p VALUES (?)", {1});
+    d.exec("INSERT INTO c VALUES (?, ?, ?, ?)", {1, QString("taken"), 1, 0});
+    const QString insert = QStringLiteral("INSERT INTO c VALUES (?, ?, ?, ?)");
+
+    struct Case {
+        const char* what;
+        QVariantList row;
+    };
+    const Case cases[] = {
+        {"unique", {2, QString("taken"), 1, 0}},
+        {"not null", {2, QVariant(), 1, 0}},
+        {"foreign key", {2, QString("free"), 99, 0}},
+        {"check", {2, QString("free"), 1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString outside;
+        try {
+            d.exec(insert, c.row);
+            FAIL() << "the statement did not fail";
+        } catch (const db::DbError& e) {
+            outside = e.message();
+        }
+        try {
+            db::Transaction tx(d);
+            d.exec(insert, {3, QString("first half"), 1, 0});
+            try {
+                d.exec(insert, c.row);
+                FAIL() << "the statement did not fail";
+            } catch (const db::DbError& e) {
+                EXPECT_FALSE(e.connectionLost()) << e.message().toStdString();
+                EXPECT_EQ(e.message().toStdString(), outside.toStdString());
+                EXPECT_FALSE(e.driverText().isEmpty());
+            }
+            // A caller that goes on regardless writes nothing either.
+            try {
+                d.exec(insert, {4, QString("after the failure"), 1, 0});
+            } catch (const db::DbError& e) {
+                EXPECT_FALSE(e.connectionLost()) << e.message().toStdString();
+            }
+            tx.commit();
+            FAIL() << "a change with a failed statement was committed";
+        } catch (const db::DbError& e) {
+            EXPECT_FALSE(e.connectionLost()) << e.message().toStdString();
+        }
+        EXPECT_FALSE(d.inTransaction());
+        EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM c").toInt(), 1);
+        EXPECT_EQ(d.reconnectCount(), 0);
+    }
+
+    if (t.isPostgres()) {
+        // A conflict: another copy holds the row.
+        std::unique_ptr<db::Database> other = t.openSecond();
+        db::Transaction held(*other);
+        other->query("SELECT ID FROM c WHERE ID = ? FOR UPDATE", {1});
+        try {
+            db::Transaction tx(d);
+            d.query("SELECT ID FROM c WHERE ID = ? FOR UPDATE NOWAIT", {1});
+            FAIL() << "the locked row was taken";
+        } catch (const db::DbError& e) {
+            EXPECT_FALSE(e.connectionLost()) << e.message().toStdString();
+        }
+        EXPECT_EQ(d.reconnectCount(), 0);
+    }
+    d.exec(insert, {2, QString("free"), 1, 0});
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM c").toInt(), 2);
+}

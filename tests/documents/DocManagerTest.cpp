@@ -339,6 +339,10 @@ TEST_F(DocManager, OpeningAsksAboutLargeFilesAndPrograms)
         {"above yes", "jpg", 2500000, {ferrow::vbYes}, {"Large File"}, true},
         {"script no", "sh", 10, {ferrow::vbNo}, {"Open Program"}, false},
         {"script yes", "EXE", 10, {ferrow::vbYes}, {"Open Program"}, true},
+        {"sheet", "xlsx", 10, {}, {}, true},
+        {"web page", "html", 10, {ferrow::vbNo}, {"Open Program"}, false},
+        {"macros", "docm", 10, {ferrow::vbNo}, {"Open Program"}, false},
+        {"no type", "", 10, {ferrow::vbYes}, {"Open Program"}, true},
     };
     for (const Case& c : cases)
         storeDocument(c.name, c.type, category("Photo"), c.size, "Driver", driver);
@@ -358,6 +362,13 @@ TEST_F(DocManager, OpeningAsksAboutLargeFilesAndPrograms)
         EXPECT_EQ(opened.size(), c.opened ? 1 : 0);
         EXPECT_EQ(QFile::exists(extracted(idOf(c.name), c.type)), c.opened) << "nothing written when refused";
     }
+    messages.clear();
+    select("web page");
+    messages.answer({ferrow::vbNo});
+    doubleClick("web page");
+    EXPECT_EQ(messages.last().text, "\"web page\" is not a plain document or picture; opening it may run a program "
+                                    "on this computer. Do you want to open it?");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
     messages.clear();
     select("above yes");
     messages.answer({ferrow::vbNo});

@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <poppler-qt6.h>
@@ -150,6 +153,76 @@ TEST_F(OnsiteContractTest, SaveToDbAddsOneRowThenUpdatesIt)
     EXPECT_EQ(child<QDateEdit>(again, "dtDate")->date(), QDate(2024, 7, 1));
     EXPECT_EQ(child<QLabel>(again, "lblEntered")->text(), "jdoe - 7/4/2024 9:30:00 AM");
     EXPECT_EQ(child<QLineEdit>(again, "txtContractID")->text(), "7");
+}
+
+// A report of about 180 pages as the editor writes it: headings, paragraphs with a few words
+// set apart, and tabbed lines.
+QString largeRealReport()
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat plain, bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    const QString sentence = "The driver files were reviewed with the safety manager and found in order. ";
+    for (int section = 1; section <= 700; ++section) {
+        if (section > 1)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Unit %1").arg(section), bold);
+        for (int paragraph = 0; paragraph < 2; ++paragraph) {
+            c.insertBlock();
+            c.insertText(sentence.repeated(2), plain);
+            c.insertText("Annual inspection due", italic);
+            c.insertText(". " + sentence.repeated(2), plain);
+        }
+        c.insertBlock();
+        c.insertText(QStringLiteral("VIN\t1FUJA6CK%1\tPlate\tOH-%1\tStatus\tActive").arg(section), plain);
+    }
+    return ferrow::rtf::write(&doc);
+}
+
+// A stored report too large for Qt to lay out (8 MB of empty paragraphs kept the window busy for
+// minutes) is refused at once and never saved over: the window holds a new report of the same
+// contract instead. A large real report still opens.
+TEST_F(OnsiteContractTest, AReportTooLargeToShowIsRefusedAtOnceAndALargeRealOneOpens)
+{
+    const QString insert = "INSERT INTO OnsiteContract (ContractID, ReportDate, ReportData, Notes, EnteredBy) "
+                           "VALUES (?, ?, ?, ?, ?) RETURNING ID";
+    const QString hostile = "{\\rtf1 " + QString("\\par").repeated(2000000) + "}";
+    const qint64 tooLarge = d().insert(insert, {7, QDate(2024, 6, 1), hostile, "damaged", "kim"});
+    const QString large = largeRealReport();
+    const qint64 real = d().insert(insert, {7, QDate(2024, 6, 2), large, "long visit", "kim"});
+
+    frmOnsiteContract* f = open();
+    QElapsedTimer timer;
+    timer.start();
+    f->LoadRecord(tooLarge);
+    testing_support::settle();
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "This document is too large to be shown: it holds more than 20,000 paragraphs. It "
+                                    "may be damaged. It was not opened, and nothing was changed.");
+    EXPECT_EQ(messages.last().title, "Document Too Large");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(document(f)->text(), "");
+    EXPECT_EQ(child<QLineEdit>(f, "txtID")->text(), "");
+    EXPECT_EQ(child<QLineEdit>(f, "txtContractID")->text(), "7");
+    EXPECT_EQ(child<QPlainTextEdit>(f, "txtNotes")->toPlainText(), "");
+    // What is written now is a new report; the stored one stays as it was.
+    type(f, "txtDocument", "Visited again");
+    click(f, "btnSave");
+    EXPECT_EQ(reportRows(), 3);
+    EXPECT_TRUE(d().scalar("SELECT ReportData FROM OnsiteContract WHERE ID = ?", {tooLarge}).toString() == hostile);
+
+    messages.clear();
+    f->LoadRecord(real);
+    testing_support::settle();
+    EXPECT_TRUE(messages.empty()) << str(messages.texts().join("|"));
+    EXPECT_EQ(child<QLineEdit>(f, "txtID")->text(), QString::number(real));
+    QTextDocument expected;
+    ferrow::rtf::read(large, &expected);
+    EXPECT_EQ(document(f)->textArea()->document()->blockCount(), 2800);
+    EXPECT_TRUE(document(f)->text() == expected.toPlainText());
 }
 
 TEST_F(OnsiteContractTest, AReportWithoutAContractIsNotSaved)

@@ -3,9 +3,11 @@
 
 #include "core/MDI.h"
 #include "richtext/RichTextEditor.h"
+#include "reports/frmOnsiteContract.h"
 #include "reports/frmOnsiteReportTemplate.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QToolBar>
 
 using namespace onsite_tests;
@@ -63,6 +65,40 @@ TEST_F(OnsiteTemplateTest, StartsFromTheUsersOwnThenUserOnesThenAnEmptyDocument)
     flushDeletes();
     f = open();
     EXPECT_EQ(text(f), "My own [CURRENT_DATE]");
+}
+
+// A template too large for Qt to lay out is refused at once, in the template editor (which
+// then starts empty, so saving replaces it) and for a new report (which starts empty).
+TEST_F(OnsiteTemplateTest, ATemplateTooLargeToShowIsRefusedAtOnce)
+{
+    addTemplate(5, "{\\rtf1 " + QString("\\par").repeated(2000000) + "}");
+    const QString message = "This document is too large to be shown: it holds more than 20,000 paragraphs. It may be "
+                            "damaged. It was not opened, and nothing was changed.";
+    QElapsedTimer timer;
+    timer.start();
+    frmOnsiteReportTemplate* f = open();
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, message);
+    EXPECT_EQ(text(f), "");
+    type(f, "txtDocument", "A fresh start");
+    click(f, "btnSave");
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(stored(5).contains("A fresh start"));
+    f->close();
+    flushDeletes();
+
+    addTemplate(6, "{\\rtf1 " + QString("\\par").repeated(2000000) + "}");
+    modMain::SetUser(6, "kim", "User");
+    messages.clear();
+    auto* report = forms::load<frmOnsiteContract>();
+    report->SetContractID(7);
+    timer.restart();
+    report->CreateNewLease();
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, message);
+    EXPECT_EQ(child<ferrow::RichTextEditor>(report, "rtbLease")->text(), "");
 }
 
 TEST_F(OnsiteTemplateTest, TheMenuOpensIt)

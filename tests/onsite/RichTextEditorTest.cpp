@@ -6,12 +6,16 @@
 #include "richtext/Rtf.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -154,6 +158,53 @@ TEST_F(RichTextEditorTest, IndentsAndPicturesFromTheToolbar)
     QFile(files->answer).open(QIODevice::WriteOnly);
     click(editor.get(), "Object");
     EXPECT_EQ(messages.last().title, "Insert Object");
+}
+
+// Qt takes in and lays out whatever is pasted, however large: what would make the document too
+// large to be shown is refused at once, and the document stays as it was.
+TEST_F(RichTextEditorTest, PastingWhatIsTooLargeToShowIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString text;    // null: none offered
+        QString html;
+        QString message; // empty: pasted
+    };
+    const Case cases[] = {
+        {"a few lines", "Yard\tvisited\nAll fine", QString(), QString()},
+        {"8 MB of lines", QString(8000000, '\n'), QString(),
+         "This is too large to be pasted: the document would hold more than 20,000 paragraphs. Nothing was pasted."},
+        {"8 MB of paragraphs in HTML only", QString(), "<p></p>" + QString("<p>x</p>").repeated(1000000),
+         "This is too large to be pasted: the document would hold more than 1,000,000 characters. Nothing was "
+         "pasted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText("Before");
+        editor->textArea()->moveCursor(QTextCursor::End);
+        messages.clear();
+        auto* mime = new QMimeData;
+        if (!c.text.isNull())
+            mime->setText(c.text);
+        if (!c.html.isNull())
+            mime->setHtml(c.html);
+        QApplication::clipboard()->setMimeData(mime);
+        QElapsedTimer timer;
+        timer.start();
+        click(editor.get(), "Paste");
+        testing_support::settle();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+            EXPECT_EQ(editor->text(), "Before" + c.text);
+            continue;
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, c.message);
+        EXPECT_EQ(messages.last().title, "Document Too Large");
+        EXPECT_EQ(editor->text(), "Before");
+    }
+    QApplication::clipboard()->clear();
 }
 
 } // namespace

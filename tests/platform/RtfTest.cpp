@@ -352,6 +352,8 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
     for (int i = 0; i < 5000; ++i) {
         manyFonts += QString("{\\f%1 Nofont%1;}").arg(i);
         fontRuns += QString("{\\f%1 x}").arg(i);
+        if (i % 1000 == 999)
+            fontRuns += "\\par ";
     }
     manyFonts += "}" + fontRuns + "}";
     const Case cases[] = {
@@ -372,7 +374,7 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
         {"colour index beyond the table", "{\\rtf1{\\colortbl;\\red1;}\\cf999\\highlight999 x}", "x"},
         {"tab stops beyond reason", "{\\rtf1" + QString("\\tx100").repeated(10000) + " x}", "x"},
         {"row and cell without a table", "{\\rtf1 \\cell\\row\\row a\\cell b}", "\n\na\tb"},
-        {"thousands of fonts", manyFonts, QString(5000, 'x')},
+        {"thousands of fonts", manyFonts, (QString(1000, 'x') + "\n").repeated(4) + QString(1000, 'x')},
         {"characters Qt reserves", "{\\rtf1 a\\u65532?\\u8233?b\\u0?c}", "abc"},
     };
     for (const Case& c : cases) {
@@ -384,6 +386,90 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
         doc.documentLayout()->documentSize(); // laid out as the editor would
         EXPECT_EQ(str(doc.toPlainText()), str(c.text));
         EXPECT_LT(timer.elapsed(), 2000);
+    }
+}
+
+// A PNG that claims a size and holds no pixels: what a hostile file needs to make a reader
+// allocate the memory of the size it claims.
+QByteArray pngHeader(quint32 width, quint32 height, char tag)
+{
+    auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char b : bytes) {
+            crc ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("tEXt", QByteArray("n\0", 2) + tag) +
+           chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray());
+}
+
+// Qt lays out what a few megabytes of RTF describe in minutes and gigabytes: a document beyond
+// a bound is refused within a moment and left unbuilt, with what makes it too large; one at
+// the bound is read. Plain text is held to the same bounds.
+TEST(Rtf, ADocumentTooLargeToLayOutIsRefusedQuickly)
+{
+    auto rtf = [](int paragraphs, const QString& each, const QString& last = QString()) {
+        return "{\\rtf1 " + (each + "\\par ").repeated(paragraphs) + last + "}";
+    };
+    const QString twoRuns = "{\\b x}{\\i y}";
+    QString pictures;
+    for (char tag = 'a'; tag < 'g'; ++tag)
+        pictures += "{\\pict\\pngblip " + QString::fromLatin1(pngHeader(6000, 6000, tag).toHex()) + "}";
+    struct Case {
+        const char* name;
+        QString atBound;    // empty: none
+        QString beyond;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"paragraphs", rtf(20000, ""), rtf(20001, ""), "more than 20,000 paragraphs"},
+        {"lines of plain text", QString("a\n").repeated(19999) + "a", QString("a\n").repeated(20000) + "a",
+         "more than 20,000 paragraphs"},
+        {"characters", rtf(100, QString(10000, 'x')), rtf(100, QString(10000, 'x'), "x"),
+         "more than 1,000,000 characters"},
+        {"a paragraph's characters", rtf(1, QString(10000, 'x')), rtf(1, QString(10001, 'x')),
+         "a paragraph of more than 10,000 characters"},
+        {"changes of format", rtf(50, twoRuns.repeated(1000)), rtf(50, twoRuns.repeated(1000), "{\\b x}"),
+         "more than 100,000 changes of format"},
+        {"a paragraph's changes of format", rtf(1, twoRuns.repeated(1000)), rtf(1, twoRuns.repeated(1000) + "{\\b x}"),
+         "a paragraph with more than 2,000 changes of format"},
+        {"tabs", rtf(250, QString("\\tab").repeated(200)), rtf(250, QString("\\tab").repeated(200), "\\tab"),
+         "more than 50,000 tabs"},
+        {"a paragraph's tabs", rtf(1, QString("\\tab").repeated(200)), rtf(1, QString("\\tab").repeated(201)),
+         "a paragraph with more than 200 tabs"},
+        {"pixels of pictures", QString(), "{\\rtf1 " + pictures + "}", "pictures of more than 200,000,000 pixels"},
+        {"8 MB of empty paragraphs", QString(), rtf(2000000, ""), "more than 20,000 paragraphs"},
+        {"8 MB of empty lines", QString(), QString(8000000, '\n'), "more than 20,000 paragraphs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.atBound.isEmpty()) {
+            QTextDocument doc;
+            QString why = "not cleared";
+            EXPECT_TRUE(ferrow::rtf::read(c.atBound, &doc, &why));
+            EXPECT_EQ(str(why), "");
+            EXPECT_FALSE(doc.isEmpty());
+        }
+        QTextDocument doc;
+        ferrow::rtf::read(QString("{\\rtf1 earlier text}"), &doc);
+        QElapsedTimer timer;
+        timer.start();
+        QString why;
+        EXPECT_FALSE(ferrow::rtf::read(c.beyond, &doc, &why));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(str(why), c.why);
+        EXPECT_TRUE(doc.isEmpty()) << "nothing of the refused document, nor of the one before";
     }
 }
 

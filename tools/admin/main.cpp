@@ -166,6 +166,24 @@ int qwcCommand(const QStringList& args)
     return 0;
 }
 
+// A new SQLite file is created readable by its owner only; one made by an older version, or
+// by hand, may be open to every user of the computer. It is left as it is, with the command
+// that closes it.
+void warnIfOthersCanRead(const db::ConnectionSpec& target)
+{
+    if (target.driver != db::DriverKind::SQLite)
+        return;
+    const QFileInfo file(target.database);
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+    if (!file.isFile() || !(file.permissions() & others))
+        return;
+    QString quoted = file.absoluteFilePath();
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    out << "Other users of this computer can read or change the database file. To keep it to yourself, run:\n"
+        << "  chmod 600 '" << quoted << "'\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,6 +245,7 @@ int main(int argc, char** argv)
             case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(target) << "\n"; break;
             case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(target) << "\n"; break;
             }
+            warnIfOthersCanRead(target);
             return 0;
         }
         const int version = db::schema::storedVersion(database);
