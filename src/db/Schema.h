@@ -47,7 +47,7 @@ struct Table {
 };
 
 // Bump when the table list changes; upgrade() adds what an older database lacks.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 const QList<Table>& tables();
 const Table* findTable(const QString& name);
