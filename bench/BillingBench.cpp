@@ -74,9 +74,19 @@ void addBillingHistory(db::Database& d, const QDate& invoicedThru)
                                       QString(""), 250.0};
         }
     }
-    d.execBatch("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID, PriceExt)"
-                " VALUES (?, ?, ?, ?, ?, ?)",
-                items);
+    // A few hundred rows a statement: a million single inserts take minutes on PostgreSQL.
+    constexpr int kRows = 200;
+    for (int from = 0; from < items.size(); from += kRows) {
+        QStringList rows;
+        QVariantList values;
+        for (int i = from; i < std::min<qsizetype>(from + kRows, items.size()); ++i) {
+            rows << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            values << items[i];
+        }
+        d.exec("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID, PriceExt) VALUES " +
+                   rows.join(", "),
+               values);
+    }
     d.exec("INSERT INTO ContactTaskType (Name, BillableAmount, QBItemName) VALUES ('Site Visit', 85, 'Visit')");
     d.exec("INSERT INTO CustomerContactTask (ContactID, TaskID, Qty, ItemDesc, Complete, Price, InvoiceID)"
            " SELECT ID, 4, 1, 'Random test', 1, NULL, NULL FROM CustomerContact");

@@ -15,9 +15,11 @@ constexpr int kChunk = 500;
 void walk(Database& database, const QString& where, const QVariantList& params)
 {
     const Dialect& d = database.dialect();
+    // A look-up of the one month in the index, row by row. Written as EXISTS, PostgreSQL may
+    // join each step of the walk to the whole table instead: 5,000 contracts' years took minutes.
     auto invoiced = [&d](const QString& contract, const QString& month) {
-        return "EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract' AND ii.ContractID = " + contract +
-               " AND ii.BillPeriod = " + periodKeySql(d, month) + ")";
+        return "(SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract' AND ii.ContractID = " + contract +
+               " AND ii.BillPeriod = " + periodKeySql(d, month) + " LIMIT 1) = 1";
     };
     const QString keeps = "r.FromMonth <= c.K0 AND c.K0 <= r.ThruMonth + 1";
     const QString text =
