@@ -14,6 +14,7 @@
 //   bench_billing                       a generated SQLite database in a temporary folder
 //   bench_billing --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_billing --small               a small firm, for a quick look
+//   bench_billing --only TEXT           only the operations whose name holds TEXT
 //   bench_billing --runs N              the median of N runs of each (5 or more; 9 unless given)
 //
 // Bounds: Refresh within 1 s, within twice its statements natively (a list) and within a fifth
