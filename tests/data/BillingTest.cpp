@@ -231,7 +231,10 @@ TEST_F(Billing, AChargeBilledMeanwhileIsSkippedNeverBilledTwice)
 
     auto second = t.openSecond();
     const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_EQ(data::billing::createInvoices(*second, bobs, QDate(2010, 4, 1), "bob", now).invoiceIDs.size(), 1);
+    // Each charge ticked twice is billed once.
+    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now);
+    EXPECT_EQ(bobsRun.invoiceIDs.size(), 1);
+    EXPECT_EQ(bobsRun.staleSkipped, 3);
     const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now);
     EXPECT_TRUE(late.invoiceIDs.isEmpty());
     EXPECT_EQ(late.staleSkipped, 3);
