@@ -92,6 +92,7 @@ frmBillingNavigator::frmBillingNavigator(QWidget* parent) : QWidget(parent)
 void frmBillingNavigator::InitBillingGrid()
 {
     vsfgBilling->setRows(0);
+    lines_.clear();
     vsfgBilling->setCols(ColCount);
     QStringList header;
     for (const char* h : kHeaders)
@@ -125,13 +126,9 @@ void frmBillingNavigator::FillBillingGrid()
     InitBillingGrid();
     const data::billing::RefillResult result =
         data::billing::refill(db::current(), modMain::UserName, dtAsOf->date());
-    QList<QStringList> rows;
-    rows.reserve(result.lines.size());
-    for (const data::billing::Line& l : result.lines)
-        rows << QStringList{"0", l.itemType, QString::number(l.customerID), l.customerName,
-                            QString::number(l.contractID), l.description, plain(l.qty), plain(l.priceEach),
-                            plain(l.priceExt), l.billPeriod, l.itemID, l.qbItemName};
-    vsfgBilling->appendRows(rows);
+    lines_ = result.lines;
+    // Each cell's text is made from its line when the grid shows it.
+    vsfgBilling->appendRows(int(lines_.size()), [this](int row, int col) { return cellText(lines_.at(row), col); });
     FormatBillingGrid();
     QString status = QStringLiteral("%1 line(s) to bill.").arg(result.lines.size());
     if (result.orphansSkipped > 0)
@@ -141,33 +138,33 @@ void frmBillingNavigator::FillBillingGrid()
     lblStatus->setText(status);
 }
 
-QList<data::billing::Line> frmBillingNavigator::gridLines(bool tickedOnly) const
+QString frmBillingNavigator::cellText(const data::billing::Line& l, int col)
 {
-    QList<data::billing::Line> lines;
-    for (int r = 1; r < vsfgBilling->rows(); ++r) {
-        if (tickedOnly && !vsfgBilling->cellChecked(r, ColBill))
-            continue;
-        auto cell = [&](int c) { return vsfgBilling->textMatrix(r, c); };
-        auto number = [&](int c) {
-            double v = 0;
-            ferrow::readNumber(cell(c), &v);
-            return v;
-        };
-        data::billing::Line l;
-        l.itemType = cell(ColType);
-        l.customerID = cell(ColCustomerID).toLongLong();
-        l.customerName = cell(ColCustomer);
-        l.contractID = cell(ColContractID).toLongLong();
-        l.description = cell(ColDescription);
-        l.qty = number(ColQty);
-        l.priceEach = number(ColPriceEach);
-        l.priceExt = number(ColPriceExt);
-        l.billPeriod = cell(ColBillPeriod);
-        l.itemID = cell(ColItemID);
-        l.qbItemName = cell(ColQBItemName);
-        lines << l;
+    switch (Column(col)) {
+    case ColBill: return QStringLiteral("0");
+    case ColType: return l.itemType;
+    case ColCustomerID: return QString::number(l.customerID);
+    case ColCustomer: return l.customerName;
+    case ColContractID: return QString::number(l.contractID);
+    case ColDescription: return l.description;
+    case ColQty: return plain(l.qty);
+    case ColPriceEach: return plain(l.priceEach);
+    case ColPriceExt: return plain(l.priceExt);
+    case ColBillPeriod: return l.billPeriod;
+    case ColItemID: return l.itemID;
+    case ColQBItemName: return l.qbItemName;
+    case ColCount: break;
     }
-    return lines;
+    return QString();
+}
+
+QList<data::billing::Line> frmBillingNavigator::tickedLines() const
+{
+    QList<data::billing::Line> ticked;
+    for (int i = 0; i < lines_.size(); ++i)
+        if (vsfgBilling->cellChecked(i + 1, ColBill))
+            ticked << lines_.at(i);
+    return ticked;
 }
 
 void frmBillingNavigator::btnRefresh_Click() { FillBillingGrid(); }
@@ -187,22 +184,29 @@ void frmBillingNavigator::btnCreateInvoices_Click()
     data::billing::CreateResult result;
     {
         ferrow::WaitCursor wait;
-        result = data::billing::createInvoices(db::current(), gridLines(true), dtInvoiceDate->date(),
+        result = data::billing::createInvoices(db::current(), tickedLines(), dtInvoiceDate->date(),
                                                modMain::UserName, ferrow::clock().now());
         FillBillingGrid();
     }
     // Said once the work is done, so no lock is held while the message waits.
+    QStringList said;
     if (result.staleSkipped > 0)
-        ferrow::msgBox(QStringLiteral("%1 ticked line(s) had been invoiced by another user since the list was "
-                                      "filled and were not invoiced again. %2 invoice(s) were created.")
-                           .arg(result.staleSkipped)
-                           .arg(result.invoiceIDs.size()),
+        said << QStringLiteral("%1 ticked line(s) had been invoiced by another user since the list was filled and "
+                               "were not invoiced again.")
+                    .arg(result.staleSkipped);
+    if (result.changedSkipped > 0)
+        said << QStringLiteral("%1 ticked line(s) were not invoiced because their charge changed since the list was "
+                               "filled: a test deleted or no longer billable, a task deleted or no longer complete, "
+                               "or a contract no longer active and monthly.")
+                    .arg(result.changedSkipped);
+    if (!said.isEmpty())
+        ferrow::msgBox(said.join(' ') + QStringLiteral(" %1 invoice(s) were created.").arg(result.invoiceIDs.size()),
                        ferrow::vbOKOnly, "Create Invoices", ferrow::vbInformation);
 }
 
 void frmBillingNavigator::btnPrint_Click()
 {
-    data::billing::writeReportRows(db::current(), modMain::UserID, gridLines(false));
+    data::billing::writeReportRows(db::current(), modMain::UserID, lines_);
     modReports::PrintBillingReport(dtAsOf->date(), true);
 }
 
@@ -211,9 +215,9 @@ void frmBillingNavigator::btnExit_Click() { close(); }
 void frmBillingNavigator::vsfgBilling_DblClick()
 {
     const int row = vsfgBilling->row();
-    if (row < 1)
+    if (row < 1 || row > lines_.size())
         return;
-    const qint64 contractID = vsfgBilling->textMatrix(row, ColContractID).toLongLong();
+    const qint64 contractID = lines_.at(row - 1).contractID;
     if (contractID <= 0)
         return;
     if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
@@ -233,6 +237,13 @@ void frmBillingNavigator::vsfgBilling_BeforeEdit(int row, int col, bool& cancel)
 
 void frmBillingNavigator::vsfgBilling_AfterEdit(int row, int col)
 {
+    if (row < 1 || row > lines_.size())
+        return;
+    data::billing::Line& line = lines_[row - 1];
+    if (col == ColDescription) {
+        line.description = vsfgBilling->textMatrix(row, col);
+        return;
+    }
     if (col != ColQty && col != ColPriceEach && col != ColPriceExt)
         return;
     double v = 0;
@@ -243,11 +254,12 @@ void frmBillingNavigator::vsfgBilling_AfterEdit(int row, int col)
         return;
     }
     vsfgBilling->setTextMatrix(row, col, plain(v));
-    if (col == ColPriceExt)
+    if (col == ColPriceExt) {
+        line.priceExt = v;
         return;
-    double qty = 0, price = 0;
-    ferrow::readNumber(vsfgBilling->textMatrix(row, ColQty), &qty);
-    ferrow::readNumber(vsfgBilling->textMatrix(row, ColPriceEach), &price);
+    }
+    (col == ColQty ? line.qty : line.priceEach) = v;
     // Price times quantity, to the ten-thousandth as money is kept.
-    vsfgBilling->setTextMatrix(row, ColPriceExt, plain(db::Money::fromDouble(price).times(qty).toDouble()));
+    line.priceExt = db::Money::fromDouble(line.priceEach).times(line.qty).toDouble();
+    vsfgBilling->setTextMatrix(row, ColPriceExt, plain(line.priceExt));
 }

@@ -27,8 +27,6 @@ public:
     void FillBillingGrid();
     void InitBillingGrid();
     void FormatBillingGrid();
-    // The grid's rows as lines (cells as they stand, edits included); ticked rows only when asked.
-    QList<data::billing::Line> gridLines(bool tickedOnly) const;
 
     // The designed size (14655 x 9720 twips).
     QSize sizeHint() const override { return {977, 648}; }
@@ -46,6 +44,9 @@ private slots:
 
 private:
     void setAllTicks(bool ticked);
+    // The lines whose "Bill" box is ticked, in the list's order.
+    QList<data::billing::Line> tickedLines() const;
+    static QString cellText(const data::billing::Line& line, int col);
 
     QDateEdit* dtAsOf = nullptr;
     QDateEdit* dtInvoiceDate = nullptr;
@@ -58,5 +59,9 @@ private:
     QGroupBox* Frame1 = nullptr;
     ferrow::FlexGrid* vsfgBilling = nullptr;
     QLabel* lblStatus = nullptr;
+    // The listed lines, one per data row of the grid (row r holds lines_[r - 1]), with the
+    // user's edits of the description and the amounts. The grid only shows them; it is read
+    // for its ticks alone.
+    QList<data::billing::Line> lines_;
     QString editedText_;   // a cell's text before an in-place edit, to put back a bad number
 };

@@ -393,9 +393,7 @@ FlexGrid* frmContractEntry::ensureGrid(int tab)
     gridSlots_[tab]->addWidget(g);
 
     // A double-click opens the record's editor; the invoice grid has none.
-    if (tab == TabBilling) {
-        connect(g, &FlexGrid::Click, this, &frmContractEntry::vsfgBilling_Click);
-    } else {
+    if (tab != TabBilling) {
         connect(g, &FlexGrid::DblClick, this, [this, tab] {
             static const int kindOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 20, 9};
             grid_DblClick(kindOfTab[tab]);

@@ -120,7 +120,6 @@ private slots:
     void btnContractReport_Click(int index);
     void btnPrintInvoice_Click();
     void vsfgIssue_RowColChange();
-    void vsfgBilling_Click();
     // The double-click of a record grid, by the record kind's index of the per-tab commands.
     void grid_DblClick(int index);
 

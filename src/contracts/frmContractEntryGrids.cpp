@@ -191,5 +191,3 @@ void frmContractEntry::vsfgIssue_RowColChange()
     const int r = selectedRow(g);
     txtIssueDescription->setPlainText(r >= 1 && g->cols() > 8 ? g->textMatrix(r, 8) : QString());
 }
-
-void frmContractEntry::vsfgBilling_Click() {}

@@ -1,12 +1,18 @@
 #include "data/Billing.h"
 
+#include "db/InvoicedRuns.h"
 #include "db/Money.h"
 #include "db/Record.h"
+#include "db/TextRows.h"
 #include "db/Values.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
 
 namespace data::billing {
 
@@ -27,36 +33,47 @@ QString monthNameSql(const QString& k)
 // Months are counted as K = year * 12 + month - 1, so "the next month" is K + 1.
 int monthNumber(const QDate& d) { return d.year() * 12 + d.month() - 1; }
 
-db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const QDate& billThru)
+// The contract month lines: each active monthly contract's months from its first (the month
+// of its contract date) that are due by billThru and have no invoice line. A month is due while
+// it lies before the "bill thru" month, or is that month and its day has reached the contract
+// date's day of month. With afterRuns each contract's walk starts after its run of invoiced
+// months where that run reaches its first month (db/InvoicedRuns.h): the months skipped have
+// invoice lines, so the lines are the same.
+db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const QDate& billThru, bool afterRuns)
 {
-    const QString year = "(m.K / 12)";
-    const QString period = d.toText(year) + " || '-' || " + d.toText("(m.K % 12 + 1)");
-    // The month is due while it lies before the "bill thru" month, or is that month and its
-    // day has reached the contract date's day of month.
+    const QString period = db::invoicedRuns::periodKeySql(d, "m.K");
+    const QString first = afterRuns ? QStringLiteral("CASE WHEN r.FromMonth <= c.K0 AND c.K0 <= r.ThruMonth + 1"
+                                                     " THEN r.ThruMonth + 1 ELSE c.K0 END")
+                                    : QStringLiteral("c.K0");
     const QString text =
         "WITH RECURSIVE c AS ("
         " SELECT sc.ID AS ContractID, sc.CustomerID AS CustomerID, COALESCE(sc.BillAmount, 0) AS Amount,"
         " cu.Name AS CustomerName, COALESCE(bp.InvoiceDesc, '') AS InvoiceDesc,"
-        " " + d.yearOf("sc.ContractDate") + " * 12 + " + d.monthOf("sc.ContractDate") + " - 1 AS K0,"
+        " " + db::invoicedRuns::monthNumberSql(d, "sc.ContractDate") + " AS K0,"
         " " + d.dayOf("sc.ContractDate") + " AS D"
         " FROM ServiceContract sc"
         " JOIN ServiceContractBillPeriod bp ON sc.BillPeriodID = bp.ID"
         " LEFT JOIN Customer cu ON sc.CustomerID = cu.ID"
         " WHERE " + d.ci("sc.Status") + " = 'Active' AND " + d.ci("bp.Name") + " = 'Monthly'"
         " AND sc.ContractDate IS NOT NULL),"
-        " m (ContractID, K, D) AS ("
-        " SELECT ContractID, K0, D FROM c WHERE K0 < ? OR (K0 = ? AND D <= ?)"
+        " s AS (SELECT c.ContractID, c.CustomerID, c.Amount, c.CustomerName, c.InvoiceDesc, " + first +
+        " AS K, c.D FROM c" + (afterRuns ? " LEFT JOIN ContractInvoicedRun r ON r.ContractID = c.ContractID" : "") +
+        "),"
+        " m (ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K, D) AS ("
+        " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K, D FROM s"
+        " WHERE K < ? OR (K = ? AND D <= ?)"
         " UNION ALL"
-        " SELECT ContractID, K + 1, D FROM m WHERE K + 1 < ? OR (K + 1 = ? AND D <= ?))"
+        " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K + 1, D FROM m"
+        " WHERE K + 1 < ? OR (K + 1 = ? AND D <= ?))"
         " INSERT INTO tmpBilling (ItemType, CustomerID, ContractID, CustomerName, Description, Qty,"
         " PriceEach, PriceExt, BillPeriod, QBItemName, UserName)"
-        " SELECT 'Contract', c.CustomerID, c.ContractID, c.CustomerName,"
-        " '(' || " + monthNameSql("m.K") + " || ' ' || " + d.toText(year) + " || ') ' || c.InvoiceDesc,"
-        " 1, c.Amount, c.Amount, " + period + ", 'Service Contract', ?"
-        " FROM m JOIN c ON c.ContractID = m.ContractID"
+        " SELECT 'Contract', m.CustomerID, m.ContractID, m.CustomerName,"
+        " '(' || " + monthNameSql("m.K") + " || ' ' || " + d.toText("(m.K / 12)") + " || ') ' || m.InvoiceDesc,"
+        " 1, m.Amount, m.Amount, " + period + ", 'Service Contract', ?"
+        " FROM m"
         " WHERE NOT EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract'"
         " AND ii.ContractID = m.ContractID AND ii.BillPeriod = " + period + ")"
-        " ORDER BY c.ContractID, m.K";
+        " ORDER BY m.ContractID, m.K";
     const int k = monthNumber(billThru);
     const int day = billThru.day();
     return db::Sql(text, {k, k, day, k, k, day, userName});
@@ -66,8 +83,8 @@ db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const 
 // client and a contract.
 db::Sql drugTestLines(const db::Dialect& d, const QString& userName, const QDate& billThru)
 {
-    // Task type 4 prices and names every test: the client's own price row for it wins even
-    // when its price is empty (then 0), else the type's billable amount.
+    // The drug test's task type prices and names every test: the client's own price row for it
+    // wins even when its price is empty (then 0), else the type's billable amount.
     const QString price = "CASE WHEN cp.CustomerID IS NOT NULL THEN COALESCE(cp.Price, 0)"
                           " ELSE COALESCE(t4.BillableAmount, 0) END";
     const QString text =
@@ -80,13 +97,13 @@ db::Sql drugTestLines(const db::Dialect& d, const QString& userName, const QDate
         " FROM DrugAlcoholTest t"
         " JOIN ServiceContract sc ON t.ContractID = sc.ID"
         " LEFT JOIN Customer cu ON sc.CustomerID = cu.ID"
-        " LEFT JOIN CustomerPricing cp ON cp.CustomerID = sc.CustomerID AND cp.TaskID = 4"
-        " LEFT JOIN ContactTaskType t4 ON t4.ID = 4"
+        " LEFT JOIN CustomerPricing cp ON cp.CustomerID = sc.CustomerID AND cp.TaskID = ?"
+        " LEFT JOIN ContactTaskType t4 ON t4.ID = ?"
         " WHERE " + d.dateOf("t.TestDate") + " <= ? AND t.Billable = 1"
         " AND NOT EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Drug And Alcohol Test'"
         " AND ii.ItemID = " + d.toText("t.ID") + ")"
         " ORDER BY t.ID";
-    return db::Sql(text, {userName, billThru});
+    return db::Sql(text, {userName, kDrugTestTaskType, kDrugTestTaskType, billThru});
 }
 
 db::Sql taskLines(const db::Dialect& d, const QString& userName)
@@ -141,10 +158,9 @@ QString GetMonthName(const QString& month)
     return ok && m >= 1 && m <= 12 ? QString::fromLatin1(kMonthNames[m - 1]) : QStringLiteral("NA");
 }
 
-QList<db::Sql> candidateQueries(const db::Dialect& dialect, const QString& userName, const QDate& billThru)
+db::Sql contractMonthsFromFirstMonth(const db::Dialect& dialect, const QString& userName, const QDate& billThru)
 {
-    return {contractMonthLines(dialect, userName, billThru), drugTestLines(dialect, userName, billThru),
-            taskLines(dialect, userName), listQuery(dialect, userName)};
+    return contractMonthLines(dialect, userName, billThru, false);
 }
 
 RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru)
@@ -153,7 +169,7 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
     RefillResult result;
     db::Transaction tx(database);
     database.exec("DELETE FROM tmpBilling WHERE UserName = ?", {userName});
-    const db::Sql months = contractMonthLines(d, userName, billThru);
+    const db::Sql months = contractMonthLines(d, userName, billThru, true);
     database.exec(months.text, months.params);
     const db::Sql tests = drugTestLines(d, userName, billThru);
     database.exec(tests.text, tests.params);
@@ -162,20 +178,25 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
     const db::Sql orphans = orphanCount(billThru, d);
     result.orphansSkipped = database.scalar(orphans.text, orphans.params).toInt();
 
-    QSqlQuery q = database.query(listQuery(d, userName));
-    while (q.next()) {
+    // The list is read as the database's client gives it: tens of thousands of lines.
+    db::TextRows rows(database, listQuery(d, userName));
+    auto number = [&rows](int col) {
+        const db::TextRows::Value v = rows.value(col);
+        return v.isNumber ? v.number : v.utf8.toDouble();
+    };
+    while (rows.next()) {
         Line l;
-        l.itemType = db::toText(q.value(0));
-        l.customerID = db::toId(q.value(1));
-        l.contractID = db::toId(q.value(2));
-        l.customerName = db::toText(q.value(3));
-        l.description = db::toText(q.value(4));
-        l.qty = db::toDouble(q.value(5));
-        l.priceEach = db::toDouble(q.value(6));
-        l.priceExt = db::toDouble(q.value(7));
-        l.billPeriod = db::toText(q.value(8));
-        l.itemID = q.value(9).isNull() ? QString() : QString::number(db::toId(q.value(9)));
-        l.qbItemName = db::toText(q.value(10));
+        l.itemType = rows.text(0);
+        l.customerID = rows.utf8(1).toLongLong();
+        l.contractID = rows.utf8(2).toLongLong();
+        l.customerName = rows.text(3);
+        l.description = rows.text(4);
+        l.qty = number(5);
+        l.priceEach = number(6);
+        l.priceExt = number(7);
+        l.billPeriod = rows.text(8);
+        l.itemID = rows.text(9);
+        l.qbItemName = rows.text(10);
         result.lines.append(l);
     }
     tx.commit();
@@ -184,33 +205,198 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
 
 namespace {
 
-// Holds the invoicing lock until the transaction ends: two users creating invoices at the same
-// moment take turns, so the check that a charge is still uninvoiced stays true until it is
-// billed.
-void lockInvoicing(db::Database& database)
+// How many rows of valuesPerRow values one statement carries. Qt hands SQLite every '?' as a
+// named value, and SQLite looks each name up among the names before it, so preparing a
+// statement takes time growing with the square of its values: SQLite, whose statements cost no
+// round trip, gets short ones; PostgreSQL long ones, as each is a round trip to the server.
+int rowsPerStatement(const db::Database& database, int valuesPerRow)
 {
-    if (database.dialect().isPostgres())
-        database.exec("LOCK TABLE InvoiceItems IN SHARE ROW EXCLUSIVE MODE");
-    else
-        database.exec("DELETE FROM tmpBillingReport WHERE 1 = 0");   // takes SQLite's write lock
+    const int values = database.dialect().isSQLite() ? 250 : 5000;
+    return std::max(1, values / valuesPerRow);
 }
 
-bool stillUninvoiced(db::Database& database, const Line& line)
+// `count` rows of `row` ("(?, ?)") joined for a VALUES list.
+QString rowsOf(const QString& row, int count)
 {
-    if (line.itemType == QLatin1String(kContractType))
-        return !database
-                    .query("SELECT 1 FROM InvoiceItems WHERE ItemType = 'Contract' AND ContractID = ? AND BillPeriod = ?",
-                           {line.contractID, line.billPeriod})
-                    .next();
-    if (line.itemID.isEmpty())
-        return true;
-    if (line.itemType == QLatin1String(kDrugTestType))
-        return !database
-                    .query("SELECT 1 FROM InvoiceItems WHERE ItemType = 'Drug And Alcohol Test' AND ItemID = ?",
-                           {line.itemID})
-                    .next();
-    QSqlQuery q = database.query("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {line.itemID.toLongLong()});
-    return q.next() && q.value(0).isNull();
+    QStringList rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows << row;
+    return rows.join(", ");
+}
+
+// What became of a ticked line's charge since the list was filled.
+enum class Verdict { Billable, InvoicedMeanwhile, Changed };
+
+// How each kind of charge is checked again: the values of a line that identify its charge,
+// the columns of the VALUES list they fill (v.column1 is the line's index), and the query's
+// two flags over it: invoiced meanwhile, and still a charge the list would show.
+struct ChargeCheck {
+    const char* valuesRow;
+    QString invoiced;
+    QString stillDue;
+    QString joins;
+};
+
+// Asks the database once per kind (in statements of rowsPerStatement lines) what became of each
+// line's charge.
+void checkCharges(db::Database& database, const ChargeCheck& check, const QList<QPair<int, QVariantList>>& lines,
+                  QList<Verdict>& verdicts)
+{
+    if (lines.isEmpty())
+        return;
+    const int chunk = rowsPerStatement(database, 1 + int(lines.first().second.size()));
+    for (int from = 0; from < lines.size(); from += chunk) {
+        const int count = int(std::min<qsizetype>(chunk, lines.size() - from));
+        QVariantList values;
+        for (int i = from; i < from + count; ++i)
+            values << lines[i].first << lines[i].second;
+        QSqlQuery q = database.query("SELECT v.column1, CASE WHEN " + check.invoiced + " THEN 1 ELSE 0 END,"
+                                     " CASE WHEN " + check.stillDue + " THEN 1 ELSE 0 END"
+                                     " FROM (VALUES " + rowsOf(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
+                                         check.joins,
+                                     values);
+        while (q.next()) {
+            Verdict& v = verdicts[q.value(0).toInt()];
+            v = q.value(1).toInt() != 0 ? Verdict::InvoicedMeanwhile
+                : q.value(2).toInt() != 0 ? Verdict::Billable
+                                          : Verdict::Changed;
+        }
+    }
+}
+
+// Every ticked line's verdict. A charge ticked twice is billed once.
+QList<Verdict> verdictsOf(db::Database& database, const QList<Line>& ticked)
+{
+    const db::Dialect& d = database.dialect();
+    QList<Verdict> verdicts(ticked.size(), Verdict::Changed);
+    QList<QPair<int, QVariantList>> months, tests, tasks;
+    QSet<QString> seen;
+    for (int i = 0; i < ticked.size(); ++i) {
+        const Line& l = ticked[i];
+        const bool month = l.itemType == QLatin1String(kContractType);
+        if (!month && l.itemID.isEmpty()) {
+            verdicts[i] = Verdict::Billable;   // nothing identifies a charge to check
+            continue;
+        }
+        const QString key = month ? QStringLiteral("C %1 %2").arg(l.contractID).arg(l.billPeriod)
+                                  : l.itemType + QLatin1Char(' ') + l.itemID;
+        if (seen.contains(key)) {
+            verdicts[i] = Verdict::InvoicedMeanwhile;
+            continue;
+        }
+        seen.insert(key);
+        bool ok = true;
+        const qint64 id = month ? 0 : l.itemID.toLongLong(&ok);
+        if (!ok)
+            continue;   // no such record: Changed
+        if (month)
+            months.append({i, {l.contractID, l.billPeriod}});
+        else if (l.itemType == QLatin1String(kDrugTestType))
+            tests.append({i, {id}});
+        else
+            tasks.append({i, {id}});
+    }
+    // A month stays due while its contract is active and monthly (and has a date).
+    checkCharges(database,
+                 {"(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS TEXT))",
+                  "EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract' AND ii.ContractID = v.column2"
+                  " AND ii.BillPeriod = v.column3)",
+                  d.ci("sc.Status") + " = 'Active' AND " + d.ci("bp.Name") + " = 'Monthly' AND sc.ContractDate IS NOT NULL",
+                  " LEFT JOIN ServiceContract sc ON sc.ID = v.column2"
+                  " LEFT JOIN ServiceContractBillPeriod bp ON bp.ID = sc.BillPeriodID"},
+                 months, verdicts);
+    // A test stays due while it exists, is billable and its contract exists.
+    checkCharges(database,
+                 {"(CAST(? AS INTEGER), CAST(? AS INTEGER))",
+                  "EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Drug And Alcohol Test'"
+                  " AND ii.ItemID = " + d.toText("v.column2") + ")",
+                  "t.Billable = 1 AND sc.ID IS NOT NULL",
+                  " LEFT JOIN DrugAlcoholTest t ON t.ID = v.column2 LEFT JOIN ServiceContract sc ON sc.ID = t.ContractID"},
+                 tests, verdicts);
+    // A task stays due while it exists, is complete and its contact and contract exist.
+    checkCharges(database,
+                 {"(CAST(? AS INTEGER), CAST(? AS INTEGER))", "k.InvoiceID IS NOT NULL",
+                  "k.Complete = 1 AND sc.ID IS NOT NULL",
+                  " LEFT JOIN CustomerContactTask k ON k.ID = v.column2 LEFT JOIN CustomerContact c ON c.ID = k.ContactID"
+                  " LEFT JOIN ServiceContract sc ON sc.ID = c.ContractID"},
+                 tasks, verdicts);
+    return verdicts;
+}
+
+// One invoice: a run of billable lines of one client and contract.
+struct Run {
+    qint64 customerID = 0;
+    qint64 contractID = 0;
+    QList<int> lines;   // indexes into the ticked lines
+    db::Money sum;
+    qint64 invoiceID = 0;
+};
+
+// Writes the runs' invoices, with their totals, and reads their IDs back. A statement holds
+// at most rowsPerStatement invoices and never two of one client and contract, so each row it returns
+// names its run.
+void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoiceDate, const QString& userName,
+                    const QDateTime& now)
+{
+    const QString columns = "INSERT INTO Invoice (CustomerID, InvoiceDate, ContractID, PONumber, DueDate, Subtotal, Tax,"
+                            " Total, Paid, EnteredBy, EnteredDate, EditedBy, EditedDate) VALUES ";
+    const int chunk = rowsPerStatement(database, 13);
+    int from = 0;
+    while (from < runs.size()) {
+        QSet<QPair<qint64, qint64>> keys;
+        int to = from;
+        for (; to < runs.size() && to - from < chunk; ++to) {
+            const QPair<qint64, qint64> key{runs[to].customerID, runs[to].contractID};
+            if (keys.contains(key))
+                break;
+            keys.insert(key);
+        }
+        QVariantList values;
+        for (int i = from; i < to; ++i) {
+            const Run& r = runs[i];
+            values << r.customerID << invoiceDate << r.contractID << QString("") << invoiceDate << r.sum.toDouble()
+                   << 0.0 << r.sum.toDouble() << 0.0 << userName << now << userName << now;
+        }
+        QHash<QPair<qint64, qint64>, qint64> ids;
+        QSqlQuery q = database.query(columns + rowsOf("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", to - from) +
+                                         " RETURNING ID, CustomerID, ContractID",
+                                     values);
+        while (q.next())
+            ids.insert({db::toId(q.value(1)), db::toId(q.value(2))}, db::toId(q.value(0)));
+        for (int i = from; i < to; ++i)
+            runs[i].invoiceID = ids.value({runs[i].customerID, runs[i].contractID});
+        from = to;
+    }
+}
+
+// Runs `write` for the rows in statements of rowsPerStatement rows each: (statement's row
+// count, its values).
+void inChunks(const db::Database& database, const QList<QVariantList>& rows,
+              const std::function<void(int, const QVariantList&)>& write)
+{
+    if (rows.isEmpty())
+        return;
+    const int chunk = rowsPerStatement(database, int(rows.first().size()));
+    for (int from = 0; from < rows.size(); from += chunk) {
+        const int count = int(std::min<qsizetype>(chunk, rows.size() - from));
+        QVariantList values;
+        for (int i = from; i < from + count; ++i)
+            values << rows[i];
+        write(count, values);
+    }
+}
+
+// Marks each record of `table` with its invoice: rows of (record ID, invoice ID).
+void markInvoiced(db::Database& database, const char* table, const QList<QVariantList>& marks)
+{
+    const QString t = QString::fromLatin1(table);
+    inChunks(database, marks, [&](int count, const QVariantList& values) {
+        database.exec("UPDATE " + t + " SET InvoiceID = v.column2 FROM (VALUES " +
+                          rowsOf("(CAST(? AS INTEGER), CAST(? AS INTEGER))", count) + ") AS v WHERE " + t +
+                          ".ID = v.column1",
+                      values);
+    });
 }
 
 } // namespace
@@ -220,63 +406,53 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
 {
     CreateResult result;
     db::Transaction tx(database);
-    lockInvoicing(database);
+    db::invoicedRuns::lockInvoicing(database);
+    const QList<Verdict> verdicts = verdictsOf(database, ticked);
 
-    QList<QVariantList> items, testMarks, taskMarks;
-    qint64 invoiceID = 0;
-    qint64 lastCustomer = -1, lastContract = -1;
-    db::Money sum;
-    int row = 0;
-    auto finish = [&] {
-        if (invoiceID > 0)
-            database.exec("UPDATE Invoice SET Subtotal = ?, Tax = 0, Total = ? WHERE ID = ?",
-                          {sum.toDouble(), sum.toDouble(), invoiceID});
-    };
-    for (const Line& line : ticked) {
-        if (!stillUninvoiced(database, line)) {
-            ++result.staleSkipped;
+    // Runs of billable lines; a line that is left out does not end a run.
+    QList<Run> runs;
+    for (int i = 0; i < ticked.size(); ++i) {
+        if (verdicts[i] != Verdict::Billable) {
+            ++(verdicts[i] == Verdict::InvoicedMeanwhile ? result.staleSkipped : result.changedSkipped);
             continue;
         }
-        if (invoiceID == 0 || line.customerID != lastCustomer || line.contractID != lastContract) {
-            finish();
-            invoiceID = db::insertRecord(database, "Invoice",
-                                         {{"CustomerID", line.customerID},
-                                          {"InvoiceDate", invoiceDate},
-                                          {"ContractID", line.contractID},
-                                          {"PONumber", QString("")},
-                                          {"DueDate", invoiceDate},
-                                          {"Subtotal", 0.0},
-                                          {"Tax", 0.0},
-                                          {"Total", 0.0},
-                                          {"Paid", 0.0},
-                                          {"EnteredBy", userName},
-                                          {"EnteredDate", now},
-                                          {"EditedBy", userName},
-                                          {"EditedDate", now}});
-            result.invoiceIDs.append(invoiceID);
-            sum = db::Money();
-            row = 0;
-        }
-        ++row;
-        items.append({invoiceID, row, line.description, line.qty, line.priceEach, line.priceExt, line.contractID,
-                      line.itemType, line.billPeriod, line.itemID, line.qbItemName});
-        sum += db::Money::fromDouble(line.priceExt);
-        if (line.itemType == QLatin1String(kDrugTestType))
-            testMarks.append({invoiceID, line.itemID.toLongLong()});
-        else if (line.itemType != QLatin1String(kContractType) && !line.itemID.isEmpty())
-            taskMarks.append({invoiceID, line.itemID.toLongLong()});
-        lastCustomer = line.customerID;
-        lastContract = line.contractID;
+        const Line& line = ticked[i];
+        if (runs.isEmpty() || runs.last().customerID != line.customerID || runs.last().contractID != line.contractID)
+            runs.append(Run{line.customerID, line.contractID, {}, {}, 0});
+        runs.last().lines << i;
+        runs.last().sum += db::Money::fromDouble(line.priceExt);
     }
-    finish();
-    if (!items.isEmpty())
-        database.execBatch("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach, PriceExt,"
-                           " ContractID, ItemType, BillPeriod, ItemID, QBItemName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           items);
-    if (!testMarks.isEmpty())
-        database.execBatch("UPDATE DrugAlcoholTest SET InvoiceID = ? WHERE ID = ?", testMarks);
-    if (!taskMarks.isEmpty())
-        database.execBatch("UPDATE CustomerContactTask SET InvoiceID = ? WHERE ID = ?", taskMarks);
+    insertInvoices(database, runs, invoiceDate, userName, now);
+
+    QList<QVariantList> items, testMarks, taskMarks;
+    QList<qint64> monthContracts;
+    for (const Run& run : runs) {
+        result.invoiceIDs << run.invoiceID;
+        int row = 0;
+        for (int i : run.lines) {
+            const Line& line = ticked[i];
+            items.append({run.invoiceID, ++row, line.description, line.qty, line.priceEach, line.priceExt,
+                          line.contractID, line.itemType, line.billPeriod, line.itemID, line.qbItemName});
+            if (line.itemType == QLatin1String(kContractType)) {
+                if (monthContracts.isEmpty() || monthContracts.last() != line.contractID)
+                    monthContracts << line.contractID;
+            } else if (line.itemType == QLatin1String(kDrugTestType)) {
+                testMarks.append({line.itemID.toLongLong(), run.invoiceID});
+            } else if (!line.itemID.isEmpty()) {
+                taskMarks.append({line.itemID.toLongLong(), run.invoiceID});
+            }
+        }
+    }
+    inChunks(database, items, [&](int count, const QVariantList& values) {
+        database.exec("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach, PriceExt, ContractID,"
+                      " ItemType, BillPeriod, ItemID, QBItemName) VALUES " +
+                          rowsOf("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
+                      values);
+    });
+    markInvoiced(database, "DrugAlcoholTest", testMarks);
+    markInvoiced(database, "CustomerContactTask", taskMarks);
+    // The months just billed may lengthen their contracts' runs of invoiced months.
+    db::invoicedRuns::extend(database, monthContracts);
     tx.commit();
     return result;
 }

@@ -44,9 +44,10 @@ struct RefillResult {
 // not touched.
 RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru);
 
-// The SQL that computes the candidates of the three kinds (as the refill inserts them), for the
-// benchmark to time bare. Values bound: userName, billThru.
-QList<db::Sql> candidateQueries(const db::Dialect& dialect, const QString& userName, const QDate& billThru);
+// The contract month statement walking every month since each contract began, as the list was
+// built before each contract's run of invoiced months was kept (db/InvoicedRuns.h): it gives
+// the same lines, for the benchmark to compare the refill with.
+db::Sql contractMonthsFromFirstMonth(const db::Dialect& dialect, const QString& userName, const QDate& billThru);
 
 // "January" … "December" for "1" … "12"; "NA" for anything else.
 QString GetMonthName(const QString& month);
@@ -55,12 +56,16 @@ struct CreateResult {
     QList<qint64> invoiceIDs;
     // Ticked lines that somebody else invoiced since the list was filled: not billed again.
     int staleSkipped = 0;
+    // Ticked lines whose charge no longer qualifies: the test was deleted or made not billable,
+    // the task deleted or marked not complete, the contract of a month no longer active and
+    // monthly, or the contact or contract of a test or task gone. Not billed.
+    int changedSkipped = 0;
 };
 
 // Turns ticked lines (in list order) into one invoice per run of lines of one client and
 // contract, writes the lines, marks billed tests and tasks with their invoice. One
-// transaction: all of it is written, or nothing. Each charge is checked again inside the
-// transaction, so none is ever billed twice.
+// transaction: all of it is written, or nothing. Each charge is checked again under the
+// invoicing lock, so none is ever billed twice and none that stopped being due is billed.
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
                             const QString& userName, const QDateTime& now);
 

@@ -1,5 +1,6 @@
 #include "data/Contracts.h"
 
+#include "db/InvoicedRuns.h"
 #include "db/Record.h"
 #include "db/Values.h"
 
@@ -87,6 +88,10 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
                       [&](qint64 id) {
                           replaceChildRows(database, "ServiceContractSpecialist", "ServiceContractID", id,
                                            {"EmployeeID"}, rows);
+                          // A contract date moved before its run of invoiced months starts the
+                          // run again at the new first month.
+                          db::invoicedRuns::lockInvoicing(database);
+                          db::invoicedRuns::extend(database, {id});
                       });
 }
 

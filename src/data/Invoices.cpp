@@ -1,5 +1,9 @@
 #include "data/Invoices.h"
 
+#include "db/InvoicedRuns.h"
+
+#include <QSqlQuery>
+
 namespace data {
 
 namespace {
@@ -12,6 +16,16 @@ const char* const kRemovedMark = "Removed - ";
 bool deleteInvoice(qint64 invoiceID, db::Database& database)
 {
     db::Transaction transaction(database);
+    db::invoicedRuns::lockInvoicing(database);
+    // The contracts whose invoiced months this invoice holds: their runs may end earlier now.
+    QList<qint64> monthContracts;
+    {
+        QSqlQuery q = database.query("SELECT DISTINCT ContractID FROM InvoiceItems WHERE InvoiceID = ?"
+                                     " AND ItemType = 'Contract' AND ContractID IS NOT NULL",
+                                     {invoiceID});
+        while (q.next())
+            monthContracts << q.value(0).toLongLong();
+    }
     database.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) SELECT ID, QBID FROM Invoice "
                   "WHERE ID = ? AND QBID IS NOT NULL AND QBID <> '' AND QBID NOT LIKE ?",
                   {invoiceID, QString::fromLatin1(kRemovedMark) + "%"});
@@ -20,6 +34,7 @@ bool deleteInvoice(qint64 invoiceID, db::Database& database)
     database.exec("UPDATE CustomerContactTask SET InvoiceID = NULL WHERE InvoiceID = ?", {invoiceID});
     database.exec("DELETE FROM InvoiceItems WHERE InvoiceID = ?", {invoiceID});
     const bool deleted = database.exec("DELETE FROM Invoice WHERE ID = ?", {invoiceID}) > 0;
+    db::invoicedRuns::rebuild(database, monthContracts);
     transaction.commit();
     return deleted;
 }

@@ -1,5 +1,7 @@
 #include "db/Schema.h"
 
+#include "db/InvoicedRuns.h"
+
 #include <QSqlQuery>
 #include <QSet>
 
@@ -168,6 +170,12 @@ UpgradeResult createOrUpgrade(Database& database)
             database.exec(indexSql(t, ix, d));
     }
     seed(database);
+    // Contracts invoiced before the runs were kept get theirs; a run only ever speeds the
+    // billing list up, so this may run on any upgrade.
+    if (heldTables) {
+        invoicedRuns::lockInvoicing(database);
+        invoicedRuns::extendAll(database);
+    }
     database.exec("DELETE FROM SchemaVersion");
     database.exec("INSERT INTO SchemaVersion (Version, AppliedDate) VALUES (?, ?)",
                   {kSchemaVersion, QDateTime::currentDateTime().toString(Qt::ISODate)});

@@ -243,6 +243,10 @@ QList<Table> build()
                 text("BillPeriod", 50), text("ItemID", 50), text("QBItemName", 100)},
                {index("InvoiceItems", {"InvoiceID"}), index("InvoiceItems", {"ContractID", "BillPeriod"}),
                 index("InvoiceItems", {"ItemType", "ItemID"})}};
+    // Each contract's run of invoiced months (db/InvoicedRuns.h): the months FromMonth through
+    // ThruMonth, numbered year * 12 + month - 1, all have a contract month line.
+    t << Table{"ContractInvoicedRun", {integer("ContractID"), integer("FromMonth"), integer("ThruMonth")},
+               {index("ContractInvoicedRun", {"ContractID"}, true)}};
     // The list the billing report prints; the report reads its columns in this order. Each
     // user prints only the rows they wrote (UserID), so two users printing at once never see
     // or delete each other's lines.

@@ -4,6 +4,7 @@
 #include "grid/FlexGrid.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QDateEdit>
 #include <QTest>
 
@@ -82,6 +83,40 @@ TEST_F(BillingNavigator, OnlyAmountsAndTheTickAreEditedAndNumbersAreChecked)
     EXPECT_EQ(messages.last().text, "\"Price Each\" must be a number.");
     EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceEach), "100");
     EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceExt), "250");
+}
+
+TEST_F(BillingNavigator, CreateInvoicesBillsTheLinesAsTheUserEditedThem)
+{
+    click(form, "btnRefresh");
+    typeInto(1, frmBillingNavigator::ColDescription, "Audit");
+    typeInto(1, frmBillingNavigator::ColQty, "2.5");
+    grid->setCellChecked(1, frmBillingNavigator::ColBill, true);
+    click(form, "btnCreateInvoices");
+    QSqlQuery q = d().query("SELECT Description, Qty, PriceEach, PriceExt, ContractID, BillPeriod FROM InvoiceItems");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Audit");
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 250);
+    EXPECT_EQ(q.value(4).toLongLong(), contract);
+    EXPECT_EQ(q.value(5).toString(), "2010-10");
+    EXPECT_FALSE(q.next());
+    EXPECT_DOUBLE_EQ(d().scalar("SELECT Total FROM Invoice").toDouble(), 250);
+}
+
+TEST_F(BillingNavigator, CreateInvoicesSaysWhichTickedLinesItLeftOut)
+{
+    click(form, "btnRefresh");
+    click(form, "btnSelectAll");
+    d().exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {contract});
+    click(form, "btnCreateInvoices");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text.toStdString(),
+              "3 ticked line(s) were not invoiced because their charge changed since the list was filled: a test "
+              "deleted or no longer billable, a task deleted or no longer complete, or a contract no longer active "
+              "and monthly. 0 invoice(s) were created.");
+    EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
+    EXPECT_EQ(grid->rows(), 1);
 }
 
 TEST_F(BillingNavigator, DoubleClickAsksTheWorkspacesPermission)

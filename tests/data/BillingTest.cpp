@@ -1,4 +1,7 @@
 #include "data/Billing.h"
+#include "data/Contracts.h"
+#include "data/Invoices.h"
+#include "db/Schema.h"
 #include "db/Record.h"
 #include "db/Values.h"
 #include "support/db/TestDb.h"
@@ -54,6 +57,12 @@ protected:
     QList<Line> refill(const QDate& thru, const QString& user = "anna")
     {
         return data::billing::refill(d, user, thru).lines;
+    }
+    // An invoice line of a contract month, as invoice creation writes it or as older data has it.
+    void invoicedMonth(qint64 invoiceID, qint64 contractID, const QString& period, const QString& type = "Contract")
+    {
+        d.exec("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID) VALUES (?, ?, ?, ?, '')",
+               {invoiceID, contractID, type, period});
     }
     static QStringList periods(const QList<Line>& lines)
     {
@@ -222,11 +231,49 @@ TEST_F(Billing, AChargeBilledMeanwhileIsSkippedNeverBilledTwice)
 
     auto second = t.openSecond();
     const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_EQ(data::billing::createInvoices(*second, bobs, QDate(2010, 4, 1), "bob", now).invoiceIDs.size(), 1);
+    // Each charge ticked twice is billed once.
+    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now);
+    EXPECT_EQ(bobsRun.invoiceIDs.size(), 1);
+    EXPECT_EQ(bobsRun.staleSkipped, 3);
     const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now);
     EXPECT_TRUE(late.invoiceIDs.isEmpty());
     EXPECT_EQ(late.staleSkipped, 3);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 3);
+}
+
+TEST_F(Billing, CreateInvoicesLeavesOutChargesThatChangedSinceTheRefresh)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2010, 3, 1), 150);
+    const qint64 ended = contract(customer("Zenith"), QDate(2010, 3, 1), 90);
+    const qint64 unbillable = test(k, QDate(2010, 3, 2));
+    const qint64 deleted = test(k, QDate(2010, 3, 3));
+    const qint64 visit = taskType("Visit", 10);
+    const qint64 reopened = task(k, visit, 1, 5.0);
+    const qint64 kept = task(k, visit, 2, 7.5);
+    const QList<Line> lines = refill(QDate(2010, 3, 31));
+    ASSERT_EQ(lines.size(), 6);   // Acme: its month, two tests, two tasks; Zenith: its month
+
+    d.exec("UPDATE DrugAlcoholTest SET Billable = 0 WHERE ID = ?", {unbillable});
+    d.exec("DELETE FROM DrugAlcoholTest WHERE ID = ?", {deleted});
+    d.exec("UPDATE CustomerContactTask SET Complete = 0 WHERE ID = ?", {reopened});
+    d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {ended});
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime());
+    EXPECT_EQ(result.changedSkipped, 4);
+    EXPECT_EQ(result.staleSkipped, 0);
+    ASSERT_EQ(result.invoiceIDs.size(), 1);
+
+    // Acme's invoice holds what is still due, numbered and totalled without the rest.
+    QSqlQuery rows = d.query("SELECT Row, ItemType, ItemID FROM InvoiceItems ORDER BY InvoiceID, Row");
+    QStringList seen;
+    while (rows.next())
+        seen << QStringLiteral("%1 %2 %3").arg(rows.value(0).toInt()).arg(db::toText(rows.value(1)),
+                                                                         db::toText(rows.value(2)));
+    EXPECT_EQ(seen, QStringList({"1 Contract ", QStringLiteral("2 Visit %1").arg(kept)}));
+    EXPECT_DOUBLE_EQ(db::toDouble(d.scalar("SELECT Total FROM Invoice WHERE ID = ?", {result.invoiceIDs[0]})), 165);
+    EXPECT_TRUE(d.scalar("SELECT InvoiceID FROM DrugAlcoholTest WHERE ID = ?", {unbillable}).isNull());
+    EXPECT_TRUE(d.scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {reopened}).isNull());
+    EXPECT_EQ(db::toId(d.scalar("SELECT InvoiceID FROM CustomerContactTask WHERE ID = ?", {kept})),
+              result.invoiceIDs[0]);
 }
 
 TEST_F(Billing, ACreateRunThatFailsWritesNothing)
@@ -350,6 +397,28 @@ QList<Line> plainList(db::Database& d, const QDate& thru)
     return out;
 }
 
+// The refill's list for thru, row for row the plain algorithm's.
+void expectPlainList(db::Database& d, const QDate& thru)
+{
+    SCOPED_TRACE(thru.toString(Qt::ISODate).toStdString());
+    const QList<Line> got = data::billing::refill(d, "anna", thru).lines;
+    const QList<Line> want = plainList(d, thru);
+    ASSERT_EQ(got.size(), want.size());
+    for (int i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].itemType, want[i].itemType);
+        EXPECT_EQ(got[i].contractID, want[i].contractID);
+        EXPECT_EQ(got[i].customerName, want[i].customerName);
+        EXPECT_EQ(got[i].description, want[i].description);
+        EXPECT_DOUBLE_EQ(got[i].qty, want[i].qty);
+        EXPECT_DOUBLE_EQ(got[i].priceEach, want[i].priceEach);
+        EXPECT_DOUBLE_EQ(got[i].priceExt, want[i].priceExt);
+        EXPECT_EQ(got[i].billPeriod, want[i].billPeriod);
+        EXPECT_EQ(got[i].itemID, want[i].itemID);
+        EXPECT_EQ(got[i].qbItemName, want[i].qbItemName);
+    }
+}
+
 TEST_F(Billing, SetBasedRefillGivesThePlainAlgorithmsListRowForRow)
 {
     QRandomGenerator rng(20101202);
@@ -381,23 +450,104 @@ TEST_F(Billing, SetBasedRefillGivesThePlainAlgorithmsListRowForRow)
            " FROM DrugAlcoholTest GROUP BY ContractID HAVING ContractID = ?",
            {contracts[1]});
 
-    for (const QDate thru : {QDate(2010, 6, 30), QDate(2011, 2, 28)}) {
-        const QList<Line> got = refill(thru);
-        const QList<Line> want = plainList(d, thru);
-        ASSERT_EQ(got.size(), want.size()) << thru.toString().toStdString();
-        for (int i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(got[i].itemType, want[i].itemType);
-            EXPECT_EQ(got[i].contractID, want[i].contractID);
-            EXPECT_EQ(got[i].customerName, want[i].customerName);
-            EXPECT_EQ(got[i].description, want[i].description);
-            EXPECT_DOUBLE_EQ(got[i].qty, want[i].qty);
-            EXPECT_DOUBLE_EQ(got[i].priceEach, want[i].priceEach);
-            EXPECT_DOUBLE_EQ(got[i].priceExt, want[i].priceExt);
-            EXPECT_EQ(got[i].billPeriod, want[i].billPeriod);
-            EXPECT_EQ(got[i].itemID, want[i].itemID);
-            EXPECT_EQ(got[i].qbItemName, want[i].qbItemName);
-        }
+    for (const QDate thru : {QDate(2010, 6, 30), QDate(2011, 2, 28)})
+        expectPlainList(d, thru);
+}
+
+// Months numbered as the runs number them.
+int monthK(int year, int month) { return year * 12 + month - 1; }
+
+// The list starts each contract after its run of invoiced months. On a firm with gaps,
+// duplicates, period texts that name no month and months invoiced ahead, it stays the plain
+// list through every road that changes the runs: an older database's upgrade, invoice
+// creation, invoice deletion, a contract's date moved.
+TEST_F(Billing, RunsOfInvoicedMonthsKeepTheListAsThePlainOnesThroughEveryChange)
+{
+    auto invoice = [&](qint64 contractID) {
+        return db::insertRecord(d, "Invoice", {{"ContractID", contractID}, {"Total", 0.0}});
+    };
+    auto run = [&](qint64 contractID) {
+        QSqlQuery q = d.query("SELECT FromMonth, ThruMonth FROM ContractInvoicedRun WHERE ContractID = ?", {contractID});
+        return q.next() ? QPair<int, int>(q.value(0).toInt(), q.value(1).toInt()) : QPair<int, int>(-1, -1);
+    };
+    const QList<QDate> thrus = {QDate(2010, 6, 30), QDate(2011, 2, 28), QDate(2011, 7, 1)};
+
+    // Gappy: 2009-1 to 2010-6 invoiced but for 2009-7; 2009-3 twice; texts that name no month;
+    // 2011-5 and 2011-6 invoiced ahead.
+    const qint64 gappy = contract(customer("Gappy"), QDate(2009, 1, 15));
+    const qint64 gappyOld = invoice(gappy), gappyDup = invoice(gappy);
+    for (QDate m(2009, 1, 1); m <= QDate(2010, 6, 1); m = m.addMonths(1))
+        if (m != QDate(2009, 7, 1))
+            invoicedMonth(gappyOld, gappy, QStringLiteral("%1-%2").arg(m.year()).arg(m.month()));
+    invoicedMonth(gappyDup, gappy, "2009-3");
+    for (const char* odd : {"2009-07", " 2009-7", "2009-7 ", "", "2009-13"})
+        invoicedMonth(gappyOld, gappy, odd);
+    invoicedMonth(gappyOld, gappy, "2009-7", "contract");
+    invoicedMonth(gappyOld, gappy + 1000, "2009-7");
+    invoicedMonth(gappyOld, gappy, "2011-5");
+    invoicedMonth(gappyOld, gappy, "2011-6");
+    // Ahead: every month from its start to 2011-3 invoiced.
+    const qint64 ahead = contract(customer("Ahead"), QDate(2010, 2, 28));
+    const qint64 aheadInvoice = invoice(ahead);
+    for (QDate m(2010, 2, 1); m <= QDate(2011, 3, 1); m = m.addMonths(1))
+        invoicedMonth(aheadInvoice, ahead, QStringLiteral("%1-%2").arg(m.year()).arg(m.month()));
+    // Moved: invoiced 2010-1 to 2010-4; its date is moved later.
+    const qint64 moved = contract(customer("Moved"), QDate(2010, 1, 10));
+    for (const char* p : {"2009-11", "2009-12", "2010-1", "2010-2", "2010-3", "2010-4"})
+        invoicedMonth(invoice(moved), moved, p);
+    const qint64 fresh = contract(customer("Fresh"), QDate(2010, 5, 1));
+    const qint64 inactive = contract(customer("Idle"), QDate(2009, 6, 1), 40, "Inactive");
+    invoicedMonth(invoice(inactive), inactive, "2009-6");
+    contract(customer("Quarterly"), QDate(2009, 6, 1), 40, "Active", "Quarterly");
+    db::insertRecord(d, "ServiceContract", {{"CustomerID", customer("Undated")}, {"Status", QString("Active")},
+                                            {"BillPeriodID", periodID("Monthly")}});
+
+    // An older database, whose months were invoiced before runs were kept, is upgraded.
+    d.exec("DROP TABLE ContractInvoicedRun");
+    d.exec("UPDATE SchemaVersion SET Version = 3");
+    db::schema::createOrUpgrade(d);
+    EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2009, 6)));
+    EXPECT_EQ(run(ahead), qMakePair(monthK(2010, 2), monthK(2011, 3)));
+    EXPECT_EQ(run(moved), qMakePair(monthK(2010, 1), monthK(2010, 4)));
+    EXPECT_EQ(run(fresh), qMakePair(monthK(2010, 5), monthK(2010, 4)));
+    for (const QDate& thru : thrus)
+        expectPlainList(d, thru);
+
+    // Billing all of Gappy's due months joins its run up to the months invoiced ahead.
+    QList<Line> gappys;
+    for (const Line& l : data::billing::refill(d, "anna", QDate(2011, 4, 30)).lines)
+        if (l.contractID == gappy)
+            gappys << l;
+    const auto created = data::billing::createInvoices(d, gappys, QDate(2011, 5, 1), "anna", QDateTime::currentDateTime());
+    ASSERT_EQ(created.invoiceIDs.size(), 1);
+    EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2011, 6)));
+    for (const QDate& thru : thrus)
+        expectPlainList(d, thru);
+
+    // Deleting an invoice takes its months out of the run; a month billed twice stays in it.
+    ASSERT_TRUE(data::deleteInvoice(gappyDup));
+    EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2011, 6)));
+    data::deleteInvoice(gappyOld);
+    EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2009, 0)));
+    for (const QDate& thru : thrus)
+        expectPlainList(d, thru);
+
+    // A contract date moved later keeps the run; moved earlier the run starts at the new month.
+    for (const QDate& date : {QDate(2010, 3, 20), QDate(2009, 11, 5), QDate(2009, 9, 1)}) {
+        data::Contract c = *data::loadContract(moved, d);
+        c.contractDate = date;
+        ASSERT_EQ(data::saveContract(c, "anna", QDateTime::currentDateTime(), d).outcome, db::SaveOutcome::Saved);
+        for (const QDate& thru : thrus)
+            expectPlainList(d, thru);
+    }
+    EXPECT_EQ(run(moved), qMakePair(monthK(2009, 9), monthK(2009, 8)));
+
+    // A date changed behind the program's back (an older copy of it) leaves a run that no longer
+    // reaches the first month: the list walks from the first month.
+    for (const QDate& date : {QDate(2009, 12, 15), QDate(2011, 6, 1)}) {
+        d.exec("UPDATE ServiceContract SET ContractDate = ? WHERE ID = ?", {date, ahead});
+        for (const QDate& thru : thrus)
+            expectPlainList(d, thru);
     }
 }
 
