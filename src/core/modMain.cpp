@@ -293,7 +293,10 @@ int Main(int argc, char** argv)
     Q_UNUSED(argv);
     ExecutableFolder = QCoreApplication::applicationDirPath();
     forms::registerAllForms();
-    if (Headless()) {
+    // FERROW_START_CHECK=1 starts up as far as the login window, says so on standard output
+    // and ends: how an installation is checked, with or without a display.
+    const bool startCheck = qEnvironmentVariableIntValue("FERROW_START_CHECK") == 1;
+    if (Headless() && !startCheck) {
         // Nothing could be seen: still check the set-up so a broken one is named.
         if (!ReadConfigFile() || !OpenConnection())
             return 1;
@@ -306,6 +309,18 @@ int Main(int argc, char** argv)
         delete forms::mainWindow();
         CloseConnection();
         return lastStartupError.isEmpty() ? 0 : 1;
+    }
+    if (startCheck) {
+        QCoreApplication::processEvents();
+        const frmLogin* login = forms::find<frmLogin>();
+        const bool shown = login && login->isVisible();
+        std::printf("%s\n", shown ? "Ferrow start check: the login window is shown."
+                                  : "Ferrow start check: the login window did not appear.");
+        std::fflush(stdout);
+        delete forms::mainWindow();
+        CloseConnection();
+        ReleaseInstanceLock();
+        return shown ? 0 : 1;
     }
     mainLoopRunning = true;
     const int rc = QApplication::exec();
