@@ -100,8 +100,6 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
     return true;
 }
 
-QString systemSettingsFolder() { return systemFolder; }
-
 void setSystemSettingsFolder(const QString& folder) { systemFolder = folder; }
 
 QStringList settingsFolders(const QString& executableFolder)

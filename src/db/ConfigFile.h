@@ -26,9 +26,8 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error);
 // machine's (/etc/ferrow, see setSystemSettingsFolder).
 QStringList settingsFolders(const QString& executableFolder);
 
-// The machine-wide settings folder, /etc/ferrow unless set otherwise (tests point it at a
-// folder of their own).
-QString systemSettingsFolder();
+// Points the machine-wide settings folder (/etc/ferrow) elsewhere: tests use a folder of their
+// own.
 void setSystemSettingsFolder(const QString& folder);
 
 struct SettingsFile {
@@ -40,8 +39,8 @@ struct SettingsFile {
 // findSettingsFile("config.txt", QCoreApplication::applicationDirPath()).
 SettingsFile findSettingsFile(const QString& name, const QString& executableFolder);
 
-// "The configuration file config.txt was not found. Ferrow looked for it in: …": a message
-// naming every place looked at.
+// "The configuration file config.txt was not found. Ferrow looked for it in "…", "…", "…", in
+// that order.": the start-up message, naming every place looked at.
 QString notFoundMessage(const QString& name, const SettingsFile& search);
 
 // Where a file the program writes for itself goes: the executable's folder when this user may
