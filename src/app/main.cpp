@@ -1,5 +1,6 @@
 #include "core/Application.h"
 #include "core/modMain.h"
+#include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "controls/RuntimeDir.h"
 
@@ -8,7 +9,8 @@ int main(int argc, char** argv)
     ferrow::ensureRuntimeDir();
     modMain::PrepareDisplay();
     core::Application app(argc, argv);
-    // Failed statements are logged beside config.txt, for the administrator.
-    db::setErrorLogPath(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrow.log"));
+    // Failed statements are logged for the administrator beside the executable, or where an
+    // installed program's user may write (~/.local/state/ferrow).
+    db::setErrorLogPath(db::logFilePath(QCoreApplication::applicationDirPath()));
     return modMain::Main(argc, argv);
 }

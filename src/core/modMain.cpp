@@ -48,7 +48,13 @@ bool mainLoopRunning = false;   // only Main's event loop is ended by ExitApplic
 std::unique_ptr<QLockFile> instanceLock;
 QString lastStartupError;
 
-QString configPath() { return QDir(ExecutableFolder).filePath("config.txt"); }
+// The config.txt start-up read: beside the executable, else the user's or the machine's (see
+// db::settingsFolders); before it is found, the one beside the executable.
+QString foundConfigPath;
+QString configPath()
+{
+    return foundConfigPath.isEmpty() ? QDir(ExecutableFolder).filePath("config.txt") : foundConfigPath;
+}
 
 // A start-up failure: a message box, or a line on standard error when nothing can be seen.
 void reportStartupError(const QString& text)
@@ -109,6 +115,13 @@ bool ParseConfigText(const QString& text, QStringList& fields) { return db::pars
 
 bool ReadConfigFile()
 {
+    foundConfigPath.clear();
+    const db::SettingsFile search = db::findSettingsFile("config.txt", ExecutableFolder);
+    if (search.path.isEmpty()) {
+        reportStartupError(db::notFoundMessage("config.txt", search));
+        return false;
+    }
+    foundConfigPath = search.path;
     db::ConfigFile config;
     QString error;
     if (!db::readConfigFile(configPath(), config, error)) {
@@ -124,7 +137,9 @@ bool OpenConnection()
 {
     db::ConnectionSpec target;
     QString error;
-    if (!db::parseConnectionString(ConnectionString, target, error, ExecutableFolder)) {
+    // A relative SQLite path is read from the folder of the config.txt that names it (beside
+    // the executable in a checkout), as ferrow-admin --config reads it.
+    if (!db::parseConnectionString(ConnectionString, target, error, QFileInfo(configPath()).absolutePath())) {
         reportStartupError(QStringLiteral("The connection string in \"%1\" is not usable: %2").arg(configPath(), error));
         return false;
     }
@@ -278,7 +293,10 @@ int Main(int argc, char** argv)
     Q_UNUSED(argv);
     ExecutableFolder = QCoreApplication::applicationDirPath();
     forms::registerAllForms();
-    if (Headless()) {
+    // FERROW_START_CHECK=1 starts up as far as the login window, says so on standard output
+    // and ends: how an installation is checked, with or without a display.
+    const bool startCheck = qEnvironmentVariableIntValue("FERROW_START_CHECK") == 1;
+    if (Headless() && !startCheck) {
         // Nothing could be seen: still check the set-up so a broken one is named.
         if (!ReadConfigFile() || !OpenConnection())
             return 1;
@@ -291,6 +309,18 @@ int Main(int argc, char** argv)
         delete forms::mainWindow();
         CloseConnection();
         return lastStartupError.isEmpty() ? 0 : 1;
+    }
+    if (startCheck) {
+        QCoreApplication::processEvents();
+        const frmLogin* login = forms::find<frmLogin>();
+        const bool shown = login && login->isVisible();
+        std::printf("%s\n", shown ? "Ferrow start check: the login window is shown."
+                                  : "Ferrow start check: the login window did not appear.");
+        std::fflush(stdout);
+        delete forms::mainWindow();
+        CloseConnection();
+        ReleaseInstanceLock();
+        return shown ? 0 : 1;
     }
     mainLoopRunning = true;
     const int rc = QApplication::exec();

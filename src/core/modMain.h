@@ -28,7 +28,7 @@ bool ParseConfigText(const QString& text, QStringList& fields);
 
 extern QString ConnectionString;
 extern QString DocumentFolder;
-extern QString ExecutableFolder;      // where config.txt is looked for
+extern QString ExecutableFolder;      // where config.txt is looked for first
 
 // Start-up up to the login window (everything Main does before the event loop): config,
 // connection, company settings, the open-form flags, the second-copy check, the main window

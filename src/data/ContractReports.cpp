@@ -88,7 +88,7 @@ db::Sql contractVehicleReport(qint64 contractID, const db::Dialect& d)
 db::Sql contractDriverReport(qint64 contractID, const db::Dialect& d)
 {
     QList<Column> columns = columnsOf("Driver", {"ID", "FirstName", "MiddleName", "LastName", "Suffix"});
-    for (const QString& c : {"Address1", "Address2", "City", "State", "Zip", "Phone1", "Phone2", "Email"})
+    for (const char* c : {"Address1", "Address2", "City", "State", "Zip", "Phone1", "Phone2", "Email"})
         columns << Column{"Driver." + QString(c), "D" + QString(c)};
     columns += columnsOf("Driver", {"DOB", "SSN", "PassportNo", "PassportExpiration", "DLNumber", "DLState",
                                     "DLClass", "DLExpire", "MCExpire", "COVExpire", "PreEmp", "HireDate",

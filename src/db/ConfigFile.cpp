@@ -1,8 +1,41 @@
 #include "db/ConfigFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace db {
+
+namespace {
+
+QString systemFolder = QStringLiteral("/etc/ferrow");
+
+// An XDG base folder: the variable when it holds an absolute path (the standard says a
+// relative one is to be ignored), else the default under the home folder.
+QString xdgFolder(const char* variable, const char* defaultUnderHome)
+{
+    const QString set = qEnvironmentVariable(variable);
+    if (!set.isEmpty() && QDir::isAbsolutePath(set))
+        return QDir::cleanPath(set);
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(defaultUnderHome);
+}
+
+// Whether this process may make files in the folder, judged as its effective user: an
+// installed program's folder is the system's, a checkout's the developer's.
+bool userMayWriteIn(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
 
 bool parseConfigText(const QString& text, QStringList& fields)
 {
@@ -65,6 +98,51 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
     config.connectionString = fields.at(2);
     config.documentFolder = fields.at(4);
     return true;
+}
+
+void setSystemSettingsFolder(const QString& folder) { systemFolder = folder; }
+
+QStringList settingsFolders(const QString& executableFolder)
+{
+    return {QDir::cleanPath(executableFolder), xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/ferrow"),
+            systemFolder};
+}
+
+SettingsFile findSettingsFile(const QString& name, const QString& executableFolder)
+{
+    SettingsFile found;
+    for (const QString& folder : settingsFolders(executableFolder)) {
+        const QString path = QDir(folder).filePath(name);
+        found.searched << path;
+        if (found.path.isEmpty() && QFileInfo(path).isFile())
+            found.path = path;
+    }
+    return found;
+}
+
+QString notFoundMessage(const QString& name, const SettingsFile& search)
+{
+    QStringList places;
+    for (const QString& path : search.searched)
+        places << QLatin1Char('"') + path + QLatin1Char('"');
+    return QStringLiteral("The configuration file %1 was not found. Ferrow looked for it in %2, in that order.")
+        .arg(name, places.join(QStringLiteral(", ")));
+}
+
+QString writableFolder(const QString& executableFolder, UserFolder kind)
+{
+    if (userMayWriteIn(executableFolder))
+        return QDir::cleanPath(executableFolder);
+    const QString folder = (kind == UserFolder::State ? xdgFolder("XDG_STATE_HOME", ".local/state")
+                                                      : xdgFolder("XDG_CACHE_HOME", ".cache")) +
+                           QStringLiteral("/ferrow");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString logFilePath(const QString& executableFolder)
+{
+    return writableFolder(executableFolder, UserFolder::State) + QStringLiteral("/ferrow.log");
 }
 
 } // namespace db

@@ -18,4 +18,39 @@ struct ConfigFile {
 // Reads the file; on failure returns false and sets error to a message naming the file.
 bool readConfigFile(const QString& path, ConfigFile& config, QString& error);
 
+// --- where the program finds its settings and keeps what it writes --------------------------
+
+// The folders a settings file (config.txt, accounting.txt) is looked for in, in this order:
+// beside the executable (where a checkout's set-up puts it, and where the program has always
+// looked), the user's own ($XDG_CONFIG_HOME/ferrow, by default ~/.config/ferrow), and the
+// machine's (/etc/ferrow, see setSystemSettingsFolder).
+QStringList settingsFolders(const QString& executableFolder);
+
+// Points the machine-wide settings folder (/etc/ferrow) elsewhere: tests use a folder of their
+// own.
+void setSystemSettingsFolder(const QString& folder);
+
+struct SettingsFile {
+    QString path;          // the first place that holds the file; empty when none does
+    QStringList searched;  // every place looked at, in order
+};
+
+// Looks for the file called name in the settings folders of the executable, e.g.
+// findSettingsFile("config.txt", QCoreApplication::applicationDirPath()).
+SettingsFile findSettingsFile(const QString& name, const QString& executableFolder);
+
+// "The configuration file config.txt was not found. Ferrow looked for it in "…", "…", "…", in
+// that order.": the start-up message, naming every place looked at.
+QString notFoundMessage(const QString& name, const SettingsFile& search);
+
+// Where a file the program writes for itself goes: the executable's folder when this user may
+// write there (a checkout, as it has always been), otherwise the user's XDG folder of that
+// kind with "ferrow" appended (made when missing). The log is state, the billing report's
+// field file a cache.
+enum class UserFolder { State, Cache };
+QString writableFolder(const QString& executableFolder, UserFolder kind);
+
+// The log file of failed statements: ferrow.log in writableFolder(executableFolder, State).
+QString logFilePath(const QString& executableFolder);
+
 } // namespace db

@@ -7,6 +7,7 @@
 #include "core/modMain.h"
 #include "data/ContractReports.h"
 #include "data/Reports.h"
+#include "db/ConfigFile.h"
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
 #include "controls/MessageBox.h"
@@ -169,13 +170,14 @@ void contractReport(const QString& layout, const QString& what, db::Sql (*query)
     run(r);
 }
 
-// The field-definition file of the billing report's columns, beside the program. A folder or
+// The field-definition file of the billing report's columns, in "ttx" beside the program, or,
+// where its user may not write (an installed program), in ~/.cache/ferrow/ttx. A folder or
 // file that cannot be written changes nothing else.
 void writeBillingFieldFile(const QSqlQuery& query)
 {
-    const QString folder =
-        (modMain::ExecutableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : modMain::ExecutableFolder) +
-        "/ttx";
+    const QString programFolder =
+        modMain::ExecutableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : modMain::ExecutableFolder;
+    const QString folder = db::writableFolder(programFolder, db::UserFolder::Cache) + "/ttx";
     if (!QDir().mkpath(folder))
         return;
     QFile file(folder + "/BillingReport.ttx");

@@ -3,8 +3,10 @@
 
 #include "core/frmCompanyInfo.h"
 #include "core/frmLogin.h"
+#include "db/ConfigFile.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMenu>
@@ -54,19 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"Empty", "", false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A folder with an executable's config.txt.
+// A folder with an executable's config.txt; the user's and the machine's settings folders are
+// folders of the test's own.
 class StartUpFiles : public CoreTest {
 protected:
     void SetUp() override
     {
         CoreTest::SetUp();
         modMain::ExecutableFolder = folder.path();
+        oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("home/.config")));
+        db::setSystemSettingsFolder(folder.filePath("etc/ferrow"));
     }
     void TearDown() override
     {
         modMain::CloseConnection();
         modMain::ReleaseInstanceLock();
         db::setCurrent(&testDb.db());
+        qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        db::setSystemSettingsFolder("/etc/ferrow");
         CoreTest::TearDown();
     }
     void writeConfig(const QString& text)
@@ -76,6 +84,7 @@ protected:
         f.write(text.toUtf8());
     }
     QTemporaryDir folder;
+    QByteArray oldConfigHome;
 };
 
 struct FailureCase {
@@ -106,7 +115,8 @@ TEST_P(StartUpFailure, StopsWithAMessageNamingFileOrServerAndCause)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
     ::testing::Values(
-        FailureCase{"MissingConfig", nullptr, "%1/config.txt", "not found"},
+        FailureCase{"MissingConfig", nullptr, "\"%1/config.txt\", \"%1/home/.config/ferrow/config.txt\", \"%1/etc/ferrow/config.txt\"",
+                    "not found"},
         FailureCase{"TooFewFields", "a\nb, Driver=SQLite;Database=x.db\n", "%1/config.txt", "five"},
         FailureCase{"UnknownKey", "a\nb, \"Driver=SQLite;Databse=x.db\"\nd, e\n", "%1/config.txt", "Databse"},
         FailureCase{"MissingSqliteFile", "a\nb, \"Driver=SQLite;Database=nothere.db\"\nd, e\n", "%1/nothere.db",
@@ -117,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "a\nb, \"Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=ferrow;User=nobody\"\nd, e\n",
                     "127.0.0.1", "Cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An installed program finds config.txt in the user's folder, and reads a relative SQLite path
+// from there, as ferrow-admin --config does.
+TEST_F(StartUpFiles, AConfigInTheUsersFolderIsReadWhenNoneIsBesideTheProgram)
+{
+    const QString user = folder.filePath("home/.config/ferrow");
+    ASSERT_TRUE(QDir().mkpath(user));
+    QFile f(user + "/config.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Ferrow\nDatabase, \"Driver=SQLite;Database=ferrow.db\"\nDocuments, docs\n");
+    f.close();
+    EXPECT_FALSE(modMain::StartUp());
+    const QString error = modMain::LastStartupError();
+    EXPECT_TRUE(error.contains("\"" + user + "/ferrow.db\" named in \"" + user + "/config.txt\"")) << error.toStdString();
+    EXPECT_EQ(modMain::ConnectionString, "Driver=SQLite;Database=ferrow.db");
+}
 
 // The whole start-up on the SQLite file of the test database (PostgreSQL test databases live
 // in a schema a connection string cannot name; the path after the connection is tested on

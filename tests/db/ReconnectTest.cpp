@@ -32,9 +32,14 @@ protected:
         if (!testing_support::testingPostgres())
             GTEST_SKIP() << "a server restart only happens on PostgreSQL";
         dir_ = QDir::tempPath() + QStringLiteral("/ferrow-restart-%1").arg(QCoreApplication::applicationPid());
-        const int port = 20000 + int(QCoreApplication::applicationPid() % 20000);
+        // Beside the suite's server on a chosen port, or on a free one scripts/pg finds.
+        QStringList start = {"start", dir_};
+        bool chosen = false;
+        const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
+        if (chosen)
+            start << QString::number(suitePort + 1);
         QString conn;
-        ASSERT_TRUE(pg({"start", dir_, QString::number(port)}, &conn)) << "could not start a server";
+        ASSERT_TRUE(pg(start, &conn)) << "could not start a server";
         QString error;
         ASSERT_TRUE(db::parseConnectionString(conn, spec_, error));
         ASSERT_TRUE(database_.open(spec_, error)) << error.toStdString();

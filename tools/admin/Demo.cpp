@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "data/OnsiteReports.h"
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
@@ -20,7 +21,11 @@
 // "User" employees can log in, with limited permissions:
 //   tbrandt / Trucks-2026   (Tyler Brandt, contract specialist)
 //   lnguyen / Fleet-2026    (Linh Nguyen, contract specialist)
-// Every other demo employee has no user name and cannot log in.
+// Every other demo employee has no user name and cannot log in. The administrators added before
+// the demo (scripts/run adds "admin" first) join the firm: each serves three contracts, has a
+// calendar filter that shows them and a report template of his own. User 1 (the first employee
+// of the database; "admin" in scripts/run's order) has a template, the starting point of the
+// template editor of every user without one.
 
 namespace demo {
 
@@ -91,6 +96,7 @@ private:
     }
 
     void company();
+    void findAdministrators();
     void lookupTypes();
     void employees();
     void clients();
@@ -113,6 +119,8 @@ private:
     QHash<QString, qint64> employees_;
     QList<Client> clients_;
     QList<Contract> contracts_;
+    // The active administrators who can log in and are not the demo's own logins.
+    QList<qint64> administrators_;
     // Rows billed on the demo invoices.
     qint64 billedTest_ = 0;
     qint64 billedTask_ = 0;
@@ -132,6 +140,7 @@ void Loader::clear()
 
 void Loader::load()
 {
+    findAdministrators();
     company();
     lookupTypes();
     employees();
@@ -152,6 +161,16 @@ void Loader::company()
                     {"Phone", "6145550142"}, {"Fax", "6145550143"}, {"Website", "www.keystonefleet.example"},
                     {"Email", "office@keystonefleet.example"}, {"KeyPressDelay", 1.5}, {"TaxRate", 0.0},
                     {"FilePreviewMaxSize", 1000000}});
+}
+
+void Loader::findAdministrators()
+{
+    QSqlQuery q = d_.query("SELECT e.ID FROM Employee e JOIN EmployeeType t ON e.UserTypeID = t.ID"
+                           " WHERE t.Name = ? AND e.Inactive = 0 AND e.Username IS NOT NULL AND e.Username <> ''"
+                           " AND lower(e.Username) NOT IN (?, ?) ORDER BY e.ID",
+                           {"Admin", kDemoUsernames.at(0), kDemoUsernames.at(1)});
+    while (q.next())
+        administrators_ << db::toId(q.value(0));
 }
 
 void Loader::lookupTypes()
@@ -383,6 +402,14 @@ void Loader::contracts()
             d_.exec("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
                     {c.id, employee(s)});
         contracts_ << c;
+    }
+    // The administrators serve three active contracts with every kind of record, so their
+    // calendar and workspace have something to show.
+    for (const qint64 admin : administrators_) {
+        d_.exec("UPDATE Employee SET ContractSpecialist = 1 WHERE ID = ?", {admin});
+        for (int index : {0, 2, 3})
+            d_.exec("INSERT INTO ServiceContractSpecialist (ServiceContractID, EmployeeID) VALUES (?, ?)",
+                    {contracts_.at(index).id, admin});
     }
     for (int i = 0; i < contracts_.size(); ++i)
         records(contracts_[i], i);
@@ -730,10 +757,9 @@ void Loader::calendarAndTime()
         add("CalendarEvents", f);
     }
 
-    // The calendar filters of the two logins: every kind of item, their own contracts, and
-    // every contract manager.
-    for (const char* last : {"Brandt", "Nguyen"}) {
-        const qint64 user = employee(last);
+    // The calendar filters of the logins: every kind of item, their own contracts, and every
+    // contract manager.
+    for (const qint64 user : QList<qint64>{employee("Brandt"), employee("Nguyen")} + administrators_) {
         for (int item = 1; item <= 11; ++item)
             d_.exec("INSERT INTO CalendarFilter (EmployeeID, FilterType, ItemID) VALUES (?, ?, ?)", {user, "Items", item});
         d_.exec("INSERT INTO CalendarFilter (EmployeeID, FilterType, ItemID) "
@@ -772,8 +798,11 @@ void Loader::onsiteReports()
         "\\b Accidents\\b0\\par [ACCIDENT_ISSUES]\\par \\b Roadside Inspections\\b0\\par [ROADSIDE_INSPECTION_ISSUES]\\par "
         "\\b Drug & Alcohol\\b0\\par [DRUG_AND_ALCOHOL_ISSUES]\\par "
         "\\b Registration Documents\\b0\\par [REGISTRATION_DOCUMENT_ISSUES]\\par }";
-    for (const char* last : {"Brandt", "Nguyen"})
-        add("OnsiteContractTemplate", {{"UserID", employee(last)}, {"ReportData", templ}});
+    QList<qint64> users = QList<qint64>{employee("Brandt"), employee("Nguyen")} + administrators_;
+    if (!users.contains(data::kTemplateStartingUser))
+        users << data::kTemplateStartingUser;
+    for (const qint64 user : users)
+        add("OnsiteContractTemplate", {{"UserID", user}, {"ReportData", templ}});
 
     const Contract& c = contracts_.at(0);
     const QString body = header + "\\b ONSITE CONTRACT REPORT\\b0\\par " + db::formatDate(day(-33)) +
