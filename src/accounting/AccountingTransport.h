@@ -1,7 +1,7 @@
 #pragma once
-// Where the accounting components' qbXML goes: the local company file (the default) or an
-// HTTP endpoint that speaks qbXML. The choice is read from the components' own settings file
-// beside the executable ("accounting.txt"), never from config.txt.
+// Where the accounting components' qbXML goes: a company file of our own or an HTTP endpoint
+// that speaks qbXML. The choice is read from the components' own settings file beside the
+// executable ("accounting.txt"), never from config.txt; without that file it goes nowhere.
 #include "accounting/QbXml.h"
 
 #include <QString>

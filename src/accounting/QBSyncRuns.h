@@ -16,8 +16,8 @@
 //
 // Nothing is sent anywhere until accounting.txt says where. And since the package refuses a
 // line whose item it does not hold, a run that sends lines first asks the package for every
-// item the lines will name, and stops before adding anything when one is missing: an invoice
-// is never left half sent because the third of its clients' invoices names an unknown item.
+// item the lines will name, and stops before adding anything when one is missing, rather than
+// half-way through the rows with some invoices sent and the rest refused.
 #include "accounting/Accounting.h"
 #include "accounting/AccountingTransport.h"
 #include "data/QBSync.h"

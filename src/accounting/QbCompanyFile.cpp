@@ -313,7 +313,7 @@ struct CompanyFile::Impl {
     Answer itemQuery(const Element& rq)
     {
         QList<QStringList> rows;
-        QString missing;
+        std::optional<QString> missing;
         bool filtered = false;
         for (const Element& c : rq.children) {
             if (c.name != "ListID" && c.name != "FullName")
@@ -323,7 +323,7 @@ struct CompanyFile::Impl {
                                   (c.name == "ListID" ? "ListID" : "Name") + " = ?",
                               {c.text});
             const QList<QStringList> found = rowsOf(q, 5);
-            if (found.isEmpty() && missing.isNull())
+            if (found.isEmpty() && !missing)
                 missing = c.text;
             rows << found;
         }
@@ -331,7 +331,7 @@ struct CompanyFile::Impl {
             QSqlQuery q = run("SELECT " + itemColumns() + " FROM Item ORDER BY Name");
             rows = rowsOf(q, 5);
         }
-        Answer a = missing.isNull() ? Answer() : failure(ObjectNotFound, notFoundInQuery(missing));
+        Answer a = missing ? failure(ObjectNotFound, notFoundInQuery(*missing)) : Answer();
         a.body = itemRets(rows);
         return a;
     }
