@@ -22,6 +22,12 @@ QString process(const std::shared_ptr<Transport>& transport, const QString& requ
     return transport->process(requestXml);
 }
 
+// A request declaring the qbXML version the transport's package understands.
+QString requestFor(const std::shared_ptr<Transport>& transport, const std::function<void(QXmlStreamWriter&)>& body)
+{
+    return request(body, transport ? transport->qbxmlVersion() : QString());
+}
+
 void writeRequest(QXmlStreamWriter& w, const QString& rqName, const std::function<void()>& body)
 {
     w.writeStartElement(rqName);
@@ -99,7 +105,7 @@ Element Customer::send(const QString& requestXml, const QString& rsName)
 
 void Customer::add()
 {
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, "CustomerAddRq", [&] {
             w.writeStartElement("CustomerAdd");
             textElement(w, "Name", name_);
@@ -129,7 +135,7 @@ void Customer::add()
 
 void Customer::getByName(const QString& name)
 {
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, "CustomerQueryRq", [&] { textElement(w, "FullName", name); });
     });
     const Element rs = send(rq, "CustomerQueryRs");
@@ -308,7 +314,7 @@ void Transaction::load(const Element& ret)
 
 void Transaction::add()
 {
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, type_ + "AddRq", [&] {
             w.writeStartElement(type_ + "Add");
             writeFields(w, false);
@@ -329,7 +335,7 @@ void Transaction::add()
 
 void Transaction::get(const QString& txnId)
 {
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, type_ + "QueryRq", [&] {
             textElement(w, "TxnID", txnId);
             textElement(w, "IncludeLineItems", "true");
@@ -350,7 +356,7 @@ bool Transaction::findByRefNumber(const QString& refNumber, const QString& custo
 {
     // The number as a range of one, together with the customer: the package cannot filter a
     // plain RefNumber list by customer. What comes back is checked again here.
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, type_ + "QueryRq", [&] {
             w.writeStartElement("EntityFilter");
             textElement(w, "FullName", customerName);
@@ -388,7 +394,7 @@ void Transaction::deleteTransaction()
 {
     if (txnId_.isEmpty())
         throw QbError(InternalError, "No transaction has been loaded to delete.");
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, "TxnDelRq", [&] {
             textElement(w, "TxnDelType", type_);
             textElement(w, "TxnID", txnId_);
@@ -403,7 +409,7 @@ void Invoice::update()
 {
     if (txnId_.isEmpty())
         throw QbError(InternalError, "No invoice has been loaded to update.");
-    const QString rq = request([&](QXmlStreamWriter& w) {
+    const QString rq = requestFor(transport_, [&](QXmlStreamWriter& w) {
         writeRequest(w, "InvoiceModRq", [&] {
             w.writeStartElement("InvoiceMod");
             textElement(w, "TxnID", txnId_);
@@ -421,5 +427,31 @@ void Invoice::update()
 }
 
 CreditMemo::CreditMemo(std::shared_ptr<Transport> transport) : Transaction("CreditMemo", std::move(transport)) {}
+
+// --- Items ---------------------------------------------------------------------------------
+
+QStringList missingItems(const std::shared_ptr<Transport>& transport, const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    const QString rq = requestFor(transport, [&](QXmlStreamWriter& w) {
+        writeRequest(w, "ItemQueryRq", [&] {
+            for (const QString& name : names)
+                textElement(w, "FullName", name);
+        });
+    });
+    // A warning is an answer too: the package returns the items it holds and names one it
+    // does not hold; "no match" returns none.
+    const Element rs = responseElement(process(transport, rq), "ItemQueryRs", true);
+    QStringList held;
+    for (const Element& ret : rs.children)
+        if (ret.name.startsWith(QLatin1String("Item")) && ret.name.endsWith(QLatin1String("Ret")))
+            held << ret.childText("FullName");   // read trimmed, as the package reads what it is sent
+    QStringList missing;
+    for (const QString& name : names)
+        if (!held.contains(name.trimmed(), Qt::CaseInsensitive))
+            missing << name;
+    return missing;
+}
 
 } // namespace ferrow::qb

@@ -132,4 +132,10 @@ public:
     explicit CreditMemo(std::shared_ptr<Transport> transport = {});
 };
 
+// The package refuses a transaction line whose item its item list does not hold, so what lines
+// will name is asked first: one ItemQuery with every name. Returns the names the package does
+// not hold, in the order given; names compare without regard to case, as the package compares
+// them. Raises when the package cannot be asked.
+QStringList missingItems(const std::shared_ptr<Transport>& transport, const QStringList& names);
+
 } // namespace ferrow::qb

@@ -400,6 +400,12 @@ AccountingSettings parseAccountingSettings(const QString& text, const QString& f
                 s.error = where + ": URL must be an http or https address.";
                 return s;
             }
+        } else if (key.compare("QBXMLVersion", Qt::CaseInsensitive) == 0) {
+            if (!isQbxmlVersion(value)) {
+                s.error = where + ": QBXMLVersion must be a version number such as 13.0 or 16.0.";
+                return s;
+            }
+            s.qbxmlVersion = value;
         } else if (const NumberKey* number = numberKey(key)) {
             bool ok = false;
             const qint64 n = value.toLongLong(&ok);
@@ -429,6 +435,12 @@ AccountingSettings readAccountingSettings(const QString& folder, const QString& 
     if (!file.exists()) {
         AccountingSettings s;
         s.companyFile = defaultCompanyFile;
+        s.notSetUp = true;
+        s.error = QStringLiteral("The accounting package is not set up: there is no %1 in %2, so nothing was sent to "
+                                 "it. Write %1 in that folder, naming where the invoices go (a company file or a "
+                                 "qbXML endpoint), as the README's section \"The accounting package (QB Sync)\" "
+                                 "shows.")
+                      .arg(accountingSettingsFileName(), QDir::toNativeSeparators(QDir(folder).absolutePath()));
         return s;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -443,9 +455,13 @@ std::shared_ptr<Transport> openTransport(const AccountingSettings& settings)
 {
     if (!settings.error.isEmpty())
         return std::make_shared<UnusableTransport>(settings.error);
+    std::shared_ptr<Transport> transport;
     if (settings.kind == AccountingSettings::Http)
-        return std::make_shared<HttpTransport>(settings.url, settings.limits);
-    return std::make_shared<CompanyFile>(settings.companyFile);
+        transport = std::make_shared<HttpTransport>(settings.url, settings.limits);
+    else
+        transport = std::make_shared<CompanyFile>(settings.companyFile);
+    transport->setQbxmlVersion(settings.qbxmlVersion);
+    return transport;
 }
 
 } // namespace ferrow::qb

@@ -1,7 +1,9 @@
 #pragma once
-// Where the accounting components' qbXML goes: the local company file (the default) or an
-// HTTP endpoint that speaks qbXML. The choice is read from the components' own settings file
-// beside the executable ("accounting.txt"), never from config.txt.
+// Where the accounting components' qbXML goes: a company file of our own or an HTTP endpoint
+// that speaks qbXML. The choice is read from the components' own settings file beside the
+// executable ("accounting.txt"), never from config.txt; without that file it goes nowhere.
+#include "accounting/QbXml.h"
+
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -20,6 +22,14 @@ public:
     // the user cancelled stops at its next request.
     virtual void cancel() {}
     virtual void resume() {}
+
+    // The qbXML version the requests sent this way declare: the newest the package at the other
+    // end understands, as accounting.txt says.
+    QString qbxmlVersion() const { return qbxmlVersion_; }
+    void setQbxmlVersion(const QString& version) { qbxmlVersion_ = version; }
+
+private:
+    QString qbxmlVersion_ = kDefaultQbxmlVersion;
 };
 
 // How long an HTTP request may take and how large its answer may be.
@@ -55,20 +65,23 @@ private:
 // skipped. Keys: Transport (CompanyFile or HTTP), CompanyFile (a path; relative to the
 // executable's folder), URL (the endpoint, http or https), IdleTimeout and RequestTimeout (whole
 // seconds an HTTP request may go without a byte, and may take in all), MaxAnswerMB (the largest
-// answer read, in megabytes).
+// answer read, in megabytes), QBXMLVersion (the version the requests declare, such as 13.0).
 struct AccountingSettings {
     enum Kind { CompanyFile, Http };
     Kind kind = CompanyFile;
     QString companyFile;   // absolute
     QUrl url;
     HttpLimits limits;
+    QString qbxmlVersion = kDefaultQbxmlVersion;
+    // There is no accounting.txt: nothing may be sent anywhere, and error says how to set it up.
+    bool notSetUp = false;
     QString error;         // not empty when the file could not be used; names the line
 };
 
 QString accountingSettingsFileName();   // "accounting.txt"
 
-// Reads accounting.txt from folder; without the file, the local company file
-// defaultCompanyFile is used.
+// Reads accounting.txt from folder. Without the file the package is not set up: a guess at
+// where invoices should go could mark them sent while they reached no real books.
 AccountingSettings readAccountingSettings(const QString& folder, const QString& defaultCompanyFile);
 // Parses the text of a settings file (relative paths against folder).
 AccountingSettings parseAccountingSettings(const QString& text, const QString& folder,

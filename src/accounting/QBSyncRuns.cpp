@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <limits>
 
 namespace ferrow::qb {
@@ -56,6 +57,19 @@ qint64 divideHalfEven(qint64 v, qint64 d)
 bool skipped(const SyncRow& row)
 {
     return !row.ticked || row.result == kSuccessful;
+}
+
+// "QuickBooks has no items named "A", "B" or "C", ..." for the names the package lacks.
+QString missingItemsMessage(const QStringList& missing)
+{
+    QStringList quoted;
+    for (const QString& name : missing)
+        quoted << "\"" + name + "\"";
+    const QString names = quoted.size() == 1 ? quoted.first()
+                                             : quoted.mid(0, quoted.size() - 1).join(", ") + " or " + quoted.last();
+    return QStringLiteral("QuickBooks has no %1 named %2, which the lines of the ticked invoices name, so nothing was "
+                          "sent. Add %3 to the company file's item list, then run again.")
+        .arg(missing.size() == 1 ? "item" : "items", names, missing.size() == 1 ? "it" : "them");
 }
 
 QString dbErrorResult(const QString& message)
@@ -113,9 +127,14 @@ QString errorResult(int number, const QString& description)
 }
 
 QBSyncRuns::QBSyncRuns(const SyncContext& context)
-    : db_(context.database ? *context.database : db::current()),
-      transport_(context.transport ? context.transport : configuredTransport(context.settingsFolder, db_))
+    : db_(context.database ? *context.database : db::current()), transport_(context.transport)
 {
+    if (!transport_) {
+        const AccountingSettings settings = configuredSettings(context.settingsFolder, db_);
+        if (settings.notSetUp)
+            notSetUp_ = settings.error;
+        transport_ = openTransport(settings);
+    }
     Invoice1.setTransport(transport_);
     CreditMemo1.setTransport(transport_);
     Customer1.setTransport(transport_);
@@ -142,9 +161,32 @@ void QBSyncRuns::begin()
 }
 
 template <class F>
-RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, F&& body)
+RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, bool sendsLines, F&& body)
 {
     begin();
+    if (!notSetUp_.isEmpty()) {
+        RunEnd end;
+        end.reason = RunEnd::NotSetUp;
+        end.message = notSetUp_;
+        return end;
+    }
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const SyncRow& r) { return !skipped(r); });
+    if (sendsLines && first != rows.end()) {
+        QStringList missing;
+        const RowEnd asked = handled(*first, next, [&] {
+            missing = itemsMissingFor(rows);
+            return RowEnd::Done;
+        });
+        if (asked != RowEnd::Done)
+            return stopped(asked, *first, int(first - rows.begin()), next);
+        if (!missing.isEmpty()) {
+            RunEnd end;
+            end.reason = RunEnd::ItemsMissing;
+            end.missingItems = missing;
+            end.message = missingItemsMessage(missing);
+            return end;
+        }
+    }
     for (int i = 0; i < rows.size(); ++i) {
         SyncRow& row = rows[i];
         if (skipped(row))
@@ -154,6 +196,15 @@ RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFa
             return stopped(end, row, i, next);
     }
     return stopped(RowEnd::Done, SyncRow(), -1, QString());
+}
+
+QStringList QBSyncRuns::itemsMissingFor(const QList<SyncRow>& rows)
+{
+    QList<qint64> invoices;
+    for (const SyncRow& r : rows)
+        if (!skipped(r))
+            invoices << r.invoiceId;
+    return missingItems(transport_, data::lineItemNames(invoices, db_));
 }
 
 template <class F> QBSyncRuns::RowEnd QBSyncRuns::handled(SyncRow& row, const QString& next, F&& body)
@@ -372,7 +423,7 @@ void QBSyncRuns::addOnce(Transaction& t, const data::SyncInvoice& inv, const QLi
 
 RunEnd QBSyncRuns::sendNewInvoices(QList<SyncRow>& rows)
 {
-    return walk(rows, kSendNext, true, [&](SyncRow& row) { return sendRow(row); });
+    return walk(rows, kSendNext, true, true, [&](SyncRow& row) { return sendRow(row); });
 }
 
 QBSyncRuns::RowEnd QBSyncRuns::sendRow(SyncRow& row)
@@ -415,7 +466,7 @@ QBSyncRuns::RowEnd QBSyncRuns::sendRow(SyncRow& row)
 
 RunEnd QBSyncRuns::updateExistingInvoices(QList<SyncRow>& rows)
 {
-    return walk(rows, kUpdateNext, true, [&](SyncRow& row) { return updateRow(row); });
+    return walk(rows, kUpdateNext, true, true, [&](SyncRow& row) { return updateRow(row); });
 }
 
 QBSyncRuns::RowEnd QBSyncRuns::updateRow(SyncRow& row)
@@ -485,7 +536,7 @@ RunEnd QBSyncRuns::removeOldInvoices(QList<SyncRow>& rows)
 {
     // A deletion whose answer was lost is harmless: the next attempt finds nothing to delete,
     // which counts as done. So the run goes on past it, as past any failing row.
-    return walk(rows, QString(), false, [&](SyncRow& row) {
+    return walk(rows, QString(), false, false, [&](SyncRow& row) {
         deleteRow(row);
         return RowEnd::Done;
     });
@@ -514,9 +565,14 @@ QString defaultCompanyFile(const QString& settingsFolder, db::Database& database
     return QDir(folder).filePath(QStringLiteral("accounting.db"));
 }
 
+AccountingSettings configuredSettings(const QString& settingsFolder, db::Database& database)
+{
+    return readAccountingSettings(settingsFolder, defaultCompanyFile(settingsFolder, database));
+}
+
 std::shared_ptr<Transport> configuredTransport(const QString& settingsFolder, db::Database& database)
 {
-    return openTransport(readAccountingSettings(settingsFolder, defaultCompanyFile(settingsFolder, database)));
+    return openTransport(configuredSettings(settingsFolder, database));
 }
 
 } // namespace ferrow::qb

@@ -13,6 +13,11 @@
 // or without a usable ID) stops the run at its row: the package may hold it, and the next run
 // finds it by that look-up. A run can be started again on the same rows at any time: rows that
 // read "Successful" are skipped, every other row is looked up before anything is added.
+//
+// Nothing is sent anywhere until accounting.txt says where. And since the package refuses a
+// line whose item it does not hold, a run that sends lines first asks the package for every
+// item the lines will name, and stops before adding anything when one is missing, rather than
+// half-way through the rows with some invoices sent and the rest refused.
 #include "accounting/Accounting.h"
 #include "accounting/AccountingTransport.h"
 #include "data/QBSync.h"
@@ -21,6 +26,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -48,6 +54,8 @@ struct RunEnd {
         Failed,           // a row failed; its result says why
         OutcomeUnknown,   // a row's request may or may not have been carried out
         Cancelled,        // the user cancelled
+        NotSetUp,         // there is no accounting.txt: nothing was sent; the message says how to set it up
+        ItemsMissing,     // the package lacks items the lines name: nothing was sent; missingItems lists them
     };
     Reason reason = Completed;
     int row = -1;                  // the index of the row the run stopped at
@@ -55,6 +63,7 @@ struct RunEnd {
     // run does about it.
     QString message;
     bool deletionsQueued = false;  // a transaction was queued for deletion during the run
+    QStringList missingItems;      // for ItemsMissing: the names the package does not hold
 };
 
 // What the runs work with.
@@ -78,6 +87,8 @@ public:
     // Ends the run under way at its next step (a request waiting for its answer is given up);
     // the next run starts afresh.
     void cancel();
+    // False when there is no accounting.txt: every run then ends NotSetUp at once.
+    bool isSetUp() const { return notSetUp_.isEmpty(); }
 
     // Makes sure the accounting package knows a customer of that name: looks it up and, when
     // the package answers that there is none, adds it from the client of that name (nothing is
@@ -108,13 +119,19 @@ private:
 
     db::Database& db_;
     std::shared_ptr<Transport> transport_;
+    QString notSetUp_;   // why nothing may be sent, when accounting.txt is missing
     bool cancelled_ = false;
     bool queued_ = false;
 
     void begin();
     // Handles the ticked rows that do not read "Successful", in order; stops at a cancel, and
-    // at the first row that does not end well when stopOnFailure.
-    template <class F> RunEnd walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, F&& body);
+    // at the first row that does not end well when stopOnFailure. With sendsLines, the items
+    // the rows' lines name are asked for first, and the run ends ItemsMissing before anything
+    // is sent when the package lacks one; a failure to ask shows in the first row to handle.
+    template <class F>
+    RunEnd walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, bool sendsLines, F&& body);
+    // The items the ticked rows to handle will name that the package does not hold.
+    QStringList itemsMissingFor(const QList<SyncRow>& rows);
     template <class F> RowEnd handled(SyncRow& row, const QString& next, F&& body);
     RunEnd stopped(RowEnd how, const SyncRow& row, int index, const QString& next) const;
     RowEnd sendRow(SyncRow& row);
@@ -153,9 +170,11 @@ QString billingAddressText(const QString& name, const data::AccountingCustomer& 
 // "Error 3100: The name ..." as a result cell shows an accounting error.
 QString errorResult(int number, const QString& description);
 
-// The local company file used without accounting.txt: "accounting.db" beside an SQLite
-// database, else in settingsFolder.
+// The local company file of accounting.txt's Transport=CompanyFile when it names no file:
+// "accounting.db" beside an SQLite database, else in settingsFolder.
 QString defaultCompanyFile(const QString& settingsFolder, db::Database& database);
+// What accounting.txt in settingsFolder says.
+AccountingSettings configuredSettings(const QString& settingsFolder, db::Database& database);
 // The transport accounting.txt in settingsFolder names.
 std::shared_ptr<Transport> configuredTransport(const QString& settingsFolder, db::Database& database);
 

@@ -143,10 +143,11 @@ struct CompanyFile::Impl {
         return value;
     }
 
-    QString newListId()
+    // Each list counts its own ListIDs.
+    QString newListId(const QString& list = QStringLiteral("ListID"))
     {
         return QStringLiteral("%1-%2")
-            .arg(next("ListID", 0x80000001LL), 8, 16, QLatin1Char('0'))
+            .arg(next(list, 0x80000001LL), 8, 16, QLatin1Char('0'))
             .arg(QDateTime::currentSecsSinceEpoch())
             .toUpper();
     }
@@ -166,26 +167,40 @@ struct CompanyFile::Impl {
                "State, PostalCode, Country, Phone, AltPhone, Fax, Email, Contact";
     }
 
-    std::function<void(QXmlStreamWriter&)> customerRets(QSqlQuery& q) const
+    // The rows a query returns, each as the texts of its first `columns` columns.
+    static QList<QStringList> rowsOf(QSqlQuery& q, int columns)
     {
         QList<QStringList> rows;
         while (q.next()) {
             QStringList r;
-            for (int i = 0; i < 19; ++i)
+            for (int i = 0; i < columns; ++i)
                 r << q.value(i).toString();
             rows << r;
         }
+        return rows;
+    }
+
+    // What every list element's answer starts with, from its ListID, TimeCreated, TimeModified,
+    // EditSequence and Name.
+    static void writeListHead(QXmlStreamWriter& w, const QStringList& r)
+    {
+        textElement(w, "ListID", r[0]);
+        textElement(w, "TimeCreated", r[1]);
+        textElement(w, "TimeModified", r[2]);
+        textElement(w, "EditSequence", r[3]);
+        textElement(w, "Name", r[4]);
+        textElement(w, "FullName", r[4]);
+        textElement(w, "IsActive", "true");
+        textElement(w, "Sublevel", "0");
+    }
+
+    std::function<void(QXmlStreamWriter&)> customerRets(QSqlQuery& q) const
+    {
+        const QList<QStringList> rows = rowsOf(q, 19);
         return [rows](QXmlStreamWriter& w) {
             for (const QStringList& r : rows) {
                 w.writeStartElement("CustomerRet");
-                textElement(w, "ListID", r[0]);
-                textElement(w, "TimeCreated", r[1]);
-                textElement(w, "TimeModified", r[2]);
-                textElement(w, "EditSequence", r[3]);
-                textElement(w, "Name", r[4]);
-                textElement(w, "FullName", r[4]);
-                textElement(w, "IsActive", "true");
-                textElement(w, "Sublevel", "0");
+                writeListHead(w, r);
                 static const char* const address[] = {"Addr1", "Addr2", "Addr3", "Addr4", "Addr5",
                                                       "City",  "State", "PostalCode", "Country"};
                 bool any = false;
@@ -240,17 +255,26 @@ struct CompanyFile::Impl {
         return a;
     }
 
+    // A new list element's name must not be blank, nor in use in its list (table).
+    std::optional<Answer> refuseName(const QString& name, const char* table, const char* listCaption)
+    {
+        if (name.isEmpty())
+            return failure(SaveError, QStringLiteral("There was an error when saving a %1 list, element \"\". "
+                                                     "QuickBooks error message: The name cannot be blank.")
+                                          .arg(listCaption));
+        if (run(QStringLiteral("SELECT 1 FROM %1 WHERE Name = ?").arg(table), {name}).next())
+            return failure(NameInUse, QStringLiteral("The name \"%1\" of the list element is already in use.").arg(name));
+        return std::nullopt;
+    }
+
     Answer customerAdd(const Element& rq)
     {
         const Element* add = rq.child("CustomerAdd");
         if (!add)
             return failure(InternalError, "The request holds no CustomerAdd.");
         const QString name = add->childText("Name");
-        if (name.isEmpty())
-            return failure(SaveError, "There was an error when saving a Customers list, element \"\". "
-                                      "QuickBooks error message: The name cannot be blank.");
-        if (run("SELECT 1 FROM Customer WHERE Name = ?", {name}).next())
-            return failure(NameInUse, QStringLiteral("The name \"%1\" of the list element is already in use.").arg(name));
+        if (auto refused = refuseName(name, "Customer", "Customers"))
+            return *refused;
         const Element none;
         const Element* bill = add->child("BillAddress");
         if (!bill)
@@ -266,6 +290,67 @@ struct CompanyFile::Impl {
         QSqlQuery q = run("SELECT " + customerColumns() + " FROM Customer WHERE ListID = ?", {listId});
         Answer a;
         a.body = customerRets(q);
+        return a;
+    }
+
+    // --- items -----------------------------------------------------------------------------
+    static QString itemColumns() { return "ListID, TimeCreated, TimeModified, EditSequence, Name"; }
+
+    // Every item is a service item: the only kind the lines sent here name.
+    static std::function<void(QXmlStreamWriter&)> itemRets(const QList<QStringList>& rows)
+    {
+        return [rows](QXmlStreamWriter& w) {
+            for (const QStringList& r : rows) {
+                w.writeStartElement("ItemServiceRet");
+                writeListHead(w, r);
+                w.writeEndElement();
+            }
+        };
+    }
+
+    // As the package answers a query by names or IDs: the items it holds, with a warning that
+    // names the first one it does not hold.
+    Answer itemQuery(const Element& rq)
+    {
+        QList<QStringList> rows;
+        std::optional<QString> missing;
+        bool filtered = false;
+        for (const Element& c : rq.children) {
+            if (c.name != "ListID" && c.name != "FullName")
+                continue;
+            filtered = true;
+            QSqlQuery q = run("SELECT " + itemColumns() + " FROM Item WHERE " +
+                                  (c.name == "ListID" ? "ListID" : "Name") + " = ?",
+                              {c.text});
+            const QList<QStringList> found = rowsOf(q, 5);
+            if (found.isEmpty() && !missing)
+                missing = c.text;
+            rows << found;
+        }
+        if (!filtered) {
+            QSqlQuery q = run("SELECT " + itemColumns() + " FROM Item ORDER BY Name");
+            rows = rowsOf(q, 5);
+        }
+        Answer a = missing ? failure(ObjectNotFound, notFoundInQuery(*missing)) : Answer();
+        a.body = itemRets(rows);
+        return a;
+    }
+
+    Answer itemServiceAdd(const Element& rq)
+    {
+        const Element* add = rq.child("ItemServiceAdd");
+        if (!add)
+            return failure(InternalError, "The request holds no ItemServiceAdd.");
+        const QString name = add->childText("Name");
+        if (auto refused = refuseName(name, "Item", "Items"))
+            return *refused;
+        const QString listId = newListId(QStringLiteral("ItemListID"));
+        const QString stamp = nowStamp();
+        run("INSERT INTO Item (ListID, TimeCreated, TimeModified, EditSequence, Name) VALUES (?, ?, ?, ?, ?)",
+            {listId, stamp, stamp, newEditSequence(), name});
+        QSqlQuery q = run("SELECT " + itemColumns() + " FROM Item WHERE ListID = ?", {listId});
+        Answer a;
+        a.body = itemRets(rowsOf(q, 5));
         return a;
     }
 
@@ -354,22 +439,37 @@ struct CompanyFile::Impl {
         };
     }
 
-    // The customer a CustomerRef names, or the failure to name one.
-    std::optional<Answer> resolveCustomer(const Element& ref, const TxnKind& kind, QString& listId)
+    // What a reference names (by ListID, else by FullName) in a list, "Customer" or "Item": the
+    // column wanted of its row, or the failure to name one. context completes the message: "in
+    // the Invoice", "in the Invoice line".
+    std::optional<Answer> resolveRef(const Element& ref, const char* list, const char* column, const QString& context,
+                                     QString& found)
     {
         const QString byId = ref.childText("ListID");
         const QString byName = ref.childText("FullName");
-        QSqlQuery q = byId.isEmpty() ? run("SELECT ListID FROM Customer WHERE Name = ?", {byName})
-                                     : run("SELECT ListID FROM Customer WHERE ListID = ?", {byId});
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(column, list);
+        QSqlQuery q = byId.isEmpty() ? run(select + "Name = ?", {byName}) : run(select + "ListID = ?", {byId});
         if (q.next()) {
-            listId = q.value(0).toString();
+            found = q.value(0).toString();
             return std::nullopt;
         }
         return failure(InvalidReference,
-                       QStringLiteral("There is an invalid reference to QuickBooks Customer \"%1\" in the %2.  "
-                                      "QuickBooks error message: Invalid argument.  The specified record does not "
-                                      "exist in the list.")
-                           .arg(byId.isEmpty() ? byName : byId, kind.caption));
+                       QStringLiteral("There is an invalid reference to QuickBooks %1 \"%2\" %3.  QuickBooks error "
+                                      "message: Invalid argument.  The specified record does not exist in the list.")
+                           .arg(list, byId.isEmpty() ? byName : byId, context));
+    }
+
+    // The customer a CustomerRef names, by its ListID.
+    std::optional<Answer> resolveCustomer(const Element& ref, const TxnKind& kind, QString& listId)
+    {
+        return resolveRef(ref, "Customer", "ListID", "in the " + kind.caption, listId);
+    }
+
+    // The item an ItemRef names, by its name as the item list holds it: the package takes no
+    // line for an item it does not hold.
+    std::optional<Answer> resolveItem(const Element& ref, const TxnKind& kind, QString& name)
+    {
+        return resolveRef(ref, "Item", "Name", "in the " + kind.caption + " line", name);
     }
 
     // Applies the header fields a request gives; a failure leaves t half changed, and the
@@ -404,10 +504,11 @@ struct CompanyFile::Impl {
         return std::nullopt;
     }
 
-    std::optional<Answer> applyLine(const Element& e, Line& l)
+    std::optional<Answer> applyLine(const Element& e, const TxnKind& kind, Line& l)
     {
         if (const Element* item = e.child("ItemRef"))
-            l.item = item->childText("FullName");
+            if (auto failed = resolveItem(*item, kind, l.item))
+                return failed;
         if (e.hasChild("Desc"))
             l.desc = e.childText("Desc");
         for (const char* field : {"Quantity", "Rate"}) {
@@ -495,7 +596,7 @@ struct CompanyFile::Impl {
             return *failed;
         for (const Element* e : add->childrenNamed(kind.lineName + "Add")) {
             Line l;
-            if (auto failed = applyLine(*e, l))
+            if (auto failed = applyLine(*e, kind, l))
                 return *failed;
             t.lines << l;
         }
@@ -533,7 +634,7 @@ struct CompanyFile::Impl {
                         return failure(ObjectCannotBeFound, cannotBeFound(lineId));
                     l = *it;
                 }
-                if (auto failed = applyLine(*e, l))
+                if (auto failed = applyLine(*e, kind, l))
                     return *failed;
                 lines << l;
             }
@@ -659,6 +760,10 @@ struct CompanyFile::Impl {
             return customerAdd(rq);
         if (n == "TxnDelRq")
             return txnDel(rq);
+        if (n == "ItemQueryRq")
+            return itemQuery(rq);
+        if (n == "ItemServiceAddRq")
+            return itemServiceAdd(rq);
         // Credit memos are replaced, never changed in place: only invoices take a Mod.
         if (n == "InvoiceModRq")
             return txnMod(rq, kInvoice);
@@ -729,6 +834,10 @@ void CompanyFile::open()
                 "CREATE TABLE IF NOT EXISTS TxnLine (TxnLineID TEXT PRIMARY KEY, TxnID TEXT NOT NULL, Seq INTEGER, "
                 "ItemName TEXT, Descr TEXT, Quantity TEXT, Rate TEXT, Amount INTEGER)",
                 "CREATE INDEX IF NOT EXISTS TxnLineByTxn ON TxnLine (TxnID, Seq)",
+                // A file made before items were kept gets an empty item list: it refuses every
+                // line until the items are added, as the package would.
+                "CREATE TABLE IF NOT EXISTS Item (ListID TEXT PRIMARY KEY, TimeCreated TEXT, TimeModified TEXT, "
+                "EditSequence TEXT, Name TEXT NOT NULL UNIQUE COLLATE NOCASE)",
             };
             for (const char* sql : schema)
                 impl->run(sql);
@@ -746,6 +855,25 @@ void CompanyFile::open()
                       QStringLiteral("The company file %1 cannot be opened: %2").arg(QDir::toNativeSeparators(path_), error));
     }
     d_ = impl.release();
+}
+
+void CompanyFile::addItems(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString rq = request([&](QXmlStreamWriter& w) {
+            w.writeStartElement("ItemServiceAddRq");
+            w.writeStartElement("ItemServiceAdd");
+            textElement(w, "Name", name);
+            w.writeEndElement();
+            w.writeEndElement();
+        });
+        try {
+            responseElement(process(rq), "ItemServiceAddRs");
+        } catch (const QbError& e) {
+            if (e.number() != NameInUse)
+                throw;
+        }
+    }
 }
 
 QString CompanyFile::process(const QString& requestXml)

@@ -1,13 +1,12 @@
 #include "accounting/QbXml.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace ferrow::qb {
 
 namespace {
-
-const char* const kVersion = "13.0";
 
 // XML 1.0 cannot carry most control characters; a name or note holding one would make the
 // whole message unreadable, so they are dropped.
@@ -26,14 +25,15 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
-QString envelope(const char* msgs, const QString& onError, const std::function<void(QXmlStreamWriter&)>& body)
+QString envelope(const char* msgs, const QString& onError, const std::function<void(QXmlStreamWriter&)>& body,
+                 const QString& version)
 {
     QString out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
-    w.writeProcessingInstruction("qbxml", QStringLiteral("version=\"%1\"").arg(kVersion));
+    w.writeProcessingInstruction("qbxml", QStringLiteral("version=\"%1\"").arg(version.isEmpty() ? kDefaultQbxmlVersion : version));
     w.writeStartElement("QBXML");
     w.writeStartElement(msgs);
     if (!onError.isEmpty())
@@ -154,14 +154,21 @@ Element parse(const QString& xml)
     return root;
 }
 
-QString request(const std::function<void(QXmlStreamWriter&)>& body)
+bool isQbxmlVersion(const QString& version)
 {
-    return envelope("QBXMLMsgsRq", QStringLiteral("stopOnError"), body);
+    // Only digits and one point: the version stands in the message's processing instruction.
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{1,2}\\.[0-9]{1,2}$"));
+    return plain.match(version).hasMatch();
+}
+
+QString request(const std::function<void(QXmlStreamWriter&)>& body, const QString& version)
+{
+    return envelope("QBXMLMsgsRq", QStringLiteral("stopOnError"), body, version);
 }
 
 QString response(const std::function<void(QXmlStreamWriter&)>& body)
 {
-    return envelope("QBXMLMsgsRs", QString(), body);
+    return envelope("QBXMLMsgsRs", QString(), body, QString());
 }
 
 namespace {
@@ -183,7 +190,7 @@ bool readStatus(const QString& text, int& code)
 
 } // namespace
 
-Element responseElement(const QString& responseXml, const QString& rsName)
+Element responseElement(const QString& responseXml, const QString& rsName, bool warningsAccepted)
 {
     Element root;
     try {
@@ -199,7 +206,7 @@ Element responseElement(const QString& responseXml, const QString& rsName)
     if (!readStatus(rs->attribute("statusCode"), code))
         throw QbError(InternalError, QStringLiteral("The accounting answer %1 carries no readable status.").arg(rsName),
                       true);
-    if (code != StatusOk)
+    if (code != StatusOk && !(warningsAccepted && code < InternalError))
         throw QbError(code, rs->attribute("statusMessage"));
     return *rs;
 }

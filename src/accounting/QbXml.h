@@ -79,16 +79,23 @@ Element parse(const QString& xml);
 // letters and digits in groups joined by "-".
 bool isPlausibleId(const QString& id);
 
-// A request message: the qbXML envelope around what body writes.
-QString request(const std::function<void(QXmlStreamWriter&)>& body);
+// The qbXML version requests declare unless the settings name another.
+inline const QString kDefaultQbxmlVersion = QStringLiteral("13.0");
+// Whether a text is a version a request can declare: a plain number such as "13.0" or "16.0".
+bool isQbxmlVersion(const QString& version);
+
+// A request message: the qbXML envelope around what body writes, declaring that version
+// (kDefaultQbxmlVersion when empty).
+QString request(const std::function<void(QXmlStreamWriter&)>& body, const QString& version = QString());
 // A response message: the envelope around the response elements body writes.
 QString response(const std::function<void(QXmlStreamWriter&)>& body);
 
 // The response element rsName of a response message. Raises the response's statusCode and
 // statusMessage unless the status is 0. The status must be a plain run of digits (" 0 ", "+0"
 // and "-0" are no status); an answer that cannot be read, holds no such element or carries no
-// readable status raises InternalError with the outcome unknown.
-Element responseElement(const QString& responseXml, const QString& rsName);
+// readable status raises InternalError with the outcome unknown. With warningsAccepted, a status
+// below 1000 (the package answered, with less than was asked or nothing) is returned, not raised.
+Element responseElement(const QString& responseXml, const QString& rsName, bool warningsAccepted = false);
 
 // <name>text</name>, with characters XML cannot carry left out.
 void textElement(QXmlStreamWriter& w, const QString& name, const QString& text);

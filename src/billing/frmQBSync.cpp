@@ -293,6 +293,9 @@ void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, con
     // The results stand at the right of a wide list: bring them into view.
     if (g->rows() > 1)
         g->scrollTo(g->model()->index(end.row >= 0 ? end.row + 1 : 0, resultCol), QAbstractItemView::PositionAtTop);
+    // Read again on the next press, so an accounting.txt written meanwhile is taken.
+    if (end.reason == ferrow::qb::RunEnd::NotSetUp)
+        runs_.reset();
     if (!end.message.isEmpty())
         ferrow::msgBox(end.message, ferrow::vbExclamation, "Quickbooks Sync");
 }

@@ -19,8 +19,9 @@ class FlexGrid;
 }
 
 namespace billing {
-// The transport of the sync window: what accounting.txt beside the executable names, else the
-// local company file in the data folder. Tests install their own (nullptr restores).
+// The transport of the sync window: what accounting.txt beside the executable names; without
+// that file the runs send nothing and say how to set it up. Tests install their own (nullptr
+// restores).
 void setAccountingTransport(std::shared_ptr<ferrow::qb::Transport> transport);
 } // namespace billing
 

@@ -1,5 +1,6 @@
 #include "data/QBSync.h"
 
+#include "data/Billing.h"
 #include "db/Values.h"
 
 namespace data {
@@ -93,6 +94,52 @@ QList<SyncInvoiceLine> syncInvoiceLines(qint64 invoiceId, db::Database& database
         lines.append({db::toText(q.value(0)), db::toText(q.value(1)), db::toDouble(q.value(2)),
                       db::Money::fromDouble(db::toDouble(q.value(3)))});
     return lines;
+}
+
+namespace {
+
+// Names as the accounting package tells them apart: once each without regard to case.
+QStringList distinctNames(QStringList names)
+{
+    names.sort(Qt::CaseInsensitive);
+    QStringList once;
+    for (const QString& n : names)
+        if (!n.isEmpty() && (once.isEmpty() || once.last().compare(n, Qt::CaseInsensitive) != 0))
+            once << n;
+    return once;
+}
+
+} // namespace
+
+QStringList lineItemNames(const QList<qint64>& invoiceIds, db::Database& database)
+{
+    // In slices, so a long list stays within what a statement may bind.
+    constexpr qsizetype kSlice = 500;
+    QStringList names;
+    for (qsizetype from = 0; from < invoiceIds.size(); from += kSlice) {
+        const QList<qint64> slice = invoiceIds.mid(from, kSlice);
+        QStringList marks;
+        QVariantList params;
+        for (qint64 id : slice) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        QSqlQuery q = database.query("SELECT DISTINCT ItemType FROM InvoiceItems WHERE InvoiceID IN (" +
+                                         marks.join(", ") + ")",
+                                     params);
+        while (q.next())
+            names << db::toText(q.value(0));
+    }
+    return distinctNames(names);
+}
+
+QStringList billingItemNames(db::Database& database)
+{
+    QStringList names{QString::fromLatin1(billing::kContractType), QString::fromLatin1(billing::kDrugTestType)};
+    QSqlQuery q = database.query("SELECT Name FROM ContactTaskType");
+    while (q.next())
+        names << db::toText(q.value(0));
+    return distinctNames(names);
 }
 
 std::optional<AccountingCustomer> accountingCustomer(const QString& name, db::Database& database)

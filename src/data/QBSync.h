@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -62,6 +63,13 @@ struct SyncInvoiceLine {
 };
 // The invoice's lines in Row order.
 QList<SyncInvoiceLine> syncInvoiceLines(qint64 invoiceId, db::Database& database = db::current());
+
+// The item names the lines of these invoices give (their ItemType), each once without regard to
+// case, empty names left out, in order of name.
+QStringList lineItemNames(const QList<qint64>& invoiceIds, db::Database& database = db::current());
+// Every item name an invoice line can give: a contract month, a drug and alcohol test, and each
+// contact task type's name.
+QStringList billingItemNames(db::Database& database = db::current());
 
 // A client's fields as a new customer of the accounting package gets them (NULL as empty text).
 struct AccountingCustomer {

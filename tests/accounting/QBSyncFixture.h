@@ -1,6 +1,7 @@
 #pragma once
 // A firm's database with clients and invoices put in directly, a local company file in a
-// temporary folder, and ways to read back what the company file holds.
+// temporary folder holding the items the invoices name, and ways to read back what the company
+// file holds.
 #include "accounting/QBSyncRuns.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -77,6 +78,11 @@ protected:
     std::shared_ptr<ferrow::qb::CompanyFile> company =
         std::make_shared<ferrow::qb::CompanyFile>(dir.filePath("company.db"));
     std::shared_ptr<Tap> tap = std::make_shared<Tap>(company);
+
+    // The items the tests' invoice lines name: the package refuses a line for any other.
+    static QStringList items() { return {"Contract", "Driver File Review", "Drug And Alcohol Test", "Fee"}; }
+
+    void SetUp() override { company->addItems(items()); }
 
     db::Database& d() { return t.db(); }
 

@@ -42,9 +42,9 @@ TEST_F(QBSyncHttpTest, SendsThroughAnEndpoint)
     const auto memo = heldById("CreditMemo", rows[1].qbRef);
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->lines, QStringList{"Contract|Refund|1|40.00"});
-    // Row one looks the customer up, adds it, looks the invoice up and adds it; row two finds
-    // the customer, looks the credit memo up and adds it.
-    EXPECT_EQ(endpoint.posts, 7);
+    // The run asks for both lines' items at once; row one looks the customer up, adds it, looks
+    // the invoice up and adds it; row two finds the customer, looks the credit memo up and adds it.
+    EXPECT_EQ(endpoint.posts, 8);
 }
 
 TEST_F(QBSyncHttpTest, AnEndpointThatFailsStopsTheRun)

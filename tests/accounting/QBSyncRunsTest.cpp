@@ -2,6 +2,12 @@
 // is stored on the invoices, and where a run stops.
 #include "QBSyncFixture.h"
 
+#include "Demo.h"
+#include "data/Billing.h"
+
+#include <QDir>
+#include <QSet>
+#include <QFile>
 #include <thread>
 
 using ferrow::qb::kSuccessful;
@@ -265,6 +271,157 @@ TEST_F(QBSyncRunsTest, AnUpdateThatCannotFinishLeavesTheOldTransactionSafe)
     EXPECT_EQ(queued[0].qbid, stuckId);
     EXPECT_TRUE(rows[2].result.startsWith("Error 500: ")) << rows[2].result.toStdString();
     EXPECT_EQ(qbidOf(gone), sent[2].qbRef);
+}
+
+TEST_F(QBSyncRunsTest, ARunAddsNothingWhileTheCompanyFileLacksAnItemItsLinesName)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 plain = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 surcharged = addInvoice(harbor, 25, {{"contract", "March", 1, 10}, {"Fuel Surcharge", "March", 1, 15}});
+    const qint64 credit = addInvoice(harbor, -5, {{"Tolls", "Refund", 1, -5}});
+    const qint64 unticked = addInvoice(harbor, 7, {{"Mystery", "Not sent", 1, 7}});
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({plain, surcharged, credit, unticked});
+    rows[3].ticked = false;
+
+    // One question for every item of the ticked rows, and nothing added: no customer either.
+    ferrow::qb::RunEnd end = runs.sendNewInvoices(rows);
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::ItemsMissing);
+    EXPECT_EQ(end.missingItems, (QStringList{"Fuel Surcharge", "Tolls"}));
+    EXPECT_EQ(end.message.toStdString(),
+              "QuickBooks has no items named \"Fuel Surcharge\" or \"Tolls\", which the lines of the ticked invoices "
+              "name, so nothing was sent. Add them to the company file's item list, then run again.");
+    ASSERT_EQ(tap->requests.size(), 1);
+    EXPECT_EQ(tap->count("ItemQueryRq"), 1);
+    EXPECT_FALSE(tap->requests[0].contains("Mystery"));
+    for (const SyncRow& r : rows)
+        EXPECT_EQ(r.result, "") << r.invoiceId;
+    EXPECT_TRUE(customers().isEmpty());
+    EXPECT_TRUE(held("Invoice").isEmpty());
+
+    // With the items in the company file the same rows go; a row sent already is not asked about.
+    company->addItems({"Fuel Surcharge", "Tolls"});
+    rows[2].ticked = false;
+    EXPECT_EQ(runs.sendNewInvoices(rows).reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(rows[0].result, kSuccessful);
+    EXPECT_EQ(rows[1].result, kSuccessful);
+    rows[2].ticked = true;
+    tap->requests.clear();
+    EXPECT_EQ(runs.sendNewInvoices(rows).reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(rows[2].result, kSuccessful);
+    EXPECT_TRUE(tap->requests[0].contains("<FullName>Tolls</FullName>"));
+    EXPECT_FALSE(tap->requests[0].contains("Fuel Surcharge"));
+
+    // An update is asked about the same way, and changes nothing while an item is missing.
+    changeAndMark(plain, 30, {{"Contract", "March", 1, 10}, {"Late Fee", "March", 1, 20}}, QDate(2024, 4, 2));
+    QList<SyncRow> updates = rowsFor({plain});
+    end = runs.updateExistingInvoices(updates);
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::ItemsMissing);
+    EXPECT_EQ(end.message.toStdString(),
+              "QuickBooks has no item named \"Late Fee\", which the lines of the ticked invoices name, so nothing was "
+              "sent. Add it to the company file's item list, then run again.");
+    EXPECT_EQ(heldById("Invoice", rows[0].qbRef)->lines, QStringList{"Contract|March|1|10.00"});
+    EXPECT_EQ(needsUpdatedOf(plain), "Y");
+}
+
+TEST_F(QBSyncRunsTest, WithoutAccountingTxtNothingIsSentAnywhere)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 marked = addInvoice(harbor, 20, {{"Contract", "March", 1, 20}}, QDate(2024, 3, 28), QString("5A-1"));
+    d().exec("UPDATE Invoice SET NeedsUpdated = 'Y' WHERE ID = ?", {marked});
+    data::queueDeletion(77, "6B-1");
+    QTemporaryDir programFolder;
+
+    QBSyncRuns runs(ferrow::qb::SyncContext{&d(), programFolder.path(), nullptr});
+    EXPECT_FALSE(runs.isSetUp());
+    using Run = ferrow::qb::RunEnd (QBSyncRuns::*)(QList<SyncRow>&);
+    struct Case {
+        const char* what;
+        Run run;
+        QList<SyncRow> rows;
+    };
+    Case cases[] = {
+        {"send", &QBSyncRuns::sendNewInvoices, rowsFor({inv})},
+        {"update", &QBSyncRuns::updateExistingInvoices, rowsFor({marked})},
+        {"delete", &QBSyncRuns::removeOldInvoices, {{true, 77, "6B-1", QString()}}},
+    };
+    for (Case& c : cases) {
+        const ferrow::qb::RunEnd end = (runs.*c.run)(c.rows);
+        EXPECT_EQ(end.reason, ferrow::qb::RunEnd::NotSetUp) << c.what;
+        EXPECT_TRUE(end.message.startsWith("The accounting package is not set up: there is no accounting.txt in "))
+            << end.message.toStdString();
+        EXPECT_EQ(c.rows[0].result, "") << c.what;
+    }
+    EXPECT_EQ(qbidOf(inv), "");
+    EXPECT_EQ(needsUpdatedOf(marked), "Y");
+    EXPECT_EQ(data::queuedDeletions().size(), 1) << "a deletion is not taken for done";
+    EXPECT_TRUE(QDir(programFolder.path()).entryList(QDir::Files).isEmpty()) << "no company file made up";
+
+    // Once accounting.txt names the company file, the invoice goes there.
+    QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("Transport=CompanyFile\nCompanyFile=" + company->path() + "\n").toUtf8());
+    settings.close();
+    QBSyncRuns configured(ferrow::qb::SyncContext{&d(), programFolder.path(), nullptr});
+    QList<SyncRow> rows = rowsFor({inv});
+    EXPECT_EQ(configured.sendNewInvoices(rows).reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
+}
+
+// The demo's company file holds every item its invoices can name: the demo's unsent invoices and
+// everything its billing list bills today go through.
+TEST_F(QBSyncRunsTest, TheDemoFirmsInvoicesGoToTheCompanyFileTheDemoStocked)
+{
+    demo::loadDemo(d(), false);
+    QTemporaryDir programFolder;
+    const QString companyFile = dir.filePath("demo-company.db");
+    auto writeSettings = [&](const QString& text) {
+        QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(text.toUtf8());
+    };
+    // Only a company file of ours is stocked.
+    EXPECT_EQ(demo::stockCompanyFile(d(), programFolder.path()), "");
+    for (const char* other : {"URL=http://127.0.0.1:9/qbxml", "Transport=Fax"}) {
+        writeSettings(other);
+        EXPECT_EQ(demo::stockCompanyFile(d(), programFolder.path()), "") << other;
+    }
+    writeSettings("Transport=CompanyFile\nCompanyFile=" + companyFile);
+    EXPECT_EQ(demo::stockCompanyFile(d(), programFolder.path()), companyFile);
+    EXPECT_EQ(demo::stockCompanyFile(d(), programFolder.path()), companyFile) << "again, without complaint";
+
+    const QList<data::billing::Line> lines = data::billing::refill(d(), "tester", QDate::currentDate()).lines;
+    ASSERT_FALSE(lines.isEmpty());
+    data::billing::createInvoices(d(), lines, QDate::currentDate(), "tester", QDateTime::currentDateTime());
+    QList<SyncRow> rows;
+    for (const data::SyncListInvoice& i : data::invoicesToSend(d()))
+        rows.append({true, i.id, QString(), QString()});
+    QBSyncRuns runs(ferrow::qb::SyncContext{&d(), programFolder.path(), nullptr});
+    const ferrow::qb::RunEnd end = runs.sendNewInvoices(rows);
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Completed) << end.message.toStdString();
+    for (const SyncRow& r : rows)
+        EXPECT_EQ(r.result, kSuccessful) << r.invoiceId;
+    // Contract months, tests, tasks, and a credit memo among them.
+    ferrow::qb::CompanyFile demoCompany(companyFile);
+    QSet<QString> items;
+    int creditMemos = 0;
+    for (const char* type : {"Invoice", "CreditMemo"}) {
+        const ferrow::qb::Element rs = ferrow::qb::responseElement(
+            demoCompany.process(ferrow::qb::request([&](QXmlStreamWriter& w) {
+                w.writeStartElement(QString(type) + "QueryRq");
+                w.writeTextElement("IncludeLineItems", "true");
+                w.writeEndElement();
+            })),
+            QString(type) + "QueryRs");
+        creditMemos += QString(type) == "CreditMemo" ? int(rs.childrenNamed("CreditMemoRet").size()) : 0;
+        for (const auto* txn : rs.childrenNamed(QString(type) + "Ret"))
+            for (const auto* line : txn->childrenNamed(QString(type) + "LineRet"))
+                items << line->child("ItemRef")->childText("FullName");
+    }
+    for (const char* item : {"Contract", "Drug And Alcohol Test", "Driver File Review", "Safety Meeting"})
+        EXPECT_TRUE(items.contains(item)) << item;
+    EXPECT_EQ(creditMemos, 1);
 }
 
 TEST_F(QBSyncRunsTest, DeletesQueuedTransactionsOfEitherKind)

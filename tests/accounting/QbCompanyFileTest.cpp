@@ -4,7 +4,9 @@
 #include "accounting/Accounting.h"
 #include "accounting/QbCompanyFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<CompanyFile> file = std::make_shared<CompanyFile>(dir.filePath("company.db"));
 
+    void SetUp() override { file->addItems({"Contract", "Driver File Review"}); }
+
     void addCustomer(const QString& name)
     {
         Customer c(file);
@@ -26,7 +30,8 @@ protected:
     }
 
     // An invoice (or credit memo) of two lines for the customer.
-    QString addTransaction(Transaction& t, const QString& customer, const QString& ref)
+    QString addTransaction(Transaction& t, const QString& customer, const QString& ref,
+                           const QString& secondItem = "Driver File Review")
     {
         t.reset();
         t.setRefNumber(ref);
@@ -39,7 +44,7 @@ protected:
         t.setLineDescription(0, "Monthly Compliance Service");
         t.config("Items[0].Quantity=1");
         t.setLinePrice(0, 85000);
-        t.setLineItemName(1, "Driver File Review");
+        t.setLineItemName(1, secondItem);
         t.setLineDescription(1, "Files & <notes>");
         t.config("Items[1].Quantity=2.5");
         t.setLinePrice(1, 6533);
@@ -117,6 +122,21 @@ TEST_F(CompanyFileTest, RefusesWhatThePackageRefuses)
     const Case cases[] = {
         {"unknown customer", [&] { Invoice i(file); addTransaction(i, "Nobody Trucking", "9"); }, InvalidReference,
          "Customer \"Nobody Trucking\" in the Invoice"},
+        {"unknown item",
+         [&] { Invoice i(file); addTransaction(i, "Harbor Line Carriers", "10", "Fuel Surcharge"); },
+         InvalidReference, "Item \"Fuel Surcharge\" in the Invoice line."},
+        {"unknown item on a credit memo",
+         [&] { CreditMemo m(file); addTransaction(m, "Harbor Line Carriers", "11", "Fuel Surcharge"); },
+         InvalidReference, "Item \"Fuel Surcharge\" in the Credit Memo line."},
+        {"unknown item in a change",
+         [&] {
+             Invoice i(file);
+             i.get(invoiceId);
+             i.setLineCount(1);
+             i.setLineItemName(0, "Fuel Surcharge");
+             i.update();
+         },
+         InvalidReference, "Item \"Fuel Surcharge\" in the Invoice line."},
         {"a credit memo is no invoice", [&] { Invoice(file).get(memoId); }, ObjectNotFound, memoId},
         {"an invoice is no credit memo", [&] { CreditMemo(file).get(invoiceId); }, ObjectNotFound, ""},
         {"stale edit sequence",
@@ -144,10 +164,41 @@ TEST_F(CompanyFileTest, RefusesWhatThePackageRefuses)
         EXPECT_EQ(statusOf(c.operation, &message), c.number) << c.what << ": " << message.toStdString();
         EXPECT_TRUE(message.contains(c.message)) << c.what << ": " << message.toStdString();
     }
-    // The credit memo is untouched by all of it.
+    // The credit memo is untouched by all of it, and no refused transaction was kept.
     CreditMemo still(file);
     still.get(memoId);
     EXPECT_EQ(still.refNumber(), "8");
+    EXPECT_FALSE(Invoice(file).findByRefNumber("10", "Harbor Line Carriers"));
+    EXPECT_FALSE(CreditMemo(file).findByRefNumber("11", "Harbor Line Carriers"));
+}
+
+TEST_F(CompanyFileTest, AnswersWhichItemsItHolds)
+{
+    // Adding a name the list holds, in any case, leaves the list as it is; a blank name is refused.
+    file->addItems({"CONTRACT", "Drug And Alcohol Test"});
+    EXPECT_EQ(statusOf([&] { file->addItems({""}); }), SaveError);
+
+    struct Case {
+        QStringList asked;
+        QStringList missing;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"Contract", "Drug And Alcohol Test"}, {}},
+        {{"contract", " Driver File Review "}, {}},
+        {{"Fuel Surcharge"}, {"Fuel Surcharge"}},
+        {{"Tolls", "Contract", "Fuel Surcharge"}, {"Tolls", "Fuel Surcharge"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(missingItems(file, c.asked), c.missing) << c.asked.join(", ").toStdString();
+
+    // The whole list, by the names it holds.
+    const Element all = responseElement(
+        file->process(request([](QXmlStreamWriter& w) { w.writeEmptyElement("ItemQueryRq"); })), "ItemQueryRs");
+    QStringList names;
+    for (const Element* item : all.childrenNamed("ItemServiceRet"))
+        names << item->childText("FullName");
+    EXPECT_EQ(names, (QStringList{"Contract", "Driver File Review", "Drug And Alcohol Test"}));
 }
 
 TEST_F(CompanyFileTest, FindsATransactionByItsNumberForItsCustomer)
@@ -219,6 +270,11 @@ TEST(AccountingSettings, ChooseTheTransport)
         {"\nURL=ftp://books.example/", AccountingSettings::CompanyFile, "default.db", "", "line 2: URL must be"},
         {"Password=secret", AccountingSettings::CompanyFile, "default.db", "", "unknown key \"Password\""},
         {"CompanyFile", AccountingSettings::CompanyFile, "default.db", "", "Key=Value"},
+        {"QBXMLVersion=16.0", AccountingSettings::CompanyFile, "default.db", "", ""},
+        {"QBXMLVersion=13", AccountingSettings::CompanyFile, "default.db", "", "QBXMLVersion must be a version number"},
+        {"QBXMLVersion=13.0\"?><x", AccountingSettings::CompanyFile, "default.db", "", "QBXMLVersion must be"},
+        {"QBXMLVersion=v13.0", AccountingSettings::CompanyFile, "default.db", "", "QBXMLVersion must be"},
+        {"QBXMLVersion=", AccountingSettings::CompanyFile, "default.db", "", "QBXMLVersion must be"},
     };
     const QString folder = QStringLiteral("/opt/ferrow");
     for (const Case& c : cases) {
@@ -245,12 +301,25 @@ TEST(AccountingSettings, ChooseTheTransport)
         EXPECT_TRUE(parseAccountingSettings(bad, folder, folder + "/default.db").error.contains("must be a whole number"))
             << bad;
 
-    // Without the file the local company file is used; unusable settings report themselves on use.
+    // The version the requests declare: 13.0 unless the file names another.
     QTemporaryDir dir;
+    EXPECT_EQ(parseAccountingSettings("", folder, folder + "/default.db").qbxmlVersion, "13.0");
+    const std::shared_ptr<Transport> newer = openTransport(
+        parseAccountingSettings("CompanyFile=company.db\nQBXMLVersion=16.0", dir.path(), dir.filePath("default.db")));
+    Customer asking(newer);
+    statusOf([&] { asking.getByName("Anyone"); });
+    EXPECT_TRUE(asking.lastRequest().contains("<?qbxml version=\"16.0\"?>")) << asking.lastRequest().toStdString();
+
+    // Without the file nothing is sent anywhere, and the refusal says how to set it up; unusable
+    // settings report themselves on use.
     const AccountingSettings none = readAccountingSettings(dir.path(), dir.filePath("accounting.db"));
-    EXPECT_TRUE(none.error.isEmpty());
-    EXPECT_EQ(none.kind, AccountingSettings::CompanyFile);
-    EXPECT_NE(dynamic_cast<CompanyFile*>(openTransport(none).get()), nullptr);
+    EXPECT_TRUE(none.notSetUp);
+    for (const QString& part : {QString("not set up"), QString("no accounting.txt in ") + dir.path(),
+                                QString("the README's section \"The accounting package (QB Sync)\"")})
+        EXPECT_TRUE(none.error.contains(part)) << none.error.toStdString();
+    EXPECT_EQ(dynamic_cast<CompanyFile*>(openTransport(none).get()), nullptr);
+    EXPECT_EQ(statusOf([&] { Customer(openTransport(none)).getByName("Anyone"); }), SystemNotAvailable);
+    EXPECT_FALSE(QFile::exists(dir.filePath("accounting.db")));
     AccountingSettings broken;
     broken.error = "accounting.txt, line 3: unknown key \"Pasword\".";
     QString message;

@@ -124,6 +124,11 @@ TEST(QbXml, RequestsMatchTheGoldenFiles)
              i.setLinePrice(0, 90000);
              i.update();
          }},
+        // Every item the lines will name, in one query.
+        {"item_query.xml", {"item_query_some_missing.xml"},
+         [](const std::shared_ptr<Transport>& t) {
+             missingItems(t, {"Contract", "Drug And Alcohol Test", "Fuel Surcharge"});
+         }},
         {"txn_del.xml", {"invoice_query.xml", "txn_del.xml"},
          [](const std::shared_ptr<Transport>& t) {
              Invoice i(t);
@@ -177,6 +182,13 @@ TEST(QbXml, ResponsesBecomeTheOperationsOutcome)
         {"stale edit sequence", {"invoice_query.xml", "invoice_mod_out_of_date.xml"},
          [](auto t) { Invoice i(t); i.get("1F3-1712253311"); i.setToBePrinted(true); i.update(); return QString(); },
          3200, "The provided edit sequence \"1712253311\" is out-of-date.", ""},
+        // The items held come back with a warning that names one missing; any kind of item counts.
+        {"items asked for", {"item_query_some_missing.xml"},
+         [](auto t) { return missingItems(t, {"Fuel Surcharge", "contract", "Drug And Alcohol Test", "Tolls"}).join('|'); },
+         0, "", "Fuel Surcharge|Tolls"},
+        {"items not asked for", {"item_query_refused.xml"},
+         [](auto t) { return missingItems(t, {"Contract"}).join('|'); }, 3020,
+         "There was an error when converting the date value", ""},
         {"invoice added", {"invoice_add.xml"},
          [](auto t) { Invoice i(t); fillInvoice(i, 85000); i.add(); return i.transactionId(); }, 0, "",
          "1F3-1712253311"},

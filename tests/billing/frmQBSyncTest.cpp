@@ -10,7 +10,10 @@
 #include "support/Messages.h"
 #include "support/Widgets.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -240,6 +243,53 @@ TEST_F(frmQBSyncTest, RowsKeepTheirInvoicesWhenTheListIsSorted)
     EXPECT_EQ(qbidOf(third), "");
     EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
     EXPECT_EQ(fresh->textMatrix(3, ColResult), "");
+}
+
+TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 25, {{"Contract", "March", 1, 10}, {"Fuel Surcharge", "March", 1, 15}});
+    // The program's own folder, as a new installation has it: no accounting.txt.
+    QTemporaryDir programFolder;
+    const auto restore = qScopeGuard([was = modMain::ExecutableFolder] { modMain::ExecutableFolder = was; });
+    modMain::ExecutableFolder = programFolder.path();
+    billing::setAccountingTransport(nullptr);
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    click(form.get(), "btnNewSelectAll");
+
+    click(form.get(), "btnSendNewInvoices");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "Quickbooks Sync");
+    EXPECT_EQ(messages.last().text.toStdString(),
+              ("The accounting package is not set up: there is no accounting.txt in " +
+               QDir::toNativeSeparators(programFolder.path()) +
+               ", so nothing was sent to it. Write accounting.txt in that folder, naming where the invoices go (a "
+               "company file or a qbXML endpoint), as the README's section \"The accounting package (QB Sync)\" "
+               "shows.")
+                  .toStdString());
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
+
+    // Set up while the window stays open: the next press reads it, and names the missing item.
+    QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("CompanyFile=" + company->path() + "\n").toUtf8());
+    settings.close();
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith("QuickBooks has no item named \"Fuel Surcharge\""))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
+    EXPECT_EQ(qbidOf(inv), "");
+    EXPECT_TRUE(customers().isEmpty());
+
+    company->addItems({"Fuel Surcharge"});
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), kSuccessful);
+    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
 }
 
 TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)

@@ -159,3 +159,39 @@ TEST(QBSyncData, TheDeletionQueue)
     EXPECT_FALSE(data::removeQueuedDeletion(12, "1C-3", d));
     EXPECT_EQ(data::queuedDeletions(d).size(), 2);
 }
+
+TEST(QBSyncData, TheItemsALongListOfInvoicesNames)
+{
+    TestDb t;
+    db::Database& d = t.db();
+    const qint64 client = addClient(d, "Harbor Line Carriers");
+    // More invoices than one statement binds at once; the names differ only in case, or are
+    // empty, across them.
+    QList<qint64> ids;
+    {
+        db::Transaction tx(d);
+        for (int i = 0; i < 1200; ++i) {
+            const qint64 id = addInvoice(d, client, 10);
+            const QString item = i == 1100 ? "Tolls" : i % 3 == 0 ? "Contract" : i % 3 == 1 ? "CONTRACT" : "";
+            db::insertRecord(d, "InvoiceItems", {{"InvoiceID", id}, {"Row", 1}, {"ItemType", item}, {"Qty", 1.0},
+                                                 {"PriceEach", 10.0}, {"PriceExt", 10.0}});
+            ids << id;
+        }
+        tx.commit();
+    }
+    const qint64 other = addInvoice(d, client, 10);
+    db::insertRecord(d, "InvoiceItems", {{"InvoiceID", other}, {"Row", 1}, {"ItemType", QString("Fuel Surcharge")},
+                                         {"Qty", 1.0}, {"PriceEach", 10.0}, {"PriceExt", 10.0}});
+
+    const QStringList names = data::lineItemNames(ids, d);
+    ASSERT_EQ(names.size(), 2) << names.join(", ").toStdString();
+    EXPECT_EQ(names[0].toLower(), "contract");
+    EXPECT_EQ(names[1], "Tolls");
+    EXPECT_TRUE(data::lineItemNames({}, d).isEmpty());
+
+    // Every item an invoice line can name: the two fixed kinds and each task type.
+    const QStringList all = data::billingItemNames(d);
+    EXPECT_TRUE(all.contains("Contract"));
+    EXPECT_TRUE(all.contains("Drug And Alcohol Test"));
+    EXPECT_TRUE(all.contains(db::toText(d.scalar("SELECT Name FROM ContactTaskType WHERE ID = 4"))));
+}

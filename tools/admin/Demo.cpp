@@ -1,6 +1,9 @@
 #include "Demo.h"
 
+#include "accounting/QBSyncRuns.h"
+#include "accounting/QbCompanyFile.h"
 #include "data/OnsiteReports.h"
+#include "data/QBSync.h"
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
@@ -855,6 +858,19 @@ void loadDemo(db::Database& database, bool force)
         loader.clear();
     loader.load();
     tx.commit();
+}
+
+QString stockCompanyFile(db::Database& database, const QString& settingsFolder)
+{
+    const ferrow::qb::AccountingSettings settings = ferrow::qb::configuredSettings(settingsFolder, database);
+    if (!settings.error.isEmpty() || settings.kind != ferrow::qb::AccountingSettings::CompanyFile)
+        return QString();
+    try {
+        ferrow::qb::CompanyFile(settings.companyFile).addItems(data::billingItemNames(database));
+    } catch (const ferrow::qb::QbError& e) {
+        throw db::DbError(e.description());
+    }
+    return settings.companyFile;
 }
 
 } // namespace demo

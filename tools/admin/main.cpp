@@ -263,6 +263,9 @@ int main(int argc, char** argv)
         if (command == "demo") {
             demo::loadDemo(database, force);
             out << "Demo data loaded into " << db::describe(target) << "\n";
+            const QString companyFile = demo::stockCompanyFile(database, QCoreApplication::applicationDirPath());
+            if (!companyFile.isEmpty())
+                out << "The company file " << companyFile << " holds the items the demo's invoices name.\n";
             return 0;
         }
         return usage();
