@@ -1,3 +1,4 @@
+#include "app/Register.h"
 #include "core/Application.h"
 #include "core/modMain.h"
 #include "db/Database.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     core::Application app(argc, argv);
     // Failed statements are logged beside config.txt, for the administrator.
     db::setErrorLogPath(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrow.log"));
+    app::registerForms();
     return modMain::Main(argc, argv);
 }

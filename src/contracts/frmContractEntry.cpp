@@ -2,7 +2,6 @@
 // contract picker, "New" and "Exit", and emptying the form.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "contracts/Picker.h"
 #include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
@@ -200,7 +199,7 @@ void frmContractEntry::buildUi()
     SSTab1->addTab(buildReportsTab(), "Reports");
     top->addWidget(SSTab1, 1);
 
-    contracts::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
+    ui::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
     connect(cmbCustomer, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbCustomer_Click);
     connect(btnNew, &QPushButton::clicked, this, &frmContractEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmContractEntry::btnSave_Click);
@@ -563,11 +562,6 @@ void frmContractEntry::FillLookupLists()
 }
 
 // --- the picker ------------------------------------------------------------------------------
-
-db::Sql frmContractEntry::pickerQuery()
-{
-    return data::contractPickerQuery(modMain::UserID, modMain::UserType, db::current().dialect());
-}
 
 void frmContractEntry::LoadContractByID(qint64 id)
 {

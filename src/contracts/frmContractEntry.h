@@ -51,15 +51,8 @@ public:
     // The contract on screen (lblID shows it), 0 while none is shown.
     qint64 contractID() const { return contractID_; }
 
-    // The query a tab's loader runs for the contract on screen and the filters as they stand
-    // (an empty text for tab 0 or when no contract is shown). The benchmark times it bare.
-    db::Sql gridQuery(int tab) const;
     // The filters of the Issues, Drivers and Accidents tabs as they stand.
     data::RecordFilter recordFilter() const;
-
-    // The picker's query for the logged-in user (every contract for "Admin"); the benchmark
-    // times it bare.
-    static db::Sql pickerQuery();
 
     // The grid of a record tab (null for tab 0, and until the tab's records are first shown).
     ferrow::FlexGrid* gridOfTab(int tab) const;

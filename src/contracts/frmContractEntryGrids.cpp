@@ -74,14 +74,6 @@ data::RecordFilter frmContractEntry::recordFilter() const
     return f;
 }
 
-db::Sql frmContractEntry::gridQuery(int tab) const
-{
-    const contract_entry::TabKind* kind = contract_entry::tabKind(tab);
-    if (!kind || contractID_ <= 0)
-        return {};
-    return data::recordListQuery(kind->list, contractID_, recordFilter(), db::current().dialect());
-}
-
 FlexGrid* frmContractEntry::gridOfTab(int tab) const
 {
     return tab > TabClientInfo && tab < TabCount ? grids_[tab] : nullptr;

@@ -1,6 +1,5 @@
 #include "contracts/frmCustomerEntry.h"
 
-#include "contracts/Picker.h"
 #include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
@@ -169,7 +168,7 @@ void frmCustomerEntry::buildUi()
     for (QComboBox* c : {cmbCustomer, cmbState, cmbType})
         modMain::InstallTypeAhead(c);
 
-    contracts::connectPicker(cmbCustomer, this, [this] { cmbCustomer_Click(); });
+    ui::connectPicker(cmbCustomer, this, [this] { cmbCustomer_Click(); });
     connect(btnNew, &QPushButton::clicked, this, &frmCustomerEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmCustomerEntry::btnSave_Click);
     connect(btnDocuments, &QPushButton::clicked, this, &frmCustomerEntry::btnDocuments_Click);

@@ -6,29 +6,14 @@
 // window is not part of this build, so a call is never dropped silently.
 //
 // IDs cross as 64-bit integers. 0 means "no record".
+#include "core/RecordKind.h"
+
 #include <QString>
 #include <QWidget>
 
 class QDate;
 
 namespace core {
-
-// The kinds of record kept under a contract, as the workspace's tabs and the record editors
-// know them.
-enum class RecordKind {
-    Vehicle,
-    Driver,
-    Accident,
-    Inspection,
-    DrugTest,
-    RegDoc,
-    SafetyScore,
-    Contact,
-    Note,
-    OnsiteReport,
-    Invoice,
-    Issue,
-};
 
 // A record editor of a contract's records (vehicles, drivers, ... client contacts).
 class RecordEditor {

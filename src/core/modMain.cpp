@@ -277,7 +277,6 @@ int Main(int argc, char** argv)
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     ExecutableFolder = QCoreApplication::applicationDirPath();
-    forms::registerAllForms();
     if (Headless()) {
         // Nothing could be seen: still check the set-up so a broken one is named.
         if (!ReadConfigFile() || !OpenConnection())

@@ -8,7 +8,6 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
-#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,37 +27,6 @@
 namespace records {
 
 namespace {
-
-// The items of a lookup list: a contract can have tens of thousands of vehicles, so the list is
-// one block of memory handed to the combo at once, not an item object per entry.
-class LookupListModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    void setItems(const data::LookupList& items)
-    {
-        beginResetModel();
-        items_ = items;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(items_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= items_.size())
-            return QVariant();
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return items_.at(index.row()).name;
-        if (role == Qt::UserRole)
-            return items_.at(index.row()).id;
-        return QVariant();
-    }
-
-private:
-    data::LookupList items_;
-};
 
 QLabel* boxLabel(QWidget* parent, const char* name)
 {
@@ -112,18 +80,6 @@ void DatePicker::keyPressEvent(QKeyEvent* e)
         return;
     }
     ferrow::DateBox::keyPressEvent(e);
-}
-
-void fillLookupList(QComboBox* combo, const data::LookupList& items)
-{
-    auto* model = dynamic_cast<LookupListModel*>(combo->model());
-    if (!model) {
-        model = new LookupListModel(combo);
-        combo->setModel(model);
-    }
-    const QSignalBlocker block(combo);
-    model->setItems(items);
-    combo->setCurrentIndex(-1);
 }
 
 // --- the form --------------------------------------------------------------------------------
@@ -255,7 +211,7 @@ QComboBox* RecordEditorForm::addLookup(const char* name, const QString& caption,
     c->setMinimumContentsLength(20);
     if (auto* view = qobject_cast<QListView*>(c->view()))
         view->setUniformItemSizes(true);
-    fillLookupList(c, {});
+    modMain::FillLookup(c, {});
     modMain::InstallTypeAhead(c);
     addField(Kind::Lookup, c, caption, idColumn, textColumn, need == Required);
     return c;
@@ -274,13 +230,6 @@ QLabel* RecordEditorForm::addInfoLabel(const char* name, const QString& caption,
     QLabel* l = boxLabel(this, name);
     addField(Kind::Label, l, caption, column, QString(), false);
     return l;
-}
-
-void RecordEditorForm::setSharedList(QComboBox* combo, QComboBox* owner)
-{
-    const QSignalBlocker block(combo);
-    combo->setModel(owner->model());
-    combo->setCurrentIndex(-1);
 }
 
 QPushButton* RecordEditorForm::addCommand(const char* name, const QString& caption)

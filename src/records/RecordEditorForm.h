@@ -68,10 +68,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-// Fills a drop-down list of (ID, name) pairs in one pass, with no choice; the items carry the IDs
-// as item data. Lists that share a model (setSharedList) are filled together.
-void fillLookupList(QComboBox* combo, const data::LookupList& items);
-
 class RecordEditorForm : public QWidget {
     Q_OBJECT
 public:
@@ -117,8 +113,6 @@ protected:
     // The fields added between startRow and endRow stand side by side under one caption.
     void startRow(const QString& caption);
     void endRow();
-    // Lets `combo` show the items of `owner` (one list of IDs behind several lists of names).
-    void setSharedList(QComboBox* combo, QComboBox* owner);
     // A command button placed before "New".
     QPushButton* addCommand(const char* name, const QString& caption);
     // Fills a name list (no choice) with the names of a lookup list.

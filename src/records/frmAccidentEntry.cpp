@@ -30,8 +30,8 @@ frmAccidentEntry::frmAccidentEntry(QWidget* parent)
 
 void frmAccidentEntry::fillContractLists(qint64 contractID)
 {
-    records::fillLookupList(cmbDriver, data::contractDrivers(contractID));
-    records::fillLookupList(cmbVehicle, data::contractVehicles(contractID));
+    modMain::FillLookup(cmbDriver, data::contractDrivers(contractID));
+    modMain::FillLookup(cmbVehicle, data::contractVehicles(contractID));
 }
 
 db::SaveOutcome frmAccidentEntry::store(data::ContractRecord& record)

@@ -155,9 +155,9 @@ void frmCustomerContactEntry::Form_Load()
 {
     const QDate today = ferrow::clock().today();
     showTimes(QDateTime(today, kDefaultTime), QDateTime(today, kDefaultTime));
-    records::fillLookupList(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
+    modMain::FillLookup(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
     employees_.fill(cmbEmployee, data::activeEmployees());
-    records::fillLookupList(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
+    modMain::FillLookup(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
     {
         const QSignalBlocker block(cmbCategory);
         cmbCategory->addItems(data::taskCategories());

@@ -1,5 +1,6 @@
 #include "records/frmDrugTestEntry.h"
 
+#include "core/modMain.h"
 #include "data/Drivers.h"
 #include "data/LookupTypes.h"
 
@@ -30,7 +31,7 @@ frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
     connect(btnNew, &QPushButton::clicked, this, [this] { drivers_.reset(cmbDriver); });
 }
 
-void frmDrugTestEntry::fillFixedLists() { records::fillLookupList(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
+void frmDrugTestEntry::fillFixedLists() { modMain::FillLookup(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
 
 void frmDrugTestEntry::fillContractLists(qint64 contractID)
 {

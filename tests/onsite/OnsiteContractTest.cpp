@@ -1,6 +1,7 @@
 // The onsite report editor: a new report from the user's template, saving to the database
 // and to a file, printing on a chosen printer, and the hand-back to the workspace.
 #include "onsite/OnsiteFixture.h"
+#include "app/Register.h"
 
 #include "richtext/RichTextEditor.h"
 #include "richtext/Rtf.h"
@@ -68,7 +69,7 @@ TEST_F(OnsiteContractTest, ANewReportFillsTheTemplatesPlaceholdersAsText)
     issue(8, "Accident", "Open", QDate(2024, 6, 7), "Other", "Other contract");
 
     // As the workspace opens it: by class name, through its interface.
-    forms::registerAllForms();
+    app::registerForms();
     QWidget* window = nullptr;
     auto* editor = core::open<core::OnsiteReportEditor>("frmOnsiteContract", &window);
     ASSERT_NE(editor, nullptr);

@@ -10,6 +10,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QCoreApplication>
 #include <QPrinter>
@@ -18,10 +19,7 @@
 
 namespace onsite_tests {
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2024, 7, 4), QTime(9, 30)); }
-};
+using testing_support::FixedClock;
 
 // Two printers; printing on one writes a PDF named after it.
 class FakePrinters : public ferrow::Printers {
@@ -88,7 +86,7 @@ protected:
         modMain::CompanyState = "OH";
         modMain::CompanyZip = "45402";
         modMain::ContractEntryOpen = false;
-        ferrow::setClock(std::make_unique<FixedClock>());
+        ferrow::setClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 7, 4), QTime(9, 30))));
         auto p = std::make_unique<FakePrinters>(folder.path());
         printers = p.get();
         ferrow::setPrinters(std::move(p));

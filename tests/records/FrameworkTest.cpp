@@ -2,6 +2,7 @@
 // however often it is saved, the audit columns, loads, the required-field refusal, saves over
 // another user's change, the contract a record belongs to, and the hand-back to the workspace.
 #include "RecordsTest.h"
+#include "app/Register.h"
 
 #include "records/frmVehicleEntry.h"
 
@@ -205,7 +206,7 @@ TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
 
 TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
 {
-    forms::registerAllForms();
+    app::registerForms();
     const struct {
         const char* className;
         core::RecordKind kind;
