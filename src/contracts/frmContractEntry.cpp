@@ -3,6 +3,7 @@
 #include "contracts/frmContractEntryPrivate.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -12,7 +13,6 @@
 #include "controls/Services.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -40,13 +40,6 @@ namespace contract_entry {
 void reportFailure(const QString& what)
 {
     core::reportUnexpectedError("A database operation failed.\n\n" + what);
-}
-
-qint64 idOf(const QString& text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? id : 0;
 }
 
 const TabKind* tabKind(int tab)
@@ -82,28 +75,12 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 
 using ui::button;
+using ui::dataLabel;
+using ui::datePicker;
 using ui::lineEdit;
 
-QComboBox* dropDown(const char* name)
-{
-    auto* c = ui::dropDown(name);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(8);
-    return c;
-}
-
-// A label that shows data (bordered, like a read-only box). Stored text is shown as it is,
-// never read as markup.
-QLabel* dataLabel(const char* name)
-{
-    auto* l = new QLabel;
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setMinimumHeight(20);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
+// Every drop-down list of the workspace searches as the user types.
+QComboBox* dropDown(const char* name) { return ui::pickList(name, 8); }
 
 QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
 {
@@ -111,11 +88,6 @@ QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
     c->setChecked(checked);
     return c;
 }
-
-using ui::datePicker;
-
-// Every combo box of the workspace searches as the user types.
-void searchable(QComboBox* c) { modMain::InstallTypeAhead(c); }
 
 } // namespace
 
@@ -125,9 +97,13 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
     setWindowTitle("Service Contract Entry/Edit");
     buildUi();
     Form_Load();
+    // Records saved or deleted anywhere (an editor opened from here or elsewhere, the billing
+    // navigator) show in the grid of their kind.
+    connect(&core::changes(), &core::ChangeNotifier::saved, this,
+            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this,
+            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
 }
-
-frmContractEntry::~frmContractEntry() { Form_Unload(); }
 
 // --- window ----------------------------------------------------------------------------------
 
@@ -207,9 +183,6 @@ void frmContractEntry::buildUi()
     connect(btnDocs, &QPushButton::clicked, this, &frmContractEntry::btnDocs_Click);
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmContractEntry::SSTab1_Click);
 
-    for (QComboBox* c : {cmbBillPeriod, cmbContract, cmbContractManager, cmbCustomer, cmbFilterCategory,
-                         cmbFilterPriority, cmbFilterStatus, cmbState, cmbStatus})
-        searchable(c);
 
     resize(sizeHint());
 }
@@ -392,9 +365,7 @@ FlexGrid* frmContractEntry::ensureGrid(int tab)
     gridSlots_[tab]->addWidget(g);
 
     // A double-click opens the record's editor; the invoice grid has none.
-    if (tab == TabBilling) {
-        connect(g, &FlexGrid::Click, this, &frmContractEntry::vsfgBilling_Click);
-    } else {
+    if (tab != TabBilling) {
         connect(g, &FlexGrid::DblClick, this, [this, tab] {
             static const int kindOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 20, 9};
             grid_DblClick(kindOfTab[tab]);
@@ -494,12 +465,6 @@ void frmContractEntry::showEvent(QShowEvent* e)
     cmbContract->setFocus();
 }
 
-void frmContractEntry::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
-
 // --- opening and closing ---------------------------------------------------------------------
 
 void frmContractEntry::Form_Load()
@@ -512,15 +477,6 @@ void frmContractEntry::Form_Load()
         }
     });
     FillLookupLists();
-    modMain::ContractEntryOpen = true;
-}
-
-void frmContractEntry::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    modMain::ContractEntryOpen = false;
 }
 
 void frmContractEntry::btnExit_Click()
@@ -586,7 +542,7 @@ void frmContractEntry::cmbContract_Click() { guarded([this] { LoadSelectedContra
 void frmContractEntry::showContractOnScreenInPicker()
 {
     const QSignalBlocker block(cmbContract);
-    if (contractID_ <= 0 || !modMain::SelectLookupID(cmbContract, contractID_))
+    if (stored_.id <= 0 || !modMain::SelectLookupID(cmbContract, stored_.id))
         cmbContract->setCurrentIndex(-1);
 }
 
@@ -605,7 +561,7 @@ void frmContractEntry::btnNew_Click()
 
 void frmContractEntry::ClearContractForm()
 {
-    contractID_ = 0;
+    stored_ = data::Contract();
     for (QComboBox* c : {cmbCustomer, cmbStatus, cmbState, cmbBillPeriod, cmbContractManager})
         c->setCurrentIndex(-1);
     for (QLabel* l : {lblDOT, lblCustomerType, lblID, lblEntered, lblEdited})
@@ -624,6 +580,7 @@ void frmContractEntry::ClearContractForm()
             g->setCols(0);
         }
     }
+    for (auto& table : tables_)
+        table.reset();
     txtIssueDescription->clear();
-    loadedVersion_ = -1;
 }

@@ -179,6 +179,11 @@ void chooseText(QComboBox* combo, const QString& value)
     combo->setCurrentIndex(i);
 }
 
+void selectText(QComboBox* combo, const QString& value)
+{
+    combo->setCurrentIndex(value.isEmpty() ? -1 : combo->findText(value, Qt::MatchExactly));
+}
+
 QString chosenText(const QComboBox* combo)
 {
     return combo->currentIndex() >= 0 ? combo->currentText() : QString("");

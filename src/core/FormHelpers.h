@@ -75,6 +75,8 @@ void tabOrder(std::initializer_list<QWidget*> widgets);
 // Chooses the entry whose text equals value; an empty value leaves no choice. A stored value
 // the list does not offer is added, so that showing and saving the record keeps it.
 void chooseText(QComboBox* combo, const QString& value);
+// Chooses the entry whose text equals value; nothing when it is empty or not listed.
+void selectText(QComboBox* combo, const QString& value);
 // The chosen entry's text, empty when nothing is chosen.
 QString chosenText(const QComboBox* combo);
 

@@ -34,8 +34,6 @@ double KeyPressDelay = 0;
 double TaxRate = 0;
 qint32 FilePreviewMaxSize = 0;
 
-bool ContractEntryOpen = false;
-bool CalendarNavigatorOpen = false;
 
 qint64 UserID = 0;
 QString UserName;
@@ -257,8 +255,6 @@ bool StartUpConnected()
                                .arg(db::describe(db::current().target()), e.message()));
         return false;
     }
-    ContractEntryOpen = false;
-    CalendarNavigatorOpen = false;
     if (!AcquireInstanceLock()) {
         ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
         return false;

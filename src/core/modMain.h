@@ -31,7 +31,7 @@ extern QString DocumentFolder;
 extern QString ExecutableFolder;      // where config.txt is looked for
 
 // Start-up up to the login window (everything Main does before the event loop): config,
-// connection, company settings, the open-form flags, the second-copy check, the main window
+// connection, company settings, the second-copy check, the main window
 // locked until login, the login window. False when start-up stopped (already reported).
 bool StartUp();
 // The part of StartUp after the connection is open (from loading the company settings on).
@@ -55,10 +55,6 @@ extern QString CompanyName, CompanyAddress1, CompanyAddress2, CompanyCity, Compa
 extern double KeyPressDelay;
 extern double TaxRate;
 extern qint32 FilePreviewMaxSize;
-
-// --- open-form flags -------------------------------------------------------------------------
-extern bool ContractEntryOpen;
-extern bool CalendarNavigatorOpen;
 
 // --- the logged-in user ----------------------------------------------------------------------
 extern qint64 UserID;                 // 0 before login

@@ -1,6 +1,7 @@
 #include "records/RecordEditorForm.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -9,7 +10,6 @@
 #include "controls/Services.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,10 +30,7 @@ namespace {
 
 QLabel* boxLabel(QWidget* parent, const char* name)
 {
-    // Stored names are shown as they are, never read as markup.
-    QLabel* l = ui::plainLabel(name, parent);
-    l->setFrameShape(QFrame::Box);
-    l->setFrameShadow(QFrame::Sunken);
+    QLabel* l = ui::dataLabel(name, parent);
     l->setMinimumWidth(90);
     l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return l;
@@ -127,7 +124,7 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
     connect(btnExit, &QPushButton::clicked, this, &RecordEditorForm::btnExit_Click);
 }
 
-RecordEditorForm::~RecordEditorForm() { Form_Unload(); }
+RecordEditorForm::~RecordEditorForm() = default;
 
 // --- declaring fields ------------------------------------------------------------------------
 
@@ -232,6 +229,13 @@ QLabel* RecordEditorForm::addInfoLabel(const char* name, const QString& caption,
     return l;
 }
 
+void RecordEditorForm::setInfo(QLabel* label, const QVariant& value)
+{
+    for (const Field& f : std::as_const(fields_))
+        if (f.control == label)
+            show(f, value);
+}
+
 QPushButton* RecordEditorForm::addCommand(const char* name, const QString& caption)
 {
     QPushButton* b = ui::button(name, caption, this);
@@ -307,10 +311,18 @@ void RecordEditorForm::clear(const Field& f)
     }
 }
 
+void RecordEditorForm::showIdentity()
+{
+    lblContractID->setText(stored_.contractID > 0 ? QString::number(stored_.contractID) : QString());
+    lblID->setText(stored_.id > 0 ? QString::number(stored_.id) : QString());
+}
+
 void RecordEditorForm::ClearForm()
 {
-    version_ = -1;
-    lblID->clear();
+    data::ContractRecord blank;
+    blank.contractID = stored_.contractID;
+    stored_ = blank;
+    showIdentity();
     for (const Field& f : fields_)
         clear(f);
     lblEntered->clear();
@@ -319,8 +331,8 @@ void RecordEditorForm::ClearForm()
 
 void RecordEditorForm::startNewRecord(qint64 contractID)
 {
+    stored_.contractID = std::max<qint64>(contractID, 0);
     ClearForm();
-    lblContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
     fillContractLists(contractID);
 }
 
@@ -365,6 +377,7 @@ void RecordEditorForm::show(const Field& f, const QVariant& value)
         break;
     }
     case Kind::Label:
+        info_.insert(f.column, value);
         static_cast<QLabel*>(f.control)->setText(value.toString());
         break;
     }
@@ -375,21 +388,22 @@ void RecordEditorForm::loadRecord(qint64 id)
     if (id <= 0)
         return;
     // Until the whole record is on screen no save may write over it.
-    version_ = -1;
+    stored_.version = -1;
     const std::optional<data::ContractRecord> record = data::readRecord(setup_.table, id);
     if (!record) {
         ClearForm();
         return;
     }
-    lblID->setText(QString::number(record->id));
-    lblContractID->setText(record->contractID > 0 ? QString::number(record->contractID) : QString());
+    stored_ = *record;
+    stored_.version = -1;
+    showIdentity();
     // The lists of this record's contract, none of them holding a choice of the record before.
     fillContractLists(record->contractID);
     for (const Field& f : fields_)
         show(f, record->values.value(f.column));
     lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
     lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
-    version_ = record->version;
+    stored_.version = record->version;
 }
 
 // --- saving ----------------------------------------------------------------------------------
@@ -446,11 +460,25 @@ QVariant RecordEditorForm::valueOf(const Field& f) const
         return c->currentIndex() < 0 ? QString("") : c->currentText();
     }
     case Kind::Label: {
-        const QString text = static_cast<QLabel*>(f.control)->text();
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        const QVariant value = info_.value(f.column);
+        return value.isNull() || value.toString().isEmpty() ? QVariant() : value;
     }
     }
     return QVariant();
+}
+
+data::ContractRecord RecordEditorForm::shownRecord() const
+{
+    data::ContractRecord record = stored_;
+    record.values.clear();
+    for (const Field& f : fields_) {
+        const QVariant value = valueOf(f);
+        record.values.insert(f.column, value);
+        if (!f.textColumn.isEmpty())
+            record.values.insert(f.textColumn,
+                                 value.isNull() ? QString("") : static_cast<QComboBox*>(f.control)->currentText());
+    }
+    return record;
 }
 
 db::SaveOutcome RecordEditorForm::store(data::ContractRecord& record)
@@ -464,28 +492,16 @@ void RecordEditorForm::btnSave_Click()
         ferrow::msgBox(setup_.requiredMessage, ferrow::vbOKOnly, "Required Information");
         return;
     }
-    const qint64 contractID = lblContractID->text().toLongLong();
-    if (contractID <= 0) {
+    if (stored_.contractID <= 0) {
         ferrow::msgBox("This record belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
         return;
     }
 
-    data::ContractRecord record;
-    record.id = lblID->text().toLongLong();
-    record.contractID = contractID;
-    record.version = version_;
-    for (const Field& f : fields_) {
-        record.values.insert(f.column, valueOf(f));
-        if (!f.textColumn.isEmpty()) {
-            const QVariant id = valueOf(f);
-            record.values.insert(f.textColumn,
-                                 id.isNull() ? QString("") : static_cast<QComboBox*>(f.control)->currentText());
-        }
-    }
-
+    data::ContractRecord record = shownRecord();
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    raisedIssue_ = 0;
     try {
         ferrow::WaitCursor wait;
         outcome = store(record);
@@ -499,8 +515,11 @@ void RecordEditorForm::btnSave_Click()
         return;
     }
     // The audit labels keep what they showed: they tell what the record was when it was opened.
-    lblID->setText(QString::number(record.id));
-    version_ = record.version;
+    stored_ = record;
+    showIdentity();
+    core::announceSaved(setup_.kind, record.contractID, {record.id});
+    if (raisedIssue_ > 0)
+        core::announceSaved(core::RecordKind::Issue, record.contractID, {raisedIssue_});
 }
 
 void RecordEditorForm::btnNew_Click()
@@ -525,25 +544,6 @@ void RecordEditorForm::showEvent(QShowEvent* e)
         return;
     placed_ = true;
     forms::placeAt(this, QPoint(0, 0));
-}
-
-void RecordEditorForm::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
-
-void RecordEditorForm::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    // Whoever opened the editor, an open workspace gets control back: it reloads this kind's
-    // grid and takes the focus, and enables itself once no editor it opened is open.
-    if (!modMain::ContractEntryOpen)
-        return;
-    if (auto* workspace = core::find<core::ContractWorkspace>(QStringLiteral("frmContractEntry")))
-        workspace->EditorClosed(this, setup_.kind);
 }
 
 } // namespace records

@@ -61,14 +61,6 @@ public:
     QStringList asked;
 };
 
-// Stands in for the contract workspace: records the editors that hand back to it.
-class FakeWorkspace : public QWidget, public core::ContractWorkspace {
-public:
-    void LoadContractByID(qint64) override {}
-    void EditorClosed(QWidget* editor, core::RecordKind kind) override { closed << qMakePair(editor, kind); }
-    QList<QPair<QWidget*, core::RecordKind>> closed;
-};
-
 inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -85,7 +77,6 @@ protected:
         modMain::CompanyCity = "Dayton";
         modMain::CompanyState = "OH";
         modMain::CompanyZip = "45402";
-        modMain::ContractEntryOpen = false;
         ferrow::setClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 7, 4), QTime(9, 30))));
         auto p = std::make_unique<FakePrinters>(folder.path());
         printers = p.get();
@@ -106,7 +97,6 @@ protected:
         modMain::SetUser(0, "", "");
         modMain::CompanyName = modMain::CompanyAddress1 = modMain::CompanyCity = modMain::CompanyState =
             modMain::CompanyZip = QString();
-        modMain::ContractEntryOpen = false;
     }
 
     db::Database& d() { return testDb.db(); }

@@ -51,7 +51,6 @@ protected:
     {
         ferrow::setClock(std::make_unique<FixedClock>(&now));
         modMain::SetUser(1, "jsmith", "Admin");
-        modMain::ContractEntryOpen = false;
         const qint64 customer = insert("Customer", {{"Name", "Acme Freight"}});
         contractA = insert("ServiceContract", {{"CustomerID", customer}, {"Status", "Active"}});
         contractB = insert("ServiceContract", {{"CustomerID", customer}, {"Status", "Active"}});
@@ -62,7 +61,6 @@ protected:
         testing_support::settle();
         ferrow::setClock(nullptr);
         modMain::SetUser(0, "", "");
-        modMain::ContractEntryOpen = false;
     }
 
     // Loads the editor as its openers do (one instance, shown).
