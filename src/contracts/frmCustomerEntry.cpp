@@ -32,7 +32,7 @@
 namespace {
 
 const char* const kPriceFormat = "$#,##0.00";
-enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice };
+enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice, colCount };
 
 // A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"); "12,50" is no
 // price (a comma only groups thousands), nor is an amount of a billion or more.
@@ -277,7 +277,7 @@ void frmCustomerEntry::FillPricingGrid()
 {
     vsfgPrice->setFixedRows(1);
     vsfgPrice->setRows(0);
-    vsfgPrice->setCols(5);
+    vsfgPrice->setCols(colCount);
     vsfgPrice->addItem("ID\tName\tDescription\tDefault Price\tClient Price");
 
     // With no client chosen: every task type, no client price.
@@ -290,14 +290,14 @@ void frmCustomerEntry::FillPricingGrid()
     for (int i = 0; i < prices.size(); ++i)
         vsfgPrice->setRowId(i + 1, prices.at(i).taskID);
 
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < colCount; ++c) {
         vsfgPrice->setColAlignment(c, Qt::AlignCenter);
         vsfgPrice->setFixedAlignment(c, Qt::AlignCenter);
     }
     vsfgPrice->setColFormat(colDefault, kPriceFormat);
     vsfgPrice->setColFormat(colClientPrice, kPriceFormat);
     vsfgPrice->setColEditable(colClientPrice, true);
-    vsfgPrice->autoSize(0, 4);
+    vsfgPrice->autoSize(0, colCount - 1);
     // The one column the user types in must be in sight: long descriptions give way.
     constexpr int kWidestDescription = 3600;   // twips
     if (vsfgPrice->colWidth(colDescription) > kWidestDescription)

@@ -108,6 +108,13 @@ QLabel* plainLabel(const char* name, QWidget* parent)
     return l;
 }
 
+QLineEdit* hiddenBox(const char* name, QWidget* parent)
+{
+    QLineEdit* e = lineEdit(name, 0, parent);
+    e->setVisible(false);
+    return e;
+}
+
 QLabel* label(const char* name, const QString& caption, QWidget* parent)
 {
     QLabel* l = plainLabel(name, parent);

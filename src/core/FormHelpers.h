@@ -55,6 +55,8 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent = 
 ferrow::FormattedTextBox* formatted(const char* name, const QString& format, QWidget* parent = nullptr);
 // A label that shows stored text as it is, never read as markup.
 QLabel* plainLabel(const char* name, QWidget* parent = nullptr);
+// A box kept out of sight that shows a key the window holds (an ID); nothing reads it back.
+QLineEdit* hiddenBox(const char* name, QWidget* parent = nullptr);
 // A caption with a name of its own.
 QLabel* label(const char* name, const QString& caption, QWidget* parent = nullptr);
 // A read-only box showing a stored value (an ID, who entered a record), framed like a text

@@ -82,10 +82,8 @@ void frmOnsiteContract::buildUi()
     top->addWidget(rtbLease, 1);
 
     // The record's keys are kept where the user does not see them.
-    txtID = ui::lineEdit("txtID", 0, this);
-    txtID->setVisible(false);
-    txtContractID = ui::lineEdit("txtContractID", 0, this);
-    txtContractID->setVisible(false);
+    txtID = ui::hiddenBox("txtID", this);
+    txtContractID = ui::hiddenBox("txtContractID", this);
 
     cmbPrinter = ui::dropDown("cmbPrinter", this);
     btnPrint = ui::button("btnPrint", "Print", this);
