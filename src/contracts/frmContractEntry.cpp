@@ -80,14 +80,7 @@ using ui::datePicker;
 using ui::lineEdit;
 
 // Every drop-down list of the workspace searches as the user types.
-QComboBox* dropDown(const char* name) { return ui::pickList(name, 8); }
-
-QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
-{
-    auto* c = ui::checkBox(name, caption);
-    c->setChecked(checked);
-    return c;
-}
+constexpr int kListChars = 8;
 
 } // namespace
 
@@ -135,7 +128,7 @@ void frmContractEntry::buildUi()
     // Header: the picker and the commands of the contract itself.
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel("Select:"));
-    cmbContract = dropDown("cmbContract");
+    cmbContract = ui::pickList("cmbContract", kListChars);
     cmbContract->setMinimumContentsLength(40);
     header->addWidget(cmbContract, 1);
     btnDocs = button("btnDocs", "Docs");
@@ -194,7 +187,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
 
     // Left: the client, the contract's number and status, and the bill-to block.
     auto* left = new QFormLayout;
-    cmbCustomer = dropDown("cmbCustomer");
+    cmbCustomer = ui::pickList("cmbCustomer", kListChars);
     cmbCustomer->setMinimumContentsLength(24);
     left->addRow("Client:", cmbCustomer);
     lblDOT = dataLabel("lblDOT");
@@ -207,7 +200,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
         left->addRow("DOT No:", row);
     }
     lblID = dataLabel("lblID");
-    cmbStatus = dropDown("cmbStatus");
+    cmbStatus = ui::pickList("cmbStatus", kListChars);
     {
         auto* row = new QHBoxLayout;
         row->addWidget(lblID, 1);
@@ -219,7 +212,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     txtAddress1 = lineEdit("txtAddress1", 50);
     txtAddress2 = lineEdit("txtAddress2", 50);
     txtCity = lineEdit("txtCity", 50);
-    cmbState = dropDown("cmbState");
+    cmbState = ui::pickList("cmbState", kListChars);
     txtZip = lineEdit("txtZip", 50);
     txtPhone1 = lineEdit("txtPhone1", 50);
     txtPhone2 = lineEdit("txtPhone2", 50);
@@ -248,7 +241,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     auto* bl = new QFormLayout(billing);
     bl->setContentsMargins(0, 8, 0, 0);
     dtContractDate = datePicker("dtContractDate");
-    cmbBillPeriod = dropDown("cmbBillPeriod");
+    cmbBillPeriod = ui::pickList("cmbBillPeriod", kListChars);
     txtBillAmount = new ferrow::FormattedTextBox;
     txtBillAmount->setObjectName("txtBillAmount");
     txtBillAmount->setDisplayFormat("$#,##0.00;($#,##0.00)");
@@ -278,7 +271,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     // Right: who runs the contract, and who entered and last saved it.
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel("Contract Manager:"));
-    cmbContractManager = dropDown("cmbContractManager");
+    cmbContractManager = ui::pickList("cmbContractManager", kListChars);
     right->addWidget(cmbContractManager);
     right->addWidget(new QLabel("Contract Specialists:"));
     lstContractSpecialist = new QListWidget;
@@ -301,8 +294,9 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
 
     if (tab == TabDrivers) {
         auto* row = new QHBoxLayout;
-        chkCDLOnly = checkBox("chkCDLOnly", "CDL Only", false);
-        chkDriverActive = checkBox("chkDriverActive", "Active Only", true);
+        chkCDLOnly = ui::checkBox("chkCDLOnly", "CDL Only");
+        chkDriverActive = ui::checkBox("chkDriverActive", "Active Only");
+        chkDriverActive->setChecked(true);
         row->addWidget(chkCDLOnly);
         row->addWidget(chkDriverActive);
         row->addStretch(1);
@@ -311,7 +305,8 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
         connect(chkCDLOnly, &QCheckBox::clicked, this, &frmContractEntry::chkCDLOnly_Click);
     } else if (tab == TabAccidents) {
         auto* row = new QHBoxLayout;
-        chkRecordable = checkBox("chkRecordable", "Recordable Only", true);
+        chkRecordable = ui::checkBox("chkRecordable", "Recordable Only");
+        chkRecordable->setChecked(true);
         row->addWidget(chkRecordable);
         row->addStretch(1);
         v->addLayout(row);
@@ -382,19 +377,19 @@ QWidget* frmContractEntry::buildIssuesTab()
     auto* v = new QVBoxLayout(page);
 
     auto* filters = new QGridLayout;
-    cmbFilterStatus = dropDown("cmbFilterStatus");
-    cmbFilterPriority = dropDown("cmbFilterPriority");
-    cmbFilterCategory = dropDown("cmbFilterCategory");
+    cmbFilterStatus = ui::pickList("cmbFilterStatus", kListChars);
+    cmbFilterPriority = ui::pickList("cmbFilterPriority", kListChars);
+    cmbFilterCategory = ui::pickList("cmbFilterCategory", kListChars);
     filters->addWidget(new QLabel("Status"), 0, 0);
     filters->addWidget(cmbFilterStatus, 0, 1);
     filters->addWidget(new QLabel("Priority"), 0, 2);
     filters->addWidget(cmbFilterPriority, 0, 3);
     filters->addWidget(new QLabel("Category"), 0, 4);
     filters->addWidget(cmbFilterCategory, 0, 5);
-    chkFilterDate = checkBox("chkFilterDate", "Date", false);
+    chkFilterDate = ui::checkBox("chkFilterDate", "Date");
     dtFilterDateStart = datePicker("dtFilterDateStart");
     dtFilterDateEnd = datePicker("dtFilterDateEnd");
-    chkFilterDue = checkBox("chkFilterDue", "Due", false);
+    chkFilterDue = ui::checkBox("chkFilterDue", "Due");
     dtFilterDueStart = datePicker("dtFilterDueStart");
     dtFilterDueEnd = datePicker("dtFilterDueEnd");
     filters->addWidget(chkFilterDate, 1, 0);
@@ -441,7 +436,8 @@ QWidget* frmContractEntry::buildReportsTab()
     auto* g = new QGridLayout(reports);
     for (int i = 0; i < 12; ++i)
         g->addWidget(arrayButton("btnContractReport", i, QString::fromLatin1(captions[i])), i / 4, i % 4);
-    chkPreview = checkBox("chkPreview", "Preview Report", true);
+    chkPreview = ui::checkBox("chkPreview", "Preview Report");
+    chkPreview->setChecked(true);
     g->addWidget(chkPreview, 3, 0);
     v->addWidget(reports);
     return page;

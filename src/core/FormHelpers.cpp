@@ -122,10 +122,11 @@ QLabel* label(const char* name, const QString& caption, QWidget* parent)
     return l;
 }
 
-QLabel* dataLabel(const char* name, QWidget* parent)
+QLabel* dataLabel(const char* name, QWidget* parent, int minimumWidth)
 {
     QLabel* l = plainLabel(name, parent);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setMinimumWidth(minimumWidth);
+    l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     l->setMinimumHeight(20);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;

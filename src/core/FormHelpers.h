@@ -61,7 +61,7 @@ QLineEdit* hiddenBox(const char* name, QWidget* parent = nullptr);
 QLabel* label(const char* name, const QString& caption, QWidget* parent = nullptr);
 // A read-only box showing a stored value (an ID, who entered a record), framed like a text
 // box; its text can be selected and copied, never edited or read as markup.
-QLabel* dataLabel(const char* name, QWidget* parent = nullptr);
+QLabel* dataLabel(const char* name, QWidget* parent = nullptr, int minimumWidth = 0);
 // A date picker with a calendar, showing 12/2/2010 (or `format`), starting on today.
 QDateEdit* datePicker(const char* name, QWidget* parent = nullptr, const char* format = "M/d/yyyy");
 // A time of day in hours and minutes, "08:00 AM".

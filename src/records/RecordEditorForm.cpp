@@ -28,13 +28,9 @@ namespace records {
 
 namespace {
 
-QLabel* boxLabel(QWidget* parent, const char* name)
-{
-    QLabel* l = ui::dataLabel(name, parent);
-    l->setMinimumWidth(90);
-    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return l;
-}
+// The read-only boxes of the ID, the contract and the information labels, and of the audit pairs.
+constexpr int kBoxWidth = 90;
+constexpr int kAuditWidth = 260;
 
 // A number as the plain text of its value: 0 is "0", no thousands separators.
 QString numberText(const QVariant& v)
@@ -90,9 +86,11 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
 
     header_ = new QFormLayout;
     header_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblContractID = boxLabel(this, "lblContractID");
+    lblContractID = ui::dataLabel("lblContractID", this, kBoxWidth);
     header_->addRow("Contract ID:", lblContractID);
-    lblID = boxLabel(this, "lblID");
+    lblID = ui::dataLabel("lblID", this, kBoxWidth);
+    for (QLabel* l : {lblContractID, lblID})
+        l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header_->addRow(setup.idCaption, lblID);
     top->addLayout(header_);
 
@@ -101,11 +99,9 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
     nextColumn();
 
     auto* audit = new QFormLayout;
-    lblEntered = boxLabel(this, "lblEntered");
-    lblEntered->setMinimumWidth(260);
+    lblEntered = ui::dataLabel("lblEntered", this, kAuditWidth);
     audit->addRow("Entered:", lblEntered);
-    lblEdited = boxLabel(this, "lblEdited");
-    lblEdited->setMinimumWidth(260);
+    lblEdited = ui::dataLabel("lblEdited", this, kAuditWidth);
     audit->addRow("Edited:", lblEdited);
     audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     top->addLayout(audit);
@@ -224,7 +220,8 @@ QComboBox* RecordEditorForm::addNameList(const char* name, const QString& captio
 
 QLabel* RecordEditorForm::addInfoLabel(const char* name, const QString& caption, const QString& column)
 {
-    QLabel* l = boxLabel(this, name);
+    QLabel* l = ui::dataLabel(name, this, kBoxWidth);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addField(Kind::Label, l, caption, column, QString(), false);
     return l;
 }

@@ -33,14 +33,6 @@ const QTime kDefaultTime(8, 0);
 // The end a changed start proposes.
 constexpr int kDefaultLengthSeconds = 15 * 60;
 
-// The read-only labels of the ID, the contract and the audit pairs.
-QLabel* boxLabel(QWidget* parent, const char* name, int minimumWidth = 90)
-{
-    QLabel* l = ui::dataLabel(name, parent);
-    l->setMinimumWidth(minimumWidth);
-    return l;
-}
-
 } // namespace
 
 frmCustomerContactEntry::frmCustomerContactEntry(QWidget* parent) : QWidget(parent)
@@ -68,9 +60,9 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
 
     auto* header = new QFormLayout;
     header->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblContractID = boxLabel(page, "lblContractID");
+    lblContractID = ui::dataLabel("lblContractID", page, 90);
     header->addRow("Contract ID:", lblContractID);
-    lblID = boxLabel(page, "lblID");
+    lblID = ui::dataLabel("lblID", page, 90);
     header->addRow("Contact ID:", lblID);
     column->addLayout(header);
 
@@ -110,9 +102,9 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
 
     auto* audit = new QFormLayout;
     audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblEntered = boxLabel(page, "lblEntered", 260);
+    lblEntered = ui::dataLabel("lblEntered", page, 260);
     audit->addRow("Entered:", lblEntered);
-    lblEdited = boxLabel(page, "lblEdited", 260);
+    lblEdited = ui::dataLabel("lblEdited", page, 260);
     audit->addRow("Edited:", lblEdited);
     column->addLayout(audit);
 
