@@ -100,14 +100,6 @@ template <class I> I* open(const QString& className, QWidget** window = nullptr)
         *window = typed ? w : nullptr;
     return typed;
 }
-// The open window of that class as I, or null when it is not open (nothing is shown).
-QWidget* findWindow(const QString& className);
-template <class I> I* find(const QString& className)
-{
-    QWidget* w = findWindow(className);
-    return w ? dynamic_cast<I*>(w) : nullptr;
-}
-
 // Opens the document manager on one owner ("Customer", "Service Contract", "Employee", a record
 // kind, "Invoice"); ownerID 0 leaves the owner unchosen. The caller has asked "Document Manager".
 void openDocuments(const QString& ownerKind, qint64 ownerID);

@@ -204,7 +204,7 @@ TEST_F(ContractEntryHandOff, AddEditAndDoubleClickOpenTheTabsEditorAndWaitForIts
             closeWindow(c.editor);
             EXPECT_TRUE(form->isEnabled());
         }
-        g->setRow(1);   // the hand-back rebuilt the grid
+        g->setRow(1);   // the grid was rebuilt when the editor went
         testing_support::click(form.get(), edit);
         expected << "LoadRecord " + QString::number(id);
         EXPECT_EQ(calls, expected);
@@ -421,7 +421,7 @@ TEST_F(ContractEntryHandOff, NewIssueHandsTheItemToTheIssueEditor)
                                           .arg(c.category)
                                           .arg(id)
                                           .arg(QString(c.description).replace("%1", QString::number(id)))}));
-        // The issue editor hands back the Issues grid; the tab on screen stays.
+        // When the issue editor is gone the Issues grid is rebuilt; the tab on screen stays.
         EXPECT_FALSE(form->isEnabled());
         record("Issues", {{"Category", c.category}, {"ItemID", id}});
         closeWindow("frmIssueEntry");

@@ -1,5 +1,5 @@
 // The onsite report editor: a new report from the user's template, saving to the database
-// and to a file, printing on a chosen printer, and the hand-back to the workspace.
+// and to a file, printing on a chosen printer, and the announcement of a save.
 #include "onsite/OnsiteFixture.h"
 #include "app/Register.h"
 #include "support/Changes.h"

@@ -217,7 +217,7 @@ TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
         // One instance: a second open finds the same window.
         EXPECT_EQ(core::open<core::RecordEditor>(e.className), editor);
     }
-    EXPECT_NE(core::find<core::IssueEditor>("frmIssueEntry"), nullptr);
+    EXPECT_NE(dynamic_cast<core::IssueEditor*>(forms::findByClass("frmIssueEntry")), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 
