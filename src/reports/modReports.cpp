@@ -8,7 +8,7 @@
 #include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/Values.h"
-#include "grid/FlexGrid.h"
+#include "controls/Format.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 #include "reports/Layouts.h"
