@@ -1,3 +1,4 @@
+#include "app/Register.h"
 #include "core/Application.h"
 #include "core/modMain.h"
 #include "db/ConfigFile.h"
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     // Failed statements are logged for the administrator beside the executable, or where an
     // installed program's user may write (~/.local/state/ferrow).
     db::setErrorLogPath(db::logFilePath(QCoreApplication::applicationDirPath()));
+    app::registerForms();
     return modMain::Main(argc, argv);
 }

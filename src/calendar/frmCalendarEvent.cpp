@@ -1,13 +1,13 @@
 #include "calendar/frmCalendarEvent.h"
 
-#include "calendar/Controls.h"
+#include "core/Changes.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "db/Values.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
-#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,61 +20,45 @@ namespace {
 
 const QTime kDefaultTime(8, 0);
 
-QTimeEdit* timePicker(QWidget* parent, const char* name)
-{
-    auto* t = new QTimeEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setDisplayFormat("hh:mm AP");
-    return t;
-}
-
 // Whole minutes: the pickers show no seconds, so none are kept.
 QTime minutes(const QTime& t) { return QTime(t.hour(), t.minute()); }
 
-QString audit(const QString& by, const QDateTime& at)
-{
-    return by + " - " + (at.isValid() ? db::formatDateTime(at) : QString());
-}
-
 } // namespace
-
-using calendar::button;
-using calendar::label;
 
 frmCalendarEvent::frmCalendarEvent(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmCalendarEvent");
     setWindowTitle("Calendar Event Entry/Edit");
 
-    lblID = label(this, "lblID");
-    dtStartDate = calendar::datePicker(this, "dtStartDate", "MM/dd/yyyy");
-    dtStart = timePicker(this, "dtStart");
-    dtEndDate = calendar::datePicker(this, "dtEndDate", "MM/dd/yyyy");
-    dtEnd = timePicker(this, "dtEnd");
+    lblID = ui::plainLabel("lblID", this);
+    dtStartDate = ui::datePicker("dtStartDate", this, "MM/dd/yyyy");
+    dtStart = ui::timePicker("dtStart", this);
+    dtEndDate = ui::datePicker("dtEndDate", this, "MM/dd/yyyy");
+    dtEnd = ui::timePicker("dtEnd", this);
     txtDesc = new QPlainTextEdit(this);
     txtDesc->setObjectName("txtDesc");
     txtDesc->setTabChangesFocus(true);
-    lblEntered = label(this, "lblEntered");
-    lblEdited = label(this, "lblEdited");
-    btnSave = button(this, "btnSave", "Save");
-    btnNew = button(this, "btnNew", "New");
-    btnDelete = button(this, "btnDelete", "Delete");
-    btnExit = button(this, "btnExit", "Exit");
+    lblEntered = ui::plainLabel("lblEntered", this);
+    lblEdited = ui::plainLabel("lblEdited", this);
+    btnSave = ui::button("btnSave", "Save", this);
+    btnNew = ui::button("btnNew", "New", this);
+    btnDelete = ui::button("btnDelete", "Delete", this);
+    btnExit = ui::button("btnExit", "Exit", this);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label(this, "Label1", "ID:"), 0, 0);
+    grid->addWidget(ui::label("Label1", "ID:", this), 0, 0);
     grid->addWidget(lblID, 0, 1, 1, 2);
-    grid->addWidget(label(this, "Label2", "Start:"), 1, 0);
+    grid->addWidget(ui::label("Label2", "Start:", this), 1, 0);
     grid->addWidget(dtStartDate, 1, 1);
     grid->addWidget(dtStart, 1, 2);
-    grid->addWidget(label(this, "Label3", "End:"), 2, 0);
+    grid->addWidget(ui::label("Label3", "End:", this), 2, 0);
     grid->addWidget(dtEndDate, 2, 1);
     grid->addWidget(dtEnd, 2, 2);
-    grid->addWidget(label(this, "Label4", "Description:"), 3, 0, Qt::AlignTop);
+    grid->addWidget(ui::label("Label4", "Description:", this), 3, 0, Qt::AlignTop);
     grid->addWidget(txtDesc, 3, 1, 1, 3);
-    grid->addWidget(label(this, "Label5", "Entered:"), 4, 0);
+    grid->addWidget(ui::label("Label5", "Entered:", this), 4, 0);
     grid->addWidget(lblEntered, 4, 1, 1, 3);
-    grid->addWidget(label(this, "Label6", "Edited:"), 5, 0);
+    grid->addWidget(ui::label("Label6", "Edited:", this), 5, 0);
     grid->addWidget(lblEdited, 5, 1, 1, 3);
     grid->setColumnStretch(3, 1);
     auto* buttons = new QHBoxLayout;
@@ -148,8 +132,17 @@ void frmCalendarEvent::LoadEvent(qint64 id)
     dtEndDate->setDate(e->end.date());
     dtEnd->setTime(minutes(e->end.time()));
     txtDesc->setPlainText(e->description);
-    lblEntered->setText(audit(e->enteredBy, e->enteredDate));
-    lblEdited->setText(audit(e->editedBy, e->editedDate));
+    lblEntered->setText(ui::auditText(e->enteredBy, e->enteredDate));
+    lblEdited->setText(ui::auditText(e->editedBy, e->editedDate));
+}
+
+data::CalendarEvent frmCalendarEvent::shownEvent() const
+{
+    data::CalendarEvent e = event_;
+    e.start = QDateTime(dtStartDate->date(), minutes(dtStart->time()));
+    e.end = QDateTime(dtEndDate->date(), minutes(dtEnd->time()));
+    e.description = txtDesc->toPlainText();
+    return e;
 }
 
 void frmCalendarEvent::btnSave_Click()
@@ -158,10 +151,7 @@ void frmCalendarEvent::btnSave_Click()
         ferrow::msgBox("You must enter a Description before saving.", ferrow::vbOKOnly, "Required Information");
         return;
     }
-    data::CalendarEvent e = lblID->text().isEmpty() ? data::CalendarEvent() : event_;
-    e.start = QDateTime(dtStartDate->date(), minutes(dtStart->time()));
-    e.end = QDateTime(dtEndDate->date(), minutes(dtEnd->time()));
-    e.description = txtDesc->toPlainText();
+    data::CalendarEvent e = shownEvent();
     const db::SaveOutcome outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
     if (outcome != db::SaveOutcome::Saved) {
         ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
@@ -170,11 +160,12 @@ void frmCalendarEvent::btnSave_Click()
     }
     event_ = e;
     lblID->setText(QString::number(e.id));
+    core::announceSaved(core::RecordKind::CalendarEvent, 0, {e.id});
 }
 
 void frmCalendarEvent::btnDelete_Click()
 {
-    if (lblID->text().isEmpty()) {
+    if (event_.id == 0) {
         ClearForm();
         return;
     }
@@ -188,8 +179,10 @@ void frmCalendarEvent::btnDelete_Click()
     if (ferrow::msgBox("Are you sure you want to permanently delete the selected Event?", ferrow::vbYesNo,
                        "Delete Confirmation") != ferrow::vbYes)
         return;
-    data::deleteCalendarEvent(event_.id);
+    const qint64 id = event_.id;
+    data::deleteCalendarEvent(id);
     ClearForm();
+    core::announceDeleted(core::RecordKind::CalendarEvent, 0, {id});
 }
 
 void frmCalendarEvent::btnNew_Click()
@@ -209,19 +202,4 @@ void frmCalendarEvent::showEvent(QShowEvent* e)
     forms::placeAt(this, QPoint(0, 0));
 }
 
-void frmCalendarEvent::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
 
-void frmCalendarEvent::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    if (!modMain::CalendarNavigatorOpen)
-        return;
-    if (auto* navigator = core::find<core::CalendarView>("frmCalendarNavigator"))
-        navigator->LoadCalendar();
-}

@@ -1,6 +1,10 @@
 #pragma once
-// The calendar event editor: adds, changes and deletes free calendar entries. Closing it while
-// the calendar navigator is open draws the navigator's month again.
+// The calendar event editor: adds, changes and deletes free calendar entries. Each save and
+// delete is announced through the change notifier, so an open calendar navigator draws its
+// month again.
+//
+// The event is held as typed values: storedEvent() as read or last saved (the labels only show
+// its ID and audit), shownEvent() as the pickers and the description hold it now.
 #include "core/Interfaces.h"
 #include "data/CalendarEvents.h"
 
@@ -21,11 +25,13 @@ public:
     void LoadEvent(qint64 id) override;
     void ClearForm();
 
+    const data::CalendarEvent& storedEvent() const { return event_; }
+    data::CalendarEvent shownEvent() const;
+
     // The end a start gets by default: 15 minutes later, on the next day past midnight.
     static QDateTime defaultEnd(const QDate& startDate, const QTime& startTime);
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private slots:
@@ -37,11 +43,8 @@ private slots:
     void dtStartDate_Change();
 
 private:
-    void Form_Unload();
-
     data::CalendarEvent event_;   // the stored event shown (id 0 while it is a new one)
     bool placed_ = false;
-    bool unloaded_ = false;
 
     QLabel* lblID = nullptr;
     QDateEdit* dtStartDate = nullptr;

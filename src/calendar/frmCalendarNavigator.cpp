@@ -1,14 +1,16 @@
 #include "calendar/frmCalendarNavigator.h"
 
-#include "calendar/Controls.h"
 #include "calendar/frmPrintCalendar.h"
+#include "core/Changes.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
+#include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
 #include "controls/Services.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,31 +54,37 @@ const ItemRoute* routeOf(const QString& type)
     return nullptr;
 }
 
-QListWidget* filterList(QWidget* parent, const char* name)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setSelectionMode(QAbstractItemView::MultiSelection);
-    return l;
-}
-
 void selectAll(QListWidget* list, bool selected)
 {
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setSelected(selected);
 }
 
-void selectIDs(QListWidget* list, const QList<qint64>& ids)
+// The kinds of record the calendar lists items of.
+constexpr core::RecordKind kShownKinds[] = {core::RecordKind::CalendarEvent, core::RecordKind::Contact,
+                                            core::RecordKind::Driver,        core::RecordKind::Issue,
+                                            core::RecordKind::RegDoc,        core::RecordKind::Vehicle};
+
+// The text of a cell of the details list.
+QString itemCell(const data::calendar::Item& i, int col)
 {
-    for (int i = 0; i < list->count(); ++i)
-        if (ids.contains(list->item(i)->data(Qt::UserRole).toLongLong()))
-            list->item(i)->setSelected(true);
+    switch (col) {
+    case frmCalendarNavigator::ColCustomer:
+        return i.customerName;
+    case frmCalendarNavigator::ColContract:
+        return QString::number(i.contractID);
+    case frmCalendarNavigator::ColItemID:
+        return QString::number(i.itemID);
+    case frmCalendarNavigator::ColType:
+        return i.itemDesc;
+    case frmCalendarNavigator::ColDescription:
+        return i.longDesc;
+    default:
+        return QString();
+    }
 }
 
 } // namespace
-
-using calendar::button;
-using calendar::label;
 
 frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
 {
@@ -91,9 +99,9 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     calendarTab->setObjectName("Calendar");
     frmTitle = new QFrame(calendarTab);
     frmTitle->setObjectName("frmTitle");
-    btnBack = button(frmTitle, "btnBack", "<<");
-    btnForward = button(frmTitle, "btnForward", ">>");
-    lblMonth = label(frmTitle, "lblMonth", QString());
+    btnBack = ui::button("btnBack", "<<", frmTitle);
+    btnForward = ui::button("btnForward", ">>", frmTitle);
+    lblMonth = ui::plainLabel("lblMonth", frmTitle);
     lblMonth->setAlignment(Qt::AlignCenter);
     lblMonth->setMinimumWidth(220);
     QFont titleFont = lblMonth->font();
@@ -117,16 +125,16 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
 
     frameDetails = new QGroupBox("Details", calendarTab);
     frameDetails->setObjectName("frameDetails");
-    lblSelectedDate = label(frameDetails, "lblSelectedDate", QString());
+    lblSelectedDate = ui::plainLabel("lblSelectedDate", frameDetails);
     QFont dateFont = lblSelectedDate->font();
     dateFont.setBold(true);
     lblSelectedDate->setFont(dateFont);
     vsfgItems = new ferrow::FlexGrid(frameDetails);
     vsfgItems->setObjectName("vsfgItems");
-    btnOpenContract = button(frameDetails, "btnOpenContract", "Open Contract");
-    btnOpenItem = button(frameDetails, "btnOpenItem", "Open Item");
-    btnPrintMonth = button(frameDetails, "btnPrintMonth", "Print");
-    btnExit = button(frameDetails, "btnExit", "Exit");
+    btnOpenContract = ui::button("btnOpenContract", "Open Contract", frameDetails);
+    btnOpenItem = ui::button("btnOpenItem", "Open Item", frameDetails);
+    btnPrintMonth = ui::button("btnPrintMonth", "Print", frameDetails);
+    btnExit = ui::button("btnExit", "Exit", frameDetails);
     auto* detailsList = new QVBoxLayout;
     detailsList->addWidget(lblSelectedDate);
     detailsList->addWidget(vsfgItems, 1);
@@ -149,18 +157,20 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     // --- Filters tab ---
     auto* filtersTab = new QWidget;
     filtersTab->setObjectName("Filters");
-    lstContract = filterList(filtersTab, "lstContract");
-    lstItem = filterList(filtersTab, "lstItem");
-    lstEmployee = filterList(filtersTab, "lstEmployee");
+    lstContract = ui::named(new QListWidget(filtersTab), "lstContract");
+    lstItem = ui::named(new QListWidget(filtersTab), "lstItem");
+    lstEmployee = ui::named(new QListWidget(filtersTab), "lstEmployee");
+    for (QListWidget* l : {lstContract, lstItem, lstEmployee})
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
     auto* lists = new QHBoxLayout;
     auto addList = [&](const char* labelName, const char* caption, QListWidget* list, const char* all,
                        const char* none, int stretch) {
         auto* column = new QVBoxLayout;
-        column->addWidget(label(filtersTab, labelName, QString::fromLatin1(caption)));
+        column->addWidget(ui::label(labelName, QString::fromLatin1(caption), filtersTab));
         column->addWidget(list, 1);
         auto* buttons = new QHBoxLayout;
-        buttons->addWidget(button(filtersTab, all, "Select All"));
-        buttons->addWidget(button(filtersTab, none, "Select None"));
+        buttons->addWidget(ui::button(all, "Select All", filtersTab));
+        buttons->addWidget(ui::button(none, "Select None", filtersTab));
         buttons->addStretch(1);
         column->addLayout(buttons);
         lists->addLayout(column, stretch);
@@ -168,7 +178,7 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     addList("lblContracts", "Contracts", lstContract, "btnSAContracts", "btnSNContracts", 3);
     addList("lblItems", "Items", lstItem, "btnSAItems", "btnSNItems", 2);
     addList("lblEmployees", "Contract Manager", lstEmployee, "btnSAEmployees", "btnSNEmployees", 2);
-    btnSaveFilter = button(filtersTab, "btnSaveFilter", "Save Filter");
+    btnSaveFilter = ui::button("btnSaveFilter", "Save Filter", filtersTab);
     auto* filtersLayout = new QVBoxLayout(filtersTab);
     filtersLayout->addLayout(lists, 1);
     auto* saveRow = new QHBoxLayout;
@@ -205,7 +215,11 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     CalendarDate = ferrow::clock().today();
     LoadCalendar(CalendarDate);
     LoadFilterLists();
-    modMain::CalendarNavigatorOpen = true;
+
+    connect(&core::changes(), &core::ChangeNotifier::saved, this,
+            [this](core::RecordKind kind) { recordsChanged(kind); });
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this,
+            [this](core::RecordKind kind) { recordsChanged(kind); });
 }
 
 db::Sql frmCalendarNavigator::GetSQL(const QDate& start, const QDate& end)
@@ -234,7 +248,21 @@ QDate frmCalendarNavigator::cellDate(int row, int col) const
 
 // --- the month ------------------------------------------------------------------------------
 
-void frmCalendarNavigator::LoadCalendar() { LoadCalendar(GetTheDate()); }
+void frmCalendarNavigator::recordsChanged(core::RecordKind kind)
+{
+    if (std::find(std::begin(kShownKinds), std::end(kShownKinds), kind) == std::end(kShownKinds))
+        return;
+    // The month as the items now are, on the day the user had chosen.
+    const QDate day = selected_;
+    LoadCalendar(CalendarDate);
+    for (int cell = 0; cell < 42 && day.isValid(); ++cell) {
+        if (days_[size_t(cell)] == day) {
+            vsfgCalendar->setCol(cell % 7);
+            vsfgCalendar->setRow(cell / 7 + 1);
+            break;
+        }
+    }
+}
 
 void frmCalendarNavigator::LoadCalendar(const QDate& date)
 {
@@ -324,22 +352,22 @@ void frmCalendarNavigator::lblSelectedDate_Change()
     if (!selected_.isValid()) {
         vsfgItems->setRows(0);
         vsfgItems->setCols(0);
+        dayItems_.reset();
         return;
     }
     ferrow::WaitCursor wait;
-    const QList<data::calendar::Item> items = data::calendar::readItems(db::current(), GetSQL(selected_, selected_));
+    auto items = std::make_shared<const QList<data::calendar::Item>>(
+        data::calendar::readItems(db::current(), GetSQL(selected_, selected_)));
+    dayItems_ = items;
     vsfgItems->setRows(0);
     vsfgItems->setCols(ItemColumnCount);
     QStringList header;
     for (const char* h : kItemHeaders)
         header << QString::fromLatin1(h);
     vsfgItems->addItem(header.join('\t'));
-    QList<QStringList> rows;
-    rows.reserve(items.size());
-    for (const data::calendar::Item& i : items)
-        rows << QStringList{i.customerName, QString::number(i.contractID), QString::number(i.itemID), i.itemDesc,
-                            i.longDesc};
-    vsfgItems->appendRows(rows);
+    vsfgItems->appendRows(
+        int(items->size()), [items](int row, int col) { return itemCell(items->at(row), col); },
+        [items](int row) { return items->at(row).itemID; });
     vsfgItems->setFixedRows(1);
     vsfgItems->setColAlignment(ColCustomer, Qt::AlignLeft | Qt::AlignVCenter);
     vsfgItems->setFixedAlignment(ColCustomer, Qt::AlignCenter);
@@ -367,18 +395,21 @@ void frmCalendarNavigator::btnForward_Click()
 
 // --- opening items --------------------------------------------------------------------------
 
-int frmCalendarNavigator::selectedItemRow() const
+const data::calendar::Item* frmCalendarNavigator::selectedItem() const
 {
     const int row = vsfgItems->row();
-    return row >= 1 && row < vsfgItems->rows() ? row : -1;
+    if (row < 1 || row >= vsfgItems->rows() || !dayItems_)
+        return nullptr;
+    const int item = vsfgItems->sourceRow(row);
+    return item >= 0 && item < dayItems_->size() ? &dayItems_->at(item) : nullptr;
 }
 
 void frmCalendarNavigator::btnOpenContract_Click()
 {
-    const int row = selectedItemRow();
-    if (row < 0)
+    const data::calendar::Item* item = selectedItem();
+    if (!item)
         return;
-    const qint64 contractID = vsfgItems->textMatrix(row, ColContract).toLongLong();
+    const qint64 contractID = item->contractID;
     if (contractID == 0)
         return;
     if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
@@ -392,17 +423,17 @@ void frmCalendarNavigator::btnOpenContract_Click()
 
 void frmCalendarNavigator::btnOpenItem_Click()
 {
-    const int row = selectedItemRow();
-    if (row < 0)
+    const data::calendar::Item* item = selectedItem();
+    if (!item)
         return;
-    const ItemRoute* route = routeOf(vsfgItems->textMatrix(row, ColType));
+    const ItemRoute* route = routeOf(item->itemDesc);
     if (!route)
         return;
     if (!modMain::HasPermission(route->permission)) {
         modMain::ShowNoViewPermission();
         return;
     }
-    const qint64 id = vsfgItems->textMatrix(row, ColItemID).toLongLong();
+    const qint64 id = item->itemID;
     const QString window = QString::fromLatin1(route->window);
     ferrow::WaitCursor wait;
     if (window == QLatin1String(kEventWindow)) {
@@ -416,8 +447,14 @@ void frmCalendarNavigator::btnOpenItem_Click()
 void frmCalendarNavigator::btnPrintMonth_Click()
 {
     const QDate end = first_.addMonths(1).addDays(-1);
+    frmPrintCalendar* dialog = forms::load<frmPrintCalendar>();
+    // The navigator waits until the dialog is gone, however it goes.
+    if (dialog != printDialog_) {
+        printDialog_ = dialog;
+        connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
+    }
     setEnabled(false);
-    forms::load<frmPrintCalendar>()->SetDate(first_, end);
+    dialog->SetDate(first_, end);
 }
 
 void frmCalendarNavigator::btnExit_Click() { close(); }
@@ -429,11 +466,11 @@ void frmCalendarNavigator::LoadFilterLists()
     const data::calendar::FilterLists lists = data::calendar::filterLists(db::current());
     const data::calendar::SavedFilter saved = data::calendar::savedFilter(db::current(), modMain::UserID);
     modMain::FillLookup(lstContract, lists.contracts);
-    selectIDs(lstContract, saved.contracts);
+    modMain::SelectLookupIDs(lstContract, saved.contracts);
     modMain::FillLookup(lstItem, lists.items);
-    selectIDs(lstItem, saved.items);
+    modMain::SelectLookupIDs(lstItem, saved.items);
     modMain::FillLookup(lstEmployee, lists.managers);
-    selectIDs(lstEmployee, saved.managers);
+    modMain::SelectLookupIDs(lstEmployee, saved.managers);
 }
 
 void frmCalendarNavigator::btnSAContracts_Click() { selectAll(lstContract, true); }
@@ -475,16 +512,4 @@ void frmCalendarNavigator::showEvent(QShowEvent* e)
     forms::placeAt(this, QPoint(0, 0));
 }
 
-void frmCalendarNavigator::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
 
-void frmCalendarNavigator::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    modMain::CalendarNavigatorOpen = false;
-}

@@ -1,13 +1,18 @@
 #pragma once
 // The calendar navigator: one month as a grid of day cells listing what falls on each day,
 // the items of a chosen day in a details list from which the record or its contract opens,
-// printing a range, and the user's saved choice of contracts and kinds of item.
-#include "core/Interfaces.h"
+// printing a range, and the user's saved choice of contracts and kinds of item. When records
+// it shows (events, contacts, drivers, issues, registration documents, vehicles) are saved or
+// deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h).
+#include "core/RecordKind.h"
 #include "data/Calendar.h"
 
 #include <QDate>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QFrame;
 class QGroupBox;
@@ -20,7 +25,9 @@ namespace ferrow {
 class FlexGrid;
 }
 
-class frmCalendarNavigator : public QWidget, public core::CalendarView {
+class frmPrintCalendar;
+
+class frmCalendarNavigator : public QWidget {
     Q_OBJECT
 public:
     // The tabs of SSTab1.
@@ -40,8 +47,6 @@ public:
     // Rebuilds the month that holds date (CalendarDate stays) and fills its items; no day is
     // selected afterwards.
     void LoadCalendar(const QDate& date);
-    // The month of GetTheDate() drawn again, with the items as they now are.
-    void LoadCalendar() override;
     void LoadFilterLists();
 
     // True when the month's days fit in week rows 1 to 5.
@@ -52,7 +57,6 @@ public:
     QDate selectedDate() const { return selected_; }
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -78,17 +82,20 @@ private:
     void FillCalendarItems();
     void lblSelectedDate_Change();
     void setSelectedDate(const QDate& date);
-    // The selected row of the details list, or -1 when no data row is selected.
-    int selectedItemRow() const;
-    void Form_Unload();
+    // The item of the selected row of the details list; null when no data row is selected.
+    const data::calendar::Item* selectedItem() const;
+    // Records of a kind were saved or deleted (the change notifier).
+    void recordsChanged(core::RecordKind kind);
 
     QDate CalendarDate;
     bool FiveWeekMonth = true;
     QDate first_;                      // day 1 of the shown month
     std::array<QDate, 42> days_{};     // the day of each week-row cell, row by row
     QDate selected_;
+    // The items the details list shows, one row each (a row's sourceRow() is its index here).
+    std::shared_ptr<const QList<data::calendar::Item>> dayItems_;
+    QPointer<frmPrintCalendar> printDialog_;   // the print dialog the navigator waits for
     bool placed_ = false;
-    bool unloaded_ = false;
 
     QTabWidget* SSTab1 = nullptr;
     QFrame* frmTitle = nullptr;

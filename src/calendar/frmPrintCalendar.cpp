@@ -1,8 +1,9 @@
 #include "calendar/frmPrintCalendar.h"
 
-#include "calendar/Controls.h"
-#include "calendar/frmCalendarNavigator.h"
+#include "core/FormHelpers.h"
 #include "core/Forms.h"
+#include "core/modMain.h"
+#include "data/Calendar.h"
 #include "db/Values.h"
 #include "controls/Services.h"
 #include "reports/modReports.h"
@@ -18,12 +19,12 @@ frmPrintCalendar::frmPrintCalendar(QWidget* parent) : QWidget(parent)
     setObjectName("frmPrintCalendar");
     setWindowTitle("Print Calendar");
 
-    QLabel* Label1 = calendar::label(this, "Label1", "Start Date:");
-    QLabel* Label2 = calendar::label(this, "Label2", "End Date:");
-    dtStart = calendar::datePicker(this, "dtStart", "M/d/yyyy");
-    dtEnd = calendar::datePicker(this, "dtEnd", "M/d/yyyy");
-    btnPrint = calendar::button(this, "btnPrint", "Print");
-    btnCancel = calendar::button(this, "btnCancel", "Cancel");
+    QLabel* Label1 = ui::label("Label1", "Start Date:", this);
+    QLabel* Label2 = ui::label("Label2", "End Date:", this);
+    dtStart = ui::datePicker("dtStart", this);
+    dtEnd = ui::datePicker("dtEnd", this);
+    btnPrint = ui::button("btnPrint", "Print", this);
+    btnCancel = ui::button("btnCancel", "Cancel", this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -57,7 +58,10 @@ void frmPrintCalendar::SetDate(const QDate& start, const QDate& end)
     btnPrint->setFocus();
 }
 
-db::Sql frmPrintCalendar::reportQuery() const { return frmCalendarNavigator::GetSQL(dtStart->date(), dtEnd->date()); }
+db::Sql frmPrintCalendar::reportQuery() const
+{
+    return data::calendar::itemsQuery(db::current().dialect(), modMain::UserID, dtStart->date(), dtEnd->date());
+}
 
 QString frmPrintCalendar::reportTitle() const
 {
@@ -71,10 +75,3 @@ void frmPrintCalendar::btnPrint_Click()
 }
 
 void frmPrintCalendar::btnCancel_Click() { close(); }
-
-void frmPrintCalendar::closeEvent(QCloseEvent* e)
-{
-    if (auto* navigator = forms::find<frmCalendarNavigator>())
-        navigator->setEnabled(true);
-    QWidget::closeEvent(e);
-}

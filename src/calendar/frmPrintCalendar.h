@@ -1,6 +1,6 @@
 #pragma once
-// The calendar's print dialog: a date range, previewed as the calendar report. The navigator
-// is disabled while the dialog is open and enabled again whenever it closes.
+// The calendar's print dialog: a date range, previewed as the calendar report of the logged-in
+// user's items. The navigator that opens it waits (disabled) until it is gone.
 #include "db/Database.h"
 
 #include <QDate>
@@ -20,9 +20,6 @@ public:
     // title "start - end".
     db::Sql reportQuery() const;
     QString reportTitle() const;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnPrint_Click();

@@ -2,8 +2,8 @@
 // contract picker, "New" and "Exit", and emptying the form.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "contracts/Picker.h"
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -13,7 +13,6 @@
 #include "controls/Services.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -41,13 +40,6 @@ namespace contract_entry {
 void reportFailure(const QString& what)
 {
     core::reportUnexpectedError("A database operation failed.\n\n" + what);
-}
-
-qint64 idOf(const QString& text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? id : 0;
 }
 
 const TabKind* tabKind(int tab)
@@ -83,40 +75,12 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 
 using ui::button;
+using ui::dataLabel;
+using ui::datePicker;
 using ui::lineEdit;
 
-QComboBox* dropDown(const char* name)
-{
-    auto* c = ui::dropDown(name);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(8);
-    return c;
-}
-
-// A label that shows data (bordered, like a read-only box). Stored text is shown as it is,
-// never read as markup.
-QLabel* dataLabel(const char* name)
-{
-    auto* l = new QLabel;
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setMinimumHeight(20);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-QCheckBox* checkBox(const char* name, const QString& caption, bool checked)
-{
-    auto* c = ui::checkBox(name, caption);
-    c->setChecked(checked);
-    return c;
-}
-
-using ui::datePicker;
-
-// Every combo box of the workspace searches as the user types.
-void searchable(QComboBox* c) { modMain::InstallTypeAhead(c); }
+// Every drop-down list of the workspace searches as the user types.
+constexpr int kListChars = 8;
 
 } // namespace
 
@@ -126,9 +90,13 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
     setWindowTitle("Service Contract Entry/Edit");
     buildUi();
     Form_Load();
+    // Records saved or deleted anywhere (an editor opened from here or elsewhere, the billing
+    // navigator) show in the grid of their kind.
+    connect(&core::changes(), &core::ChangeNotifier::saved, this,
+            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this,
+            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
 }
-
-frmContractEntry::~frmContractEntry() { Form_Unload(); }
 
 // --- window ----------------------------------------------------------------------------------
 
@@ -160,7 +128,7 @@ void frmContractEntry::buildUi()
     // Header: the picker and the commands of the contract itself.
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel("Select:"));
-    cmbContract = dropDown("cmbContract");
+    cmbContract = ui::pickList("cmbContract", kListChars);
     cmbContract->setMinimumContentsLength(40);
     header->addWidget(cmbContract, 1);
     btnDocs = button("btnDocs", "Docs");
@@ -200,7 +168,7 @@ void frmContractEntry::buildUi()
     SSTab1->addTab(buildReportsTab(), "Reports");
     top->addWidget(SSTab1, 1);
 
-    contracts::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
+    ui::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
     connect(cmbCustomer, &QComboBox::currentIndexChanged, this, &frmContractEntry::cmbCustomer_Click);
     connect(btnNew, &QPushButton::clicked, this, &frmContractEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmContractEntry::btnSave_Click);
@@ -208,9 +176,6 @@ void frmContractEntry::buildUi()
     connect(btnDocs, &QPushButton::clicked, this, &frmContractEntry::btnDocs_Click);
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmContractEntry::SSTab1_Click);
 
-    for (QComboBox* c : {cmbBillPeriod, cmbContract, cmbContractManager, cmbCustomer, cmbFilterCategory,
-                         cmbFilterPriority, cmbFilterStatus, cmbState, cmbStatus})
-        searchable(c);
 
     resize(sizeHint());
 }
@@ -222,7 +187,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
 
     // Left: the client, the contract's number and status, and the bill-to block.
     auto* left = new QFormLayout;
-    cmbCustomer = dropDown("cmbCustomer");
+    cmbCustomer = ui::pickList("cmbCustomer", kListChars);
     cmbCustomer->setMinimumContentsLength(24);
     left->addRow("Client:", cmbCustomer);
     lblDOT = dataLabel("lblDOT");
@@ -235,7 +200,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
         left->addRow("DOT No:", row);
     }
     lblID = dataLabel("lblID");
-    cmbStatus = dropDown("cmbStatus");
+    cmbStatus = ui::pickList("cmbStatus", kListChars);
     {
         auto* row = new QHBoxLayout;
         row->addWidget(lblID, 1);
@@ -247,7 +212,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     txtAddress1 = lineEdit("txtAddress1", 50);
     txtAddress2 = lineEdit("txtAddress2", 50);
     txtCity = lineEdit("txtCity", 50);
-    cmbState = dropDown("cmbState");
+    cmbState = ui::pickList("cmbState", kListChars);
     txtZip = lineEdit("txtZip", 50);
     txtPhone1 = lineEdit("txtPhone1", 50);
     txtPhone2 = lineEdit("txtPhone2", 50);
@@ -276,7 +241,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     auto* bl = new QFormLayout(billing);
     bl->setContentsMargins(0, 8, 0, 0);
     dtContractDate = datePicker("dtContractDate");
-    cmbBillPeriod = dropDown("cmbBillPeriod");
+    cmbBillPeriod = ui::pickList("cmbBillPeriod", kListChars);
     txtBillAmount = new ferrow::FormattedTextBox;
     txtBillAmount->setObjectName("txtBillAmount");
     txtBillAmount->setDisplayFormat("$#,##0.00;($#,##0.00)");
@@ -306,7 +271,7 @@ QWidget* frmContractEntry::buildClientInfoTab()
     // Right: who runs the contract, and who entered and last saved it.
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel("Contract Manager:"));
-    cmbContractManager = dropDown("cmbContractManager");
+    cmbContractManager = ui::pickList("cmbContractManager", kListChars);
     right->addWidget(cmbContractManager);
     right->addWidget(new QLabel("Contract Specialists:"));
     lstContractSpecialist = new QListWidget;
@@ -329,8 +294,9 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
 
     if (tab == TabDrivers) {
         auto* row = new QHBoxLayout;
-        chkCDLOnly = checkBox("chkCDLOnly", "CDL Only", false);
-        chkDriverActive = checkBox("chkDriverActive", "Active Only", true);
+        chkCDLOnly = ui::checkBox("chkCDLOnly", "CDL Only");
+        chkDriverActive = ui::checkBox("chkDriverActive", "Active Only");
+        chkDriverActive->setChecked(true);
         row->addWidget(chkCDLOnly);
         row->addWidget(chkDriverActive);
         row->addStretch(1);
@@ -339,7 +305,8 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
         connect(chkCDLOnly, &QCheckBox::clicked, this, &frmContractEntry::chkCDLOnly_Click);
     } else if (tab == TabAccidents) {
         auto* row = new QHBoxLayout;
-        chkRecordable = checkBox("chkRecordable", "Recordable Only", true);
+        chkRecordable = ui::checkBox("chkRecordable", "Recordable Only");
+        chkRecordable->setChecked(true);
         row->addWidget(chkRecordable);
         row->addStretch(1);
         v->addLayout(row);
@@ -410,19 +377,19 @@ QWidget* frmContractEntry::buildIssuesTab()
     auto* v = new QVBoxLayout(page);
 
     auto* filters = new QGridLayout;
-    cmbFilterStatus = dropDown("cmbFilterStatus");
-    cmbFilterPriority = dropDown("cmbFilterPriority");
-    cmbFilterCategory = dropDown("cmbFilterCategory");
+    cmbFilterStatus = ui::pickList("cmbFilterStatus", kListChars);
+    cmbFilterPriority = ui::pickList("cmbFilterPriority", kListChars);
+    cmbFilterCategory = ui::pickList("cmbFilterCategory", kListChars);
     filters->addWidget(new QLabel("Status"), 0, 0);
     filters->addWidget(cmbFilterStatus, 0, 1);
     filters->addWidget(new QLabel("Priority"), 0, 2);
     filters->addWidget(cmbFilterPriority, 0, 3);
     filters->addWidget(new QLabel("Category"), 0, 4);
     filters->addWidget(cmbFilterCategory, 0, 5);
-    chkFilterDate = checkBox("chkFilterDate", "Date", false);
+    chkFilterDate = ui::checkBox("chkFilterDate", "Date");
     dtFilterDateStart = datePicker("dtFilterDateStart");
     dtFilterDateEnd = datePicker("dtFilterDateEnd");
-    chkFilterDue = checkBox("chkFilterDue", "Due", false);
+    chkFilterDue = ui::checkBox("chkFilterDue", "Due");
     dtFilterDueStart = datePicker("dtFilterDueStart");
     dtFilterDueEnd = datePicker("dtFilterDueEnd");
     filters->addWidget(chkFilterDate, 1, 0);
@@ -469,7 +436,8 @@ QWidget* frmContractEntry::buildReportsTab()
     auto* g = new QGridLayout(reports);
     for (int i = 0; i < 12; ++i)
         g->addWidget(arrayButton("btnContractReport", i, QString::fromLatin1(captions[i])), i / 4, i % 4);
-    chkPreview = checkBox("chkPreview", "Preview Report", true);
+    chkPreview = ui::checkBox("chkPreview", "Preview Report");
+    chkPreview->setChecked(true);
     g->addWidget(chkPreview, 3, 0);
     v->addWidget(reports);
     return page;
@@ -493,12 +461,6 @@ void frmContractEntry::showEvent(QShowEvent* e)
     cmbContract->setFocus();
 }
 
-void frmContractEntry::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
-
 // --- opening and closing ---------------------------------------------------------------------
 
 void frmContractEntry::Form_Load()
@@ -511,15 +473,6 @@ void frmContractEntry::Form_Load()
         }
     });
     FillLookupLists();
-    modMain::ContractEntryOpen = true;
-}
-
-void frmContractEntry::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    modMain::ContractEntryOpen = false;
 }
 
 void frmContractEntry::btnExit_Click()
@@ -562,11 +515,6 @@ void frmContractEntry::FillLookupLists()
 
 // --- the picker ------------------------------------------------------------------------------
 
-db::Sql frmContractEntry::pickerQuery()
-{
-    return data::contractPickerQuery(modMain::UserID, modMain::UserType, db::current().dialect());
-}
-
 void frmContractEntry::LoadContractByID(qint64 id)
 {
     if (id <= 0)
@@ -590,7 +538,7 @@ void frmContractEntry::cmbContract_Click() { guarded([this] { LoadSelectedContra
 void frmContractEntry::showContractOnScreenInPicker()
 {
     const QSignalBlocker block(cmbContract);
-    if (contractID_ <= 0 || !modMain::SelectLookupID(cmbContract, contractID_))
+    if (stored_.id <= 0 || !modMain::SelectLookupID(cmbContract, stored_.id))
         cmbContract->setCurrentIndex(-1);
 }
 
@@ -609,7 +557,7 @@ void frmContractEntry::btnNew_Click()
 
 void frmContractEntry::ClearContractForm()
 {
-    contractID_ = 0;
+    stored_ = data::Contract();
     for (QComboBox* c : {cmbCustomer, cmbStatus, cmbState, cmbBillPeriod, cmbContractManager})
         c->setCurrentIndex(-1);
     for (QLabel* l : {lblDOT, lblCustomerType, lblID, lblEntered, lblEdited})
@@ -628,6 +576,7 @@ void frmContractEntry::ClearContractForm()
             g->setCols(0);
         }
     }
+    for (auto& table : tables_)
+        table.reset();
     txtIssueDescription->clear();
-    loadedVersion_ = -1;
 }

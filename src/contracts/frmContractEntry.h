@@ -3,9 +3,14 @@
 // (client, bill-to, contacts, manager, specialists, billing terms); tabs 1-12 list the
 // records kept under the contract, one grid per tab, with their per-tab commands.
 //
-// Other windows reach the workspace as a core::ContractWorkspace: the record editors hand it
-// back through EditorClosed when they close (while modMain::ContractEntryOpen is set), the
-// calendar navigator and the billing navigator bring a contract up by LoadContractByID.
+// Other windows reach the workspace as a core::ContractWorkspace: the calendar navigator and
+// the billing navigator bring a contract up by LoadContractByID. The workspace hears of saved
+// and deleted records through the change notifier (core/Changes.h) and reloads the grid of
+// their kind when they belong to the contract on screen; while an editor it opened is open it
+// waits (disabled), and when the last of them is gone it reloads and takes input again.
+//
+// Each grid's rows come from a data::RecordTable kept beside it: a row's record ID is the grid's
+// rowId(row), and its other values are read from the table by named column, never from cells.
 #include "core/ContactBlock.h"
 #include "core/Interfaces.h"
 #include "data/ContractRecords.h"
@@ -16,6 +21,8 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -46,20 +53,16 @@ public:
     };
 
     explicit frmContractEntry(QWidget* parent = nullptr);
-    ~frmContractEntry() override;
 
     // The contract on screen (lblID shows it), 0 while none is shown.
-    qint64 contractID() const { return contractID_; }
+    qint64 contractID() const { return stored_.id; }
+    // The contract as loaded or last saved (id 0 while new; rowVersion -1 until the whole
+    // contract is on screen), and as the Client Info tab shows it now.
+    const data::Contract& storedContract() const { return stored_; }
+    data::Contract shownContract() const;
 
-    // The query a tab's loader runs for the contract on screen and the filters as they stand
-    // (an empty text for tab 0 or when no contract is shown). The benchmark times it bare.
-    db::Sql gridQuery(int tab) const;
     // The filters of the Issues, Drivers and Accidents tabs as they stand.
     data::RecordFilter recordFilter() const;
-
-    // The picker's query for the logged-in user (every contract for "Admin"); the benchmark
-    // times it bare.
-    static db::Sql pickerQuery();
 
     // The grid of a record tab (null for tab 0, and until the tab's records are first shown).
     ferrow::FlexGrid* gridOfTab(int tab) const;
@@ -68,9 +71,6 @@ public:
     // Shows the contract of that ID by selecting it in the picker; 0 does nothing, and an ID the
     // picker does not list leaves the window as it is.
     void LoadContractByID(qint64 contractID) override;
-    // Reloads that kind's grid and gives the workspace the focus; the workspace is enabled again
-    // once no editor it opened is still open.
-    void EditorClosed(QWidget* editor, core::RecordKind kind) override;
 
 public slots:
     // The twelve grid loaders, each rebuilding its grid for the contract on screen.
@@ -95,7 +95,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void cmbContract_Click();
@@ -125,7 +124,6 @@ private slots:
 
 private:
     void Form_Load();
-    void Form_Unload();
     void buildUi();
     QWidget* buildClientInfoTab();
     QWidget* buildGridTab(int tab, const QString& frameCaption);
@@ -157,12 +155,20 @@ private:
     ferrow::FlexGrid* ensureGrid(int tab);
     // Selected record row of a grid, below 1 when none.
     static int selectedRow(const ferrow::FlexGrid* g);
-    // Opens an editor by class name as I and disables the workspace until it hands back;
+    // The column of a tab's grid shown under that caption.
+    static int column(int tab, const char* caption);
+    // The text a tab's selected record shows in that column (from the list the grid shows).
+    QString selectedText(int tab, const char* caption) const;
+    // Opens a record editor by class name as I and disables the workspace until it is gone;
     // null (the user told, the workspace left enabled) when that editor is not available.
     template <class I> I* openEditor(const QString& className);
-    // The editors opened from here and not yet closed.
-    void trackEditor(QWidget* editor);
-    void forgetEditor(QWidget* editor);
+    // The editors opened from here and not yet gone, with the kind each keeps.
+    void trackEditor(QWidget* editor, core::RecordKind kind);
+    void editorGone(QWidget* editor, core::RecordKind kind);
+    // Records of a kind were saved or deleted (the change notifier).
+    void recordsChanged(core::RecordKind kind, qint64 contractID);
+    // Reloads the grid of a kind's tab (a report of a failure instead of an exception).
+    void reloadKind(core::RecordKind kind);
 
     // --- header ---
     QComboBox* cmbContract = nullptr;        // items carry the contract ID (cmbContractID)
@@ -200,6 +206,8 @@ private:
 
     // --- record tabs ---
     ferrow::FlexGrid* grids_[TabCount] = {};
+    // The list each grid shows, as read; a grid row's sourceRow() is its row here.
+    std::shared_ptr<const data::RecordTable> tables_[TabCount];
     QVBoxLayout* gridSlots_[TabCount] = {};   // where each tab's grid goes
     QCheckBox* chkCDLOnly = nullptr;
     QCheckBox* chkDriverActive = nullptr;
@@ -219,13 +227,12 @@ private:
     QCheckBox* chkPreview = nullptr;
     QPushButton* btnPrintInvoice = nullptr;
 
-    // The contract on screen, 0 while none is (a new contract not yet saved).
-    qint64 contractID_ = 0;
-    // RowVersion of the contract on screen, read when it was loaded: a save overwrites the
-    // row only as it was then.
-    int loadedVersion_ = -1;
-    // The editors opened from here that have not handed back yet.
+    // The contract on screen as loaded (id 0 while none is, or a new one not yet saved); its
+    // RowVersion is the one read then, so a save overwrites the row only as it was then.
+    data::Contract stored_;
+    // The editors opened from here that are not gone yet, and the kinds of record saved or
+    // deleted meanwhile, reloaded once the last of them is gone.
     QList<QWidget*> openEditors_;
+    QList<core::RecordKind> staleKinds_;
     bool placed_ = false;
-    bool unloaded_ = false;
 };

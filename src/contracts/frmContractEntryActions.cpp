@@ -1,12 +1,14 @@
 // The per-tab commands that reach other windows: Add, Edit and the double-click (the record
 // editors), Docs (the document manager), New Issue (the issue editor), the contract reports
-// and the invoice print, and the editors' hand-back.
+// and the invoice print; waiting for the editors opened from here, and reloading what other
+// windows saved or deleted.
 //
 // The record editors and the document manager belong to other parts of the program and are
 // reached by class name through the typed interfaces of core, so the workspace works (and asks
 // its permissions) before they are all there: a window that is not part of this build says so.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "core/Changes.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "grid/FlexGrid.h"
@@ -16,8 +18,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-
-using contract_entry::idOf;
+#include <QTimer>
 
 namespace {
 
@@ -73,21 +74,21 @@ const DocKind kDocKinds[] = {
     {20, frmContractEntry::TabIssues, "Issue"},
 };
 
-// New Issue: the category and the cells that describe the item, joined by " - ".
+// New Issue: the category and the columns that describe the item, joined by " - ".
 struct IssueKind {
     int tab;
     const char* category;
-    QList<int> descriptionColumns;
+    QList<const char*> descriptionColumns;
 };
 
 const IssueKind kIssueKinds[] = {
-    {frmContractEntry::TabVehicles, "Vehicle", {1}},
-    {frmContractEntry::TabDrivers, "Driver", {1}},
-    {frmContractEntry::TabAccidents, "Accident", {1}},
-    {frmContractEntry::TabInspections, "Roadside Inspection", {1, 2}},
-    {frmContractEntry::TabDrugTests, "Drug & Alcohol Test", {1, 2}},
-    {frmContractEntry::TabRegDocs, "Registration Document", {0, 1}},
-    {frmContractEntry::TabScores, "Safety Score", {0, 1}},
+    {frmContractEntry::TabVehicles, "Vehicle", {"Unit"}},
+    {frmContractEntry::TabDrivers, "Driver", {"Name"}},
+    {frmContractEntry::TabAccidents, "Accident", {"Date"}},
+    {frmContractEntry::TabInspections, "Roadside Inspection", {"Date", "Driver"}},
+    {frmContractEntry::TabDrugTests, "Drug & Alcohol Test", {"Date", "Driver"}},
+    {frmContractEntry::TabRegDocs, "Registration Document", {"ID", "Type"}},
+    {frmContractEntry::TabScores, "Safety Score", {"ID", "Date"}},
 };
 
 // The contract reports by the index of their buttons; "Contract Billing Report" has none.
@@ -115,48 +116,66 @@ void refuse() { modMain::ShowNoViewPermission(); }
 
 } // namespace
 
-// --- the editors and their hand-back ---------------------------------------------------------------
+// --- the editors opened from here, and what other windows change ---------------------------------
 
-void frmContractEntry::trackEditor(QWidget* editor)
+void frmContractEntry::trackEditor(QWidget* editor, core::RecordKind kind)
 {
     if (openEditors_.contains(editor))
         return;
     openEditors_ << editor;
-    // An editor that goes without handing back (a failure while it closed) must not leave the
-    // workspace disabled for good.
-    connect(editor, &QObject::destroyed, this, [this, editor] {
-        forgetEditor(editor);
-        if (openEditors_.isEmpty())
-            setEnabled(true);
+    // However the editor goes (closed by the user, by the main window, or by a failure), the
+    // workspace shows its kind of record as stored now and, once none of its editors is left,
+    // takes input again.
+    connect(editor, &QObject::destroyed, this, [this, editor, kind] { editorGone(editor, kind); });
+}
+
+void frmContractEntry::editorGone(QWidget* editor, core::RecordKind kind)
+{
+    openEditors_.removeAll(editor);
+    reloadKind(kind);
+    if (!openEditors_.isEmpty())
+        return;
+    const QList<core::RecordKind> stale = std::exchange(staleKinds_, {});
+    for (core::RecordKind k : stale)
+        if (k != kind)
+            reloadKind(k);
+    setEnabled(true);
+    // The editor's frame is still on its way out: the workspace steps to the front after it.
+    QTimer::singleShot(0, this, [this] {
+        if (QMdiSubWindow* frame = forms::frameOf(this)) {
+            if (QMdiArea* area = frame->mdiArea())
+                area->setActiveSubWindow(frame);
+        }
+        activateWindow();
+        setFocus();
     });
 }
 
-void frmContractEntry::forgetEditor(QWidget* editor)
+void frmContractEntry::recordsChanged(core::RecordKind kind, qint64 contractID)
 {
-    if (openEditors_.removeAll(editor) > 0)
-        disconnect(editor, &QObject::destroyed, this, nullptr);
+    if (contractID <= 0 || contractID != stored_.id || !contract_entry::tabOfKind(kind))
+        return;
+    // While an editor opened from here is open the workspace waits, and shows the change when
+    // the last one is gone.
+    if (!openEditors_.isEmpty()) {
+        if (!staleKinds_.contains(kind))
+            staleKinds_ << kind;
+        return;
+    }
+    reloadKind(kind);
 }
 
-void frmContractEntry::EditorClosed(QWidget* editor, core::RecordKind kind)
+void frmContractEntry::reloadKind(core::RecordKind kind)
 {
-    forgetEditor(editor);
-    if (openEditors_.isEmpty())
-        setEnabled(true);
     if (const contract_entry::TabKind* k = contract_entry::tabOfKind(kind))
         guarded([this, k] { loadGrid(k->tab); });
-    if (QMdiSubWindow* frame = forms::frameOf(this)) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-    }
-    activateWindow();
-    setFocus();
 }
 
 // --- Add, Edit and the double-click ------------------------------------------------------------------
 
 void frmContractEntry::btnAdd_Click(int index)
 {
-    if (contractID_ <= 0) {
+    if (stored_.id <= 0) {
         ferrow::msgBox("You must save the service contract before adding vehicles.", ferrow::vbOKOnly,
                        "Contract Not Saved");
         return;
@@ -175,18 +194,18 @@ void frmContractEntry::btnAdd_Click(int index)
         if (action->index == kOnsiteReportIndex) {
             // A new onsite report starts from the user's template.
             if (auto* reports = openEditor<core::OnsiteReportEditor>(editor)) {
-                reports->SetContractID(contractID_);
+                reports->SetContractID(stored_.id);
                 reports->CreateNewLease();
             }
         } else if (auto* records = openEditor<core::RecordEditor>(editor)) {
-            records->SetContractID(contractID_);
+            records->SetContractID(stored_.id);
         }
     });
 }
 
 void frmContractEntry::btnEdit_Click(int index)
 {
-    if (contractID_ <= 0 || !recordAction(index))
+    if (stored_.id <= 0 || !recordAction(index))
         return;
     grid_DblClick(index);
 }
@@ -207,7 +226,7 @@ void frmContractEntry::grid_DblClick(int index)
         const int row = selectedRow(g);
         if (row < 1)
             return;
-        const qint64 recordID = idOf(g->textMatrix(row, 0));
+        const qint64 recordID = g->rowId(row);
         if (auto* editor = openEditor<core::RecordEditor>(QString::fromLatin1(action->editor)))
             editor->LoadRecord(recordID);
     });
@@ -234,7 +253,7 @@ void frmContractEntry::btnItemDocs_Click(int index)
             refuse();
             return;
         }
-        if (contractID_ <= 0)
+        if (stored_.id <= 0)
             return;
         const DocKind* kind = nullptr;
         for (const DocKind& k : kDocKinds)
@@ -245,7 +264,7 @@ void frmContractEntry::btnItemDocs_Click(int index)
         // Without a selected record the manager opens on the kind alone.
         ferrow::FlexGrid* g = grid(kind->tab);
         const int row = selectedRow(g);
-        core::openDocuments(QString::fromLatin1(kind->ownerKind), row >= 1 ? idOf(g->textMatrix(row, 0)) : 0);
+        core::openDocuments(QString::fromLatin1(kind->ownerKind), row >= 1 ? g->rowId(row) : 0);
     });
 }
 
@@ -258,7 +277,7 @@ void frmContractEntry::btnNewIssue_Click(int index)
             refuse();
             return;
         }
-        if (contractID_ <= 0 || index < 0 || index >= int(std::size(kIssueKinds)))
+        if (stored_.id <= 0 || index < 0 || index >= int(std::size(kIssueKinds)))
             return;
         const IssueKind& kind = kIssueKinds[index];
         ferrow::FlexGrid* g = grid(kind.tab);
@@ -266,11 +285,11 @@ void frmContractEntry::btnNewIssue_Click(int index)
         if (row < 1)
             return;
         QStringList description;
-        for (int c : kind.descriptionColumns)
-            description << g->textMatrix(row, c);
-        const qint64 itemID = idOf(g->textMatrix(row, 0));
+        for (const char* caption : kind.descriptionColumns)
+            description << selectedText(kind.tab, caption);
+        const qint64 itemID = g->rowId(row);
         if (auto* editor = openEditor<core::IssueEditor>("frmIssueEntry"))
-            editor->SetContractID(contractID_, QString::fromLatin1(kind.category), itemID, description.join(" - "));
+            editor->SetContractID(stored_.id, QString::fromLatin1(kind.category), itemID, description.join(" - "));
     });
 }
 
@@ -278,7 +297,7 @@ void frmContractEntry::btnNewIssue_Click(int index)
 
 void frmContractEntry::btnContractReport_Click(int index)
 {
-    if (contractID_ <= 0) {
+    if (stored_.id <= 0) {
         ferrow::msgBox("You must save the current contract or select a contract before printing.", ferrow::vbOKOnly,
                        "No Contract Selected");
         return;
@@ -292,7 +311,7 @@ void frmContractEntry::btnContractReport_Click(int index)
             return;
         }
         if (report.print)
-            report.print(contractID_, chkPreview->isChecked());
+            report.print(stored_.id, chkPreview->isChecked());
     });
 }
 
@@ -308,6 +327,6 @@ void frmContractEntry::btnPrintInvoice_Click()
         if (row < 1)
             return;
         // An invoice is always previewed, whatever "Preview Report" says.
-        modReports::PrintInvoiceReport(idOf(g->textMatrix(row, 0)), true);
+        modReports::PrintInvoiceReport(g->rowId(row), true);
     });
 }

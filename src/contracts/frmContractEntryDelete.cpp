@@ -1,6 +1,7 @@
 // Deleting the record selected on a tab, after its permission and a confirmation.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "core/Changes.h"
 #include "core/modMain.h"
 #include "data/RecordDeletes.h"
 #include "grid/FlexGrid.h"
@@ -10,38 +11,40 @@ namespace {
 struct DeleteKind {
     int tab;
     perm::Name permission;
-    const char* question;  // followed by the cell shown and "?"
-    int shownColumn;
+    const char* question;  // followed by the record's text in this column and "?"
+    const char* shownColumn;
 };
 
 // By the index of the Delete buttons (not the tab number).
 const DeleteKind kDeleteKinds[] = {
-    {frmContractEntry::TabVehicles, perm::DeleteVehicle, "Are you sure you want to permanently delete vehicle: ", 1},
-    {frmContractEntry::TabDrivers, perm::DeleteDriver, "Are you sure you want to permanently delete driver: ", 1},
+    {frmContractEntry::TabVehicles, perm::DeleteVehicle, "Are you sure you want to permanently delete vehicle: ",
+     "Unit"},
+    {frmContractEntry::TabDrivers, perm::DeleteDriver, "Are you sure you want to permanently delete driver: ", "Name"},
     {frmContractEntry::TabAccidents, perm::DeleteAccident, "Are you sure you want to permanently delete accident: ",
-     0},
+     "ID"},
     {frmContractEntry::TabInspections, perm::DeleteRoadsideInspection,
-     "Are you sure you want to permanently delete Roadside Inspection: ", 0},
+     "Are you sure you want to permanently delete Roadside Inspection: ", "ID"},
     {frmContractEntry::TabDrugTests, perm::DeleteDrugAndAlcoholTest,
-     "Are you sure you want to permanently delete Drug & Alcohol Test: ", 0},
+     "Are you sure you want to permanently delete Drug & Alcohol Test: ", "ID"},
     {frmContractEntry::TabRegDocs, perm::DeleteRegistrationDocument,
-     "Are you sure you want to permanently delete Registration Document: ", 0},
+     "Are you sure you want to permanently delete Registration Document: ", "ID"},
     {frmContractEntry::TabScores, perm::DeleteSafetyScore,
-     "Are you sure you want to permanently delete Safety Score: ", 0},
+     "Are you sure you want to permanently delete Safety Score: ", "ID"},
     {frmContractEntry::TabContacts, perm::DeleteClientContact,
-     "Are you sure you want to permanently delete Client Contact: ", 0},
+     "Are you sure you want to permanently delete Client Contact: ", "ID"},
     {frmContractEntry::TabNotes, perm::DeleteContractNote,
-     "Are you sure you want to permanently delete Contract Note: ", 0},
+     "Are you sure you want to permanently delete Contract Note: ", "ID"},
     {frmContractEntry::TabReports, perm::DeleteContractOnsiteReport,
-     "Are you sure you want to permanently delete Contract Report: ", 0},
-    {frmContractEntry::TabBilling, perm::DeleteInvoice, "Are you sure you want to permanently delete Invoice: ", 0},
+     "Are you sure you want to permanently delete Contract Report: ", "ID"},
+    {frmContractEntry::TabBilling, perm::DeleteInvoice, "Are you sure you want to permanently delete Invoice: ",
+     "Invoice"},
 };
 
 } // namespace
 
 void frmContractEntry::btnDelete_Click(int index)
 {
-    if (contractID_ <= 0)
+    if (stored_.id <= 0)
         return;
     if (index < 0 || index >= int(std::size(kDeleteKinds)))
         return;
@@ -56,10 +59,13 @@ void frmContractEntry::btnDelete_Click(int index)
         const int row = selectedRow(g);
         if (row < 1)
             return;
-        const QString question = QString::fromLatin1(kind.question) + g->textMatrix(row, kind.shownColumn) + "?";
+        const QString question = QString::fromLatin1(kind.question) + selectedText(kind.tab, kind.shownColumn) + "?";
         if (ferrow::msgBox(question, ferrow::vbYesNo, "Delete Confirmation") != ferrow::vbYes)
             return;
-        data::deleteRecord(contract_entry::tabKind(kind.tab)->list, contract_entry::idOf(g->textMatrix(row, 0)));
-        loadGrid(kind.tab);
+        const contract_entry::TabKind* tab = contract_entry::tabKind(kind.tab);
+        const qint64 id = g->rowId(row);
+        data::deleteRecord(tab->list, id);
+        // The grid reloads as every window showing such records does: on hearing of it.
+        core::announceDeleted(tab->kind, stored_.id, {id});
     });
 }

@@ -23,15 +23,15 @@ namespace {
 // The free-text column of a grid, kept at a fixed width (in twips).
 struct FixedColumn {
     int tab;
-    int col;
+    const char* caption;
     int width;
 };
 const FixedColumn kFixedColumns[] = {
-    {frmContractEntry::TabIssues, 8, 4000},   {frmContractEntry::TabVehicles, 13, 2000},
-    {frmContractEntry::TabAccidents, 11, 2000}, {frmContractEntry::TabInspections, 7, 2000},
-    {frmContractEntry::TabDrugTests, 7, 2000}, {frmContractEntry::TabRegDocs, 3, 2000},
-    {frmContractEntry::TabScores, 10, 2000},  {frmContractEntry::TabContacts, 6, 2000},
-    {frmContractEntry::TabNotes, 2, 2000},    {frmContractEntry::TabReports, 2, 2000},
+    {frmContractEntry::TabIssues, "Description", 4000},   {frmContractEntry::TabVehicles, "Notes", 2000},
+    {frmContractEntry::TabAccidents, "Description", 2000}, {frmContractEntry::TabInspections, "Description", 2000},
+    {frmContractEntry::TabDrugTests, "Notes", 2000},       {frmContractEntry::TabRegDocs, "Notes", 2000},
+    {frmContractEntry::TabScores, "Notes", 2000},          {frmContractEntry::TabContacts, "Short Desc.", 2000},
+    {frmContractEntry::TabNotes, "Note", 2000},            {frmContractEntry::TabReports, "Notes", 2000},
 };
 
 FlexGrid::DataType gridType(data::ColumnType type)
@@ -55,6 +55,20 @@ int frmContractEntry::selectedRow(const FlexGrid* g)
     return g && g->rows() > 1 ? g->row() : -1;
 }
 
+int frmContractEntry::column(int tab, const char* caption)
+{
+    return data::listColumn(contract_entry::tabKind(tab)->list, QString::fromLatin1(caption));
+}
+
+QString frmContractEntry::selectedText(int tab, const char* caption) const
+{
+    const FlexGrid* g = grids_[tab];
+    const int row = selectedRow(g);
+    if (row < 1 || !tables_[tab])
+        return QString();
+    return tables_[tab]->text(g->sourceRow(row), column(tab, caption));
+}
+
 data::RecordFilter frmContractEntry::recordFilter() const
 {
     data::RecordFilter f;
@@ -72,14 +86,6 @@ data::RecordFilter frmContractEntry::recordFilter() const
     f.cdlOnly = chkCDLOnly->isChecked();
     f.recordableOnly = chkRecordable->isChecked();
     return f;
-}
-
-db::Sql frmContractEntry::gridQuery(int tab) const
-{
-    const contract_entry::TabKind* kind = contract_entry::tabKind(tab);
-    if (!kind || contractID_ <= 0)
-        return {};
-    return data::recordListQuery(kind->list, contractID_, recordFilter(), db::current().dialect());
 }
 
 FlexGrid* frmContractEntry::gridOfTab(int tab) const
@@ -112,30 +118,34 @@ void frmContractEntry::loadGrid(int tab)
         }
     }
 
-    // The grid keeps the list as read and makes a cell's text only when it is shown.
+    // The grid keeps the list as read and makes a cell's text only when it is shown; each row
+    // names its record by the list's ID.
     auto table = std::make_shared<const data::RecordTable>(
-        contractID_ > 0 ? data::readRecordTable(list, contractID_, recordFilter()) : data::RecordTable());
-    g->setDataRows(table->rowCount(), [table](int row, int col) { return table->text(row, col); });
+        stored_.id > 0 ? data::readRecordTable(list, stored_.id, recordFilter()) : data::RecordTable());
+    tables_[tab] = table;
+    g->setDataRows(
+        table->rowCount(), [table](int row, int col) { return table->text(row, col); },
+        [table](int row) { return table->id(row); });
     if (tab == TabIssues) {
         // An open issue of high priority stands out in red.
+        const int priority = column(tab, "Priority"), status = column(tab, "Status");
         for (int r = 0; r < table->rowCount(); ++r)
-            if (table->text(r, 7) == QLatin1String("High") && table->text(r, 6) == QLatin1String("Open"))
+            if (table->text(r, priority) == QLatin1String("High") && table->text(r, status) == QLatin1String("Open"))
                 g->setRowBackColor(r + 1, QColor(255, 0, 0));
     }
 
     // The free-text column keeps its width; the others fit their texts.
-    int fixedCol = -1;
+    const FixedColumn* fixed = nullptr;
     for (const FixedColumn& f : kFixedColumns)
         if (f.tab == tab)
-            fixedCol = f.col;
+            fixed = &f;
+    const int fixedCol = fixed ? column(tab, fixed->caption) : -1;
     if (fixedCol < 0) {
         g->autoSize(0, n - 1);
     } else {
         g->autoSize(0, fixedCol - 1);
         g->autoSize(fixedCol + 1, n - 1);
-        for (const FixedColumn& f : kFixedColumns)
-            if (f.tab == tab)
-                g->setColWidth(f.col, f.width);
+        g->setColWidth(fixedCol, fixed->width);
     }
 
     if (tab == TabIssues)
@@ -187,7 +197,5 @@ void frmContractEntry::chkRecordable_Click() { LoadAccidentGrid(); }
 
 void frmContractEntry::vsfgIssue_RowColChange()
 {
-    FlexGrid* g = grids_[TabIssues];
-    const int r = selectedRow(g);
-    txtIssueDescription->setPlainText(r >= 1 && g->cols() > 8 ? g->textMatrix(r, 8) : QString());
+    txtIssueDescription->setPlainText(selectedText(TabIssues, "Description"));
 }

@@ -21,9 +21,6 @@ inline const char* kInvalidPermissionTitle = "Invalid Permission";
 // stays as it was and usable.
 void reportFailure(const QString& what);
 
-// The record ID of a grid cell's text; 0 when it is empty or not a number.
-qint64 idOf(const QString& text);
-
 // Reads an amount typed as the bill amount box shows amounts: "1250.5", "$1,250.50",
 // "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
 bool parseAmount(const QString& text, double& value);
@@ -71,8 +68,8 @@ template <class I> I* frmContractEntry::openEditor(const QString& className)
     I* editor = core::open<I>(className, &window);
     if (!editor)
         return nullptr;
-    // No control of the workspace takes input until the editor hands it back.
-    trackEditor(window);
+    // No control of the workspace takes input until the editor is gone.
+    trackEditor(window, editor->recordKind());
     setEnabled(false);
     return editor;
 }

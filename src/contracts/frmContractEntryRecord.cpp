@@ -2,6 +2,8 @@
 // saving it with its specialists, and copying the bill-to and contact details from its client.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "core/Changes.h"
+#include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -19,14 +21,6 @@ namespace {
 
 // The ID an entry of the specialist list carries.
 qint64 itemID(const QListWidgetItem* item) { return item->data(Qt::UserRole).toLongLong(); }
-
-// Selects the entry whose text equals the stored value; none when it is empty or not listed.
-void selectText(QComboBox* c, const QString& value)
-{
-    c->setCurrentIndex(value.isEmpty() ? -1 : c->findText(value, Qt::MatchExactly));
-}
-
-QString audit(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 
 } // namespace
 
@@ -61,8 +55,8 @@ void frmContractEntry::LoadSelectedContract()
 
     // Until the whole contract is on screen no save may write it: a load cut short by a
     // database failure would otherwise store a mix of two contracts, or drop its specialists.
-    loadedVersion_ = -1;
-    contractID_ = c.id;
+    stored_ = c;
+    stored_.rowVersion = -1;
     lblID->setText(QString::number(c.id));
 
     // The client: one not offered (inactive, or added since the lists were filled) is added
@@ -78,7 +72,7 @@ void frmContractEntry::LoadSelectedContract()
     FillFromCustomer();
 
     showAddress(c.address);
-    selectText(cmbStatus, c.status);
+    ui::selectText(cmbStatus, c.status);
     dtContractDate->setDate(c.contractDate.isValid() ? c.contractDate : ferrow::clock().today());
     {
         const QSignalBlocker block(cmbBillPeriod);
@@ -91,13 +85,13 @@ void frmContractEntry::LoadSelectedContract()
         const QSignalBlocker block(cmbContractManager);
         cmbContractManager->setCurrentIndex(-1);
     }
-    lblEntered->setText(audit(c.enteredBy, c.enteredDate));
-    lblEdited->setText(audit(c.editedBy, c.editedDate));
+    lblEntered->setText(ui::auditText(c.enteredBy, c.enteredDate));
+    lblEdited->setText(ui::auditText(c.editedBy, c.editedDate));
 
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
     tickSpecialists(c.specialists);
-    loadedVersion_ = c.rowVersion;
+    stored_.rowVersion = c.rowVersion;
 
     RefreshCurrentTab();
 }
@@ -188,13 +182,11 @@ void frmContractEntry::btnSave_Click()
     });
 }
 
-void frmContractEntry::SaveContract()
+data::Contract frmContractEntry::shownContract() const
 {
     double amount = 0;
     contract_entry::parseAmount(txtBillAmount->text(), amount);
-    data::Contract contract;
-    contract.id = contractID_;
-    contract.rowVersion = loadedVersion_;
+    data::Contract contract = stored_;
     contract.customerID = modMain::LookupID(cmbCustomer);
     contract.status = cmbStatus->currentText();
     contract.address = addressOnScreen();
@@ -202,10 +194,16 @@ void frmContractEntry::SaveContract()
     contract.billPeriodID = modMain::LookupID(cmbBillPeriod);
     contract.billAmount = amount;
     contract.contractManagerID = modMain::LookupID(cmbContractManager);
+    contract.specialists.clear();
     for (int i = 0; i < lstContractSpecialist->count(); ++i)
         if (lstContractSpecialist->item(i)->checkState() == Qt::Checked)
             contract.specialists << itemID(lstContractSpecialist->item(i));
+    return contract;
+}
 
+void frmContractEntry::SaveContract()
+{
+    const data::Contract contract = shownContract();
     const data::SaveResult saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
     if (saved.outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the contract since it was loaded: nothing is written
@@ -215,6 +213,7 @@ void frmContractEntry::SaveContract()
                        ferrow::vbExclamation);
         return;
     }
+    core::announceSaved(core::RecordKind::Contract, saved.id, {saved.id});
 
     // Show the contract as stored, with fresh lists. A contract the user may not pick (one he
     // neither manages nor serves) leaves the form empty.

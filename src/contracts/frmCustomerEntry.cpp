@@ -1,7 +1,7 @@
 #include "contracts/frmCustomerEntry.h"
 
-#include "contracts/Picker.h"
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -32,13 +32,11 @@
 namespace {
 
 const char* const kPriceFormat = "$#,##0.00";
-enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice };
+enum PriceCol { colID = 0, colName, colDescription, colDefault, colClientPrice, colCount };
 
 // A price is read as money is typed everywhere ("12.5", "$1,250.00", "(5)"); "12,50" is no
 // price (a comma only groups thousands), nor is an amount of a billion or more.
 bool isPrice(const QString& text, double& value) { return ferrow::readAmount(text, &value); }
-
-QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }
 
 // A stored price as the grid shows it; none as empty text.
 QString priceText(const std::optional<double>& price) { return price ? QVariant(*price).toString() : QString(""); }
@@ -169,7 +167,7 @@ void frmCustomerEntry::buildUi()
     for (QComboBox* c : {cmbCustomer, cmbState, cmbType})
         modMain::InstallTypeAhead(c);
 
-    contracts::connectPicker(cmbCustomer, this, [this] { cmbCustomer_Click(); });
+    ui::connectPicker(cmbCustomer, this, [this] { cmbCustomer_Click(); });
     connect(btnNew, &QPushButton::clicked, this, &frmCustomerEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmCustomerEntry::btnSave_Click);
     connect(btnDocuments, &QPushButton::clicked, this, &frmCustomerEntry::btnDocuments_Click);
@@ -210,6 +208,7 @@ qint64 frmCustomerEntry::pickedCustomerID() const
 
 void frmCustomerEntry::ClearCustomerFields()
 {
+    stored_ = data::Client();
     txtID->clear();
     for (QLineEdit* e : {txtName, txtAddress1, txtAddress2, txtCity, txtZip, txtPhone1, txtPhone2, txtFax,
                          txtEmail, txtWebsite, txtDOT})
@@ -223,7 +222,6 @@ void frmCustomerEntry::ClearCustomerFields()
         c->setChecked(false);
     lblEntered->clear();
     lblEdited->clear();
-    loadedVersion_ = -1;
     FillPricingGrid();
 }
 
@@ -244,7 +242,8 @@ void frmCustomerEntry::LoadCustomer()
     }
     // Until the client and its prices are all on screen no save may write it: a load cut short
     // by a database failure would otherwise store a half-shown client or drop its prices.
-    loadedVersion_ = -1;
+    stored_ = *client;
+    stored_.rowVersion = -1;
     const data::Client& c = *client;
     txtID->setText(QString::number(c.id));
     txtName->setText(c.name);
@@ -268,34 +267,37 @@ void frmCustomerEntry::LoadCustomer()
     txtNotes->setPlainText(c.notes);
     contact1_.show(c.primaryContact);
     contact2_.show(c.secondaryContact);
-    lblEntered->setText(auditText(c.enteredBy, c.enteredDate));
-    lblEdited->setText(auditText(c.editedBy, c.editedDate));
+    lblEntered->setText(ui::auditText(c.enteredBy, c.enteredDate));
+    lblEdited->setText(ui::auditText(c.editedBy, c.editedDate));
     FillPricingGrid();
-    loadedVersion_ = c.rowVersion;
+    stored_.rowVersion = c.rowVersion;
 }
 
 void frmCustomerEntry::FillPricingGrid()
 {
     vsfgPrice->setFixedRows(1);
     vsfgPrice->setRows(0);
-    vsfgPrice->setCols(5);
+    vsfgPrice->setCols(colCount);
     vsfgPrice->addItem("ID\tName\tDescription\tDefault Price\tClient Price");
 
     // With no client chosen: every task type, no client price.
     QList<QStringList> rows;
-    for (const data::TaskPrice& p : data::taskPrices(pickedCustomerID()))
+    const QList<data::TaskPrice> prices = data::taskPrices(pickedCustomerID());
+    for (const data::TaskPrice& p : prices)
         rows.append({QString::number(p.taskID), p.name, p.description, priceText(p.defaultPrice),
                      priceText(p.clientPrice)});
     vsfgPrice->appendRows(rows);
+    for (int i = 0; i < prices.size(); ++i)
+        vsfgPrice->setRowId(i + 1, prices.at(i).taskID);
 
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < colCount; ++c) {
         vsfgPrice->setColAlignment(c, Qt::AlignCenter);
         vsfgPrice->setFixedAlignment(c, Qt::AlignCenter);
     }
     vsfgPrice->setColFormat(colDefault, kPriceFormat);
     vsfgPrice->setColFormat(colClientPrice, kPriceFormat);
     vsfgPrice->setColEditable(colClientPrice, true);
-    vsfgPrice->autoSize(0, 4);
+    vsfgPrice->autoSize(0, colCount - 1);
     // The one column the user types in must be in sight: long descriptions give way.
     constexpr int kWidestDescription = 3600;   // twips
     if (vsfgPrice->colWidth(colDescription) > kWidestDescription)
@@ -360,12 +362,35 @@ bool frmCustomerEntry::saveCustomer()
             vsfgPrice->setCol(colClientPrice);
             return false;
         }
-        prices.append({vsfgPrice->textMatrix(r, colID).toLongLong(), value});
+        prices.append({vsfgPrice->rowId(r), value});
     }
 
-    data::Client client;
-    client.id = txtID->text().toLongLong();
-    client.rowVersion = loadedVersion_;
+    const data::Client client = shownClient();
+    data::SaveResult saved;
+    try {
+        ferrow::WaitCursor wait;
+        saved = data::saveClient(client, prices, modMain::UserName, ferrow::clock().now());
+    } catch (const db::DbError& e) {
+        core::reportUnexpectedError("The client could not be saved; nothing was written.\n\n" + e.message());
+        return false;
+    }
+    if (saved.outcome != db::SaveOutcome::Saved) {
+        // Another copy changed or removed this client since it was shown: keep the user's
+        // typing on screen and write nothing over the other change.
+        ferrow::msgBox(db::saveConflictMessage(saved.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
+                       ferrow::vbExclamation);
+        return false;
+    }
+    stored_ = client;
+    stored_.id = saved.id;
+    txtID->setText(QString::number(saved.id));
+    core::announceSaved(core::RecordKind::Client, 0, {saved.id});
+    return true;
+}
+
+data::Client frmCustomerEntry::shownClient() const
+{
+    data::Client client = stored_;
     client.name = txtName->text().trimmed();
     client.address1 = txtAddress1->text();
     client.address2 = txtAddress2->text();
@@ -386,24 +411,7 @@ bool frmCustomerEntry::saveCustomer()
     client.notes = txtNotes->toPlainText();
     client.primaryContact = contact1_.value();
     client.secondaryContact = contact2_.value();
-
-    data::SaveResult saved;
-    try {
-        ferrow::WaitCursor wait;
-        saved = data::saveClient(client, prices, modMain::UserName, ferrow::clock().now());
-    } catch (const db::DbError& e) {
-        core::reportUnexpectedError("The client could not be saved; nothing was written.\n\n" + e.message());
-        return false;
-    }
-    if (saved.outcome != db::SaveOutcome::Saved) {
-        // Another copy changed or removed this client since it was shown: keep the user's
-        // typing on screen and write nothing over the other change.
-        ferrow::msgBox(db::saveConflictMessage(saved.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
-        return false;
-    }
-    txtID->setText(QString::number(saved.id));
-    return true;
+    return client;
 }
 
 void frmCustomerEntry::btnDocuments_Click()

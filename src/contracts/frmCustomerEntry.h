@@ -1,7 +1,12 @@
 #pragma once
 // The client editor: one Customer row with its contact persons, and on the "Pricing" tab the
 // client's own price per contact task type (CustomerPricing).
+//
+// The editor holds the client as typed values: storedClient() as loaded (the ID box only shows
+// its ID), shownClient() as the controls hold it now. Each row of the price
+// grid names its task type by the grid's rowId; only the typed price is read from a cell.
 #include "core/ContactBlock.h"
+#include "data/Clients.h"
 
 #include <QWidget>
 
@@ -28,6 +33,11 @@ public:
     // Opened through "Client View" alone: the window browses but never writes.
     void setViewOnly(bool viewOnly);
     bool viewOnly() const { return viewOnly_; }
+
+    // The client as loaded (id 0 while new; rowVersion -1 until the client and its prices are
+    // all on screen), and as the boxes show it now.
+    const data::Client& storedClient() const { return stored_; }
+    data::Client shownClient() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -85,9 +95,9 @@ private:
     QPushButton* btnSave = nullptr;
     QPushButton* btnExit = nullptr;
 
-    // RowVersion of the client shown, read when it was loaded: a save only overwrites the
-    // row as it was then.
-    int loadedVersion_ = -1;
+    // The client shown, as loaded: a save only overwrites the row as it was then (its
+    // RowVersion).
+    data::Client stored_;
     bool viewOnly_ = false;
     bool loaded_ = false;
 };

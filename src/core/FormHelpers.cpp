@@ -4,6 +4,7 @@
 #include "controls/FormattedTextBox.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
+#include "core/modMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,11 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace ui {
 
@@ -67,6 +71,17 @@ QComboBox* dropDown(const char* name, QWidget* parent)
     return c;
 }
 
+QComboBox* pickList(const char* name, int chars, QWidget* parent)
+{
+    QComboBox* c = dropDown(name, parent);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(chars);
+    if (auto* view = qobject_cast<QListView*>(c->view()))
+        view->setUniformItemSizes(true);
+    modMain::InstallTypeAhead(c);
+    return c;
+}
+
 QCheckBox* checkBox(const char* name, const QString& caption, QWidget* parent)
 {
     return named(new QCheckBox(caption, parent), name);
@@ -93,13 +108,44 @@ QLabel* plainLabel(const char* name, QWidget* parent)
     return l;
 }
 
-QDateEdit* datePicker(const char* name, QWidget* parent)
+QLineEdit* hiddenBox(const char* name, QWidget* parent)
+{
+    QLineEdit* e = lineEdit(name, 0, parent);
+    e->setVisible(false);
+    return e;
+}
+
+QLabel* label(const char* name, const QString& caption, QWidget* parent)
+{
+    QLabel* l = plainLabel(name, parent);
+    l->setText(caption);
+    return l;
+}
+
+QLabel* dataLabel(const char* name, QWidget* parent, int minimumWidth)
+{
+    QLabel* l = plainLabel(name, parent);
+    l->setMinimumWidth(minimumWidth);
+    l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    l->setMinimumHeight(20);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QDateEdit* datePicker(const char* name, QWidget* parent, const char* format)
 {
     auto* d = named(new QDateEdit(parent), name);
     d->setCalendarPopup(true);
-    d->setDisplayFormat("M/d/yyyy");
+    d->setDisplayFormat(QString::fromLatin1(format));
     d->setDate(ferrow::clock().today());
     return d;
+}
+
+QTimeEdit* timePicker(const char* name, QWidget* parent)
+{
+    auto* t = named(new QTimeEdit(parent), name);
+    t->setDisplayFormat("hh:mm AP");
+    return t;
 }
 
 void addRow(QGridLayout* grid, int row, int col, const QString& caption, QWidget* field)
@@ -141,6 +187,11 @@ void chooseText(QComboBox* combo, const QString& value)
     combo->setCurrentIndex(i);
 }
 
+void selectText(QComboBox* combo, const QString& value)
+{
+    combo->setCurrentIndex(value.isEmpty() ? -1 : combo->findText(value, Qt::MatchExactly));
+}
+
 QString chosenText(const QComboBox* combo)
 {
     return combo->currentIndex() >= 0 ? combo->currentText() : QString("");
@@ -148,18 +199,25 @@ QString chosenText(const QComboBox* combo)
 
 void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load)
 {
-    // A choice by the user changes the entry (if it does) and then reports it activated, both
-    // before control returns to the event loop; the change has loaded the record already then.
+    // A user's choice of another entry signals a change, then the choice itself; only a choice
+    // that changed nothing must load here. The mark of a change lasts until the choice has
+    // been signalled: it is wiped once control is back in the event loop, and only after the
+    // load, which may wait for the user in a message box meanwhile (a message box runs the
+    // event loop, so a wipe scheduled before the load would run inside it, and the choice
+    // that follows would load the record a second time).
     auto changed = std::make_shared<bool>(false);
     QObject::connect(picker, &QComboBox::currentIndexChanged, context, [changed, context, load] {
         *changed = true;
-        QTimer::singleShot(0, context, [changed] { *changed = false; });
+        struct WipeLater {
+            std::shared_ptr<bool> mark;
+            QObject* context;
+            ~WipeLater() { QTimer::singleShot(0, context, [m = mark] { *m = false; }); }
+        } wipe{changed, context};
         load();
     });
     QObject::connect(picker, &QComboBox::activated, context, [changed, load] {
-        if (!*changed)
+        if (!std::exchange(*changed, false))
             load();
-        *changed = false;
     });
 }
 

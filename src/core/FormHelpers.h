@@ -19,6 +19,7 @@ class QLineEdit;
 class QObject;
 class QPlainTextEdit;
 class QPushButton;
+class QTimeEdit;
 class QWidget;
 
 namespace ferrow {
@@ -43,6 +44,9 @@ QLineEdit* lineEdit(const char* name, int maxLength = 0, QWidget* parent = nullp
 QPlainTextEdit* memo(const char* name, QWidget* parent = nullptr);
 // A drop-down list the user chooses from (no typing of new entries).
 QComboBox* dropDown(const char* name, QWidget* parent = nullptr);
+// A drop-down list as wide as `chars` characters, however long its entries (sizing to the
+// longest of thousands would measure every one), that searches as the user types.
+QComboBox* pickList(const char* name, int chars, QWidget* parent = nullptr);
 QCheckBox* checkBox(const char* name, const QString& caption, QWidget* parent = nullptr);
 // A push button; Return never presses it for having the focus (the form's default button
 // takes Return, see forms::setDefaultButton).
@@ -51,8 +55,17 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent = 
 ferrow::FormattedTextBox* formatted(const char* name, const QString& format, QWidget* parent = nullptr);
 // A label that shows stored text as it is, never read as markup.
 QLabel* plainLabel(const char* name, QWidget* parent = nullptr);
-// A date picker with a calendar, showing 12/2/2010, starting on today.
-QDateEdit* datePicker(const char* name, QWidget* parent = nullptr);
+// A box kept out of sight that shows a key the window holds (an ID); nothing reads it back.
+QLineEdit* hiddenBox(const char* name, QWidget* parent = nullptr);
+// A caption with a name of its own.
+QLabel* label(const char* name, const QString& caption, QWidget* parent = nullptr);
+// A read-only box showing a stored value (an ID, who entered a record), framed like a text
+// box; its text can be selected and copied, never edited or read as markup.
+QLabel* dataLabel(const char* name, QWidget* parent = nullptr, int minimumWidth = 0);
+// A date picker with a calendar, showing 12/2/2010 (or `format`), starting on today.
+QDateEdit* datePicker(const char* name, QWidget* parent = nullptr, const char* format = "M/d/yyyy");
+// A time of day in hours and minutes, "08:00 AM".
+QTimeEdit* timePicker(const char* name, QWidget* parent = nullptr);
 
 // A caption in column col and its control in the column after it.
 void addRow(QGridLayout* grid, int row, int col, const QString& caption, QWidget* field);
@@ -64,12 +77,15 @@ void tabOrder(std::initializer_list<QWidget*> widgets);
 // Chooses the entry whose text equals value; an empty value leaves no choice. A stored value
 // the list does not offer is added, so that showing and saving the record keeps it.
 void chooseText(QComboBox* combo, const QString& value);
+// Chooses the entry whose text equals value; nothing when it is empty or not listed.
+void selectText(QComboBox* combo, const QString& value);
 // The chosen entry's text, empty when nothing is chosen.
 QString chosenText(const QComboBox* combo);
 
 // A record picker: load runs whenever the chosen entry changes (in code too), and also when
 // the user chooses the entry already shown, so choosing a record again shows it as stored now
-// (after another user changed it). Runs once per choice.
+// (after another user changed it). Runs once per choice, also when the load waits for the
+// user in a message box.
 void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load);
 
 // Tells the user that a save wrote nothing because another user changed or deleted the record

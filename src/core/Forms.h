@@ -26,8 +26,9 @@ template <class T> T* load();
 // Closes the open instance of T, if any (runs its close handling).
 template <class T> void unload();
 
-// Forms of the subsystems register a factory by class name so the main window's menus
-// can load them without knowing every subsystem. loadByName returns null for a name that
+// Forms of the subsystems register a factory by class name (each subsystem's Register.cpp,
+// called by app::registerForms) so the main window's menus can load them without knowing
+// every subsystem. loadByName returns null for a name that
 // no subsystem registered.
 // The factory either creates the form (`[] { return new frmX; }`) or loads it
 // (`[] { return forms::load<frmX>(); }`); loadByName shows a new form either way.
@@ -40,8 +41,6 @@ QWidget* loadByName(const QString& className);
 // "viewOnly" (bool) this way.
 QWidget* loadByName(const QString& className, const QVariantMap& properties);
 bool isRegistered(const QString& className);
-// Calls every subsystem's registration (once); see Register.cpp of each subsystem folder.
-void registerAllForms();
 
 // A form that sets the Qt property "closeBox" to false before it is shown gets a frame without
 // close, minimise and maximise buttons.

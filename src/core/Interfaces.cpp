@@ -31,12 +31,6 @@ QWidget* openWindow(const QString& className)
     return w;
 }
 
-QWidget* findWindow(const QString& className)
-{
-    const QByteArray name = className.toLatin1();
-    return forms::findByClass(name.constData());
-}
-
 void openDocuments(const QString& ownerKind, qint64 ownerID)
 {
     if (auto* manager = open<DocumentOwnerView>(QStringLiteral("frmDocManager"))) {

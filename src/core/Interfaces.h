@@ -5,30 +5,17 @@
 // then used through the interface it implements; core::open() says "not available" when the
 // window is not part of this build, so a call is never dropped silently.
 //
-// IDs cross as 64-bit integers. 0 means "no record".
+// IDs cross as 64-bit integers. 0 means "no record". What a window saved or deleted is not
+// handed back to the window that opened it: the change notifier (core/Changes.h) tells every
+// window that shows such records.
+#include "core/RecordKind.h"
+
 #include <QString>
 #include <QWidget>
 
 class QDate;
 
 namespace core {
-
-// The kinds of record kept under a contract, as the workspace's tabs and the record editors
-// know them.
-enum class RecordKind {
-    Vehicle,
-    Driver,
-    Accident,
-    Inspection,
-    DrugTest,
-    RegDoc,
-    SafetyScore,
-    Contact,
-    Note,
-    OnsiteReport,
-    Invoice,
-    Issue,
-};
 
 // A record editor of a contract's records (vehicles, drivers, ... client contacts).
 class RecordEditor {
@@ -38,7 +25,8 @@ public:
     virtual void SetContractID(qint64 contractID) = 0;
     // Shows the stored record; 0 does nothing, an ID without a row leaves the editor blank.
     virtual void LoadRecord(qint64 id) = 0;
-    // Which kind of record the editor keeps (the grid the workspace reloads on hand-back).
+    // Which kind of record the editor keeps (the grid the workspace reloads when the editor it
+    // opened is gone).
     virtual RecordKind recordKind() const = 0;
 };
 
@@ -62,9 +50,6 @@ public:
     virtual ~ContractWorkspace() = default;
     // Shows the contract of that ID by choosing it in the picker; 0 does nothing.
     virtual void LoadContractByID(qint64 contractID) = 0;
-    // An editor the workspace opened is closing: reload that kind's grid, and enable the
-    // workspace again once no editor it opened is still open.
-    virtual void EditorClosed(QWidget* editor, RecordKind kind) = 0;
 };
 
 // The document manager, opened on one owner.
@@ -98,13 +83,6 @@ public:
     virtual void LoadEvent(qint64 id) = 0;
 };
 
-// The calendar navigator, redrawn when an event editor closes.
-class CalendarView {
-public:
-    virtual ~CalendarView() = default;
-    virtual void LoadCalendar() = 0;
-};
-
 // "This window is not available in this version of Ferrow." (the one place that says it).
 void reportNotAvailable(const QString& className);
 
@@ -122,14 +100,6 @@ template <class I> I* open(const QString& className, QWidget** window = nullptr)
         *window = typed ? w : nullptr;
     return typed;
 }
-// The open window of that class as I, or null when it is not open (nothing is shown).
-QWidget* findWindow(const QString& className);
-template <class I> I* find(const QString& className)
-{
-    QWidget* w = findWindow(className);
-    return w ? dynamic_cast<I*>(w) : nullptr;
-}
-
 // Opens the document manager on one owner ("Customer", "Service Contract", "Employee", a record
 // kind, "Invoice"); ownerID 0 leaves the owner unchosen. The caller has asked "Document Manager".
 void openDocuments(const QString& ownerKind, qint64 ownerID);

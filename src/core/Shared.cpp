@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace modMain {
 
@@ -145,13 +147,24 @@ double LeadingNumber(const QString& text)
 
 namespace {
 
-// A lookup list as a combo box's model: the names shown, the IDs as the items' data. A new
-// list is a new model swapped in whole, so a picker of thousands of entries fills at once
-// instead of an item and a view update per entry; entries added later (AddLookupEntry) and
-// clear() work on it as on the combo box's own model.
+// A lookup list as a combo box's model: the names shown, the IDs as the items' data. A list
+// is handed over whole (one block of memory, not an item object per entry), so a picker of
+// tens of thousands of entries fills at once instead of an item and a view update per entry;
+// entries added later (AddLookupEntry) and clear() work on it as on the combo box's own
+// model. Combo boxes that share one model (one list of IDs behind several lists of names) are
+// refilled together.
 class LookupModel : public QAbstractListModel {
 public:
-    LookupModel(data::LookupList items, QObject* parent) : QAbstractListModel(parent), items_(std::move(items)) {}
+    explicit LookupModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    void setItems(const data::LookupList& items)
+    {
+        beginResetModel();
+        items_ = items;
+        endResetModel();
+    }
+    // The combo boxes showing this model besides the one that owns it.
+    QList<QPointer<QComboBox>> sharers;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -213,10 +226,36 @@ private:
 
 void FillLookup(QComboBox* combo, const data::LookupList& items)
 {
+    auto* model = dynamic_cast<LookupModel*>(combo->model());
+    if (!model) {
+        const QSignalBlocker block(combo);
+        // The combo box deletes the model it owned before.
+        model = new LookupModel(combo);
+        combo->setModel(model);
+    }
+    // A combo box picks the first entry of a list refilled under it; every box showing the
+    // list is left with nothing chosen instead, and none runs its change handling for it.
+    QList<QComboBox*> shown{combo};
+    for (const QPointer<QComboBox>& other : std::as_const(model->sharers))
+        if (other && other->model() == model)
+            shown << other.data();
+    std::vector<std::unique_ptr<QSignalBlocker>> blocks;
+    for (QComboBox* c : shown)
+        blocks.push_back(std::make_unique<QSignalBlocker>(c));
+    model->setItems(items);
+    for (QComboBox* c : shown)
+        c->setCurrentIndex(-1);
+}
+
+void ShareLookup(QComboBox* combo, QComboBox* owner)
+{
+    if (!dynamic_cast<LookupModel*>(owner->model()))
+        FillLookup(owner, {});
+    auto* model = static_cast<LookupModel*>(owner->model());
     const QSignalBlocker block(combo);
-    // The combo box deletes the model it owned before.
-    combo->setModel(new LookupModel(items, combo));
+    combo->setModel(model);
     combo->setCurrentIndex(-1);
+    model->sharers << combo;
 }
 
 void FillLookup(QListWidget* list, const data::LookupList& items)
@@ -274,6 +313,13 @@ QList<qint64> SelectedLookupIDs(const QListWidget* list)
         if (list->item(i)->isSelected())
             ids << list->item(i)->data(Qt::UserRole).toLongLong();
     return ids;
+}
+
+void SelectLookupIDs(QListWidget* list, const QList<qint64>& ids)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (ids.contains(list->item(i)->data(Qt::UserRole).toLongLong()))
+            list->item(i)->setSelected(true);
 }
 
 void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name)

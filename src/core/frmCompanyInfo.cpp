@@ -141,8 +141,7 @@ void frmCompanyInfo::LoadCompany()
 {
     const std::optional<data::Company> company = data::loadCompany();
     if (!company) {
-        loadedId_ = 0;
-        loadedVersion_ = 0;
+        stored_ = data::Company();
         for (QLineEdit* e : {txtCompany, txtAddress1, txtAddress2, txtCity, txtZip, txtWebsite})
             e->clear();
         txtPhone->setText(QString());
@@ -152,8 +151,7 @@ void frmCompanyInfo::LoadCompany()
         txtFilePreviewMaxSize->setText("1000000");
         return;
     }
-    loadedId_ = company->id;
-    loadedVersion_ = company->rowVersion;
+    stored_ = *company;
     txtCompany->setText(company->name);
     txtWebsite->setText(company->website);
     txtEmail->setText(company->email);
@@ -206,19 +204,7 @@ void frmCompanyInfo::btnSave_Click()
     if (!readNumbers(keyPressDelay, taxRate, previewMaxSize))
         return;
 
-    data::Company company;
-    company.id = loadedId_;
-    company.rowVersion = loadedVersion_;
-    company.name = txtCompany->text();
-    company.address1 = txtAddress1->text();
-    company.address2 = txtAddress2->text();
-    company.city = txtCity->text();
-    company.state = cmbState->currentText();
-    company.zip = txtZip->text();
-    company.phone = txtPhone->text();
-    company.fax = txtFax->text();
-    company.website = txtWebsite->text();
-    company.email = txtEmail->text();
+    data::Company company = shownCompany();
     company.keyPressDelay = keyPressDelay;
     company.taxRate = taxRate;
     company.filePreviewMaxSize = previewMaxSize;
@@ -229,6 +215,30 @@ void frmCompanyInfo::btnSave_Click()
     }
     forms::unload<frmCompanyInfo>();
     modMain::LoadCompanySettings();
+}
+
+data::Company frmCompanyInfo::shownCompany() const
+{
+    data::Company company = stored_;
+    company.name = txtCompany->text();
+    company.address1 = txtAddress1->text();
+    company.address2 = txtAddress2->text();
+    company.city = txtCity->text();
+    company.state = cmbState->currentText();
+    company.zip = txtZip->text();
+    company.phone = txtPhone->text();
+    company.fax = txtFax->text();
+    company.website = txtWebsite->text();
+    company.email = txtEmail->text();
+    // The numbers as the boxes read them; one that is no number is left out.
+    auto number = [](const QString& text) {
+        double v = 0;
+        return parseNumber(text, v) ? std::optional<double>(v) : std::nullopt;
+    };
+    company.keyPressDelay = number(txtKeyPressDelay->text());
+    company.taxRate = number(txtTaxRate->text());
+    company.filePreviewMaxSize = number(txtFilePreviewMaxSize->text());
+    return company;
 }
 
 void frmCompanyInfo::btnExit_Click() { forms::unload<frmCompanyInfo>(); }

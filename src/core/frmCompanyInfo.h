@@ -1,6 +1,8 @@
 #pragma once
 // The company settings: the firm's name, address and contact texts, and three program
 // settings (the type-ahead pause, a tax rate, the document preview size limit).
+#include "data/Company.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -16,6 +18,10 @@ class frmCompanyInfo : public QWidget {
     Q_OBJECT
 public:
     explicit frmCompanyInfo(QWidget* parent = nullptr);
+
+    // The settings as loaded, and as the boxes show them now.
+    const data::Company& storedCompany() const { return stored_; }
+    data::Company shownCompany() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,8 +55,9 @@ private:
     QPushButton* btnSave;
     QPushButton* btnExit;
 
-    qint64 loadedId_ = 0;     // the Company row shown, 0 when there was none
-    int loadedVersion_ = 0;
+    // The settings as loaded (id 0 when none were stored); a save writes over them only as
+    // they were then.
+    data::Company stored_;
     bool checkingDelay_ = false;
     bool closing_ = false;
 };

@@ -34,8 +34,6 @@ double KeyPressDelay = 0;
 double TaxRate = 0;
 qint32 FilePreviewMaxSize = 0;
 
-bool ContractEntryOpen = false;
-bool CalendarNavigatorOpen = false;
 
 qint64 UserID = 0;
 QString UserName;
@@ -272,8 +270,6 @@ bool StartUpConnected()
                                .arg(db::describe(db::current().target()), e.message()));
         return false;
     }
-    ContractEntryOpen = false;
-    CalendarNavigatorOpen = false;
     if (!AcquireInstanceLock()) {
         ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
         return false;
@@ -292,7 +288,6 @@ int Main(int argc, char** argv)
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     ExecutableFolder = QCoreApplication::applicationDirPath();
-    forms::registerAllForms();
     // FERROW_START_CHECK=1 starts up as far as the login window, says so on standard output
     // and ends: how an installation is checked, with or without a display.
     const bool startCheck = qEnvironmentVariableIntValue("FERROW_START_CHECK") == 1;

@@ -16,7 +16,7 @@ class QWidget;
 namespace modMain {
 
 // --- start-up, configuration, connection ------------------------------------------------
-int Main(int argc, char** argv);     // the entry point (QApplication already exists)
+int Main(int argc, char** argv);     // the entry point (QApplication exists, the windows are registered)
 bool ReadConfigFile();                // false (after reporting) when the file is unusable
 bool OpenConnection();
 void CloseConnection();
@@ -31,7 +31,7 @@ extern QString DocumentFolder;
 extern QString ExecutableFolder;      // where config.txt is looked for first
 
 // Start-up up to the login window (everything Main does before the event loop): config,
-// connection, company settings, the open-form flags, the second-copy check, the main window
+// connection, company settings, the second-copy check, the main window
 // locked until login, the login window. False when start-up stopped (already reported).
 bool StartUp();
 // The part of StartUp after the connection is open (from loading the company settings on).
@@ -56,10 +56,6 @@ extern double KeyPressDelay;
 extern double TaxRate;
 extern qint32 FilePreviewMaxSize;
 
-// --- open-form flags -------------------------------------------------------------------------
-extern bool ContractEntryOpen;
-extern bool CalendarNavigatorOpen;
-
 // --- the logged-in user ----------------------------------------------------------------------
 extern qint64 UserID;                 // 0 before login
 extern QString UserName;
@@ -68,11 +64,11 @@ extern QString UserType;
 // Sets the three values as a successful login does (tests; the login window).
 void SetUser(qint64 id, const QString& userName, const QString& userType);
 
-// True at once for the user type "Admin"; otherwise when UserPermission links UserID to the
-// Permission of that name. Every check the program makes names a perm:: constant.
-// The same for a name read from the database at run time (the employee editor's lists).
+// The permission check: true at once for the user type "Admin"; otherwise when UserPermission
+// links UserID to the Permission of that name. HasPermission takes a permission the program
+// names (a perm:: constant), as every check the program makes does; HasPermissionNamed takes
+// a name read from the database at run time (the employee editor's lists).
 bool HasPermissionNamed(const QString& permissionName);
-// The same, for callers not yet using the perm:: constants.
 inline bool HasPermission(perm::Name permission) { return HasPermissionNamed(permission.str()); }
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
@@ -113,8 +109,11 @@ void ComboTypeAhead(QComboBox* combo, const QString& keyText);
 void ResetTypeAhead();
 
 // Lookup pairs: a combo (or list) whose items carry the ID as item data, filled from a list
-// the data layer read.
+// the data layer read, in one step and with nothing chosen (no change handling runs).
 void FillLookup(QComboBox* combo, const data::LookupList& items);
+// Lets `combo` show the items of `owner`: filling the owner fills both, each with nothing
+// chosen.
+void ShareLookup(QComboBox* combo, QComboBox* owner);
 void FillLookup(QListWidget* list, const data::LookupList& items);
 // Selects the item whose ID equals id (no selection when absent); returns whether found.
 bool SelectLookupID(QComboBox* combo, qint64 id);
@@ -124,6 +123,8 @@ qint64 LookupID(const QComboBox* combo);
 qint64 LookupID(const QListWidget* list);
 // The IDs of every selected item of a multi-select list, in list order.
 QList<qint64> SelectedLookupIDs(const QListWidget* list);
+// Selects (adds to the selection) every item of a multi-select list whose ID is in ids.
+void SelectLookupIDs(QListWidget* list, const QList<qint64>& ids);
 // Adds an entry that the filling query did not return (a stored ID no longer listed).
 void AddLookupEntry(QComboBox* combo, qint64 id, const QString& name);
 // Fills a state list from the State table, in order.

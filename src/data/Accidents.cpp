@@ -5,7 +5,7 @@
 namespace data {
 
 db::SaveOutcome saveAccident(ContractRecord& accident, const QString& user, const QDateTime& now,
-                             db::Database& database)
+                             db::Database& database, qint64* raisedIssue)
 {
     return writeRecordRaisingIssue(
         kAccidentTable, accident, user, now,
@@ -15,7 +15,7 @@ db::SaveOutcome saveAccident(ContractRecord& accident, const QString& user, cons
             return AutomaticIssue{a.contractID, QStringLiteral("Accident"), a.id,
                                   a.values.value("DriverName").toString(), kNoAccidentReportIssue};
         },
-        database);
+        database, raisedIssue);
 }
 
 } // namespace data

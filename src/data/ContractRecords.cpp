@@ -239,6 +239,15 @@ const QList<ListColumn>& listColumns(RecordList list)
     return columns[int(list)];
 }
 
+int listColumn(RecordList list, const QString& caption)
+{
+    const QList<ListColumn>& columns = listColumns(list);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns.at(c).caption == caption)
+            return c;
+    return -1;
+}
+
 QByteArrayView RecordTable::value(int row, int field, QByteArray& scratch) const
 {
     const size_t i = size_t(row) * size_t(fields_) + size_t(field);
@@ -287,6 +296,14 @@ QString RecordTable::text(int row, int col) const
         return plain(0) + QLatin1String(" - ") + date(1);
     }
     return QString();
+}
+
+qint64 RecordTable::id(int row) const
+{
+    if (row < 0 || row >= rows_ || columns_.isEmpty())
+        return 0;
+    QByteArray scratch;
+    return value(row, columns_.first().fields.first(), scratch).toByteArray().toLongLong();
 }
 
 RecordTable readRecordTable(RecordList list, qint64 contractID, const RecordFilter& filter, db::Database& database)

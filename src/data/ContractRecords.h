@@ -101,6 +101,8 @@ struct ListColumn {
 
 // A list's columns in order; column 0 is the record's ID.
 const QList<ListColumn>& listColumns(RecordList list);
+// The column of a list shown under that caption ("Priority", "Unit", ...); -1 when none is.
+int listColumn(RecordList list, const QString& caption);
 
 // A list as read: the values its columns are made of, kept as the database gave them, each
 // cell's text made only when it is asked for. A grid of tens of thousands of rows then costs
@@ -112,6 +114,8 @@ public:
     int columnCount() const { return int(columns_.size()); }
     // The cell as listColumns(list) shows it ("12/1/2010", "True", "Smith, John  ", ...).
     QString text(int row, int col) const;
+    // The ID of the record a row shows (column 0); 0 when the row is out of range.
+    qint64 id(int row) const;
 
 private:
     friend RecordTable readRecordTable(RecordList, qint64, const RecordFilter&, db::Database&);

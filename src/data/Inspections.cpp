@@ -6,7 +6,7 @@
 namespace data {
 
 db::SaveOutcome saveInspection(ContractRecord& inspection, const QString& user, const QDateTime& now,
-                               db::Database& database)
+                               db::Database& database, qint64* raisedIssue)
 {
     return writeRecordRaisingIssue(
         kInspectionTable, inspection, user, now,
@@ -18,7 +18,7 @@ db::SaveOutcome saveInspection(ContractRecord& inspection, const QString& user, 
             return AutomaticIssue{i.contractID, QStringLiteral("Roadside Inspection"), i.id, itemDesc,
                                   kNoInspectionCopyIssue};
         },
-        database);
+        database, raisedIssue);
 }
 
 } // namespace data

@@ -26,21 +26,24 @@ qint64 addAutomaticIssue(const AutomaticIssue& issue, const QString& user, const
 db::SaveOutcome writeRecordRaisingIssue(
     const QString& table, ContractRecord& record, const QString& user, const QDateTime& now,
     const std::function<std::optional<AutomaticIssue>(const ContractRecord& stored)>& raiseIssue,
-    db::Database& database)
+    db::Database& database, qint64* raisedIssue)
 {
     // Only the first save of a record can raise its issue; later saves never add another.
     const bool isNew = record.id <= 0;
     ContractRecord stored = record;
+    qint64 issueID = 0;
     db::Transaction tx(database);
     const db::SaveOutcome outcome = writeRecord(table, stored, user, now, database);
     if (outcome != db::SaveOutcome::Saved)
         return outcome;
     if (isNew) {
         if (const std::optional<AutomaticIssue> issue = raiseIssue(stored))
-            addAutomaticIssue(*issue, user, now, database);
+            issueID = addAutomaticIssue(*issue, user, now, database);
     }
     tx.commit();
     record = stored;
+    if (raisedIssue)
+        *raisedIssue = issueID;
     return outcome;
 }
 

@@ -30,10 +30,11 @@ qint64 addAutomaticIssue(const AutomaticIssue& issue, const QString& user, const
 // Stores a record as writeRecord does; when it was new and raiseIssue gives an issue for the
 // stored record (its ID known), adds that issue too. The record and its issue are one
 // transaction: both rows or neither, and the record is left as it was when nothing was stored.
+// raisedIssue, when given, gets the issue's ID (0 when none was raised).
 db::SaveOutcome writeRecordRaisingIssue(
     const QString& table, ContractRecord& record, const QString& user, const QDateTime& now,
     const std::function<std::optional<AutomaticIssue>(const ContractRecord& stored)>& raiseIssue,
-    db::Database& database = db::current());
+    db::Database& database = db::current(), qint64* raisedIssue = nullptr);
 
 // Deletes the issue; false when it was already gone.
 bool deleteIssue(qint64 id, db::Database& database = db::current());

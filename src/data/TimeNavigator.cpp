@@ -85,6 +85,10 @@ TimeGrid readTimeGrid(const db::Sql& query, db::Database& database)
               << db::toText(q.value(description)) << audit(q.value(enteredBy), q.value(enteredDate))
               << audit(q.value(editedBy), q.value(editedDate));
         grid.rows << cells;
+        // TranType says which table TranID is of (timeRowsQuery: "Time" or "Contract").
+        grid.records << TimeRecord{cells.at(TimeColTranType) == QLatin1String("Time") ? TimeRecord::TimeEntry
+                                                                                      : TimeRecord::ClientContact,
+                                   db::toId(q.value(id))};
     }
     return grid;
 }

@@ -28,9 +28,16 @@ enum TimeGridColumn {
     TimeColCount
 };
 
+// The record a row of the list shows: a time entry or a client contact.
+struct TimeRecord {
+    enum Kind { TimeEntry, ClientContact } kind = TimeEntry;
+    qint64 id = 0;
+};
+
 struct TimeGrid {
     QList<QStringList> rows;   // TimeColCount cells each: raw numbers and dates (ISO text), the
                                // entered and edited texts as the program shows them
+    QList<TimeRecord> records; // the record of each row, in the same order
     double hours = 0;          // a missing value counts 0
     double travel = 0;
 };

@@ -29,13 +29,6 @@ QString Dialect::addDays(const QString& expr, const QString& daysExpr) const
     return "(CAST(" + expr + " AS date) + CAST(" + daysExpr + " AS integer))";
 }
 
-QString Dialect::daysBetween(const QString& a, const QString& b) const
-{
-    if (isSQLite())
-        return "CAST(julianday(date(" + b + ")) - julianday(date(" + a + ")) AS INTEGER)";
-    return "(CAST(" + b + " AS date) - CAST(" + a + " AS date))";
-}
-
 QString Dialect::minutesBetween(const QString& a, const QString& b) const
 {
     if (isSQLite())

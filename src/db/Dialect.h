@@ -23,8 +23,6 @@ public:
     QString dateOf(const QString& expr) const;
     // expr plus a whole number of days (daysExpr is an SQL expression or a '?').
     QString addDays(const QString& expr, const QString& daysExpr) const;
-    // Whole days from a to b (b - a), both date expressions.
-    QString daysBetween(const QString& a, const QString& b) const;
     // Whole minutes from a to b, both date-time expressions.
     QString minutesBetween(const QString& a, const QString& b) const;
     // Month (1-12), year and day of month of a date expression, as integers.

@@ -431,23 +431,23 @@ void FlexGrid::appendRows(const QList<QStringList>& rowList)
     endChange();
 }
 
-void FlexGrid::appendRows(int count, CellText text)
+void FlexGrid::appendRows(int count, CellText text, RowId id)
 {
     if (count <= 0)
         return;
     beginChange();
-    model_->appendSourceRows(count, std::move(text), false);
+    model_->appendSourceRows(count, std::move(text), std::move(id), false);
     endChange();
 }
 
-void FlexGrid::setDataRows(int count, CellText text)
+void FlexGrid::setDataRows(int count, CellText text, RowId id)
 {
     beginChange();
     // The new rows come in their list's order: no sorted column is marked any more.
     sortCol_ = -1;
     horizontalHeader()->setSortIndicatorShown(false);
     if (rowsShaped_ || model_->gridRows() <= model_->fixedRows() || count == 0) {
-        model_->appendSourceRows(count, std::move(text), true);
+        model_->appendSourceRows(count, std::move(text), std::move(id), true);
     } else {
         // The rows are refilled where they stand: a list of as many rows as before lays
         // nothing out anew, and only the cells are painted again. The grid is left as
@@ -456,7 +456,7 @@ void FlexGrid::setDataRows(int count, CellText text)
         if (QWidget* editor = indexWidget(currentIndex()))
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         selectionModel()->clear();
-        model_->replaceSourceRows(count, std::move(text));
+        model_->replaceSourceRows(count, std::move(text), std::move(id));
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     }
     endChange();
@@ -498,6 +498,9 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) { model_->se
 QString FlexGrid::cellDisplayText(int row, int col) const { return model_->displayText(row, col); }
 QVariant FlexGrid::rowData(int row) const { return model_->rowData(row); }
 void FlexGrid::setRowData(int row, const QVariant& data) { model_->setRowData(row, data); }
+qint64 FlexGrid::rowId(int row) const { return model_->rowId(row); }
+void FlexGrid::setRowId(int row, qint64 id) { model_->setRowId(row, id); }
+int FlexGrid::sourceRow(int row) const { return model_->sourceRow(row); }
 bool FlexGrid::cellChecked(int row, int col) const { return model_->checked(row, col); }
 
 void FlexGrid::setCellChecked(int row, int col, bool checked)

@@ -44,14 +44,18 @@ public:
     // The text of a cell of rows a list supplies (its rows counted from 0), made when the cell
     // is shown or read. It must stay valid while the grid shows those rows; capture the list.
     using CellText = std::function<QString(int row, int col)>;
+    // The ID of the record each row of such a list shows (its rows counted from 0); like
+    // CellText it must stay valid while the grid shows those rows.
+    using RowId = std::function<qint64(int row)>;
     // Appends `count` rows whose texts `text` makes when they are shown or read: a list of any
     // length fills at once, and only the cells on screen are ever made. A row takes texts of
-    // its own once code writes one of its cells.
-    void appendRows(int count, CellText text);
+    // its own once code writes one of its cells. `id`, when given, names each row's record
+    // (see rowId).
+    void appendRows(int count, CellText text, RowId id = {});
     // Replaces every row below the header row with such rows in one step (columns, their
     // settings and the header row stay), as Rows = FixedRows followed by appendRows would:
     // no edit open, nothing selected, the first row at the top, no sorted column marked.
-    void setDataRows(int count, CellText text);
+    void setDataRows(int count, CellText text, RowId id = {});
     // Empties every cell (texts, colours, bold, outline) and keeps the rows and columns.
     void clear();
     // Header captions and alignments in one text: "^SUN|^MON|<Name|>Amount" (^ centre,
@@ -63,7 +67,18 @@ public:
     void setTextMatrix(int row, int col, const QString& text);
     // The text as the cell shows it (through its column's format).
     QString cellDisplayText(int row, int col) const;
-    // Hidden per-row data (e.g. an ID kept out of sight).
+    // The ID of the record a row shows: given by setRowId, or by the list that supplied the
+    // row (appendRows / setDataRows with a RowId). It travels with its row through sorting,
+    // inserts and removals, so a window never reads an ID back from a cell's text. 0 for the
+    // header row, a row without a record, and rows out of range. The model gives it as
+    // FlexGridModel::IdRole too.
+    qint64 rowId(int row) const;
+    void setRowId(int row, qint64 id);
+    // Which row of the list that supplied it (appendRows / setDataRows) a grid row shows,
+    // wherever sorting has put it; -1 for rows the list did not supply. A window keeps its
+    // list beside the grid and reads a row's record from it through this.
+    int sourceRow(int row) const;
+    // Hidden per-row data (a row's version, say).
     QVariant rowData(int row) const;
     void setRowData(int row, const QVariant& data);
     // Check box cells (columns of TypeBoolean): true when ticked. Text "True" (any case) or a

@@ -65,6 +65,8 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
         return {};
     case IndentRole:
         return col == 0 ? indentDepth(row) : 0;
+    case IdRole:
+        return rowId(row);
     default:
         return {};
     }
@@ -352,12 +354,17 @@ void FlexGridModel::keepSourceTexts()
 {
     if (!source_)
         return;
-    for (GridRow& r : rows_)
+    for (GridRow& r : rows_) {
         keepTexts(r);
+        if (r.record >= 0 && ids_)
+            r.id = ids_(r.record);
+        r.record = -1;
+    }
     source_ = nullptr;
+    ids_ = nullptr;
 }
 
-void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool replace)
+void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, FlexGrid::RowId id, bool replace)
 {
     count = std::max(count, 0);
     if (!replace && count == 0)
@@ -370,8 +377,9 @@ void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool re
         const size_t from = rows_.size();
         rows_.resize(from + size_t(count));
         for (int i = 0; i < count; ++i)
-            rows_[from + size_t(i)].source = i;
+            rows_[from + size_t(i)].source = rows_[from + size_t(i)].record = i;
         source_ = std::move(text);
+        ids_ = std::move(id);
         sourceCols_ = cols_;
         depthDirty_ = true;
     };
@@ -383,6 +391,7 @@ void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool re
             keepTexts(rows_[size_t(r)]);
         rows_.resize(size_t(fixed_));
         source_ = nullptr;
+        ids_ = nullptr;
         outlineRows_ = 0;
         for (const GridRow& r : rows_)
             if (r.style && (r.style->level || r.style->subtotal))
@@ -407,7 +416,7 @@ void FlexGridModel::appendSourceRows(int count, FlexGrid::CellText text, bool re
     endInsertRows();
 }
 
-void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text)
+void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text, FlexGrid::RowId id)
 {
     count = std::max(count, 0);
     const int old = std::max(0, gridRows() - fixed_);
@@ -424,9 +433,11 @@ void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text)
         row.cells.clear();
         row.data = QVariant();
         row.style.reset();
-        row.source = i;
+        row.source = row.record = i;
+        row.id = 0;
     }
     source_ = std::move(text);
+    ids_ = std::move(id);
     sourceCols_ = cols_;
     outlineRows_ = 0;
     for (const GridRow& r : rows_)
@@ -437,7 +448,7 @@ void FlexGridModel::replaceSourceRows(int count, FlexGrid::CellText text)
         beginInsertRows({}, old, count - 1);
         rows_.resize(size_t(fixed_ + count));
         for (int i = old; i < count; ++i)
-            rows_[size_t(fixed_ + i)].source = i;
+            rows_[size_t(fixed_ + i)].source = rows_[size_t(fixed_ + i)].record = i;
         endInsertRows();
     }
     if (common > 0 && cols_ > 0)
@@ -482,9 +493,11 @@ void FlexGridModel::clearCells()
     for (GridRow& r : rows_) {
         r.cells.clear();
         r.style.reset();
-        r.source = -1;
+        r.source = r.record = -1;
+        r.id = 0;
     }
     source_ = nullptr;
+    ids_ = nullptr;
     outlineRows_ = 0;
     depthDirty_ = true;
     if (rowCount() > 0 && cols_ > 0)
@@ -552,6 +565,29 @@ void FlexGridModel::setRowData(int row, const QVariant& v)
 {
     if (row >= 0 && row < gridRows())
         rows_[size_t(row)].data = v;
+}
+
+qint64 FlexGridModel::rowId(int row) const
+{
+    if (row < fixed_ || row >= gridRows())
+        return 0;
+    const GridRow& r = rows_[size_t(row)];
+    return r.record >= 0 && ids_ ? ids_(r.record) : r.id;
+}
+
+void FlexGridModel::setRowId(int row, qint64 id)
+{
+    if (row < fixed_ || row >= gridRows())
+        return;
+    GridRow& r = rows_[size_t(row)];
+    // A row given its own ID no longer takes it from the list.
+    r.record = -1;
+    r.id = id;
+}
+
+int FlexGridModel::sourceRow(int row) const
+{
+    return row >= fixed_ && row < gridRows() ? rows_[size_t(row)].record : -1;
 }
 
 bool FlexGridModel::readsTrue(const QString& text)

@@ -22,7 +22,9 @@ class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Extra roles the grid's delegate reads.
-    enum Role { IndentRole = Qt::UserRole + 1, BooleanRole };
+    enum Role { IndentRole = Qt::UserRole + 1, BooleanRole,
+        IdRole   // the row's record ID (qint64), as FlexGrid::rowId gives it
+    };
 
     explicit FlexGridModel(FlexGrid* grid);
 
@@ -52,11 +54,11 @@ public:
     void insertRows(int at, std::vector<QStringList>&& cells);
     // Appends `count` rows whose texts `text` makes; with `replace`, they take the place of
     // every data row (the old ones removed in one step).
-    void appendSourceRows(int count, FlexGrid::CellText text, bool replace);
+    void appendSourceRows(int count, FlexGrid::CellText text, FlexGrid::RowId id, bool replace);
     // Makes the data rows `count` rows of `text` where they stand: rows beyond the old count
     // are added, surplus ones removed, the others keep their place and take the new texts
     // (without styles or row data).
-    void replaceSourceRows(int count, FlexGrid::CellText text);
+    void replaceSourceRows(int count, FlexGrid::CellText text, FlexGrid::RowId id);
     void removeGridRows(int first, int last);
     void clearCells();
 
@@ -65,6 +67,9 @@ public:
     QString displayText(int row, int col) const;
     QVariant rowData(int row) const;
     void setRowData(int row, const QVariant& v);
+    qint64 rowId(int row) const;
+    void setRowId(int row, qint64 id);
+    int sourceRow(int row) const;
     bool checked(int row, int col) const;
 
     QColor cellColor(int row, int col, bool back) const;
@@ -115,6 +120,8 @@ private:
         QVariant data;
         std::unique_ptr<RowStyle> style;
         int source = -1;     // the row of source_ that makes its texts; -1: cells holds them
+        int record = -1;     // the row of the current list it shows (kept when it takes texts)
+        qint64 id = 0;       // its record's ID, when no list names it (record < 0 or no ids_)
     };
 
     FlexGrid* grid_;
@@ -124,14 +131,15 @@ private:
     int fixed_ = 1;
     bool allEditable_ = false;
     FlexGrid::CellText source_;       // makes the texts of the rows that have a source row
+    FlexGrid::RowId ids_;             // the IDs of the current list's rows; may be empty
     int sourceCols_ = 0;              // columns it makes; columns dropped since stay empty
     int outlineRows_ = 0;             // rows with a level or subtotal flag; 0 skips indenting
     mutable std::vector<int> depth_;  // indent depth per grid row, rebuilt when dirty
     mutable bool depthDirty_ = true;
 
     RowStyle& style(int row);
-    // Gives a row made by source_ texts of its own; keepSourceTexts does so for every row and
-    // drops source_.
+    // Gives a row made by source_ texts of its own; keepSourceTexts does so for every row, gives
+    // every row its ID and drops source_ and ids_.
     void keepTexts(GridRow& r) const;
     void keepSourceTexts();
     const CellStyle* cellStyle(int row, int col) const;

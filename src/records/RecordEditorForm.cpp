@@ -1,6 +1,7 @@
 #include "records/RecordEditorForm.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -8,9 +9,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
-#include <QAbstractListModel>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,47 +28,9 @@ namespace records {
 
 namespace {
 
-// The items of a lookup list: a contract can have tens of thousands of vehicles, so the list is
-// one block of memory handed to the combo at once, not an item object per entry.
-class LookupListModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    void setItems(const data::LookupList& items)
-    {
-        beginResetModel();
-        items_ = items;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(items_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= items_.size())
-            return QVariant();
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return items_.at(index.row()).name;
-        if (role == Qt::UserRole)
-            return items_.at(index.row()).id;
-        return QVariant();
-    }
-
-private:
-    data::LookupList items_;
-};
-
-QLabel* boxLabel(QWidget* parent, const char* name)
-{
-    // Stored names are shown as they are, never read as markup.
-    QLabel* l = ui::plainLabel(name, parent);
-    l->setFrameShape(QFrame::Box);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setMinimumWidth(90);
-    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return l;
-}
+// The read-only boxes of the ID, the contract and the information labels, and of the audit pairs.
+constexpr int kBoxWidth = 90;
+constexpr int kAuditWidth = 260;
 
 // A number as the plain text of its value: 0 is "0", no thousands separators.
 QString numberText(const QVariant& v)
@@ -114,18 +75,6 @@ void DatePicker::keyPressEvent(QKeyEvent* e)
     ferrow::DateBox::keyPressEvent(e);
 }
 
-void fillLookupList(QComboBox* combo, const data::LookupList& items)
-{
-    auto* model = dynamic_cast<LookupListModel*>(combo->model());
-    if (!model) {
-        model = new LookupListModel(combo);
-        combo->setModel(model);
-    }
-    const QSignalBlocker block(combo);
-    model->setItems(items);
-    combo->setCurrentIndex(-1);
-}
-
 // --- the form --------------------------------------------------------------------------------
 
 RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidget(parent), setup_(setup)
@@ -137,9 +86,11 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
 
     header_ = new QFormLayout;
     header_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblContractID = boxLabel(this, "lblContractID");
+    lblContractID = ui::dataLabel("lblContractID", this, kBoxWidth);
     header_->addRow("Contract ID:", lblContractID);
-    lblID = boxLabel(this, "lblID");
+    lblID = ui::dataLabel("lblID", this, kBoxWidth);
+    for (QLabel* l : {lblContractID, lblID})
+        l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header_->addRow(setup.idCaption, lblID);
     top->addLayout(header_);
 
@@ -148,11 +99,9 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
     nextColumn();
 
     auto* audit = new QFormLayout;
-    lblEntered = boxLabel(this, "lblEntered");
-    lblEntered->setMinimumWidth(260);
+    lblEntered = ui::dataLabel("lblEntered", this, kAuditWidth);
     audit->addRow("Entered:", lblEntered);
-    lblEdited = boxLabel(this, "lblEdited");
-    lblEdited->setMinimumWidth(260);
+    lblEdited = ui::dataLabel("lblEdited", this, kAuditWidth);
     audit->addRow("Edited:", lblEdited);
     audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     top->addLayout(audit);
@@ -171,7 +120,7 @@ RecordEditorForm::RecordEditorForm(const Setup& setup, QWidget* parent) : QWidge
     connect(btnExit, &QPushButton::clicked, this, &RecordEditorForm::btnExit_Click);
 }
 
-RecordEditorForm::~RecordEditorForm() { Form_Unload(); }
+RecordEditorForm::~RecordEditorForm() = default;
 
 // --- declaring fields ------------------------------------------------------------------------
 
@@ -255,7 +204,7 @@ QComboBox* RecordEditorForm::addLookup(const char* name, const QString& caption,
     c->setMinimumContentsLength(20);
     if (auto* view = qobject_cast<QListView*>(c->view()))
         view->setUniformItemSizes(true);
-    fillLookupList(c, {});
+    modMain::FillLookup(c, {});
     modMain::InstallTypeAhead(c);
     addField(Kind::Lookup, c, caption, idColumn, textColumn, need == Required);
     return c;
@@ -271,16 +220,17 @@ QComboBox* RecordEditorForm::addNameList(const char* name, const QString& captio
 
 QLabel* RecordEditorForm::addInfoLabel(const char* name, const QString& caption, const QString& column)
 {
-    QLabel* l = boxLabel(this, name);
+    QLabel* l = ui::dataLabel(name, this, kBoxWidth);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addField(Kind::Label, l, caption, column, QString(), false);
     return l;
 }
 
-void RecordEditorForm::setSharedList(QComboBox* combo, QComboBox* owner)
+void RecordEditorForm::setInfo(QLabel* label, const QVariant& value)
 {
-    const QSignalBlocker block(combo);
-    combo->setModel(owner->model());
-    combo->setCurrentIndex(-1);
+    for (const Field& f : std::as_const(fields_))
+        if (f.control == label)
+            show(f, value);
 }
 
 QPushButton* RecordEditorForm::addCommand(const char* name, const QString& caption)
@@ -358,10 +308,18 @@ void RecordEditorForm::clear(const Field& f)
     }
 }
 
+void RecordEditorForm::showIdentity()
+{
+    lblContractID->setText(stored_.contractID > 0 ? QString::number(stored_.contractID) : QString());
+    lblID->setText(stored_.id > 0 ? QString::number(stored_.id) : QString());
+}
+
 void RecordEditorForm::ClearForm()
 {
-    version_ = -1;
-    lblID->clear();
+    data::ContractRecord blank;
+    blank.contractID = stored_.contractID;
+    stored_ = blank;
+    showIdentity();
     for (const Field& f : fields_)
         clear(f);
     lblEntered->clear();
@@ -370,8 +328,8 @@ void RecordEditorForm::ClearForm()
 
 void RecordEditorForm::startNewRecord(qint64 contractID)
 {
+    stored_.contractID = std::max<qint64>(contractID, 0);
     ClearForm();
-    lblContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
     fillContractLists(contractID);
 }
 
@@ -416,6 +374,7 @@ void RecordEditorForm::show(const Field& f, const QVariant& value)
         break;
     }
     case Kind::Label:
+        info_.insert(f.column, value);
         static_cast<QLabel*>(f.control)->setText(value.toString());
         break;
     }
@@ -426,21 +385,22 @@ void RecordEditorForm::loadRecord(qint64 id)
     if (id <= 0)
         return;
     // Until the whole record is on screen no save may write over it.
-    version_ = -1;
+    stored_.version = -1;
     const std::optional<data::ContractRecord> record = data::readRecord(setup_.table, id);
     if (!record) {
         ClearForm();
         return;
     }
-    lblID->setText(QString::number(record->id));
-    lblContractID->setText(record->contractID > 0 ? QString::number(record->contractID) : QString());
+    stored_ = *record;
+    stored_.version = -1;
+    showIdentity();
     // The lists of this record's contract, none of them holding a choice of the record before.
     fillContractLists(record->contractID);
     for (const Field& f : fields_)
         show(f, record->values.value(f.column));
     lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
     lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
-    version_ = record->version;
+    stored_.version = record->version;
 }
 
 // --- saving ----------------------------------------------------------------------------------
@@ -497,11 +457,25 @@ QVariant RecordEditorForm::valueOf(const Field& f) const
         return c->currentIndex() < 0 ? QString("") : c->currentText();
     }
     case Kind::Label: {
-        const QString text = static_cast<QLabel*>(f.control)->text();
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        const QVariant value = info_.value(f.column);
+        return value.isNull() || value.toString().isEmpty() ? QVariant() : value;
     }
     }
     return QVariant();
+}
+
+data::ContractRecord RecordEditorForm::shownRecord() const
+{
+    data::ContractRecord record = stored_;
+    record.values.clear();
+    for (const Field& f : fields_) {
+        const QVariant value = valueOf(f);
+        record.values.insert(f.column, value);
+        if (!f.textColumn.isEmpty())
+            record.values.insert(f.textColumn,
+                                 value.isNull() ? QString("") : static_cast<QComboBox*>(f.control)->currentText());
+    }
+    return record;
 }
 
 db::SaveOutcome RecordEditorForm::store(data::ContractRecord& record)
@@ -515,28 +489,16 @@ void RecordEditorForm::btnSave_Click()
         ferrow::msgBox(setup_.requiredMessage, ferrow::vbOKOnly, "Required Information");
         return;
     }
-    const qint64 contractID = lblContractID->text().toLongLong();
-    if (contractID <= 0) {
+    if (stored_.contractID <= 0) {
         ferrow::msgBox("This record belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
         return;
     }
 
-    data::ContractRecord record;
-    record.id = lblID->text().toLongLong();
-    record.contractID = contractID;
-    record.version = version_;
-    for (const Field& f : fields_) {
-        record.values.insert(f.column, valueOf(f));
-        if (!f.textColumn.isEmpty()) {
-            const QVariant id = valueOf(f);
-            record.values.insert(f.textColumn,
-                                 id.isNull() ? QString("") : static_cast<QComboBox*>(f.control)->currentText());
-        }
-    }
-
+    data::ContractRecord record = shownRecord();
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    raisedIssue_ = 0;
     try {
         ferrow::WaitCursor wait;
         outcome = store(record);
@@ -550,8 +512,11 @@ void RecordEditorForm::btnSave_Click()
         return;
     }
     // The audit labels keep what they showed: they tell what the record was when it was opened.
-    lblID->setText(QString::number(record.id));
-    version_ = record.version;
+    stored_ = record;
+    showIdentity();
+    core::announceSaved(setup_.kind, record.contractID, {record.id});
+    if (raisedIssue_ > 0)
+        core::announceSaved(core::RecordKind::Issue, record.contractID, {raisedIssue_});
 }
 
 void RecordEditorForm::btnNew_Click()
@@ -576,25 +541,6 @@ void RecordEditorForm::showEvent(QShowEvent* e)
         return;
     placed_ = true;
     forms::placeAt(this, QPoint(0, 0));
-}
-
-void RecordEditorForm::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
-
-void RecordEditorForm::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    // Whoever opened the editor, an open workspace gets control back: it reloads this kind's
-    // grid and takes the focus, and enables itself once no editor it opened is open.
-    if (!modMain::ContractEntryOpen)
-        return;
-    if (auto* workspace = core::find<core::ContractWorkspace>(QStringLiteral("frmContractEntry")))
-        workspace->EditorClosed(this, setup_.kind);
 }
 
 } // namespace records

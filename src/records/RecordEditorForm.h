@@ -2,7 +2,12 @@
 // What every editor of a contract's records (vehicles, drivers, accidents, notes, ...) shares:
 // the contract and ID labels at the top, the audit labels and the New / Save / Exit buttons at
 // the bottom, loading one row, saving it (insert, then updates of the same row, never over
-// another user's change), and handing control back to the contract workspace when it closes.
+// another user's change) and saying so through the change notifier (core/Changes.h), so the
+// windows that list such records reload them.
+//
+// The editor holds the record it shows as a typed value: storedRecord() is the record as loaded
+// or last saved (its ID, contract and version among it; the labels only show them), and
+// shownRecord() the same record with the values the controls hold now.
 //
 // Declaring an editor is mostly its field list. In the constructor:
 //
@@ -68,10 +73,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-// Fills a drop-down list of (ID, name) pairs in one pass, with no choice; the items carry the IDs
-// as item data. Lists that share a model (setSharedList) are filled together.
-void fillLookupList(QComboBox* combo, const data::LookupList& items);
-
 class RecordEditorForm : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +91,13 @@ public:
     void startNewRecord(qint64 contractID);
     void loadRecord(qint64 id);
     core::RecordKind kind() const { return setup_.kind; }
+
+    // The record as loaded or last saved: id 0 while it is a new one; version -1 until the
+    // whole record is on screen (a save then writes nothing over the stored row).
+    const data::ContractRecord& storedRecord() const { return stored_; }
+    // The record as the controls show it now: the stored record's identity and audit, with
+    // the values of the fields (and of the information labels) as they stand.
+    data::ContractRecord shownRecord() const;
 
 protected:
     RecordEditorForm(const Setup& setup, QWidget* parent);
@@ -110,15 +118,16 @@ protected:
     // A list of names that stores the chosen name itself (empty text when none). A stored name
     // the list lacks is shown as an extra entry while that record is on screen.
     QComboBox* addNameList(const char* name, const QString& caption, const QString& column, Need need = Optional);
-    // A read-only label showing a column that only the window's openers set; "New" keeps it.
+    // A read-only label showing a column that only the window's openers set (setInfo) or a
+    // load; "New" keeps it.
     QLabel* addInfoLabel(const char* name, const QString& caption, const QString& column);
+    // The value of an information label's column (a null or empty value is stored as NULL).
+    void setInfo(QLabel* label, const QVariant& value);
     // Starts the next column of fields to the right.
     void nextColumn();
     // The fields added between startRow and endRow stand side by side under one caption.
     void startRow(const QString& caption);
     void endRow();
-    // Lets `combo` show the items of `owner` (one list of IDs behind several lists of names).
-    void setSharedList(QComboBox* combo, QComboBox* owner);
     // A command button placed before "New".
     QPushButton* addCommand(const char* name, const QString& caption);
     // Fills a name list (no choice) with the names of a lookup list.
@@ -128,12 +137,15 @@ protected:
     virtual void fillFixedLists() {}
     virtual void fillContractLists(qint64 contractID) { Q_UNUSED(contractID); }
     virtual db::SaveOutcome store(data::ContractRecord& record);
+    // An automatic issue the last store() raised with the record (0: none), announced with it.
+    qint64 raisedIssue_ = 0;
 
     // Ends the constructor: dates to today, the fixed lists, the tab order.
     void Form_Load();
     // The blank new-record state; the contract (and the information labels) stay.
     void ClearForm();
 
+    // Show storedRecord()'s contract and ID; nothing reads them back.
     QLabel* lblContractID = nullptr;
     QLabel* lblID = nullptr;
     QLabel* lblEntered = nullptr;
@@ -143,7 +155,6 @@ protected:
     QPushButton* btnExit = nullptr;
 
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnNew_Click();
@@ -160,24 +171,25 @@ private:
         bool required;
     };
 
-    void Form_Unload();
     void addField(Kind kind, QWidget* control, const QString& caption, const QString& column,
                   const QString& textColumn, bool required);
     bool requiredFieldsFilled() const;
     QVariant valueOf(const Field& f) const;
     void show(const Field& f, const QVariant& value);
     void clear(const Field& f);
+    // The contract and ID labels as storedRecord() says.
+    void showIdentity();
 
     Setup setup_;
+    data::ContractRecord stored_;
+    QVariantMap info_;      // the information labels' values, by column
     QList<Field> fields_;
     QFormLayout* header_ = nullptr;
     QHBoxLayout* columns_ = nullptr;
     QFormLayout* column_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
-    int version_ = -1;      // the row's version once the whole record is on screen
     bool placed_ = false;
-    bool unloaded_ = false;
 };
 
 // An editor window: the form above, offered to its openers through the interface they use

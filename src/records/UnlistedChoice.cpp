@@ -12,7 +12,7 @@ void UnlistedChoice::fill(QComboBox* combo, const data::LookupList& items)
 {
     items_ = items;
     extra_ = {};
-    fillLookupList(combo, items_);
+    modMain::FillLookup(combo, items_);
 }
 
 void UnlistedChoice::select(QComboBox* combo, qint64 id, const QString& name)
@@ -25,7 +25,7 @@ void UnlistedChoice::select(QComboBox* combo, qint64 id, const QString& name)
     extra_ = {id, name};
     data::LookupList shown = items_;
     shown.append({id, name + " (inactive)"});
-    fillLookupList(combo, shown);
+    modMain::FillLookup(combo, shown);
     modMain::SelectLookupID(combo, id);
 }
 

@@ -30,11 +30,11 @@ frmAccidentEntry::frmAccidentEntry(QWidget* parent)
 
 void frmAccidentEntry::fillContractLists(qint64 contractID)
 {
-    records::fillLookupList(cmbDriver, data::contractDrivers(contractID));
-    records::fillLookupList(cmbVehicle, data::contractVehicles(contractID));
+    modMain::FillLookup(cmbDriver, data::contractDrivers(contractID));
+    modMain::FillLookup(cmbVehicle, data::contractVehicles(contractID));
 }
 
 db::SaveOutcome frmAccidentEntry::store(data::ContractRecord& record)
 {
-    return data::saveAccident(record, modMain::UserName, ferrow::clock().now());
+    return data::saveAccident(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
 }

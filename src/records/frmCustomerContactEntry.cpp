@@ -1,6 +1,7 @@
 #include "records/frmCustomerContactEntry.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -14,7 +15,6 @@
 #include "records/RecordEditorForm.h"
 #include "reports/modReports.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,32 +32,6 @@ namespace {
 const QTime kDefaultTime(8, 0);
 // The end a changed start proposes.
 constexpr int kDefaultLengthSeconds = 15 * 60;
-
-// The read-only labels of the ID, the contract and the audit pairs.
-QLabel* boxLabel(QWidget* parent, const char* name, int minimumWidth = 90)
-{
-    QLabel* l = ui::plainLabel(name, parent);
-    l->setFrameShape(QFrame::Box);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setMinimumWidth(minimumWidth);
-    return l;
-}
-
-QTimeEdit* timePicker(QWidget* parent, const char* name)
-{
-    auto* t = ui::named(new QTimeEdit(parent), name);
-    t->setDisplayFormat("hh:mm AP");
-    return t;
-}
-
-QComboBox* dropDown(QWidget* parent, const char* name)
-{
-    QComboBox* c = ui::dropDown(name, parent);
-    c->setMinimumContentsLength(24);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    modMain::InstallTypeAhead(c);
-    return c;
-}
 
 } // namespace
 
@@ -78,7 +52,7 @@ frmCustomerContactEntry::frmCustomerContactEntry(QWidget* parent) : QWidget(pare
     Form_Load();
 }
 
-frmCustomerContactEntry::~frmCustomerContactEntry() { Form_Unload(); }
+frmCustomerContactEntry::~frmCustomerContactEntry() = default;
 
 void frmCustomerContactEntry::buildContactTab(QWidget* page)
 {
@@ -86,21 +60,21 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
 
     auto* header = new QFormLayout;
     header->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblContractID = boxLabel(page, "lblContractID");
+    lblContractID = ui::dataLabel("lblContractID", page, 90);
     header->addRow("Contract ID:", lblContractID);
-    lblID = boxLabel(page, "lblID");
+    lblID = ui::dataLabel("lblID", page, 90);
     header->addRow("Contact ID:", lblID);
     column->addLayout(header);
 
     auto* fields = new QFormLayout;
-    cmbEmployee = dropDown(page, "cmbEmployee");
+    cmbEmployee = ui::pickList("cmbEmployee", 24, page);
     fields->addRow("Employee:", cmbEmployee);
     const auto moment = [&](const char* caption, records::DatePicker*& date, const char* dateName, QTimeEdit*& time,
                             const char* timeName) {
         date = new records::DatePicker(page);
         date->setObjectName(QString::fromLatin1(dateName));
         date->setMinimumWidth(110);
-        time = timePicker(page, timeName);
+        time = ui::timePicker(timeName, page);
         auto* row = new QHBoxLayout;
         row->addWidget(date);
         row->addWidget(time);
@@ -112,7 +86,7 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     txtTravel = ui::formatted("txtTravel", "#,##0.00", page);
     txtTravel->setMaximumWidth(110);
     fields->addRow("Travel Time:", txtTravel);
-    cmbType = dropDown(page, "cmbType");
+    cmbType = ui::pickList("cmbType", 24, page);
     fields->addRow("Type:", cmbType);
     txtShort = ui::lineEdit("txtShort", 0, page);
     fields->addRow("Short Description:", txtShort);
@@ -121,17 +95,16 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     fields->addRow("Description:", txtDesc);
     txtLocation = ui::lineEdit("txtLocation", 0, page);
     fields->addRow("Location:", txtLocation);
-    cmbStatus = dropDown(page, "cmbStatus");
-    cmbStatus->setMinimumContentsLength(10);
+    cmbStatus = ui::pickList("cmbStatus", 10, page);
     cmbStatus->setMaximumWidth(180);
     fields->addRow("Status:", cmbStatus);
     column->addLayout(fields, 1);
 
     auto* audit = new QFormLayout;
     audit->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    lblEntered = boxLabel(page, "lblEntered", 260);
+    lblEntered = ui::dataLabel("lblEntered", page, 260);
     audit->addRow("Entered:", lblEntered);
-    lblEdited = boxLabel(page, "lblEdited", 260);
+    lblEdited = ui::dataLabel("lblEdited", page, 260);
     audit->addRow("Edited:", lblEdited);
     column->addLayout(audit);
 
@@ -155,9 +128,9 @@ void frmCustomerContactEntry::Form_Load()
 {
     const QDate today = ferrow::clock().today();
     showTimes(QDateTime(today, kDefaultTime), QDateTime(today, kDefaultTime));
-    records::fillLookupList(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
+    modMain::FillLookup(cmbType, data::lookupTypeList(data::tables::CustomerContactType));
     employees_.fill(cmbEmployee, data::activeEmployees());
-    records::fillLookupList(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
+    modMain::FillLookup(cmbTask, data::lookupTypeList(data::tables::ContactTaskType));
     {
         const QSignalBlocker block(cmbCategory);
         cmbCategory->addItems(data::taskCategories());
@@ -182,16 +155,23 @@ void frmCustomerContactEntry::showTimes(const QDateTime& start, const QDateTime&
     const QSignalBlocker b1(dtStartDate), b2(dtStart), b3(dtEndDate), b4(dtEnd);
     dtStartDate->setDateOrNull(start.date());
     dtEndDate->setDateOrNull(end.date());
-    // The pickers show minutes; a stored moment's seconds stay in storedStart_/storedEnd_.
+    // The pickers show minutes; a stored moment's seconds stay in the stored contact.
     dtStart->setTime(start.isValid() ? QTime(start.time().hour(), start.time().minute()) : kDefaultTime);
     dtEnd->setTime(end.isValid() ? QTime(end.time().hour(), end.time().minute()) : kDefaultTime);
 }
 
+void frmCustomerContactEntry::showIdentity()
+{
+    lblContractID->setText(stored_.contractID > 0 ? QString::number(stored_.contractID) : QString());
+    lblID->setText(stored_.id > 0 ? QString::number(stored_.id) : QString());
+}
+
 void frmCustomerContactEntry::ClearContactFields()
 {
-    version_ = -1;
-    storedStart_ = storedEnd_ = QDateTime();
-    lblID->clear();
+    data::ContractRecord blank;
+    blank.contractID = stored_.contractID;
+    stored_ = blank;
+    showIdentity();
     employees_.reset(cmbEmployee);
     cmbEmployee->setCurrentIndex(-1);
     const QDate today = ferrow::clock().today();
@@ -209,9 +189,9 @@ void frmCustomerContactEntry::ClearContactFields()
 
 void frmCustomerContactEntry::SetContractID(qint64 contractID)
 {
+    stored_.contractID = std::max<qint64>(contractID, 0);
     ClearContactFields();
     selectLoggedInUser();
-    lblContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
 }
 
 void frmCustomerContactEntry::LoadContact(qint64 id)
@@ -219,15 +199,16 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
     if (id <= 0)
         return;
     // Until the whole contact with its lines is on screen no save may write over it.
-    version_ = -1;
+    stored_.version = -1;
     const std::optional<data::ContractRecord> record = data::readRecord(data::kContactTable, id);
     if (!record) {
         ClearContactFields();
         return;
     }
+    stored_ = *record;
+    stored_.version = -1;
     const QVariantMap& v = record->values;
-    lblID->setText(QString::number(record->id));
-    lblContractID->setText(record->contractID > 0 ? QString::number(record->contractID) : QString());
+    showIdentity();
     employees_.reset(cmbEmployee);
     const qint64 employeeID = v.value("EmployeeID").toLongLong();
     {
@@ -236,9 +217,7 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
         if (employeeID > 0 && !modMain::SelectLookupID(cmbEmployee, employeeID))
             employees_.select(cmbEmployee, employeeID, data::employeeName(employeeID));
     }
-    storedStart_ = v.value("StartTime").toDateTime();
-    storedEnd_ = v.value("EndTime").toDateTime();
-    showTimes(storedStart_, storedEnd_);
+    showTimes(v.value("StartTime").toDateTime(), v.value("EndTime").toDateTime());
     const QVariant travel = v.value("TravelTime");
     txtTravel->setText(travel.isNull() ? QString() : QString::number(travel.toDouble(), 'g', 15));
     if (!modMain::SelectLookupID(cmbType, v.value("ContactTypeID").toLongLong()))
@@ -250,7 +229,7 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
     lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
     lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
     resetTasks(data::loadContactTasks(record->id));
-    version_ = record->version;
+    stored_.version = record->version;
 }
 
 // --- start and end ---------------------------------------------------------------------------
@@ -309,35 +288,18 @@ void frmCustomerContactEntry::btnSave_Click()
         txtTravel->setFocus();
         return;
     }
-    const qint64 contractID = lblContractID->text().toLongLong();
-    if (contractID <= 0) {
+    if (stored_.contractID <= 0) {
         ferrow::msgBox("This contact belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
         return;
     }
 
-    data::ContractRecord contact;
-    contact.id = lblID->text().toLongLong();
-    contact.contractID = contractID;
-    contact.version = version_;
-    const QDateTime start = composedTime(dtStartDate, dtStart, storedStart_);
-    const QDateTime end = composedTime(dtEndDate, dtEnd, storedEnd_);
-    contact.values = {{"EmployeeID", cmbEmployee->currentData()},
-                      {"StartTime", start},
-                      {"EndTime", end},
-                      {"TravelTime", travel},
-                      {"ContactTypeID", cmbType->currentData()},
-                      {"ShortDescription", txtShort->text()},
-                      {"Description", txtDesc->toPlainText()},
-                      {"Location", txtLocation->text()},
-                      {"Status", cmbStatus->currentText()}};
-    const QList<data::ContactTaskLine> lines = gridLines();
-
+    data::ContractRecord contact = shownContact();
     data::ContactSaveResult result;
     try {
         ferrow::WaitCursor wait;
-        result = data::saveContact(contact, lines, lstDelete, modMain::UserName, ferrow::clock().now());
+        result = data::saveContact(contact, lines_, lstDelete, modMain::UserName, ferrow::clock().now());
     } catch (const db::DbError& e) {
         // Nothing was written: the contact, its lines and the queue stay on screen as they were.
         core::reportUnexpectedError("The contact could not be saved; nothing was written.\n\n" + e.message());
@@ -347,29 +309,49 @@ void frmCustomerContactEntry::btnSave_Click()
         ui::showNotSaved(result.outcome);
         return;
     }
-    lblID->setText(QString::number(contact.id));
-    version_ = contact.version;
-    storedStart_ = start;
-    storedEnd_ = end;
-    for (int i = 0; i < result.lineIDs.size(); ++i)
-        vsfgTasks->setTextMatrix(i + 1, 0, QString::number(result.lineIDs.at(i)));
-    // A line the editor holds keeps its ID too, so Update after the save does not add it again.
-    if (txtRow > 0 && txtRow < vsfgTasks->rows())
-        txtTaskID = vsfgTasks->textMatrix(txtRow, 0);
+    // The line the task editor holds keeps its place, and with it the ID it has now, so Update
+    // after the save does not add it again.
+    for (int i = 0; i < result.lineIDs.size() && i < lines_.size(); ++i) {
+        lines_[i].id = result.lineIDs.at(i);
+        showLine(i);
+    }
+    stored_ = contact;
+    storedLines_ = lines_;
+    showIdentity();
     lstDelete.clear();
+    core::announceSaved(core::RecordKind::Contact, contact.contractID, {contact.id});
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
+}
+
+data::ContractRecord frmCustomerContactEntry::shownContact() const
+{
+    data::ContractRecord contact = stored_;
+    const QVariantMap& stored = stored_.values;
+    double travel = 0;
+    if (!readNumberText(txtTravel->text(), &travel))
+        travel = 0;
+    contact.values = {{"EmployeeID", cmbEmployee->currentData()},
+                      {"StartTime", composedTime(dtStartDate, dtStart, stored.value("StartTime").toDateTime())},
+                      {"EndTime", composedTime(dtEndDate, dtEnd, stored.value("EndTime").toDateTime())},
+                      {"TravelTime", travel},
+                      {"ContactTypeID", cmbType->currentData()},
+                      {"ShortDescription", txtShort->text()},
+                      {"Description", txtDesc->toPlainText()},
+                      {"Location", txtLocation->text()},
+                      {"Status", cmbStatus->currentText()}};
+    return contact;
 }
 
 void frmCustomerContactEntry::btnExit_Click() { close(); }
 
 void frmCustomerContactEntry::btnPrint_Click()
 {
-    if (lblID->text().isEmpty()) {
+    if (stored_.id <= 0) {
         ferrow::msgBox("You must save the Contact before printing.", ferrow::vbOKOnly, "Cannot Print");
         return;
     }
-    modReports::PrintContactDetailReport(lblID->text().toLongLong(), true);
+    modReports::PrintContactDetailReport(stored_.id, true);
 }
 
 // --- window ----------------------------------------------------------------------------------
@@ -383,20 +365,4 @@ void frmCustomerContactEntry::showEvent(QShowEvent* e)
     forms::placeAt(this, QPoint(0, 0));
 }
 
-void frmCustomerContactEntry::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    QWidget::closeEvent(e);
-}
 
-void frmCustomerContactEntry::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    // Whoever opened the editor, an open workspace gets control back.
-    if (!modMain::ContractEntryOpen)
-        return;
-    if (auto* workspace = core::find<core::ContractWorkspace>(QStringLiteral("frmContractEntry")))
-        workspace->EditorClosed(this, core::RecordKind::Contact);
-}

@@ -3,6 +3,10 @@
 // with a contract's client, when it started and ended, travel, kind, descriptions, status) on
 // its "Contact Info" tab, and the contact's task lines on its "Task Info" tab. The contact, its
 // lines and the lines taken out are saved together as one change.
+//
+// The editor holds the contact as typed values: storedContact() / storedLines() as loaded or
+// last saved (the labels and the grid only show them), shownContact() / lines() as the controls
+// and the task editor have made them since.
 #include "core/Interfaces.h"
 #include "data/Contacts.h"
 #include "records/UnlistedChoice.h"
@@ -40,9 +44,18 @@ public:
     core::RecordKind recordKind() const override { return core::RecordKind::Contact; }
     void LoadContact(qint64 id);
 
+    // The contact as loaded or last saved (id 0 while new; version -1 until the whole contact
+    // is on screen), and its lines as they were then.
+    const data::ContractRecord& storedContact() const { return stored_; }
+    const QList<data::ContactTaskLine>& storedLines() const { return storedLines_; }
+    // The contact as the controls show it now (a travel time that is no number counts 0),
+    // its lines as the grid shows them, and the stored lines taken out since.
+    data::ContractRecord shownContact() const;
+    const QList<data::ContactTaskLine>& lines() const { return lines_; }
+    const QList<qint64>& removedLines() const { return lstDelete; }
+
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnNew_Click();
@@ -62,8 +75,9 @@ private:
     void buildContactTab(QWidget* page);
     void buildTaskTab(QWidget* page);
     void Form_Load();
-    void Form_Unload();
     void ClearContactFields();
+    // The contract and ID labels as storedContact() says.
+    void showIdentity();
     void selectLoggedInUser();
     void showTimes(const QDateTime& start, const QDateTime& end);
     // The moment a start or end pair of pickers shows; the stored moment, seconds and all,
@@ -71,13 +85,14 @@ private:
     QDateTime composedTime(const records::DatePicker* date, const QTimeEdit* time, const QDateTime& stored) const;
 
     // the task lines
-    void LoadTasksGrid(const QList<data::ContactTaskLine>& lines);
+    void LoadTasksGrid();
     void SetupTasksGrid();
     void FormatTasksGrid();
+    // Shows line i of lines_ in grid row i + 1.
+    void showLine(int i);
     void ClearTaskFields();
     // The task tab anew: no lines but those given, an empty editor, nothing queued.
     void resetTasks(const QList<data::ContactTaskLine>& lines);
-    QList<data::ContactTaskLine> gridLines() const;
     // Reads a quantity, price or travel time as typed ("1.5", "$1,250.00", "(5)", or a
     // number in the user's locale).
     static bool readNumberText(const QString& text, double* value);
@@ -116,15 +131,12 @@ private:
     QPushButton* bntNew;
     QPushButton* btnUpdate;
     QPushButton* btnDelete;
-    int txtRow = 0;                 // the grid row the task editor holds; 0 for a new line
-    QString txtTaskID;              // that line's ID, empty while unsaved
-    QString txtInvoice;             // that line's invoice, empty while not billed
-    QList<qint64> lstDelete;        // lines to remove at the next save
+    int editing_ = -1;              // the line of lines_ the task editor holds; -1 for a new one
+    QList<qint64> lstDelete;        // stored lines to remove at the next save
 
+    data::ContractRecord stored_;
+    QList<data::ContactTaskLine> storedLines_;
+    QList<data::ContactTaskLine> lines_;   // the grid's rows, in order (the grid does not sort)
     records::UnlistedChoice employees_;
-    int version_ = -1;              // the contact's version once the whole contact is on screen
-    QDateTime storedStart_;
-    QDateTime storedEnd_;
     bool placed_ = false;
-    bool unloaded_ = false;
 };

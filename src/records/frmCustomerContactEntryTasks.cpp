@@ -1,6 +1,7 @@
 // The "Task Info" tab of the client contact editor: the contact's task lines in a grid, the
-// task editor that changes them one at a time, and the queue of lines to remove. Nothing here
-// writes to the database: the contact's Save writes the lines with the contact.
+// task editor that changes them one at a time, and the queue of lines to remove. The lines are
+// kept as typed values (lines_); the grid shows them, one row each, and is never read back.
+// Nothing here writes to the database: the contact's Save writes the lines with the contact.
 #include "records/frmCustomerContactEntry.h"
 
 #include "core/FormHelpers.h"
@@ -79,20 +80,15 @@ void frmCustomerContactEntry::buildTaskTab(QWidget* page)
 
     auto* editor = new QHBoxLayout;
     auto* left = new QFormLayout;
-    cmbTask = ui::dropDown("cmbTask", page);
+    cmbTask = ui::pickList("cmbTask", 24, page);
     left->addRow("Task:", cmbTask);
     txtQty = ui::lineEdit("txtQty", 0, page);
     txtQty->setMaximumWidth(90);
     left->addRow("Qty:", txtQty);
-    cmbCategory = ui::dropDown("cmbCategory", page);
+    cmbCategory = ui::pickList("cmbCategory", 24, page);
     left->addRow("Category", cmbCategory);
-    cmbItem = ui::dropDown("cmbItem", page);
+    cmbItem = ui::pickList("cmbItem", 24, page);
     left->addRow("Item:", cmbItem);
-    for (QComboBox* c : {cmbTask, cmbCategory, cmbItem}) {
-        c->setMinimumContentsLength(24);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        modMain::InstallTypeAhead(c);
-    }
     chkComplete = ui::checkBox("chkComplete", "Complete", page);
     left->addRow(QString(), chkComplete);
     txtAmount = ui::formatted("txtAmount", "$#,##0.00;($#,##0.00)", page);
@@ -148,45 +144,33 @@ void frmCustomerContactEntry::FormatTasksGrid()
     vsfgTasks->viewport()->update();
 }
 
-void frmCustomerContactEntry::LoadTasksGrid(const QList<data::ContactTaskLine>& lines)
+void frmCustomerContactEntry::LoadTasksGrid()
 {
     SetupTasksGrid();
     QList<QStringList> rows;
-    rows.reserve(lines.size());
-    for (const data::ContactTaskLine& l : lines)
+    rows.reserve(lines_.size());
+    for (const data::ContactTaskLine& l : std::as_const(lines_))
         rows.append(cells(l));
     vsfgTasks->appendRows(rows);
+    for (int i = 0; i < lines_.size(); ++i)
+        vsfgTasks->setRowId(i + 1, lines_.at(i).id);
     FormatTasksGrid();
+}
+
+void frmCustomerContactEntry::showLine(int i)
+{
+    const QStringList c = cells(lines_.at(i));
+    for (int col = 0; col < ColCount; ++col)
+        vsfgTasks->setTextMatrix(i + 1, col, c.at(col));
+    vsfgTasks->setRowId(i + 1, lines_.at(i).id);
 }
 
 void frmCustomerContactEntry::resetTasks(const QList<data::ContactTaskLine>& lines)
 {
-    LoadTasksGrid(lines);
+    storedLines_ = lines_ = lines;
+    LoadTasksGrid();
     ClearTaskFields();
     lstDelete.clear();
-}
-
-QList<data::ContactTaskLine> frmCustomerContactEntry::gridLines() const
-{
-    QList<data::ContactTaskLine> lines;
-    for (int r = 1; r < vsfgTasks->rows(); ++r) {
-        data::ContactTaskLine l;
-        l.id = vsfgTasks->textMatrix(r, ColID).toLongLong();
-        l.complete = vsfgTasks->cellChecked(r, ColComplete);
-        l.taskID = vsfgTasks->textMatrix(r, ColTaskID).toLongLong();
-        l.taskName = vsfgTasks->textMatrix(r, ColTask);
-        // Update let only numbers into these cells.
-        readNumberText(vsfgTasks->textMatrix(r, ColQty), &l.qty);
-        l.category = vsfgTasks->textMatrix(r, ColCategory);
-        l.itemDesc = vsfgTasks->textMatrix(r, ColItem);
-        l.notes = vsfgTasks->textMatrix(r, ColNotes);
-        l.invoiceID = vsfgTasks->textMatrix(r, ColInvoice).toLongLong();
-        double price = 0;
-        if (readNumberText(vsfgTasks->textMatrix(r, ColPrice), &price))
-            l.price = price;
-        lines.append(l);
-    }
-    return lines;
 }
 
 // --- the task editor ---------------------------------------------------------------------------
@@ -202,9 +186,7 @@ void frmCustomerContactEntry::ClearTaskFields()
     txtQty->setText("1");
     chkComplete->setChecked(false);
     txtNotes->clear();
-    txtTaskID.clear();
-    txtRow = 0;
-    txtInvoice.clear();
+    editing_ = -1;
     txtAmount->setText(QString());
 }
 
@@ -214,29 +196,29 @@ void frmCustomerContactEntry::cmbCategory_Click()
     cmbItem->clear();
     if (cmbCategory->currentIndex() < 0)
         return;
-    cmbItem->addItems(data::taskItems(cmbCategory->currentText(), lblContractID->text().toLongLong()));
+    cmbItem->addItems(data::taskItems(cmbCategory->currentText(), stored_.contractID));
     cmbItem->setCurrentIndex(-1);
 }
 
 void frmCustomerContactEntry::vsfgTasks_Click()
 {
     const int r = vsfgTasks->row();
-    if (r < 1)
+    if (r < 1 || r > lines_.size())
         return;
-    txtRow = r;
-    txtTaskID = vsfgTasks->textMatrix(r, ColID);
-    chkComplete->setChecked(vsfgTasks->cellChecked(r, ColComplete));
-    if (!modMain::SelectLookupID(cmbTask, vsfgTasks->textMatrix(r, ColTaskID).toLongLong()))
+    editing_ = r - 1;
+    const data::ContactTaskLine& line = lines_.at(editing_);
+    chkComplete->setChecked(line.complete);
+    if (!modMain::SelectLookupID(cmbTask, line.taskID))
         cmbTask->setCurrentIndex(-1);
-    txtQty->setText(vsfgTasks->textMatrix(r, ColQty));
-    const QString category = vsfgTasks->textMatrix(r, ColCategory);
+    txtQty->setText(plainNumber(line.qty));
+    const QString& category = line.category;
     {
         const QSignalBlocker block(cmbCategory);
         cmbCategory->setCurrentIndex(category.isEmpty() ? -1 : cmbCategory->findText(category, Qt::MatchExactly));
     }
     cmbCategory_Click();
     if (cmbCategory->currentIndex() >= 0) {
-        const QString item = vsfgTasks->textMatrix(r, ColItem);
+        const QString& item = line.itemDesc;
         int i = cmbItem->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (i < 0 && !item.isEmpty()) {
             // The record has since changed its name or gone: the line keeps the text it has.
@@ -245,9 +227,8 @@ void frmCustomerContactEntry::vsfgTasks_Click()
         }
         cmbItem->setCurrentIndex(i);
     }
-    txtNotes->setPlainText(vsfgTasks->textMatrix(r, ColNotes));
-    txtInvoice = vsfgTasks->textMatrix(r, ColInvoice);
-    txtAmount->setText(vsfgTasks->textMatrix(r, ColPrice));
+    txtNotes->setPlainText(line.notes);
+    txtAmount->setText(line.price ? plainNumber(*line.price) : QString());
 }
 
 void frmCustomerContactEntry::btnUpdate_Click()
@@ -263,22 +244,23 @@ void frmCustomerContactEntry::btnUpdate_Click()
         ferrow::msgBox(kLineMessage, ferrow::vbOKOnly, "Required Fields");
         return;
     }
-    QStringList c(ColCount);
-    c[ColID] = txtTaskID;
-    c[ColComplete] = chkComplete->isChecked() ? "True" : "False";
-    c[ColTask] = cmbTask->currentText();
-    c[ColTaskID] = QString::number(cmbTask->currentData().toLongLong());
-    c[ColQty] = txtQty->text();
-    c[ColCategory] = cmbCategory->currentIndex() >= 0 ? cmbCategory->currentText() : QString();
-    c[ColItem] = cmbItem->currentIndex() >= 0 ? cmbItem->currentText() : QString();
-    c[ColNotes] = txtNotes->toPlainText();
-    c[ColPrice] = priceText.trimmed().isEmpty() ? QString() : plainNumber(price);
-    if (txtRow > 0 && txtRow < vsfgTasks->rows()) {
-        for (int col = 0; col < ColCount; ++col)
-            if (col != ColInvoice)
-                vsfgTasks->setTextMatrix(txtRow, col, c[col]);
+    // The line keeps its ID and invoice; the rest is what the task editor shows.
+    data::ContactTaskLine line = editing_ >= 0 && editing_ < lines_.size() ? lines_.at(editing_) : data::ContactTaskLine{};
+    line.complete = chkComplete->isChecked();
+    line.taskID = cmbTask->currentData().toLongLong();
+    line.taskName = cmbTask->currentText();
+    line.qty = qty;
+    line.category = cmbCategory->currentIndex() >= 0 ? cmbCategory->currentText() : QString();
+    line.itemDesc = cmbItem->currentIndex() >= 0 ? cmbItem->currentText() : QString();
+    line.notes = txtNotes->toPlainText();
+    line.price = priceText.trimmed().isEmpty() ? std::nullopt : std::optional<double>(price);
+    if (editing_ >= 0 && editing_ < lines_.size()) {
+        lines_[editing_] = line;
+        showLine(editing_);
     } else {
-        vsfgTasks->appendRows({c});
+        lines_.append(line);
+        vsfgTasks->appendRows({cells(line)});
+        vsfgTasks->setRowId(lines_.size(), line.id);
     }
     FormatTasksGrid();
     ClearTaskFields();
@@ -287,16 +269,18 @@ void frmCustomerContactEntry::btnUpdate_Click()
 
 void frmCustomerContactEntry::btnDelete_Click()
 {
-    if (txtRow > 0 && txtRow < vsfgTasks->rows() &&
+    if (editing_ >= 0 && editing_ < lines_.size() &&
         ferrow::msgBox("Are you sure you want to permanently delete the selected Task?", ferrow::vbYesNo,
                        "Delete Confirmation") == ferrow::vbYes) {
-        if (!txtInvoice.isEmpty()) {
+        const data::ContactTaskLine& line = lines_.at(editing_);
+        if (line.invoiceID > 0) {
             // Billing's invoice refers to the line.
             ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
         } else {
-            if (!txtTaskID.isEmpty())
-                lstDelete.append(txtTaskID.toLongLong());
-            vsfgTasks->removeItem(txtRow);
+            if (line.id > 0)
+                lstDelete.append(line.id);
+            lines_.removeAt(editing_);
+            vsfgTasks->removeItem(editing_ + 1);
         }
     }
     ClearTaskFields();

@@ -1,5 +1,6 @@
 #include "records/frmDrugTestEntry.h"
 
+#include "core/modMain.h"
 #include "data/Drivers.h"
 #include "data/LookupTypes.h"
 
@@ -30,7 +31,7 @@ frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
     connect(btnNew, &QPushButton::clicked, this, [this] { drivers_.reset(cmbDriver); });
 }
 
-void frmDrugTestEntry::fillFixedLists() { records::fillLookupList(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
+void frmDrugTestEntry::fillFixedLists() { modMain::FillLookup(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
 
 void frmDrugTestEntry::fillContractLists(qint64 contractID)
 {
@@ -40,12 +41,11 @@ void frmDrugTestEntry::fillContractLists(qint64 contractID)
 void frmDrugTestEntry::LoadRecord(qint64 id)
 {
     Editor::LoadRecord(id);
-    if (lblID->text().isEmpty() || cmbDriver->currentIndex() >= 0)
+    const data::ContractRecord& test = storedRecord();
+    if (test.id <= 0 || cmbDriver->currentIndex() >= 0)
         return;
     // The tested driver is no longer on the contract's list: the test still names it.
-    if (const auto test = data::readRecord("DrugAlcoholTest", id))
-        drivers_.select(cmbDriver, test->values.value("DriverID").toLongLong(),
-                        test->values.value("DriverName").toString());
+    drivers_.select(cmbDriver, test.values.value("DriverID").toLongLong(), test.values.value("DriverName").toString());
 }
 
 db::SaveOutcome frmDrugTestEntry::store(data::ContractRecord& record)

@@ -1,5 +1,6 @@
 #include "records/frmIssueEntry.h"
 
+#include "core/Changes.h"
 #include "data/ContractRecords.h"
 #include "data/Issues.h"
 #include "controls/MessageBox.h"
@@ -38,22 +39,24 @@ void frmIssueEntry::SetContractID(qint64 contractID, const QString& category, qi
                                   const QString& itemDescription)
 {
     startNewRecord(contractID);
-    lblCategory->setText(category);
-    lblItemID->setText(itemID > 0 ? QString::number(itemID) : QString());
-    lblItemDescription->setText(itemDescription);
+    setInfo(lblCategory, category);
+    setInfo(lblItemID, itemID > 0 ? QVariant(itemID) : QVariant());
+    setInfo(lblItemDescription, itemDescription);
 }
 
 void frmIssueEntry::SetContractID(qint64 contractID) { SetContractID(contractID, QString(), 0, QString()); }
 
 void frmIssueEntry::btnDelete_Click()
 {
-    const qint64 id = lblID->text().toLongLong();
+    const qint64 id = storedRecord().id;
     if (id <= 0)
         return;
     if (ferrow::msgBox("Are you sure you want to permanently delete the selected issue?", ferrow::vbYesNo,
                        "Delete Confirmation") != ferrow::vbYes)
         return;
+    const qint64 contractID = storedRecord().contractID;
     data::deleteIssue(id);
     // Blank, but still about the same item: a save now raises a new issue about it.
     ClearForm();
+    core::announceDeleted(core::RecordKind::Issue, contractID, {id});
 }

@@ -1,5 +1,6 @@
 #include "records/frmRegDocEntry.h"
 
+#include "core/modMain.h"
 #include "data/LookupTypes.h"
 
 frmRegDocEntry::frmRegDocEntry(QWidget* parent)
@@ -13,4 +14,4 @@ frmRegDocEntry::frmRegDocEntry(QWidget* parent)
     Form_Load();
 }
 
-void frmRegDocEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::RegistrationDocType)); }
+void frmRegDocEntry::fillFixedLists() { modMain::FillLookup(cmbType, data::lookupTypeList(data::tables::RegistrationDocType)); }

@@ -20,8 +20,8 @@ frmRoadsideInspectionEntry::frmRoadsideInspectionEntry(QWidget* parent)
     cmbVehicle2 = addLookup("cmbVehicle2", "Vehicle 2:", "Vehicle2ID", "Vehicle2Desc");
     cmbVehicle3 = addLookup("cmbVehicle3", "Vehicle 3:", "Vehicle3ID", "Vehicle3Desc");
     // One list of the contract's vehicles behind the three choices.
-    setSharedList(cmbVehicle2, cmbVehicle1);
-    setSharedList(cmbVehicle3, cmbVehicle1);
+    modMain::ShareLookup(cmbVehicle2, cmbVehicle1);
+    modMain::ShareLookup(cmbVehicle3, cmbVehicle1);
     addCheck("chkHaveCopy", "Have Copy of Inspection", "HaveCopy");
     addMemo("txtNotes", "Description:", "InspectionDesc")->setMinimumSize(380, 160);
     Form_Load();
@@ -29,13 +29,13 @@ frmRoadsideInspectionEntry::frmRoadsideInspectionEntry(QWidget* parent)
 
 void frmRoadsideInspectionEntry::fillContractLists(qint64 contractID)
 {
-    records::fillLookupList(cmbDriver, data::contractDrivers(contractID));
-    records::fillLookupList(cmbVehicle1, data::contractVehicles(contractID));
+    modMain::FillLookup(cmbDriver, data::contractDrivers(contractID));
+    modMain::FillLookup(cmbVehicle1, data::contractVehicles(contractID));
     for (QComboBox* c : {cmbVehicle2, cmbVehicle3})
         c->setCurrentIndex(-1);
 }
 
 db::SaveOutcome frmRoadsideInspectionEntry::store(data::ContractRecord& record)
 {
-    return data::saveInspection(record, modMain::UserName, ferrow::clock().now());
+    return data::saveInspection(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
 }

@@ -74,7 +74,7 @@ void frmSafetyScoreEntry::zeroScores()
 void frmSafetyScoreEntry::LoadRecord(qint64 id)
 {
     Editor::LoadRecord(id);
-    if (id > 0 && lblID->text().isEmpty())
+    if (id > 0 && storedRecord().id <= 0)
         zeroScores();
 }
 

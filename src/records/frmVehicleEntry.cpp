@@ -1,5 +1,6 @@
 #include "records/frmVehicleEntry.h"
 
+#include "core/modMain.h"
 #include "data/LookupTypes.h"
 #include "data/Vehicles.h"
 
@@ -26,4 +27,4 @@ frmVehicleEntry::frmVehicleEntry(QWidget* parent)
     Form_Load();
 }
 
-void frmVehicleEntry::fillFixedLists() { records::fillLookupList(cmbType, data::lookupTypeList(data::tables::VehicleType)); }
+void frmVehicleEntry::fillFixedLists() { modMain::FillLookup(cmbType, data::lookupTypeList(data::tables::VehicleType)); }

@@ -1,12 +1,12 @@
 #include "reports/frmOnsiteContract.h"
 
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "controls/MessageBox.h"
 #include "richtext/RichTextEditor.h"
 #include "controls/Services.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -82,10 +82,8 @@ void frmOnsiteContract::buildUi()
     top->addWidget(rtbLease, 1);
 
     // The record's keys are kept where the user does not see them.
-    txtID = ui::lineEdit("txtID", 0, this);
-    txtID->setVisible(false);
-    txtContractID = ui::lineEdit("txtContractID", 0, this);
-    txtContractID->setVisible(false);
+    txtID = ui::hiddenBox("txtID", this);
+    txtContractID = ui::hiddenBox("txtContractID", this);
 
     cmbPrinter = ui::dropDown("cmbPrinter", this);
     btnPrint = ui::button("btnPrint", "Print", this);
@@ -112,9 +110,8 @@ void frmOnsiteContract::SetContractID(qint64 contractID)
 {
     // A new report: nothing of a report shown before may be saved under it.
     report_ = data::OnsiteContract{};
-    report_.contractID = contractID;
-    txtID->clear();
-    txtContractID->setText(contractID > 0 ? QString::number(contractID) : QString());
+    report_.contractID = std::max<qint64>(contractID, 0);
+    showKeys();
     lblEntered->clear();
     lblEdited->clear();
     ClearReport();
@@ -145,12 +142,17 @@ void frmOnsiteContract::LoadReport(qint64 id)
         return;
     }
     report_ = *report;
-    txtID->setText(QString::number(report_.id));
-    txtContractID->setText(QString::number(report_.contractID));
+    showKeys();
     dtDate->setDate(report_.reportDate.isValid() ? report_.reportDate : ferrow::clock().today());
     txtNotes->setPlainText(report_.notes);
     lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
     lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
+}
+
+void frmOnsiteContract::showKeys()
+{
+    txtID->setText(report_.id > 0 ? QString::number(report_.id) : QString());
+    txtContractID->setText(report_.contractID > 0 ? QString::number(report_.contractID) : QString());
 }
 
 void frmOnsiteContract::ClearReport()
@@ -173,9 +175,8 @@ void frmOnsiteContract::CreateNewLease()
         if (rtbLease->setTextRTF(own->reportData, &whyNot)) {
             const data::CompanyAddress company{modMain::CompanyName, modMain::CompanyAddress1, modMain::CompanyCity,
                                                modMain::CompanyState, modMain::CompanyZip};
-            const qint64 contractID = txtContractID->text().toLongLong();
             for (const data::Placeholder& p :
-                 data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(contractID)))
+                 data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(report_.contractID)))
                 ReplacePlaceholder(p.tag, p.text);
             // The report starts here: undo does not bring the placeholders back.
             rtbLease->textArea()->document()->clearUndoRedoStacks();
@@ -194,18 +195,13 @@ void frmOnsiteContract::btnSave_Click()
 {
     if (!onsite::hasText(rtbLease))
         return;
-    const qint64 contractID = txtContractID->text().toLongLong();
-    if (contractID <= 0) {
+    if (report_.contractID <= 0) {
         ferrow::msgBox("This report belongs to no service contract, so it cannot be saved. Open it from a service "
                        "contract's Reports tab.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
         return;
     }
-    data::OnsiteContract report = report_;
-    report.contractID = contractID;
-    report.reportDate = dtDate->date();
-    report.reportData = rtbLease->textRTF();
-    report.notes = txtNotes->toPlainText();
+    data::OnsiteContract report = shownReport();
     db::SaveOutcome outcome;
     {
         ferrow::WaitCursor wait;
@@ -216,7 +212,17 @@ void frmOnsiteContract::btnSave_Click()
         return;
     }
     report_ = report;
-    txtID->setText(QString::number(report_.id));
+    showKeys();
+    core::announceSaved(core::RecordKind::OnsiteReport, report_.contractID, {report_.id});
+}
+
+data::OnsiteContract frmOnsiteContract::shownReport() const
+{
+    data::OnsiteContract report = report_;
+    report.reportDate = dtDate->date();
+    report.reportData = rtbLease->textRTF();
+    report.notes = txtNotes->toPlainText();
+    return report;
 }
 
 void frmOnsiteContract::btnSaveToFile_Click()
@@ -236,18 +242,3 @@ void frmOnsiteContract::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease
 void frmOnsiteContract::btnPageSetup_Click() { rtbLease->pageSetup(); }
 
 void frmOnsiteContract::btnExit_Click() { close(); }
-
-void frmOnsiteContract::closeEvent(QCloseEvent* e)
-{
-    Form_Unload();
-    e->accept();
-}
-
-// However the window closes, the workspace that opened it gets its onsite grid back.
-void frmOnsiteContract::Form_Unload()
-{
-    if (!modMain::ContractEntryOpen)
-        return;
-    if (auto* workspace = core::find<core::ContractWorkspace>("frmContractEntry"))
-        workspace->EditorClosed(this, recordKind());
-}

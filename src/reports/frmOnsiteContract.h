@@ -2,7 +2,10 @@
 // The onsite contract report editor: a rich-text report about a client under one service
 // contract, made from the user's template with today's date, the firm's address and the
 // contract's open issues filled in; stored in OnsiteContract, written to .rtf files, printed.
-// The contract workspace opens it and is handed back when it closes.
+// The contract workspace opens it; a save is announced through the change notifier.
+//
+// The report is held as typed values: storedReport() as read or last saved (the hidden ID
+// boxes only show its keys), shownReport() as the window shows it now.
 #include "core/Interfaces.h"
 #include "data/OnsiteReports.h"
 #include "db/Record.h"
@@ -39,10 +42,10 @@ public:
     // Shows the stored report; 0 does nothing, an ID without a row shows an empty report.
     void LoadReport(qint64 id);
 
-    QSize sizeHint() const override;
+    const data::OnsiteContract& storedReport() const { return report_; }
+    data::OnsiteContract shownReport() const;
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
+    QSize sizeHint() const override;
 
 private slots:
     void btnSave_Click();
@@ -53,8 +56,9 @@ private slots:
 
 private:
     void Form_Load();
-    void Form_Unload();
     void ClearReport();
+    // The hidden ID boxes as report_ says.
+    void showKeys();
     void ReplacePlaceholder(const QString& tag, const QString& value);
     void buildUi();
 
@@ -63,8 +67,8 @@ private:
     QPlainTextEdit* txtNotes = nullptr;
     QLabel* lblEntered = nullptr;
     QLabel* lblEdited = nullptr;
-    QLineEdit* txtID = nullptr;          // out of sight: the report's ID, empty until stored
-    QLineEdit* txtContractID = nullptr;  // out of sight: the contract's ID
+    QLineEdit* txtID = nullptr;          // out of sight: shows the report's ID, empty until stored
+    QLineEdit* txtContractID = nullptr;  // out of sight: shows the contract's ID
     QComboBox* cmbPrinter = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnPageSetup = nullptr;

@@ -9,7 +9,7 @@
 #include "data/Reports.h"
 #include "db/ConfigFile.h"
 #include "db/Values.h"
-#include "grid/FlexGrid.h"
+#include "controls/Format.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 #include "reports/Layouts.h"

@@ -1,5 +1,6 @@
 #include "staff/frmEmployeeEntry.h"
 
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -433,14 +434,12 @@ void frmEmployeeEntry::LoadEmployee()
     txtUsername->setText(e.username);
     // The stored password is a hash and never shown; an empty box keeps it.
     txtPassword->clear();
-    hasStoredPassword_ = e.hasPassword;
-    txtPassword->setPlaceholderText(hasStoredPassword_ ? "(unchanged)" : "");
+    txtPassword->setPlaceholderText(e.hasPassword ? "(unchanged)" : "");
 
     FillPermissionsFor(id);
-    loadedVersion_ = e.rowVersion;
+    stored_ = e;
     loadedType_ = ui::chosenText(cmbType);
     loadedTypeId_ = cmbType->currentIndex() >= 0 ? modMain::LookupID(cmbType) : 0;
-    loadedUsername_ = e.username;
     loadedPermissions_ = listedUserPermissions();
 }
 
@@ -468,12 +467,10 @@ void frmEmployeeEntry::ClearEmployeeForm()
     ClearWorkNote();
     ClearTask();
 
-    loadedVersion_ = -1;
+    stored_ = data::Employee();
     loadedType_.clear();
     loadedTypeId_ = 0;
-    loadedUsername_.clear();
     loadedPermissions_.clear();
-    hasStoredPassword_ = false;
     txtPassword->setPlaceholderText("");
 }
 
@@ -618,7 +615,7 @@ bool frmEmployeeEntry::mayGrant()
     check.loadedTypeId = loadedTypeId_;
     check.type = ui::chosenText(cmbType);
     check.typeId = modMain::LookupID(cmbType);
-    check.loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != loadedUsername_;
+    check.loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != stored_.username;
     check.loadedPermissions = loadedPermissions_;
     check.permissions = listedUserPermissionItems();
     const data::GrantVerdict verdict = data::checkGrant(check);
@@ -675,34 +672,71 @@ qint64 frmEmployeeEntry::saveEmployee()
     // Payroll columns are written by whoever may see them; anyone else leaves them as stored.
     save.writePayroll = payrollAllowed_ || isNew;
 
-    data::Employee& e = save.employee;
     if (save.writePayroll && !txtPayRate->text().trimmed().isEmpty()) {
         bool ok = false;
-        const double v = parseAmount(txtPayRate->text(), &ok);
+        parseAmount(txtPayRate->text(), &ok);
         if (!ok) {
             ferrow::msgBox("Pay Rate must be a number.", ferrow::vbOKOnly, "Invalid Entry", ferrow::vbExclamation);
             return 0;
         }
-        e.payRate = v;
     }
-
-    // The login trims what is typed, so the stored name and password are trimmed too.
-    e.username = txtUsername->text().trimmed();
+    data::Employee& e = save.employee;
+    e = shownEmployee();
+    if (!save.writePayroll)
+        e.payRate.reset();
     save.newPassword = txtPassword->text().trimmed();
     if (!e.username.isEmpty() && usernameTaken(e.username)) {
         refuseUsername();
         return 0;
     }
-    if (!e.username.isEmpty() && save.newPassword.isEmpty() && !hasStoredPassword_) {
+    if (!e.username.isEmpty() && save.newPassword.isEmpty() && !stored_.hasPassword) {
         ferrow::msgBox("A user with a username needs a password.", ferrow::vbOKOnly, "Required Fields");
         txtPassword->setFocus();
         return 0;
     }
     if (!mayGrant())
         return 0;
+    for (const data::LookupItem& p : listedUserPermissionItems())
+        save.permissionIds << p.id;
+    save.editedBy = modMain::UserName;
+    save.today = ferrow::clock().today();
 
-    e.id = pickedId;
-    e.rowVersion = loadedVersion_;
+    data::EmployeeSaveResult result;
+    try {
+        ferrow::WaitCursor wait;
+        result = data::saveEmployee(save);
+    } catch (const db::DbError& error) {
+        ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + error.message(), ferrow::vbOKOnly,
+                       "Save Failed", ferrow::vbCritical);
+        return 0;
+    }
+    if (result.usernameTaken) {
+        refuseUsername();
+        return 0;
+    }
+    if (result.outcome != db::SaveOutcome::Saved) {
+        // Keep the user's typing on screen and write nothing over the other change.
+        ui::showNotSaved(result.outcome);
+        return 0;
+    }
+    core::announceSaved(core::RecordKind::Employee, 0, {result.id});
+    return result.id;
+}
+
+data::Employee frmEmployeeEntry::shownEmployee() const
+{
+    data::Employee e = stored_;
+    // The employee is the one chosen in the picker, whether or not his load went through.
+    e.id = pickedEmployeeID();
+    if (!txtPayRate->text().trimmed().isEmpty()) {
+        bool ok = false;
+        const double v = parseAmount(txtPayRate->text(), &ok);
+        e.payRate = ok ? std::optional<double>(v) : std::nullopt;
+    } else {
+        e.payRate.reset();
+    }
+    // The login trims what is typed, so the stored name is trimmed too.
+    e.username = txtUsername->text().trimmed();
     e.firstName = txtFirstName->text();
     e.middleName = txtMiddleName->text();
     e.lastName = txtLastName->text();
@@ -732,30 +766,7 @@ qint64 frmEmployeeEntry::saveEmployee()
     e.contractSpecialist = chkContractSpecialist->isChecked();
     e.specialSkills = txtSpecialSkills->toPlainText();
     e.userTypeId = modMain::LookupID(cmbType);
-    for (const data::LookupItem& p : listedUserPermissionItems())
-        save.permissionIds << p.id;
-    save.editedBy = modMain::UserName;
-    save.today = ferrow::clock().today();
-
-    data::EmployeeSaveResult result;
-    try {
-        ferrow::WaitCursor wait;
-        result = data::saveEmployee(save);
-    } catch (const db::DbError& error) {
-        ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + error.message(), ferrow::vbOKOnly,
-                       "Save Failed", ferrow::vbCritical);
-        return 0;
-    }
-    if (result.usernameTaken) {
-        refuseUsername();
-        return 0;
-    }
-    if (result.outcome != db::SaveOutcome::Saved) {
-        // Keep the user's typing on screen and write nothing over the other change.
-        ui::showNotSaved(result.outcome);
-        return 0;
-    }
-    return result.id;
+    return e;
 }
 
 // --- side commands ---------------------------------------------------------------------------

@@ -2,11 +2,15 @@
 // The employee editor: one Employee row (personal, payroll and login data) with the user's
 // permissions (UserPermission rows). Employees are the program's users, so this window also
 // guards who may hand out which rights.
+#include "data/EmployeeNotes.h"
+#include "data/Employees.h"
 #include "data/Lookup.h"
 #include "db/Permissions.h"
 
 #include <QSet>
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -31,6 +35,12 @@ public:
 
     // Refills the picker from the database and shows the employee with this ID.
     void LoadUser(const QString& EmployeeID);
+
+    // The employee as loaded (id 0 and rowVersion -1 while none is, or until the whole
+    // employee is on screen), and as the controls show him now (a pay rate that is no number
+    // counts as none). The save writes shownEmployee() over the stored row.
+    const data::Employee& storedEmployee() const { return stored_; }
+    data::Employee shownEmployee() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -164,8 +174,9 @@ private:
     QPushButton* btnAddAll = nullptr;
     QPushButton* btnRemoveAll = nullptr;
 
-    // Work notes (the "Notes" page of Payroll Info) and tasks (the "Tasks" page). The hidden ID
-    // boxes say which row the editor above a grid changes; empty: a new one.
+    // Work notes (the "Notes" page of Payroll Info) and tasks (the "Tasks" page). The editor
+    // above a grid holds one of its rows (note_, task_; id 0: a new one), which the hidden ID
+    // boxes show; each grid shows a list kept beside it (a row's sourceRow() is its index).
     QDateEdit* dtWorkNoteDate = nullptr;
     QComboBox* cmbWorkNoteType = nullptr;
     QPushButton* btnSaveWorkNote = nullptr;
@@ -182,17 +193,18 @@ private:
     QPushButton* btnDeleteTask = nullptr;
     ferrow::FlexGrid* vsfgTask = nullptr;
     QLineEdit* txtTaskID = nullptr;
-    int workNoteVersion_ = -1;   // the version of the note (task) chosen in the grid
-    int taskVersion_ = -1;
+    std::shared_ptr<const QList<data::WorkNote>> notes_;
+    std::shared_ptr<const QList<data::EmployeeTask>> tasks_;
+    data::WorkNote note_;
+    data::EmployeeTask task_;
 
-    // What was loaded, for the save's checks: the row's version (a save overwrites only the
-    // row as it was then), its type, its permissions and whether it holds a password.
-    int loadedVersion_ = -1;
+    // What was loaded, for the save's checks: the employee (his row's version -- a save
+    // overwrites only the row as it was then --, user name and whether he holds a password),
+    // the type and the permissions as the lists showed them.
+    data::Employee stored_;
     QString loadedType_;
     qint64 loadedTypeId_ = 0;
-    QString loadedUsername_;
     QSet<qint64> loadedPermissions_;
-    bool hasStoredPassword_ = false;
     bool payrollAllowed_ = false;
     bool placed_ = false;
     // Set while the duplicate-name message is up, so its own focus change checks nothing.

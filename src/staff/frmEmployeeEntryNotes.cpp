@@ -58,25 +58,53 @@ void startGrid(FlexGrid* g, const QStringList& header, int leftAligned)
     }
 }
 
-FlexGrid* listGrid(const char* name)
+// A row stored without a date shows today in the picker, as a new one does.
+QDate shownDate(const QDate& d) { return d.isValid() ? d : ferrow::clock().today(); }
+
+QString noteCell(const data::WorkNote& n, int col)
 {
-    auto* g = ui::named(new FlexGrid, name);
-    g->setExtendLastCol(true);
-    return g;
+    switch (col) {
+    case NoteColID:
+        return QString::number(n.id);
+    case NoteColDate:
+        return db::formatDate(n.noteDate);
+    case NoteColType:
+        return n.noteType;
+    case NoteColNote:
+        return n.note;
+    default:
+        return QString();
+    }
 }
 
-QLineEdit* hiddenId(const char* name)
+QString taskCell(const data::EmployeeTask& t, int col)
 {
-    QLineEdit* e = ui::lineEdit(name);
-    e->setVisible(false);
-    return e;
+    switch (col) {
+    case TaskColID:
+        return QString::number(t.id);
+    case TaskColEntered:
+        return t.enteredDate.isValid() ? t.enteredDate.date().toString("MM/dd/yyyy") : QString("");
+    case TaskColDue:
+        return db::formatDate(t.taskDue);
+    case TaskColPriority:
+        return t.priority;
+    case TaskColStatus:
+        return t.status;
+    case TaskColTask:
+        return t.task;
+    case TaskColResponse:
+        return t.taskResponse;
+    default:
+        return QString();
+    }
 }
 
-QDate cellDate(const QString& text)
+// The entry of `list` a grid row shows; null for the header row or a row of no entry.
+template <class T> const T* rowOf(const FlexGrid* g, const std::shared_ptr<const QList<T>>& list)
 {
-    const QDate d = ferrow::readDateText(text).date();
-    // A row stored without a date shows today in the picker, as a new one does.
-    return d.isValid() ? d : ferrow::clock().today();
+    const int r = g->row();
+    const int i = r >= 1 && r < g->rows() ? g->sourceRow(r) : -1;
+    return list && i >= 0 && i < list->size() ? &list->at(i) : nullptr;
 }
 
 bool requiredFields(bool filled, const char* message)
@@ -102,8 +130,9 @@ QWidget* frmEmployeeEntry::buildWorkNotePage()
     btnDeleteWorkNote = ui::button("btnDeleteWorkNote", "Delete");
     txtWorkNote = ui::memo("txtWorkNote");
     txtWorkNote->setMaximumHeight(ui::twips(1200));
-    vsfgWorkNote = listGrid("vsfgWorkNote");
-    txtWorkNoteID = hiddenId("txtWorkNoteID");
+    vsfgWorkNote = ui::named(new FlexGrid, "vsfgWorkNote");
+    vsfgWorkNote->setExtendLastCol(true);
+    txtWorkNoteID = ui::hiddenBox("txtWorkNoteID");
 
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel("Date"));
@@ -148,8 +177,9 @@ QWidget* frmEmployeeEntry::buildTaskPage()
     txtTaskResponse->setReadOnly(true);
     btnSaveTask = ui::button("btnSaveTask", "Save");
     btnDeleteTask = ui::button("btnDeleteTask", "Delete");
-    vsfgTask = listGrid("vsfgTask");
-    txtTaskID = hiddenId("txtTaskID");
+    vsfgTask = ui::named(new FlexGrid, "vsfgTask");
+    vsfgTask->setExtendLastCol(true);
+    txtTaskID = ui::hiddenBox("txtTaskID");
 
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel("Due"));
@@ -188,15 +218,15 @@ void frmEmployeeEntry::LoadWorkNoteGrid()
 {
     FlexGrid* g = vsfgWorkNote;
     startGrid(g, {"ID", "Date", "Type", "Note"}, NoteColNote);
+    notes_.reset();
     if (const qint64 employee = pickedEmployeeID()) {
-        const QList<data::WorkNote> notes = data::workNotes(employee);
-        QList<QStringList> rows;
-        for (const data::WorkNote& n : notes)
-            rows << QStringList{QString::number(n.id), db::formatDate(n.noteDate), n.noteType, n.note};
-        g->appendRows(rows);
-        for (int i = 0; i < notes.size(); ++i) {
-            g->setRowData(i + 1, notes[i].rowVersion);
-            const QColor c = noteColour(notes[i].noteType);
+        auto notes = std::make_shared<const QList<data::WorkNote>>(data::workNotes(employee));
+        notes_ = notes;
+        g->appendRows(
+            int(notes->size()), [notes](int row, int col) { return noteCell(notes->at(row), col); },
+            [notes](int row) { return notes->at(row).id; });
+        for (int i = 0; i < notes->size(); ++i) {
+            const QColor c = noteColour(notes->at(i).noteType);
             if (c.isValid())
                 g->setRowBackColor(i + 1, c);
         }
@@ -214,22 +244,22 @@ void frmEmployeeEntry::ClearWorkNote()
     cmbWorkNoteType->setCurrentIndex(-1);
     cmbWorkNoteType->setMinimumWidth(ui::twips(1400));
     txtWorkNote->clear();
+    note_ = data::WorkNote();
     txtWorkNoteID->clear();
-    workNoteVersion_ = -1;
     // The grid keeps its header row: an empty list still shows what it lists.
     startGrid(vsfgWorkNote, {"ID", "Date", "Type", "Note"}, NoteColNote);
 }
 
 void frmEmployeeEntry::vsfgWorkNote_RowColChange()
 {
-    const int r = vsfgWorkNote->row();
-    if (r < 1 || r >= vsfgWorkNote->rows())
+    const data::WorkNote* n = rowOf(vsfgWorkNote, notes_);
+    if (!n)
         return;
-    txtWorkNoteID->setText(vsfgWorkNote->textMatrix(r, NoteColID));
-    workNoteVersion_ = vsfgWorkNote->rowData(r).toInt();
-    dtWorkNoteDate->setDate(cellDate(vsfgWorkNote->textMatrix(r, NoteColDate)));
-    ui::chooseText(cmbWorkNoteType, vsfgWorkNote->textMatrix(r, NoteColType));
-    txtWorkNote->setPlainText(vsfgWorkNote->textMatrix(r, NoteColNote));
+    note_ = *n;
+    txtWorkNoteID->setText(QString::number(n->id));
+    dtWorkNoteDate->setDate(shownDate(n->noteDate));
+    ui::chooseText(cmbWorkNoteType, n->noteType);
+    txtWorkNote->setPlainText(n->note);
 }
 
 void frmEmployeeEntry::btnSaveWorkNote_Click()
@@ -238,9 +268,7 @@ void frmEmployeeEntry::btnSaveWorkNote_Click()
     if (!requiredFields(employee != 0 && cmbWorkNoteType->currentIndex() >= 0 && !txtWorkNote->toPlainText().isEmpty(),
                         "You must select an employee, Note Type, and enter a note before saving."))
         return;
-    data::WorkNote n;
-    n.id = txtWorkNoteID->text().toLongLong();
-    n.rowVersion = workNoteVersion_;
+    data::WorkNote n = note_;
     n.noteDate = dtWorkNoteDate->date();
     n.noteType = cmbWorkNoteType->currentText();
     n.note = txtWorkNote->toPlainText();
@@ -257,8 +285,8 @@ void frmEmployeeEntry::btnSaveWorkNote_Click()
 
 void frmEmployeeEntry::btnDeleteWorkNote_Click()
 {
-    if (const qint64 id = txtWorkNoteID->text().toLongLong(); id > 0)
-        data::deleteWorkNote(pickedEmployeeID(), id);
+    if (note_.id > 0)
+        data::deleteWorkNote(pickedEmployeeID(), note_.id);
     ClearWorkNote();
     LoadWorkNoteGrid();
 }
@@ -269,24 +297,17 @@ void frmEmployeeEntry::LoadTaskGrid()
 {
     FlexGrid* g = vsfgTask;
     startGrid(g, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
+    tasks_.reset();
     if (const qint64 employee = pickedEmployeeID()) {
-        const QList<data::EmployeeTask> tasks = data::employeeTasks(employee);
+        auto tasks = std::make_shared<const QList<data::EmployeeTask>>(data::employeeTasks(employee));
+        tasks_ = tasks;
         const QDate today = ferrow::clock().today();
-        QList<QStringList> rows;
-        for (const data::EmployeeTask& t : tasks)
-            rows << QStringList{QString::number(t.id),
-                                t.enteredDate.isValid() ? t.enteredDate.date().toString("MM/dd/yyyy") : QString(""),
-                                db::formatDate(t.taskDue),
-                                t.priority,
-                                t.status,
-                                t.task,
-                                t.taskResponse};
-        g->appendRows(rows);
-        for (int i = 0; i < tasks.size(); ++i) {
-            g->setRowData(i + 1, tasks[i].rowVersion);
-            if (data::taskOverdue(tasks[i], today))
+        g->appendRows(
+            int(tasks->size()), [tasks](int row, int col) { return taskCell(tasks->at(row), col); },
+            [tasks](int row) { return tasks->at(row).id; });
+        for (int i = 0; i < tasks->size(); ++i)
+            if (data::taskOverdue(tasks->at(i), today))
                 g->setRowBackColor(i + 1, kLightRed);
-        }
     }
     g->setColHidden(TaskColID, true);
     g->setColHidden(TaskColResponse, true);
@@ -305,23 +326,23 @@ void frmEmployeeEntry::ClearTask()
         c->setMinimumWidth(ui::twips(1600));
     txtTask->clear();
     txtTaskResponse->clear();
+    task_ = data::EmployeeTask();
     txtTaskID->clear();
-    taskVersion_ = -1;
     startGrid(vsfgTask, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
 }
 
 void frmEmployeeEntry::vsfgTask_RowColChange()
 {
-    const int r = vsfgTask->row();
-    if (r < 1 || r >= vsfgTask->rows())
+    const data::EmployeeTask* t = rowOf(vsfgTask, tasks_);
+    if (!t)
         return;
-    txtTaskID->setText(vsfgTask->textMatrix(r, TaskColID));
-    taskVersion_ = vsfgTask->rowData(r).toInt();
-    dtTaskDueDate->setDate(cellDate(vsfgTask->textMatrix(r, TaskColDue)));
-    ui::chooseText(cmbTaskPriority, vsfgTask->textMatrix(r, TaskColPriority));
-    ui::chooseText(cmbTaskStatus, vsfgTask->textMatrix(r, TaskColStatus));
-    txtTask->setPlainText(vsfgTask->textMatrix(r, TaskColTask));
-    txtTaskResponse->setPlainText(vsfgTask->textMatrix(r, TaskColResponse));
+    task_ = *t;
+    txtTaskID->setText(QString::number(t->id));
+    dtTaskDueDate->setDate(shownDate(t->taskDue));
+    ui::chooseText(cmbTaskPriority, t->priority);
+    ui::chooseText(cmbTaskStatus, t->status);
+    txtTask->setPlainText(t->task);
+    txtTaskResponse->setPlainText(t->taskResponse);
 }
 
 void frmEmployeeEntry::btnSaveTask_Click()
@@ -331,9 +352,7 @@ void frmEmployeeEntry::btnSaveTask_Click()
                             !txtTask->toPlainText().isEmpty(),
                         "You must select an employee, Priority, Status, and enter a task before saving."))
         return;
-    data::EmployeeTask t;
-    t.id = txtTaskID->text().toLongLong();
-    t.rowVersion = taskVersion_;
+    data::EmployeeTask t = task_;
     t.taskDue = dtTaskDueDate->date();
     t.priority = cmbTaskPriority->currentText();
     t.status = cmbTaskStatus->currentText();
@@ -350,8 +369,8 @@ void frmEmployeeEntry::btnSaveTask_Click()
 
 void frmEmployeeEntry::btnDeleteTask_Click()
 {
-    if (const qint64 id = txtTaskID->text().toLongLong(); id > 0)
-        data::deleteEmployeeTask(pickedEmployeeID(), id);
+    if (task_.id > 0)
+        data::deleteEmployeeTask(pickedEmployeeID(), task_.id);
     ClearTask();
     LoadTaskGrid();
 }

@@ -1,5 +1,6 @@
 #include "staff/frmEmployeeTimeNavigator.h"
 
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
@@ -38,6 +39,12 @@ frmEmployeeTimeNavigator::frmEmployeeTimeNavigator(QWidget* parent) : QWidget(pa
     setWindowTitle("Employee Time Navigator");
     buildUi();
     Form_Load();
+    auto changed = [this](core::RecordKind kind) {
+        if (kind == core::RecordKind::TimeEntry || kind == core::RecordKind::Contact)
+            RefreshGrid();
+    };
+    connect(&core::changes(), &core::ChangeNotifier::saved, this, changed);
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this, changed);
 }
 
 void frmEmployeeTimeNavigator::buildUi()
@@ -167,12 +174,15 @@ void frmEmployeeTimeNavigator::FillTimeGrid()
     fill.timeType = cmbType->currentText();
     fill.contract = cmbContract->currentText();
 
-    const data::TimeGrid grid = data::readTimeGrid(fill.query);
+    auto grid = std::make_shared<const data::TimeGrid>(data::readTimeGrid(fill.query));
     lastFill_ = fill;
-    vsfgTime->appendRows(grid.rows);
-    lblHours->setText(total(grid.hours));
-    lblTravel->setText(total(grid.travel));
-    lblTotal->setText(total(grid.hours + grid.travel));
+    shown_ = grid;
+    vsfgTime->appendRows(
+        int(grid->rows.size()), [grid](int row, int col) { return grid->rows.at(row).value(col); },
+        [grid](int row) { return grid->records.at(row).id; });
+    lblHours->setText(total(grid->hours));
+    lblTravel->setText(total(grid->travel));
+    lblTotal->setText(total(grid->hours + grid->travel));
 }
 
 void frmEmployeeTimeNavigator::FormatTimeGrid()
@@ -231,15 +241,16 @@ void frmEmployeeTimeNavigator::btnExit_Click() { close(); }
 void frmEmployeeTimeNavigator::vsfgTime_DblClick()
 {
     const int r = vsfgTime->row();
-    if (r < 1 || r >= vsfgTime->rows())
+    const int source = vsfgTime->sourceRow(r);
+    if (r < 1 || r >= vsfgTime->rows() || !shown_ || source < 0 || source >= shown_->records.size())
         return;
-    const QString kind = vsfgTime->textMatrix(r, data::TimeColTranType);
-    const qint64 id = vsfgTime->textMatrix(r, data::TimeColTranID).toLongLong();
-    if (kind == QLatin1String("Time")) {
+    const data::TimeRecord& record = shown_->records.at(source);
+    const qint64 id = record.id;
+    if (record.kind == data::TimeRecord::TimeEntry) {
         ferrow::WaitCursor wait;
         if (auto* editor = core::open<core::TimeEntryEditor>("frmTimeEntry"))
             editor->LoadTime(id);
-    } else if (kind == QLatin1String("Contract")) {
+    } else {
         // Whoever opens a client contact needs the right to it, from here as from the workspace.
         if (!modMain::HasPermission(perm::ClientContactEntryEdit)) {
             modMain::ShowNoViewPermission();

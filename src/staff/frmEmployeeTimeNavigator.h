@@ -2,10 +2,14 @@
 // The time navigator: the employees' time entries and client contacts of a date range in one
 // list, narrowed by employee, time type and contract, with the totals of hours and travel.
 // Whose time is listed is decided once, when it opens: a user without "Employee Time Manager"
-// only ever sees his own.
+// only ever sees his own. Time entries and client contacts saved or deleted anywhere are
+// listed again at once (core/Changes.h).
+#include "data/TimeNavigator.h"
 #include "db/Database.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -68,4 +72,6 @@ private:
     bool manager_ = false;   // "Employee Time Manager", asked when the window opened
     int userEntry_ = -1;     // the logged-in user's entry in the employee list
     Printout lastFill_;
+    // The list the grid shows; a grid row's sourceRow() is its row here.
+    std::shared_ptr<const data::TimeGrid> shown_;
 };

@@ -1,5 +1,6 @@
 #include "staff/frmTimeEntry.h"
 
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "data/EmployeeTime.h"
@@ -93,8 +94,6 @@ void frmTimeEntry::Form_Load()
     }
 }
 
-qint64 frmTimeEntry::shownID() const { return lblID->text().toLongLong(); }
-
 void frmTimeEntry::dropAddedEmployee()
 {
     if (addedEmployee_ < 0)
@@ -129,6 +128,9 @@ void frmTimeEntry::LoadTime(qint64 id)
         return;
     }
     const data::TimeEntry& e = *found;
+    // Until the whole entry is on screen no save may write over it.
+    stored_ = e;
+    stored_.rowVersion = -1;
     lblID->setText(QString::number(e.id));
     showEmployee(e.employeeId);
     dtStartDate->setDate(e.tranDate.isValid() ? e.tranDate : ferrow::clock().today());
@@ -138,11 +140,12 @@ void frmTimeEntry::LoadTime(qint64 id)
     txtDesc->setPlainText(e.description);
     lblEntered->setText(ui::auditText(e.enteredBy, e.enteredDate));
     lblEdited->setText(ui::auditText(e.editedBy, e.editedDate));
-    loadedVersion_ = e.rowVersion;
+    stored_.rowVersion = e.rowVersion;
 }
 
 void frmTimeEntry::ClearTimeEntry()
 {
+    stored_ = data::TimeEntry();
     lblID->clear();
     dropAddedEmployee();
     cmbEmployee->setCurrentIndex(-1);
@@ -152,7 +155,6 @@ void frmTimeEntry::ClearTimeEntry()
     txtDesc->clear();
     lblEntered->clear();
     lblEdited->clear();
-    loadedVersion_ = -1;
 }
 
 void frmTimeEntry::btnSave_Click()
@@ -166,15 +168,7 @@ void frmTimeEntry::btnSave_Click()
         ferrow::msgBox("Hours must be numeric.", ferrow::vbOKOnly, kRequired);
         return;
     }
-    data::TimeEntry e;
-    e.id = shownID();
-    e.rowVersion = loadedVersion_;
-    e.employeeId = modMain::LookupID(cmbEmployee);
-    e.tranDate = dtStartDate->date();
-    e.hours = hours;
-    e.typeId = modMain::LookupID(cmbType);
-    e.description = txtDesc->toPlainText();
-
+    const data::TimeEntry e = shownEntry();
     data::TimeEntrySaveResult saved;
     {
         ferrow::WaitCursor wait;
@@ -185,8 +179,23 @@ void frmTimeEntry::btnSave_Click()
         return;
     }
     // The fields stay, so the next "Save" changes the same entry.
+    stored_ = e;
+    stored_.id = saved.id;
+    stored_.rowVersion = saved.rowVersion;
     lblID->setText(QString::number(saved.id));
-    loadedVersion_ = saved.rowVersion;
+    core::announceSaved(core::RecordKind::TimeEntry, 0, {saved.id});
+}
+
+data::TimeEntry frmTimeEntry::shownEntry() const
+{
+    data::TimeEntry e = stored_;
+    e.employeeId = modMain::LookupID(cmbEmployee);
+    e.tranDate = dtStartDate->date();
+    if (!ferrow::readNumber(txtHours->text(), &e.hours))
+        e.hours = 0;
+    e.typeId = modMain::LookupID(cmbType);
+    e.description = txtDesc->toPlainText();
+    return e;
 }
 
 void frmTimeEntry::btnDelete_Click()
@@ -199,10 +208,13 @@ void frmTimeEntry::btnDelete_Click()
     if (ferrow::msgBox("Are you sure you want to permanently delete this Entry?", ferrow::vbYesNo,
                        "Delete Confirmation") != ferrow::vbYes)
         return;
-    if (const qint64 id = shownID(); id > 0)
+    const qint64 id = stored_.id;
+    if (id > 0)
         data::deleteTimeEntry(id);
     ClearTimeEntry();
     cmbEmployee->setFocus();
+    if (id > 0)
+        core::announceDeleted(core::RecordKind::TimeEntry, 0, {id});
 }
 
 void frmTimeEntry::btnNew_Click()

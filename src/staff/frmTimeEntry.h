@@ -1,7 +1,12 @@
 #pragma once
 // The time entry editor: one EmployeeTime row, the hours one employee records against a time
-// type on one day. Opened from the menu, or by the time navigator on one entry.
+// type on one day. Opened from the menu, or by the time navigator on one entry. Saves and
+// deletes are announced through the change notifier (core/Changes.h).
+//
+// The entry is held as typed values: storedEntry() as loaded or last saved (the ID label only
+// shows its ID), shownEntry() as the controls hold it now.
 #include "core/Interfaces.h"
+#include "data/EmployeeTime.h"
 
 #include <QWidget>
 
@@ -23,6 +28,10 @@ public:
     // Shows the stored entry; 0 does nothing, an ID without a row leaves the editor blank.
     void LoadTime(qint64 id) override;
 
+    const data::TimeEntry& storedEntry() const { return stored_; }
+    // The hours as typed, 0 when they are no number.
+    data::TimeEntry shownEntry() const;
+
 private slots:
     void btnSave_Click();
     void btnDelete_Click();
@@ -36,7 +45,6 @@ private:
     // Chooses the entry's employee, adding him to the list when he is no longer active.
     void showEmployee(qint64 employeeId);
     void dropAddedEmployee();
-    qint64 shownID() const;
 
     QLabel* lblID = nullptr;
     QComboBox* cmbEmployee = nullptr;   // items carry the employee ID (cmbEmployeeID)
@@ -51,6 +59,6 @@ private:
     QPushButton* btnSave = nullptr;
     QPushButton* btnExit = nullptr;
 
-    int loadedVersion_ = -1;   // the version of the entry shown, for the next save
+    data::TimeEntry stored_;   // the entry shown as loaded or saved (its version, for the next save)
     int addedEmployee_ = -1;   // index of an employee added for the entry shown (no longer active)
 };

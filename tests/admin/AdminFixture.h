@@ -6,6 +6,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -19,14 +20,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 
 namespace admin_tests {
 
-class FixedClock : public ferrow::Clock {
-public:
-    explicit FixedClock(QDateTime* now) : now_(now) {}
-    QDateTime now() const override { return *now_; }
-
-private:
-    QDateTime* now_;
-};
+using testing_support::FixedClock;
 
 class AdminTest : public ::testing::Test {
 protected:

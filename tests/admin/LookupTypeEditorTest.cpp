@@ -1,5 +1,6 @@
 // The seven lookup-type editors, each test run over every member of the family.
 #include "AdminFixture.h"
+#include "app/Register.h"
 
 #include "core/Forms.h"
 #include "core/MDI.h"
@@ -228,7 +229,7 @@ TEST_P(LookupEditorTest, DeleteAsksRefusesATypeInUseAndDeletesAnUnusedOne)
 
 TEST_P(LookupEditorTest, OpensOnceFromItsAdministrativeMenuItemAndExitCloses)
 {
-    forms::registerAllForms();
+    app::registerForms();
     MDI mdi;
     forms::setMainWindow(&mdi);
     const MDI::MenuEntry* entry = nullptr;

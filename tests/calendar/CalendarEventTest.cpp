@@ -156,24 +156,43 @@ TEST_F(CalendarEvent, DeleteAsksTheRightFirstAndKeepsTheEventUnlessConfirmed)
     }
 }
 
-TEST_F(CalendarEvent, ClosingRedrawsTheOpenNavigatorsMonth)
+TEST_F(CalendarEvent, SavingOrDeletingRedrawsTheOpenNavigatorsMonthOnTheChosenDay)
 {
     saveFilter({}, {});
     auto* nav = forms::load<frmCalendarNavigator>();
     auto* grid = child<ferrow::FlexGrid>(nav, "vsfgCalendar");
+    auto* items = child<ferrow::FlexGrid>(nav, "vsfgItems");
     click(nav, "btnForward");   // January 2011, a Saturday the 1st
+    grid->setCol(5);
+    grid->setRow(2);            // Friday the 7th
+    ASSERT_EQ(child<QLabel>(nav, "lblSelectedDate")->text(), "1/7/2011");
     date("dtStartDate")->setDate(QDate(2011, 1, 7));
     type(form, "txtDesc", "Inventory");
     click(form, "btnSave");
-    EXPECT_EQ(grid->textMatrix(2, 5), " 7") << "not before the editor closes";
-    click(form, "btnExit");
     EXPECT_EQ(grid->textMatrix(2, 5), " 7\nInventory");
     EXPECT_EQ(child<QLabel>(nav, "lblMonth")->text(), "January 2011");
+    EXPECT_EQ(child<QLabel>(nav, "lblSelectedDate")->text(), "1/7/2011");
+    ASSERT_EQ(items->rows(), 2);
+    EXPECT_EQ(items->rowId(1), id().toLongLong());
 
-    // With the navigator closed, closing the editor redraws nothing and fails nowhere.
+    grant(me, perm::DeleteCalendarEvent.str());
+    messages.setDefaultAnswer(ferrow::vbYes);
+    click(form, "btnDelete");
+    EXPECT_EQ(grid->textMatrix(2, 5), " 7");
+    EXPECT_EQ(items->rows(), 1);
+
+    // Closing the editor redraws nothing; with the navigator closed, a save fails nowhere.
+    date("dtStartDate")->setDate(QDate(2011, 1, 7));
+    type(form, "txtDesc", "Count again");
+    click(form, "btnSave");
+    click(form, "btnExit");
+    EXPECT_EQ(grid->textMatrix(2, 5), " 7\nCount again");
     nav->close();
     flushDeletes();
     form = forms::load<frmCalendarEvent>();
+    type(form, "txtDesc", "Nobody looks");
+    click(form, "btnSave");
+    EXPECT_EQ(events(), 2);
     click(form, "btnExit");
     flushDeletes();
     EXPECT_EQ(forms::find<frmCalendarEvent>(), nullptr);

@@ -26,7 +26,6 @@ public:
     void LoadRecord(qint64 id) override { loaded = id; }
     core::RecordKind recordKind() const override { return core::RecordKind::Vehicle; }
     void LoadContractByID(qint64 id) override { loaded = id; }
-    void EditorClosed(QWidget*, core::RecordKind) override {}
     qint64 loaded = 0;
 };
 

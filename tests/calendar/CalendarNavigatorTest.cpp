@@ -81,7 +81,6 @@ protected:
 TEST_F(CalendarNavigator, MonthLayouts)
 {
     open();
-    EXPECT_TRUE(modMain::CalendarNavigatorOpen);
     EXPECT_EQ(child<QLabel>(nav, "lblMonth")->text(), "December 2010");
     EXPECT_EQ(nav->GetTheDate(), QDate(2010, 12, 2));
     const struct {
@@ -118,7 +117,6 @@ TEST_F(CalendarNavigator, MonthLayouts)
     }
     EXPECT_EQ(grid->textMatrix(5, 0), "") << "February 2015 leaves rows 5 and 6 empty";
     nav->close();
-    EXPECT_FALSE(modMain::CalendarNavigatorOpen);
 }
 
 TEST_F(CalendarNavigator, SteppingFrom31January)

@@ -1,7 +1,9 @@
-// The workspace and the windows it opens: the record editors (Add, Edit, the double-click and
-// their hand-back), the issue editor (New Issue), the document manager (Docs) and the reports.
-// Stand-in windows registered under the real class names record what the workspace asks.
+// The workspace and the windows it opens: the record editors (Add, Edit, the double-click, and
+// the wait until they are gone), the issue editor (New Issue), the document manager (Docs) and
+// the reports; and the records other windows announce as saved or deleted. Stand-in windows
+// registered under the real class names record what the workspace asks.
 #include "ContractEntryTest.h"
+#include "core/Changes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,22 +16,11 @@ using core::RecordKind;
 
 // What the stand-in windows were asked, in order.
 QStringList calls;
-// The workspace the stand-in editors hand back to when they close.
-frmContractEntry* workspace = nullptr;
 
 class FakeWindow : public QWidget {
 public:
     explicit FakeWindow(RecordKind kind) : kind_(kind) {}
     RecordKind kind_;
-
-protected:
-    // As every record editor does when it closes.
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (modMain::ContractEntryOpen && workspace)
-            workspace->EditorClosed(this, kind_);
-        QWidget::closeEvent(e);
-    }
 };
 
 template <class I> class FakeEditor : public FakeWindow, public I {
@@ -110,7 +101,6 @@ protected:
         testing_support::settle();
         for (const QString& name : registered)
             forms::unregisterForm(name);
-        workspace = nullptr;
         ContractEntryTest::TearDown();
     }
 
@@ -148,7 +138,6 @@ protected:
     {
         if (!form) {
             open();
-            workspace = form.get();
         }
         show(contractID);
         selectTab(tab);
@@ -215,7 +204,7 @@ TEST_F(ContractEntryHandOff, AddEditAndDoubleClickOpenTheTabsEditorAndWaitForIts
             closeWindow(c.editor);
             EXPECT_TRUE(form->isEnabled());
         }
-        g->setRow(1);   // the hand-back rebuilt the grid
+        g->setRow(1);   // the grid was rebuilt when the editor went
         testing_support::click(form.get(), edit);
         expected << "LoadRecord " + QString::number(id);
         EXPECT_EQ(calls, expected);
@@ -240,7 +229,6 @@ TEST_F(ContractEntryHandOff, ContractThenPermissionThenRow)
     registerWindows();
     record("Vehicle", {{"Unit", "T-1"}});
     open();
-    workspace = form.get();
     // An unsaved contract: Add says so whatever the kind and the permission; Edit does nothing.
     for (const char* button : {"btnAdd_8", "btnAdd_0"}) {
         messages.clear();
@@ -325,20 +313,21 @@ TEST_F(ContractEntryHandOff, TheWorkspaceWaitsForEveryEditorItOpenedAndReloadsTh
     testing_support::click(form.get(), "btnAdd_0");
     ASSERT_FALSE(form->isEnabled());
 
-    // A driver editor opened elsewhere (the calendar) closes: its grid shows what it saved,
-    // but the vehicle editor opened from here is still open.
+    // A driver editor opened elsewhere (the calendar) saves a driver and closes while the
+    // vehicle editor opened from here is still open: the workspace still waits.
     forms::loadByName("frmDriverEntry");
     const qint64 driver = record("Driver", {{"LastName", "Smith"}});
+    core::announceSaved(RecordKind::Driver, contractID, {driver});
     closeWindow("frmDriverEntry");
     EXPECT_FALSE(form->isEnabled());
-    EXPECT_EQ(column(grid("vsfgDriver"), 0), QStringList({QString::number(driver)}));
 
-    // The vehicle editor saves a vehicle and closes: the vehicles grid shows it, and the
-    // workspace takes input again.
+    // The vehicle editor closes (what it saved was not announced, as after a failure): the
+    // workspace shows its vehicles as stored now, the driver it heard of, and takes input again.
     const qint64 added = record("Vehicle", {{"Unit", "T-2"}});
     closeWindow("frmVehicleEntry");
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(column(grid("vsfgVehicle"), 0), QStringList({QString::number(vehicle), QString::number(added)}));
+    EXPECT_EQ(column(grid("vsfgDriver"), 0), QStringList({QString::number(driver)}));
 
     // Edit while the vehicle editor is already open (opened elsewhere, the workspace enabled):
     // the same window shows the chosen vehicle and the workspace waits for it.
@@ -352,7 +341,35 @@ TEST_F(ContractEntryHandOff, TheWorkspaceWaitsForEveryEditorItOpenedAndReloadsTh
     EXPECT_TRUE(form->isEnabled());
 }
 
-TEST_F(ContractEntryHandOff, AnEditorGoneWithoutHandingBackLeavesTheWorkspaceUsable)
+TEST_F(ContractEntryHandOff, RecordsSavedOrDeletedElsewhereShowAtOnceForTheContractOnScreenOnly)
+{
+    const qint64 other = contract(customer("Other"), user);
+    const qint64 first = record("Vehicle", {{"Unit", "T-1"}});
+    ferrow::FlexGrid* g = onTab(T::TabVehicles, "vsfgVehicle");
+    ASSERT_EQ(column(g, 0), QStringList({QString::number(first)}));
+    const qint64 added = record("Vehicle", {{"Unit", "T-2"}});
+
+    // Another contract's vehicle, or a kind the workspace does not list: nothing to reload.
+    core::announceSaved(RecordKind::Vehicle, other, {1});
+    core::announceSaved(RecordKind::Client, 0, {1});
+    core::announceSaved(RecordKind::Contract, contractID, {contractID});
+    EXPECT_EQ(column(g, 0), QStringList({QString::number(first)}));
+
+    core::announceSaved(RecordKind::Vehicle, contractID, {added});
+    EXPECT_EQ(column(g, 0), QStringList({QString::number(first), QString::number(added)}));
+    database().exec("DELETE FROM Vehicle WHERE ID = ?", {first});
+    core::announceDeleted(RecordKind::Vehicle, contractID, {first});
+    EXPECT_EQ(column(g, 0), QStringList({QString::number(added)}));
+
+    // A grid not shown yet is filled for the change, so its tab shows it at once.
+    const qint64 note = record("ContractNote", {{"Note", "Called"}});
+    core::announceSaved(RecordKind::Note, contractID, {note});
+    EXPECT_EQ(column(grid("vsfgNotes"), 0), QStringList({QString::number(note)}));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+}
+
+TEST_F(ContractEntryHandOff, AnEditorDeletedOutrightLeavesTheWorkspaceUsable)
 {
     registerWindows();
     grant(user, "Vehicle Entry/Edit");
@@ -404,7 +421,7 @@ TEST_F(ContractEntryHandOff, NewIssueHandsTheItemToTheIssueEditor)
                                           .arg(c.category)
                                           .arg(id)
                                           .arg(QString(c.description).replace("%1", QString::number(id)))}));
-        // The issue editor hands back the Issues grid; the tab on screen stays.
+        // When the issue editor is gone the Issues grid is rebuilt; the tab on screen stays.
         EXPECT_FALSE(form->isEnabled());
         record("Issues", {{"Category", c.category}, {"ItemID", id}});
         closeWindow("frmIssueEntry");
@@ -421,7 +438,6 @@ TEST_F(ContractEntryHandOff, DocsOpenTheDocumentManagerOnTheContractOrTheChosenR
     const QString contract = QString::number(contractID);
     // The header's Docs: the contract chosen in the picker, or the kind alone.
     open();
-    workspace = form.get();
     testing_support::click(form.get(), "btnDocs");
     expectRefused();
     grant(user, "Document Manager");

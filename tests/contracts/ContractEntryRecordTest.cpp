@@ -435,7 +435,7 @@ TEST_F(ContractEntryRecord, AFailedSpecialistWriteUndoesTheContractRow)
     EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "after");
 }
 
-TEST_F(ContractEntryRecord, OpeningSetsTheFlagAndHidesBillingWithoutItsPermission)
+TEST_F(ContractEntryRecord, OpeningHidesBillingWithoutItsPermission)
 {
     const qint64 viewer = employee("View", "Vic", false, false, "vic");
     for (bool billing : {false, true}) {
@@ -444,12 +444,10 @@ TEST_F(ContractEntryRecord, OpeningSetsTheFlagAndHidesBillingWithoutItsPermissio
             grant(viewer, "Contract Billing Info View");
         modMain::SetUser(viewer, "vic", "User");
         open();
-        EXPECT_TRUE(modMain::ContractEntryOpen);
         EXPECT_EQ(w<QTabWidget>("SSTab1")->isTabEnabled(frmContractEntry::TabBilling), billing);
         EXPECT_EQ(w<QWidget>("frameBilling")->isHidden(), !billing);
         EXPECT_TRUE(w<QTabWidget>("SSTab1")->isTabEnabled(frmContractEntry::TabVehicles));
         form.reset();
-        EXPECT_FALSE(modMain::ContractEntryOpen);
     }
 }
 

@@ -1,6 +1,7 @@
 // The client editor: saving a client with its task prices, the checks that stop a save, and
 // the save over another user's change.
 #include "contracts/frmCustomerEntry.h"
+#include "app/Register.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
@@ -12,6 +13,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -31,16 +33,13 @@ namespace {
 
 const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return kNow; }
-};
+using testing_support::FixedClock;
 
 class CustomerEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ferrow::setClock(std::make_unique<FixedClock>());
+        ferrow::setClock(std::make_unique<FixedClock>(kNow));
         modMain::UserID = 1;
         modMain::UserName = "jsmith";
         modMain::UserType = "Admin";
@@ -279,7 +278,7 @@ TEST_F(CustomerEntry, NameAndTypeAreRequired)
 TEST_F(CustomerEntry, SaveWritesNothingWithoutClientEntryEdit)
 {
     const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
-    forms::registerAllForms();
+    app::registerForms();
     struct Case {
         const char* what;
         const char* userType;

@@ -45,7 +45,6 @@ inline void resetProgramState()
     modMain::KeyPressDelay = 0;
     modMain::TaxRate = 0;
     modMain::FilePreviewMaxSize = 0;
-    modMain::ContractEntryOpen = modMain::CalendarNavigatorOpen = false;
     modMain::ResetTypeAhead();
 }
 

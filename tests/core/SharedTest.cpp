@@ -1,5 +1,6 @@
 // The shared procedures: conversions, lookup pairs, states, select-all on focus.
 #include "CoreFixture.h"
+#include "core/FormHelpers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -106,6 +107,46 @@ TEST_F(Lookups, LookupPairKeepsIdsBesideNames)
     list.item(0)->setSelected(true);
     list.item(2)->setSelected(true);
     EXPECT_EQ(modMain::SelectedLookupIDs(&list), (QList<qint64>{1, 70000}));
+}
+
+TEST_F(Lookups, ListsSharingOneModelAreFilledTogether)
+{
+    QComboBox owner, other;
+    modMain::FillLookup(&owner, {{1, "Bus"}, {2, "Van"}});
+    modMain::ShareLookup(&other, &owner);
+    modMain::SelectLookupID(&other, 2);
+    modMain::FillLookup(&owner, {{2, "Van"}, {3, "Tractor"}, {4, "Trailer"}});
+    EXPECT_EQ(other.count(), 3);
+    EXPECT_EQ(other.currentIndex(), -1) << "a new list holds no choice of the old one";
+    EXPECT_TRUE(modMain::SelectLookupID(&other, 4));
+    EXPECT_EQ(other.currentText(), "Trailer");
+}
+
+TEST(Picker, LoadsOncePerChoiceAlsoWhenTheLoadWaitsForTheUser)
+{
+    QComboBox picker;
+    picker.addItems({"Acme", "Bolt", "Crane"});
+    picker.setCurrentIndex(0);
+    QObject context;
+    int loads = 0;
+    // A message box during the load runs the event loop, as processEvents does here.
+    ui::connectPicker(&picker, &context, [&loads] {
+        ++loads;
+        QCoreApplication::processEvents();
+    });
+    struct Case {
+        const char* what;
+        int choose;
+    };
+    for (const Case& c : {Case{"another entry", 1}, Case{"the entry already chosen", 1}, Case{"a third", 2}}) {
+        SCOPED_TRACE(c.what);
+        loads = 0;
+        // What a user's choice signals: the change (when there is one), then the choice.
+        picker.setCurrentIndex(c.choose);
+        emit picker.activated(c.choose);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loads, 1);
+    }
 }
 
 TEST_F(Lookups, StatesInOrder)

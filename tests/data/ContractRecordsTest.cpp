@@ -156,8 +156,17 @@ TEST_F(ContractRecords, EachListHoldsTheContractsRowsInItsOrder)
         while (q.next())
             reportIDs << db::toText(q.value(0));
         EXPECT_EQ(reportIDs, ids(c.order));
+        // The table the workspace keeps names each row's record by its ID.
+        const data::RecordTable table = data::readRecordTable(c.list, contractID, {}, t.db());
+        QStringList tableIDs;
+        for (int r = 0; r < table.rowCount(); ++r)
+            tableIDs << QString::number(table.id(r));
+        EXPECT_EQ(tableIDs, ids(c.order));
+        EXPECT_EQ(table.id(table.rowCount()), 0);
     }
     EXPECT_TRUE(data::readRecordList(RecordList::Vehicles, 424242, {}, t.db()).isEmpty());
+    EXPECT_EQ(data::listColumn(RecordList::Issues, "Priority"), 7);
+    EXPECT_EQ(data::listColumn(RecordList::Issues, "Nothing"), -1);
 }
 
 TEST_F(ContractRecords, FiltersNarrowTheirLists)

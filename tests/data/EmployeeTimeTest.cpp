@@ -222,6 +222,13 @@ TEST_F(EmployeeTime, RowsShowHoursTravelNamesAndAudit)
 
     EXPECT_DOUBLE_EQ(g.hours, 1.5 + 8 + 4 + 1 / 60.0 + 1 + 2.5 - 0.5 + 31 / 60.0);
     EXPECT_DOUBLE_EQ(g.travel, 0.5 + 1);
+
+    // Each row names its record: the table by its kind, the row by its ID.
+    ASSERT_EQ(g.records.size(), g.rows.size());
+    EXPECT_EQ(g.records[0].kind, data::TimeRecord::ClientContact);
+    EXPECT_EQ(g.records[0].id, d.scalar("SELECT ID FROM CustomerContact WHERE ShortDescription = 'c1'").toLongLong());
+    EXPECT_EQ(g.records[1].kind, data::TimeRecord::TimeEntry);
+    EXPECT_EQ(g.records[1].id, db::toId(g.rows[1][data::TimeColTranID]));
 }
 
 TEST_F(EmployeeTime, TheReportOrderGroupsByEmployee)

@@ -59,12 +59,14 @@ TEST_F(Issues, AutomaticIssuesByTheRecordsPaperwork)
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         t.db().exec("DELETE FROM Issues");
+        qint64 raised = -1;
         auto save = [&] {
-            return c.inspection ? data::saveInspection(c.record, "ann", kNow, t.db())
-                                : data::saveAccident(c.record, "ann", kNow, t.db());
+            return c.inspection ? data::saveInspection(c.record, "ann", kNow, t.db(), &raised)
+                                : data::saveAccident(c.record, "ann", kNow, t.db(), &raised);
         };
         ASSERT_EQ(save(), db::SaveOutcome::Saved);
         ASSERT_EQ(count("Issues"), c.raises ? 1 : 0);
+        EXPECT_EQ(raised, c.raises ? t.db().scalar("SELECT ID FROM Issues").toLongLong() : 0);
         if (c.raises) {
             QSqlQuery q = t.db().query("SELECT * FROM Issues");
             ASSERT_TRUE(q.next());
@@ -78,6 +80,7 @@ TEST_F(Issues, AutomaticIssuesByTheRecordsPaperwork)
         // A later save of the same record never adds another.
         ASSERT_EQ(save(), db::SaveOutcome::Saved);
         EXPECT_EQ(count("Issues"), c.raises ? 1 : 0);
+        EXPECT_EQ(raised, 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The document manager: choosing an owner, storing, previewing, opening, replacing and removing
 // documents, the outline, the questions it asks, and the windows that open it on an owner.
 #include "contracts/frmContractEntry.h"
+#include "app/Register.h"
 #include "contracts/frmCustomerEntry.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -14,6 +15,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,10 +35,7 @@ namespace {
 const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 const QString kFixtures = QStringLiteral(FERROW_FIXTURES "/documents");
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return kNow; }
-};
+using testing_support::FixedClock;
 
 class ScriptedDialogs : public ferrow::FileDialogs {
 public:
@@ -69,8 +68,8 @@ class DocManager : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        forms::registerAllForms();
-        ferrow::setClock(std::make_unique<FixedClock>());
+        app::registerForms();
+        ferrow::setClock(std::make_unique<FixedClock>(kNow));
         ferrow::setFileDialogs(std::make_unique<ScriptedDialogs>(&dialogAnswers, &dialogsShown));
         ferrow::setShell(std::make_unique<RecordingShell>(&opened));
         modMain::SetUser(1, "admin", "Admin");

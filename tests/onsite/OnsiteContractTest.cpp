@@ -1,6 +1,8 @@
 // The onsite report editor: a new report from the user's template, saving to the database
-// and to a file, printing on a chosen printer, and the hand-back to the workspace.
+// and to a file, printing on a chosen printer, and the announcement of a save.
 #include "onsite/OnsiteFixture.h"
+#include "app/Register.h"
+#include "support/Changes.h"
 
 #include "richtext/RichTextEditor.h"
 #include "richtext/Rtf.h"
@@ -71,7 +73,7 @@ TEST_F(OnsiteContractTest, ANewReportFillsTheTemplatesPlaceholdersAsText)
     issue(8, "Accident", "Open", QDate(2024, 6, 7), "Other", "Other contract");
 
     // As the workspace opens it: by class name, through its interface.
-    forms::registerAllForms();
+    app::registerForms();
     QWidget* window = nullptr;
     auto* editor = core::open<core::OnsiteReportEditor>("frmOnsiteContract", &window);
     ASSERT_NE(editor, nullptr);
@@ -325,23 +327,27 @@ TEST_F(OnsiteContractTest, PrintsOnTheChosenPrinter)
     EXPECT_TRUE(printers->used.isEmpty());
 }
 
-TEST_F(OnsiteContractTest, ClosingHandsBackToTheWorkspaceWhileItIsOpen)
+TEST_F(OnsiteContractTest, ASaveIsAnnouncedForItsContractAndClosingHandsNothingBack)
 {
-    auto* workspace = new FakeWorkspace;
-    forms::show(workspace, "frmContractEntry");
+    using C = testing_support::ChangeRecorder;
+    C heard([this] { return reportRows(); });
     frmOnsiteContract* f = open();
-    f->close();
-    flushDeletes();
-    EXPECT_TRUE(workspace->closed.isEmpty()); // the workspace is not open as far as the program knows
-
-    modMain::ContractEntryOpen = true;
-    f = open();
-    QWidget* editor = f;
+    f->SetContractID(7);
+    type(f, "txtDocument", "Visited the yard.");
+    click(f, "btnSave");
+    const qint64 id = f->storedReport().id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::OnsiteReport, 7, {id})}));
+    EXPECT_EQ(heard.changes.first().probe, 1);
+    // What the hidden ID boxes say is only shown.
+    child<QLineEdit>(f, "txtContractID")->setText("8");
+    type(f, "txtNotes", "again");
+    click(f, "btnSave");
+    EXPECT_EQ(d().scalar("SELECT ContractID FROM OnsiteContract").toLongLong(), 7);
+    EXPECT_EQ(heard.changes.size(), 2);
     click(f, "btnExit");
     flushDeletes();
-    ASSERT_EQ(workspace->closed.size(), 1);
-    EXPECT_EQ(workspace->closed[0].first, editor);
-    EXPECT_EQ(workspace->closed[0].second, core::RecordKind::OnsiteReport);
+    EXPECT_EQ(heard.changes.size(), 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QCoreApplication>
 #include <QPrinter>
@@ -18,10 +19,7 @@
 
 namespace onsite_tests {
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2024, 7, 4), QTime(9, 30)); }
-};
+using testing_support::FixedClock;
 
 // Two printers; printing on one writes a PDF named after it.
 class FakePrinters : public ferrow::Printers {
@@ -63,14 +61,6 @@ public:
     QStringList asked;
 };
 
-// Stands in for the contract workspace: records the editors that hand back to it.
-class FakeWorkspace : public QWidget, public core::ContractWorkspace {
-public:
-    void LoadContractByID(qint64) override {}
-    void EditorClosed(QWidget* editor, core::RecordKind kind) override { closed << qMakePair(editor, kind); }
-    QList<QPair<QWidget*, core::RecordKind>> closed;
-};
-
 inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -87,8 +77,7 @@ protected:
         modMain::CompanyCity = "Dayton";
         modMain::CompanyState = "OH";
         modMain::CompanyZip = "45402";
-        modMain::ContractEntryOpen = false;
-        ferrow::setClock(std::make_unique<FixedClock>());
+        ferrow::setClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 7, 4), QTime(9, 30))));
         auto p = std::make_unique<FakePrinters>(folder.path());
         printers = p.get();
         ferrow::setPrinters(std::move(p));
@@ -108,7 +97,6 @@ protected:
         modMain::SetUser(0, "", "");
         modMain::CompanyName = modMain::CompanyAddress1 = modMain::CompanyCity = modMain::CompanyState =
             modMain::CompanyZip = QString();
-        modMain::ContractEntryOpen = false;
     }
 
     db::Database& d() { return testDb.db(); }

@@ -1,5 +1,6 @@
 // The template editor: the user's own template, user 1's as a starting point, or nothing.
 #include "onsite/OnsiteFixture.h"
+#include "app/Register.h"
 
 #include "core/MDI.h"
 #include "richtext/RichTextEditor.h"
@@ -104,7 +105,7 @@ TEST_F(OnsiteTemplateTest, ATemplateTooLargeToShowIsRefusedAtOnce)
 TEST_F(OnsiteTemplateTest, TheMenuOpensIt)
 {
     modMain::SetUser(5, "jdoe", "Admin");
-    forms::registerAllForms();
+    app::registerForms();
     auto* mdi = new MDI;
     mdi->show();
     mdi->UnlockForUser("jdoe");

@@ -1,6 +1,7 @@
 // The whole road of a report: the workspace's Reports tab makes it from the user's template,
 // the user saves it and closes the editor, and the workspace lists it again.
 #include "onsite/OnsiteFixture.h"
+#include "app/Register.h"
 
 #include "contracts/frmContractEntry.h"
 #include "db/Record.h"
@@ -19,7 +20,7 @@ class OnsiteWorkspaceTest : public OnsiteTest {};
 TEST_F(OnsiteWorkspaceTest, AddOnTheReportsTabMakesSavesAndListsAReport)
 {
     modMain::SetUser(5, "jdoe", "Admin");
-    forms::registerAllForms();
+    app::registerForms();
     const qint64 client = db::insertRecord(d(), "Customer", {{"Name", "Acme Hauling"}, {"InActive", 0}});
     const qint64 contract = db::insertRecord(d(), "ServiceContract", {{"CustomerID", client}, {"Status", "Active"}});
     addTemplate(5, "{\\rtf1 Open vehicle issues:\\par [VEHICLE_ISSUES]}");

@@ -90,6 +90,53 @@ TEST_F(GridRows, SortingAndAddingKeepEveryRowWhole)
     EXPECT_EQ(column(0), QStringList({"2", "0", "1", "9", "x"}));
 }
 
+TEST_F(GridRows, EveryRowKeepsItsRecordsIdWhereverItGoes)
+{
+    header(2);
+    // IDs unlike the rows' texts and places: nothing may be read back from a cell.
+    const QList<qint64> ids{710, 520, 330};
+    const QStringList names{"b", "c", "a"};
+    auto text = [names](int r, int c) { return c == 0 ? QStringLiteral("#") : names[r]; };
+    auto id = [ids](int r) { return ids[r]; };
+    grid.appendRows(3, text, id);
+    grid.addItem("\tz");
+    grid.setRowId(4, 99);
+    EXPECT_EQ(grid.rowId(0), 0) << "the header row shows no record";
+    EXPECT_EQ(grid.rowId(5), 0) << "beyond the last row";
+
+    grid.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(1), QStringList({"a", "b", "c", "z"}));
+    QList<qint64> shown;
+    QList<int> sources;
+    for (int r = 1; r < grid.rows(); ++r) {
+        shown << grid.rowId(r);
+        sources << grid.sourceRow(r);
+        EXPECT_EQ(grid.gridModel()->index(r - 1, 1).data(ferrow::FlexGridModel::IdRole).toLongLong(), shown.last());
+    }
+    EXPECT_EQ(shown, QList<qint64>({330, 710, 520, 99}));
+    EXPECT_EQ(sources, QList<int>({2, 0, 1, -1}));
+
+    // A row written to keeps its record; a second list keeps the first one's IDs; a removal
+    // takes its ID along.
+    grid.setTextMatrix(1, 1, "written");
+    EXPECT_EQ(grid.rowId(1), 330);
+    grid.appendRows(1, text, [](int) { return qint64(7); });
+    grid.removeItem(2);
+    shown.clear();
+    for (int r = 1; r < grid.rows(); ++r)
+        shown << grid.rowId(r);
+    EXPECT_EQ(shown, QList<qint64>({330, 520, 99, 7}));
+
+    // A refill names the new list's records; emptying the cells leaves no record named.
+    grid.setDataRows(2, text, [](int r) { return qint64(r + 1); });
+    EXPECT_EQ(grid.rowId(2), 2);
+    grid.setDataRows(1, text);
+    EXPECT_EQ(grid.rowId(1), 0) << "a list that names no records";
+    grid.setRowId(1, 5);
+    grid.clear();
+    EXPECT_EQ(grid.rowId(1), 0);
+}
+
 TEST_F(GridRows, RefillingLeavesTheGridAsEmptyingItWould)
 {
     grid.resize(400, 300);

@@ -53,8 +53,11 @@ TEST_F(AccidentsAndInspections, ListsHoldTheContractsDriversAndVehiclesAndAreReb
 
     auto* i = open<frmRoadsideInspectionEntry>();
     i->SetContractID(contractA);
-    for (const char* v : {"cmbVehicle1", "cmbVehicle2", "cmbVehicle3"})
+    for (const char* v : {"cmbVehicle1", "cmbVehicle2", "cmbVehicle3"}) {
         EXPECT_EQ(items(w<QComboBox>(i, v)), QStringList({"T-1", "T-2"})) << v;
+        // The three lists share one list of vehicles; refilled, none may keep or pick one.
+        EXPECT_EQ(shownIn(i, v), "") << v;
+    }
 }
 
 TEST_F(AccidentsAndInspections, AccidentRoundTripWithItsStoredTexts)

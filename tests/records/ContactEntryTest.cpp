@@ -381,6 +381,14 @@ TEST_F(ContactEntry, LinesAreAddedChangedAndRemovedOnlyWithTheContact)
     EXPECT_EQ(count("CustomerContactTask"), 0);
     const qint64 id = savedID(f);
     ASSERT_EQ(storedLines(id).size(), 3);
+    // Each row of the grid names the line it shows.
+    QList<qint64> rowIDs, lineIDs;
+    for (int r = 1; r < grid(f)->rows(); ++r)
+        rowIDs << grid(f)->rowId(r);
+    QSqlQuery q = database().query("SELECT ID FROM CustomerContactTask WHERE ContactID = ? ORDER BY ID", {id});
+    while (q.next())
+        lineIDs << q.value(0).toLongLong();
+    EXPECT_EQ(rowIDs, lineIDs);
     // A second save updates the lines it wrote.
     savedID(f);
     ASSERT_EQ(storedLines(id).size(), 3);

@@ -1,7 +1,10 @@
 // What every record editor does the same way, shown on the vehicle editor: one row per record
 // however often it is saved, the audit columns, loads, the required-field refusal, saves over
-// another user's change, the contract a record belongs to, and the hand-back to the workspace.
+// another user's change, the contract a record belongs to, the record it holds, and the
+// announcement of each save.
 #include "RecordsTest.h"
+#include "app/Register.h"
+#include "support/Changes.h"
 
 #include "records/frmVehicleEntry.h"
 
@@ -15,14 +18,6 @@ using testing_support::pick;
 using testing_support::type;
 
 namespace {
-
-// Stands in for the contract workspace: records which editor handed back, and of what kind.
-class FakeWorkspace : public QWidget, public core::ContractWorkspace {
-public:
-    void LoadContractByID(qint64) override {}
-    void EditorClosed(QWidget* editor, core::RecordKind kind) override { closed.append({editor, kind}); }
-    QList<QPair<QWidget*, core::RecordKind>> closed;
-};
 
 class Framework : public RecordsTest {
 protected:
@@ -205,7 +200,7 @@ TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
 
 TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
 {
-    forms::registerAllForms();
+    app::registerForms();
     const struct {
         const char* className;
         core::RecordKind kind;
@@ -222,31 +217,60 @@ TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
         // One instance: a second open finds the same window.
         EXPECT_EQ(core::open<core::RecordEditor>(e.className), editor);
     }
-    EXPECT_NE(core::find<core::IssueEditor>("frmIssueEntry"), nullptr);
+    EXPECT_NE(dynamic_cast<core::IssueEditor*>(forms::findByClass("frmIssueEntry")), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 
-TEST_F(Framework, ClosingHandsBackToAnOpenWorkspaceOnly)
+TEST_F(Framework, EverySaveIsAnnouncedOnceItHasCommittedAndARefusedOneNever)
 {
-    auto* workspace = new FakeWorkspace;
-    forms::show(workspace, "frmContractEntry");
-    for (const bool workspaceOpen : {true, false}) {
-        SCOPED_TRACE(workspaceOpen ? "workspace open" : "workspace closed");
-        workspace->closed.clear();
-        modMain::ContractEntryOpen = workspaceOpen;
-        auto* f = open<frmVehicleEntry>();
-        QWidget* editor = f;
-        click(f, "btnExit");
-        EXPECT_EQ(forms::find<frmVehicleEntry>(), nullptr);
-        if (workspaceOpen) {
-            ASSERT_EQ(workspace->closed.size(), 1);
-            EXPECT_EQ(workspace->closed[0].first, editor);
-            EXPECT_EQ(workspace->closed[0].second, core::RecordKind::Vehicle);
-        } else {
-            EXPECT_TRUE(workspace->closed.isEmpty());
-        }
-    }
-    modMain::ContractEntryOpen = false;
+    testing_support::ChangeRecorder heard([this] { return count("Vehicle"); });
+    using C = testing_support::ChangeRecorder;
+    frmVehicleEntry* f = newVehicle(contractA);
+    click(f, "btnSave");
+    const qint64 id = f->storedRecord().id;
+    ASSERT_GT(id, 0);
+    type(f, "txtUnitNumber", "T-101");
+    click(f, "btnSave");
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::Vehicle, contractA, {id}),
+                                               C::saved(core::RecordKind::Vehicle, contractA, {id})}));
+    EXPECT_EQ(heard.changes.first().probe, 1) << "the row is there when the listeners hear of it";
+
+    // Refused before or by the database: nothing to hear of.
+    heard.changes.clear();
+    type(f, "txtUnitNumber", "");
+    click(f, "btnSave");
+    database().exec("UPDATE Vehicle SET RowVersion = RowVersion + 1 WHERE ID = ?", {id});
+    type(f, "txtUnitNumber", "T-102");
+    click(f, "btnSave");
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_TRUE(heard.changes.isEmpty());
+
+    // Closing the editor hands nothing back to anyone.
+    click(f, "btnExit");
+    EXPECT_EQ(forms::find<frmVehicleEntry>(), nullptr);
+    EXPECT_TRUE(heard.changes.isEmpty());
+}
+
+TEST_F(Framework, TheEditorKeepsItsRecordBesideWhatTheLabelsShow)
+{
+    const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}});
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    type(f, "txtUnitNumber", "A-2");
+    EXPECT_EQ(f->storedRecord().values.value("Unit").toString(), "A-1");
+    EXPECT_EQ(f->shownRecord().values.value("Unit").toString(), "A-2");
+    EXPECT_EQ(f->shownRecord().id, id);
+    EXPECT_EQ(f->shownRecord().version, f->storedRecord().version);
+
+    // What the labels say is only shown: the save writes the record the editor holds.
+    w<QLabel>(f, "lblID")->setText(QString::number(id + 1));
+    w<QLabel>(f, "lblContractID")->setText(QString::number(contractB));
+    click(f, "btnSave");
+    EXPECT_EQ(count("Vehicle"), 1);
+    EXPECT_EQ(db::toText(row("Vehicle", id).value("Unit")), "A-2");
+    EXPECT_EQ(db::toId(row("Vehicle", id).value("ContractID")), contractA);
+    EXPECT_EQ(label(f, "lblID"), QString::number(id));
+    EXPECT_EQ(f->storedRecord().values.value("Unit").toString(), "A-2");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,14 +43,7 @@ QVariant storedAs(const QVariant& column, const QVariant& like);
 
 inline const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 
-class FixedClock : public ferrow::Clock {
-public:
-    explicit FixedClock(QDateTime* now) : now_(now) {}
-    QDateTime now() const override { return *now_; }
-
-private:
-    QDateTime* now_;
-};
+using testing_support::FixedClock;
 
 class RecordsTest : public ::testing::Test {
 protected:
@@ -57,7 +51,6 @@ protected:
     {
         ferrow::setClock(std::make_unique<FixedClock>(&now));
         modMain::SetUser(1, "jsmith", "Admin");
-        modMain::ContractEntryOpen = false;
         const qint64 customer = insert("Customer", {{"Name", "Acme Freight"}});
         contractA = insert("ServiceContract", {{"CustomerID", customer}, {"Status", "Active"}});
         contractB = insert("ServiceContract", {{"CustomerID", customer}, {"Status", "Active"}});
@@ -68,7 +61,6 @@ protected:
         testing_support::settle();
         ferrow::setClock(nullptr);
         modMain::SetUser(0, "", "");
-        modMain::ContractEntryOpen = false;
     }
 
     // Loads the editor as its openers do (one instance, shown).

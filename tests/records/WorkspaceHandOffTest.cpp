@@ -1,6 +1,7 @@
 // The record editors opened from the real contract workspace: the workspace waits while an
 // editor is open, and shows what the editor saved once it closes.
 #include "RecordsTest.h"
+#include "app/Register.h"
 
 #include "contracts/frmContractEntry.h"
 #include "grid/FlexGrid.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         RecordsTest::SetUp();
-        forms::registerAllForms();
+        app::registerForms();
         vehicleType("Tractor");
         driver(contractA, "Ann", "Lee", "B");
         ws = forms::load<frmContractEntry>();

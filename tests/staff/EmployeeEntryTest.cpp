@@ -14,6 +14,7 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 #include "support/Widgets.h"
+#include "support/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,10 +41,7 @@ namespace {
 
 const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return kNow; }
-};
+using testing_support::FixedClock;
 
 QStringList itemsOf(QListWidget* l)
 {
@@ -65,7 +63,7 @@ class EmployeeEntry : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ferrow::setClock(std::make_unique<FixedClock>());
+        ferrow::setClock(std::make_unique<FixedClock>(kNow));
         auto& d = tdb.db();
         adminType = d.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"Admin"}).toLongLong();
         userType = d.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"User"}).toLongLong();

@@ -5,6 +5,7 @@
 #include "db/Values.h"
 #include "controls/FormattedTextBox.h"
 #include "staff/frmTimeEntry.h"
+#include "support/Changes.h"
 #include "support/Widgets.h"
 
 #include <QDateEdit>
@@ -92,6 +93,8 @@ TEST_F(TimeEntry, SaveChecksItsFieldsInOrderThenWritesOneEntry)
 
 TEST_F(TimeEntry, TwoSavesOfANewEntryWriteOneRowAndALoadShowsItAgain)
 {
+    using C = testing_support::ChangeRecorder;
+    C heard([this] { return rows(); });
     open();
     pick(form.get(), "cmbType", "Work");
     type(form.get(), "txtHours", "3");
@@ -106,6 +109,9 @@ TEST_F(TimeEntry, TwoSavesOfANewEntryWriteOneRowAndALoadShowsItAgain)
     EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(w<QLabel>("lblID")->text(), id);
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::TimeEntry, 0, {id.toLongLong()}),
+                                               C::saved(core::RecordKind::TimeEntry, 0, {id.toLongLong()})}));
+    EXPECT_EQ(heard.changes.first().probe, 1);
 
     click(form.get(), "btnNew");
     form->LoadTime(0);   // nothing happens
@@ -159,6 +165,7 @@ TEST_F(TimeEntry, DeleteAsksTheRightThenTheQuestion)
         logInAs(c.allowed ? boss : clerk);
         open();
         const qint64 id = entry(boss, kToday, 2, work, "to delete");
+        testing_support::ChangeRecorder heard;
         if (c.loaded)
             form->LoadTime(id);
         msgs.clear();
@@ -175,6 +182,10 @@ TEST_F(TimeEntry, DeleteAsksTheRightThenTheQuestion)
             EXPECT_EQ(msgs.last().buttons, ferrow::vbYesNo);
         }
         EXPECT_EQ(tdb.db().scalar("SELECT COUNT(*) FROM EmployeeTime WHERE ID = ?", {id}).toInt(), c.deleted ? 0 : 1);
+        // Only a deletion that happened is announced.
+        EXPECT_EQ(heard.changes.size(), c.deleted ? 1 : 0);
+        if (c.deleted)
+            EXPECT_EQ(heard.changes.first(), testing_support::ChangeRecorder::deleted(core::RecordKind::TimeEntry, 0, {id}));
         // Refused or answered No, the editor keeps what it showed; otherwise it is blank.
         const bool kept = c.loaded && (!c.allowed || c.answer == ferrow::vbNo);
         EXPECT_EQ(w<QLabel>("lblID")->text(), kept ? QString::number(id) : QString());

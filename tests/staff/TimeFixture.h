@@ -8,6 +8,7 @@
 #include "controls/Services.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
+#include "support/Clock.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -19,16 +20,13 @@ namespace time_fixture {
 inline const QDateTime kNow(QDate(2010, 12, 2), QTime(15, 4, 5));
 inline const QDate kToday = kNow.date();
 
-class FixedClock : public ferrow::Clock {
-public:
-    QDateTime now() const override { return kNow; }
-};
+using testing_support::FixedClock;
 
 class TimeFixture : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ferrow::setClock(std::make_unique<FixedClock>());
+        ferrow::setClock(std::make_unique<FixedClock>(kNow));
         auto& d = tdb.db();
         adminType = d.scalar("SELECT ID FROM EmployeeType WHERE Name = 'Admin'").toLongLong();
         userType = d.scalar("SELECT ID FROM EmployeeType WHERE Name = 'User'").toLongLong();

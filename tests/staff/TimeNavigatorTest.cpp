@@ -2,6 +2,7 @@
 // "Print" hands to the report, and where a double-click leads.
 #include "TimeFixture.h"
 
+#include "core/Changes.h"
 #include "core/Interfaces.h"
 #include "data/TimeNavigator.h"
 #include "grid/FlexGrid.h"
@@ -248,6 +249,36 @@ TEST_F(TimeNavigator, DoubleClickOpensTheEntryOrAsksForTheContact)
     EXPECT_EQ(contactEditor->loaded, grid()->textMatrix(rowOf("ann late"), data::TimeColTranID).toLongLong());
     forms::closeAll();
     forms::unregisterForm("frmCustomerContactEntry");
+}
+
+TEST_F(TimeNavigator, TimeSavedAnywhereIsListedAndASortedRowStillOpensItsOwnRecord)
+{
+    registerStaffForms();
+    logInAs(ann);
+    open();
+    range(kDec1, kDec3);
+    click(form.get(), "btnRefresh");
+    const QStringList before = listed();
+
+    // A kind the list does not show changes nothing; a time entry or a contact is listed at once.
+    const qint64 early = entry(ann, kDec1, 1, work, "ann early");
+    core::announceSaved(core::RecordKind::Vehicle, acmeContract, {1});
+    EXPECT_EQ(listed(), before);
+    core::announceSaved(core::RecordKind::TimeEntry, 0, {early});
+    EXPECT_EQ(listed().size(), before.size() + 1);
+    EXPECT_TRUE(listed().contains("ann early"));
+    const qint64 visit = contact(ann, QDateTime(kDec3, QTime(10, 0)), 60, 0, "ann visits");
+    core::announceSaved(core::RecordKind::Contact, acmeContract, {visit});
+    EXPECT_TRUE(listed().contains("ann visits"));
+
+    // Sorted by its description, a row still names its own entry.
+    grid()->sortByColumn(data::TimeColDescription, Qt::DescendingOrder);
+    doubleClick("ann early");
+    auto* editor = forms::findByClass("frmTimeEntry");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(child<QLabel>(editor, "lblID")->text(), QString::number(early));
+    EXPECT_EQ(grid()->rowId(rowOf("ann early")), early);
+    forms::closeAll();
 }
 
 } // namespace

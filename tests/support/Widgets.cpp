@@ -71,6 +71,12 @@ void pick(QObject* parent, const QString& name, const QString& text)
     ADD_FAILURE() << "no list named " << name.toStdString();
 }
 
-void settle() { QCoreApplication::processEvents(); }
+void settle()
+{
+    QCoreApplication::processEvents();
+    // Windows closed meanwhile go now, as the event loop would delete them, so whoever watches
+    // their going (the workspace watching its editors) sees it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace testing_support

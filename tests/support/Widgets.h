@@ -23,7 +23,7 @@ void type(QObject* parent, const QString& name, const QString& text);
 // Selects the entry of a combo box or list whose text equals text.
 void pick(QObject* parent, const QString& name, const QString& text);
 
-// Processes pending events.
+// Processes pending events, and deletes the windows closed meanwhile.
 void settle();
 
 } // namespace testing_support

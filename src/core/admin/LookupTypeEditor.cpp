@@ -177,7 +177,7 @@ void LookupTypeEditor::ClearFields()
         txtAmount->setText("0");
         txtQBItemName->clear();
     }
-    loadedVersion_ = -1;
+    stored_ = data::LookupTypeRecord();
 }
 
 void LookupTypeEditor::FillItemList()
@@ -211,7 +211,7 @@ void LookupTypeEditor::LoadItem()
     }
     lblEntered->setText(ui::auditText(r->enteredBy, r->enteredDate));
     lblEdited->setText(ui::auditText(r->editedBy, r->editedDate));
-    loadedVersion_ = r->rowVersion;
+    stored_ = *r;
 }
 
 void LookupTypeEditor::cmbName_Click()
@@ -256,15 +256,7 @@ void LookupTypeEditor::btnSave_Click()
     if (!fieldsPass())
         return;
     core::runGuarded([&] {
-        data::LookupTypeRecord record;
-        record.id = txtID->text().toLongLong();
-        record.rowVersion = loadedVersion_;
-        record.name = txtName->text().trimmed();
-        record.description = txtDescription->toPlainText();
-        if (type_.taskFields) {
-            admin::parseAmount(txtAmount->text(), record.billableAmount);
-            record.qbItemName = txtQBItemName->text();
-        }
+        data::LookupTypeRecord record = shownRecord();
         const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
         if (outcome != db::SaveOutcome::Saved) {
             // Nothing was written; the fields stay as typed so the user sees what was refused.
@@ -276,6 +268,19 @@ void LookupTypeEditor::btnSave_Click()
         FillItemList();
         return true;
     });
+}
+
+data::LookupTypeRecord LookupTypeEditor::shownRecord() const
+{
+    data::LookupTypeRecord record = stored_;
+    record.name = txtName->text().trimmed();
+    record.description = txtDescription->toPlainText();
+    if (type_.taskFields) {
+        if (!admin::parseAmount(txtAmount->text(), record.billableAmount))
+            record.billableAmount = 0;
+        record.qbItemName = txtQBItemName->text();
+    }
+    return record;
 }
 
 void LookupTypeEditor::btnDelete_Click()

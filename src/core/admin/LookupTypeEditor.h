@@ -40,6 +40,12 @@ bool parseAmount(const QString& text, double& value);
 
 class LookupTypeEditor : public QWidget {
     Q_OBJECT
+public:
+    // The kind chosen in the list as loaded (id 0: a new one; the ID box only shows it), and as
+    // the boxes show it now (an amount that is no number counts 0).
+    const data::LookupTypeRecord& storedRecord() const { return stored_; }
+    data::LookupTypeRecord shownRecord() const;
+
 protected:
     LookupTypeEditor(const char* formName, QWidget* parent);
 
@@ -71,8 +77,8 @@ private:
     QPushButton* btnNew = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnExit = nullptr;
-    // The row's version when it was loaded, so a save never overwrites another copy's change.
-    int loadedVersion_ = -1;
+    // The row as loaded (its version, so a save never overwrites another copy's change).
+    data::LookupTypeRecord stored_;
 };
 
 // Each form is its own class so the form registry and the menus find it by name.

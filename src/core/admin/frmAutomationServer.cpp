@@ -24,39 +24,32 @@ using ferrow::msgBox;
 
 namespace {
 
-const char* const kHeaders[12] = {"ID",
-                                  "Category",
-                                  "Item",
-                                  "Email Contract Manager",
-                                  "Email Contract Specialist",
-                                  "Email Client",
-                                  "Email Days In Advance",
-                                  "Create Issue",
-                                  "Create Issue Days In Advance",
-                                  "Issue Priority",
-                                  "Auto Close Issue",
-                                  "Notes"};
-const int kCheckColumns[5] = {3, 4, 5, 7, 10};
-
-bool isCheckColumn(int col)
-{
-    for (int c : kCheckColumns)
-        if (c == col)
-            return true;
-    return false;
-}
-
 // A grid cell of a switch: empty for NULL.
 QString bitText(const std::optional<bool>& b) { return b ? (*b ? QString("True") : QString("False")) : QString(""); }
 
 QString countText(const std::optional<qint64>& n) { return n ? QString::number(*n) : QString(""); }
 
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = ui::lineEdit(name, maxLength, parent);
-    e->setProperty("typedLimit", maxLength);
-    return e;
-}
+// The grid's columns in order: the caption, whether it shows a switch, and the cell of an alert.
+struct AlertColumn {
+    const char* caption;
+    bool check;
+    QString (*cell)(const data::Alert& a);
+};
+const AlertColumn kColumns[] = {
+    {"ID", false, [](const data::Alert& a) { return QString::number(a.id); }},
+    {"Category", false, [](const data::Alert& a) { return a.category; }},
+    {"Item", false, [](const data::Alert& a) { return a.item; }},
+    {"Email Contract Manager", true, [](const data::Alert& a) { return bitText(a.emailContractManager); }},
+    {"Email Contract Specialist", true, [](const data::Alert& a) { return bitText(a.emailContractSpecialist); }},
+    {"Email Client", true, [](const data::Alert& a) { return bitText(a.emailClient); }},
+    {"Email Days In Advance", false, [](const data::Alert& a) { return countText(a.daysInAdvance); }},
+    {"Create Issue", true, [](const data::Alert& a) { return bitText(a.createIssue); }},
+    {"Create Issue Days In Advance", false, [](const data::Alert& a) { return countText(a.createIssueDaysInAdvance); }},
+    {"Issue Priority", false, [](const data::Alert& a) { return a.issuePriority; }},
+    {"Auto Close Issue", true, [](const data::Alert& a) { return bitText(a.autoCloseIssue); }},
+    {"Notes", false, [](const data::Alert& a) { return a.notes; }},
+};
+constexpr int kColumnCount = int(std::size(kColumns));
 
 } // namespace
 
@@ -68,19 +61,22 @@ frmAutomationServer::frmAutomationServer(QWidget* parent) : QWidget(parent)
     vsfgItem = ui::named(new ferrow::FlexGrid(this), "vsfgItem");
     vsfgItem->setSortOnHeaderClick(false);
 
-    txtID = lineEdit(this, "txtID", 32767);
+    txtID = ui::lineEdit("txtID", 32767, this);
     txtID->setEnabled(false);
-    txtCategory = lineEdit(this, "txtCategory", 50);
-    txtItem = lineEdit(this, "txtItem", 50);
-    txtEmailDays = lineEdit(this, "txtEmailDays", 50);
+    txtCategory = ui::lineEdit("txtCategory", 50, this);
+    txtItem = ui::lineEdit("txtItem", 50, this);
+    txtEmailDays = ui::lineEdit("txtEmailDays", 50, this);
     chkEmailManager = ui::checkBox("chkEmailManager", "Email Contract Manager", this);
     chkEmailSpecialist = ui::checkBox("chkEmailSpecialist", "Email Contract Specialists", this);
     chkEmailClient = ui::checkBox("chkEmailClient", "Email Client", this);
     chkCreateIssue = ui::checkBox("chkCreateIssue", "Auto Create Issue", this);
-    txtIssueDays = lineEdit(this, "txtIssueDays", 50);
+    txtIssueDays = ui::lineEdit("txtIssueDays", 50, this);
     cmbPriority = ui::named(new QComboBox(this), "cmbPriority");
     chkCloseIssue = ui::checkBox("chkCloseIssue", "Auto Close Issue", this);
-    txtNotes = lineEdit(this, "txtNotes", 64);
+    txtNotes = ui::lineEdit("txtNotes", 64, this);
+    // What a box lets the user type; a longer stored text widens it while it is shown.
+    for (QLineEdit* e : {txtID, txtCategory, txtItem, txtEmailDays, txtIssueDays, txtNotes})
+        e->setProperty("typedLimit", e->maxLength());
     btnSave = ui::button("btnSave", "Save", this);
     btnExit = ui::button("btnExit", "Exit", this);
 
@@ -147,23 +143,23 @@ void frmAutomationServer::Form_Load()
 void frmAutomationServer::InitAlertGrid()
 {
     vsfgItem->setRows(0);
-    vsfgItem->setCols(12);
+    vsfgItem->setCols(kColumnCount);
     vsfgItem->setFixedRows(1);
     QStringList header;
-    for (const char* h : kHeaders)
-        header << QString::fromLatin1(h);
+    for (const AlertColumn& c : kColumns)
+        header << QString::fromLatin1(c.caption);
     vsfgItem->addItem(header.join('\t'));
     FormatAlertGrid();
 }
 
 void frmAutomationServer::FormatAlertGrid()
 {
-    for (int c = 0; c < 12; ++c) {
+    for (int c = 0; c < kColumnCount; ++c) {
         vsfgItem->setColAlignment(c, Qt::AlignCenter);
         vsfgItem->setFixedAlignment(c, Qt::AlignCenter);
-        vsfgItem->setColDataType(c, isCheckColumn(c) ? ferrow::FlexGrid::TypeBoolean : ferrow::FlexGrid::TypeText);
+        vsfgItem->setColDataType(c, kColumns[c].check ? ferrow::FlexGrid::TypeBoolean : ferrow::FlexGrid::TypeText);
     }
-    vsfgItem->autoSize(0, 11);
+    vsfgItem->autoSize(0, kColumnCount - 1);
     vsfgItem->setFixedRows(1);
 }
 
@@ -176,20 +172,15 @@ void frmAutomationServer::LoadAlertGrid()
     alerts_ = data::alerts();
     QList<QStringList> rows;
     rows.reserve(alerts_.size());
-    for (const data::Alert& a : alerts_)
-        rows << QStringList{QString::number(a.id),
-                            a.category,
-                            a.item,
-                            bitText(a.emailContractManager),
-                            bitText(a.emailContractSpecialist),
-                            bitText(a.emailClient),
-                            countText(a.daysInAdvance),
-                            bitText(a.createIssue),
-                            countText(a.createIssueDaysInAdvance),
-                            a.issuePriority,
-                            bitText(a.autoCloseIssue),
-                            a.notes};
+    for (const data::Alert& a : std::as_const(alerts_)) {
+        QStringList cells;
+        for (const AlertColumn& c : kColumns)
+            cells << c.cell(a);
+        rows << cells;
+    }
     vsfgItem->appendRows(rows);
+    for (int i = 0; i < alerts_.size(); ++i)
+        vsfgItem->setRowId(i + 1, alerts_.at(i).id);
     FormatAlertGrid();
 }
 
@@ -206,7 +197,7 @@ void frmAutomationServer::ClearAlertFields()
     for (QCheckBox* c : {chkEmailManager, chkEmailSpecialist, chkEmailClient, chkCreateIssue, chkCloseIssue})
         c->setChecked(false);
     cmbPriority->setCurrentIndex(-1);
-    loadedVersion_ = -1;
+    alert_ = data::Alert();
 }
 
 void frmAutomationServer::vsfgItem_RowColChange()
@@ -234,7 +225,7 @@ void frmAutomationServer::vsfgItem_RowColChange()
     cmbPriority->setCurrentIndex(cmbPriority->findText(a.issuePriority, Qt::MatchFixedString));
     chkCloseIssue->setChecked(a.autoCloseIssue.value_or(false));
     show(txtNotes, a.notes);
-    loadedVersion_ = a.rowVersion;
+    alert_ = a;
 }
 
 bool frmAutomationServer::parseDayCount(const QString& text, int& value)
@@ -270,26 +261,15 @@ bool frmAutomationServer::dayCountPasses(QLineEdit* box, const QString& caption,
 
 void frmAutomationServer::btnSave_Click()
 {
-    if (txtID->text().isEmpty()) {
+    if (alert_.id == 0) {
         msgBox("You must select an item before making changes.", ferrow::vbOKOnly, "Required Fields");
         return;
     }
-    data::Alert alert;
+    data::Alert alert = shownAlert();
     // The alerting service counts days; a count it cannot read must not reach the table.
     if (!dayCountPasses(txtEmailDays, "Email Days In Advance", alert.daysInAdvance) ||
         !dayCountPasses(txtIssueDays, "Days In Advance", alert.createIssueDaysInAdvance))
         return;
-    alert.id = txtID->text().toLongLong();
-    alert.rowVersion = loadedVersion_;
-    alert.category = txtCategory->text();
-    alert.item = txtItem->text();
-    alert.emailContractManager = chkEmailManager->isChecked();
-    alert.emailContractSpecialist = chkEmailSpecialist->isChecked();
-    alert.emailClient = chkEmailClient->isChecked();
-    alert.createIssue = chkCreateIssue->isChecked();
-    alert.issuePriority = cmbPriority->currentIndex() < 0 ? QString("") : cmbPriority->currentText();
-    alert.autoCloseIssue = chkCloseIssue->isChecked();
-    alert.notes = txtNotes->text();
     core::runGuarded([&] {
         const db::SaveOutcome outcome = data::saveAlert(alert);
         if (outcome != db::SaveOutcome::Saved) {
@@ -300,6 +280,25 @@ void frmAutomationServer::btnSave_Click()
         LoadAlertGrid();
         return true;
     });
+}
+
+data::Alert frmAutomationServer::shownAlert() const
+{
+    data::Alert alert = alert_;
+    int n = -1;
+    alert.daysInAdvance = parseDayCount(txtEmailDays->text(), n) && n >= 0 ? std::optional<qint64>(n) : std::nullopt;
+    alert.createIssueDaysInAdvance =
+        parseDayCount(txtIssueDays->text(), n) && n >= 0 ? std::optional<qint64>(n) : std::nullopt;
+    alert.category = txtCategory->text();
+    alert.item = txtItem->text();
+    alert.emailContractManager = chkEmailManager->isChecked();
+    alert.emailContractSpecialist = chkEmailSpecialist->isChecked();
+    alert.emailClient = chkEmailClient->isChecked();
+    alert.createIssue = chkCreateIssue->isChecked();
+    alert.issuePriority = cmbPriority->currentIndex() < 0 ? QString("") : cmbPriority->currentText();
+    alert.autoCloseIssue = chkCloseIssue->isChecked();
+    alert.notes = txtNotes->text();
+    return alert;
 }
 
 void frmAutomationServer::btnExit_Click()

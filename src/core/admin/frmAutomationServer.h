@@ -20,6 +20,11 @@ class frmAutomationServer : public QWidget {
 public:
     explicit frmAutomationServer(QWidget* parent = nullptr);
 
+    // The alert chosen in the grid as read (id 0: none chosen), and as the boxes show it now (a
+    // day count that is no number counts as none).
+    const data::Alert& storedAlert() const { return alert_; }
+    data::Alert shownAlert() const;
+
 private slots:
     void vsfgItem_RowColChange();
     void btnSave_Click();
@@ -50,9 +55,9 @@ private:
     QLineEdit* txtNotes = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnExit = nullptr;
-    // The rows as the grid shows them (grid row r is alerts_[r - 1]).
+    // The rows as the grid shows them (grid row r is alerts_[r - 1]; the grid does not sort).
     QList<data::Alert> alerts_;
-    // The chosen row's version as the grid read it, so a save never overwrites a change
-    // made meanwhile by another copy.
-    int loadedVersion_ = -1;
+    // The chosen row as the grid read it (its version, so a save never overwrites a change
+    // made meanwhile by another copy); the ID box only shows its ID.
+    data::Alert alert_;
 };

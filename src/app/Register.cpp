@@ -1,5 +1,7 @@
-#include "core/Forms.h"
+#include "app/Register.h"
 
+// Each subsystem registers its own windows (its Register.cpp); the program's top floor is the
+// only place that knows them all, so no subsystem and not core reaches up to another.
 void registerCoreForms();
 void registerAdminForms();
 void registerContractsForms();
@@ -10,9 +12,9 @@ void registerStaffForms();
 void registerCalendarForms();
 void registerDocumentsForms();
 
-namespace forms {
+namespace app {
 
-void registerAllForms()
+void registerForms()
 {
     static bool done = false;
     if (done)
@@ -29,4 +31,4 @@ void registerAllForms()
     registerDocumentsForms();
 }
 
-} // namespace forms
+} // namespace app
