@@ -123,6 +123,15 @@ protected:
     // The company file QuickBooks keeps. Each thread opens it on its own connection.
     QString companyPath = dir.filePath("company.db");
 
+    // The company file holds the item every invoice line here names: it refuses lines of
+    // items it does not hold, as the package does.
+    void useCompanyFile(const QString& path)
+    {
+        companyPath = path;
+        ferrow::qb::CompanyFile(companyPath).addItems({QStringLiteral("Contract")});
+    }
+    void SetUp() override { useCompanyFile(companyPath); }
+
     db::Database& d() { return t.db(); }
 
     // The queue's source with the simple send run, its runs on connections of their own.

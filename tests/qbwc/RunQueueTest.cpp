@@ -67,7 +67,7 @@ TEST_F(RunQueueTest, ARunCutShortResumesWithoutAddingTwice)
     const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {4, true}, {6, false}, {8, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("after request %1%2").arg(c.vanishAt).arg(c.restart ? ", restarted" : "").toStdString());
-        companyPath = dir.filePath(QStringLiteral("company-%1-%2.db").arg(c.vanishAt).arg(c.restart));
+        useCompanyFile(dir.filePath(QStringLiteral("company-%1-%2.db").arg(c.vanishAt).arg(c.restart)));
         d().exec("DELETE FROM QBSyncRunRow");
         d().exec("DELETE FROM QBSyncRun");
         const qint64 a = addInvoice("Harbor Line Carriers", 100);
@@ -142,7 +142,7 @@ TEST_F(RunQueueTest, FaultsOfQuickBooksPutTheRunBackWithTheirReason)
         EXPECT_EQ(resumed.error, "");
         EXPECT_EQ(results(run), QStringList{"Successful"});
         EXPECT_EQ(held().size(), 1);
-        companyPath = dir.filePath(QStringLiteral("company-%1.db").arg(c.failAt));
+        useCompanyFile(dir.filePath(QStringLiteral("company-%1.db").arg(c.failAt)));
     }
 }
 
