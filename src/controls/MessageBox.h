@@ -8,9 +8,11 @@ class QWidget;
 
 namespace ferrow {
 
-enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbYesNoCancel = 3, vbYesNo = 4 };
+enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbYesNoCancel = 3, vbYesNo = 4,
+                  // Save / Discard / Cancel, asked before unsaved changes would be dropped.
+                  vbSaveDiscardCancel = 100 };
 enum MsgIcon { vbNoIcon = 0, vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64 };
-enum MsgResult { vbOK = 1, vbCancel = 2, vbYes = 6, vbNo = 7 };
+enum MsgResult { vbOK = 1, vbCancel = 2, vbYes = 6, vbNo = 7, vbSave = 100, vbDiscard = 101 };
 
 struct MessageRequest {
     QString text;

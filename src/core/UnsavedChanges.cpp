@@ -1,0 +1,65 @@
+#include "core/UnsavedChanges.h"
+
+#include "controls/MessageBox.h"
+#include "core/Forms.h"
+#include "core/MDI.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+namespace core {
+namespace {
+
+constexpr int kStatusMs = 5000;
+
+QString& last()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
+
+bool mayDropChanges(UnsavedChanges& window)
+{
+    if (!window.hasUnsavedChanges())
+        return true;
+    switch (ferrow::msgBox(QStringLiteral("Save changes to %1?").arg(window.unsavedChangesName()),
+                           ferrow::vbSaveDiscardCancel, QStringLiteral("Unsaved Changes"), ferrow::vbQuestion)) {
+    case ferrow::vbSave: return window.saveUnsavedChanges();
+    case ferrow::vbDiscard: return true;
+    default: return false;
+    }
+}
+
+bool mayCloseAllWindows()
+{
+    MDI* mdi = forms::mainWindow();
+    if (!mdi)
+        return true;
+    for (QMdiSubWindow* sub : mdi->mdiArea()->subWindowList()) {
+        auto* window = dynamic_cast<UnsavedChanges*>(sub->widget());
+        if (!window)
+            continue;
+        if (window->hasUnsavedChanges())
+            mdi->mdiArea()->setActiveSubWindow(sub);
+        if (!mayDropChanges(*window))
+            return false;
+    }
+    return true;
+}
+
+void showStatus(const QString& text)
+{
+    last() = text;
+    if (MDI* mdi = forms::mainWindow())
+        mdi->statusBar()->showMessage(text, kStatusMs);
+}
+
+QString lastStatus()
+{
+    return last();
+}
+
+} // namespace core

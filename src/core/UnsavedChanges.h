@@ -1,0 +1,39 @@
+#pragma once
+// A window that edits a record knows whether what it shows differs from what is stored, and
+// asks before that would be dropped: on its close box and Exit, on New, on choosing another
+// record in its picker, and when the program ends with it open. Save that fails (a refusal, a
+// conflict) keeps the window as it was.
+#include <QString>
+
+class QWidget;
+
+namespace core {
+
+class UnsavedChanges {
+public:
+    virtual ~UnsavedChanges() = default;
+    // True while what the window shows differs from what is stored (for a new record: from
+    // the blank form).
+    virtual bool hasUnsavedChanges() const = 0;
+    // What the question names after "Save changes to ": "vehicle 307", "the new driver".
+    virtual QString unsavedChangesName() const = 0;
+    // Saves what is shown, as the window's Save does (with its messages); false when nothing
+    // was saved.
+    virtual bool saveUnsavedChanges() = 0;
+};
+
+// Asks "Save changes to <name>?" (Save / Discard / Cancel) when the window has unsaved
+// changes. True when the caller may go on: nothing was changed, the changes were saved, or the
+// user discarded them. False when the user cancelled or the save did not go through.
+bool mayDropChanges(UnsavedChanges& window);
+
+// Every open window of the main window that has unsaved changes is asked in turn; false as soon
+// as one of them keeps the program open.
+bool mayCloseAllWindows();
+
+// A line in the main window's status bar for a few seconds ("Vehicle 307 saved."), after a
+// save, a delete or a batch action. The last one is kept for tests.
+void showStatus(const QString& text);
+QString lastStatus();
+
+} // namespace core
