@@ -34,11 +34,16 @@ run() {
   cat "$tmp/seen"
 }
 
-# A chosen port that is free.
-port=$((41000 + RANDOM % 18000))
-while in_use "$port" || in_use "$((port + 1))"; do port=$((port + 2)); done
-seen="$(run "$port")"
-[ "$seen" = "$port listening" ] || fail "port $port chosen, the tests saw: $seen"
+# A chosen port that is free. On a shared machine another program may take it between the
+# look and the start; that is the case below, so it is tried again on another port.
+for attempt in 1 2 3; do
+  port=$((41000 + RANDOM % 18000))
+  while in_use "$port" || in_use "$((port + 1))"; do port=$((port + 2)); done
+  seen="$(run "$port")"
+  [ "$seen" = "$port listening" ] && break
+  grep -q "Port $port is in use" "$tmp/out" || fail "port $port chosen, the tests saw: $seen"
+  [ "$attempt" -lt 3 ] || fail "port $port chosen, the tests saw: $seen"
+done
 
 # The chosen port is taken (here by another server): the next free one above it.
 conn="$("$root/scripts/pg" start "$tmp/blocker")"
