@@ -205,6 +205,9 @@ QStringList unknownFields(const Layout& layout);
 
 class Document {
 public:
+    // A page is painted in units of 1/1200 inch from the paper's corner.
+    static constexpr double kUnitsPerInch = 1200;
+
     // Lays out every page. Throws ReportError when a cell names a field the layout lacks.
     static std::unique_ptr<Document> build(const Layout& layout, ReportData data,
                                            const QMap<QString, QString>& texts,
