@@ -1,6 +1,7 @@
 #include "calendar/frmCalendarNavigator.h"
 
 #include "calendar/Controls.h"
+#include "calendar/DayCells.h"
 #include "calendar/frmPrintCalendar.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -113,6 +114,7 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     vsfgCalendar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vsfgCalendar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vsfgCalendar->setTextElideMode(Qt::ElideRight);
+    vsfgCalendar->setItemDelegate(new calendar::DayCellDelegate(vsfgCalendar));
     vsfgCalendar->viewport()->installEventFilter(this);
 
     frameDetails = new QGroupBox("Details", calendarTab);
