@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kGap = 10;          // around the pages and between them, in pixels
 constexpr int kShadow = 3;
-constexpr int kKeptPages = 6;     // pages kept drawn at the shown zoom
+// Pages kept drawn at the shown zoom, within a budget of pixels; a page larger than the budget
+// (zoomed far in) is drawn straight into the view, only the part of it in view.
+constexpr qint64 kKeptPixels = 12 * 1000 * 1000;
 constexpr double kLeastZoom = 0.1;
 constexpr double kMostZoom = 10;
 
@@ -150,30 +152,39 @@ void PagePreview::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
 }
 
-const QPixmap& PagePreview::drawnPage(int index, const QSize& size)
+void PagePreview::drawPage(QPainter& painter, int index, const QSize& size)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
+    const double paperUnits = paperPoints_.width() / 72.0 * unitsPerInch_;
+    painter.scale(size.width() / paperUnits, size.width() / paperUnits);
+    emit paintRequested(&painter, index);
+}
+
+const QPixmap* PagePreview::drawnPage(int index, const QSize& size)
 {
     auto it = drawn_.find(index);
     if (it != drawn_.end() && it->deviceIndependentSize().toSize() == size)
-        return *it;
+        return &*it;
     const qreal ratio = viewport()->devicePixelRatioF();
+    const qint64 pixels = qint64(size.width() * ratio) * qint64(size.height() * ratio);
+    if (pixels > kKeptPixels)
+        return nullptr;
     QPixmap pixmap(size * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::white);
     {
         QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.setClipRect(QRect(QPoint(0, 0), size));
-        const double paperUnits = paperPoints_.width() / 72.0 * unitsPerInch_;
-        painter.scale(size.width() / paperUnits, size.width() / paperUnits);
-        emit paintRequested(&painter, index);
+        drawPage(painter, index, size);
     }
-    if (drawnOrder_.size() >= kKeptPages) {
-        drawn_.remove(drawnOrder_.takeFirst());
-    }
+    // The pages drawn longest ago make room.
     drawnOrder_.removeAll(index);
+    drawn_.remove(index);
+    while (!drawnOrder_.isEmpty() && (drawnOrder_.size() + 1) * pixels > kKeptPixels)
+        drawn_.remove(drawnOrder_.takeFirst());
     drawnOrder_ << index;
-    return *drawn_.insert(index, pixmap);
+    return &*drawn_.insert(index, pixmap);
 }
 
 void PagePreview::paintEvent(QPaintEvent* event)
@@ -193,7 +204,16 @@ void PagePreview::paintEvent(QPaintEvent* event)
             continue;
         const QRectF onScreen = page.translated(-scroll);
         painter.fillRect(onScreen.translated(kShadow, kShadow), shadow);
-        painter.drawPixmap(onScreen.topLeft(), drawnPage(i, page.size().toSize()));
+        if (const QPixmap* drawn = drawnPage(i, page.size().toSize())) {
+            painter.drawPixmap(onScreen.topLeft(), *drawn);
+            continue;
+        }
+        painter.fillRect(onScreen, Qt::white);
+        painter.save();
+        painter.setClipRect(QRectF(event->rect()));
+        painter.translate(onScreen.topLeft());
+        drawPage(painter, i, page.size().toSize());
+        painter.restore();
     }
 }
 

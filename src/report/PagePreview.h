@@ -3,7 +3,8 @@
 // control knows only how many pages there are and how large the paper is; it asks for a page
 // (paintRequested) when the page comes into view and draws nothing else, so a report of
 // thousands of pages shows its first page as soon as that one is drawn. The last pages drawn
-// are kept at the shown zoom, so scrolling back and forth does not draw them again.
+// are kept at the shown zoom (as many as a few dozen megabytes hold), so scrolling back and
+// forth does not draw them again.
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QHash>
@@ -57,7 +58,9 @@ private:
     QRectF pageRect(int index) const;   // in the content, unscrolled
     void updateScrollBars();
     void followScroll();
-    const QPixmap& drawnPage(int index, const QSize& size);
+    // The page drawn at that size, kept for later; null when it is too large to keep.
+    const QPixmap* drawnPage(int index, const QSize& size);
+    void drawPage(QPainter& painter, int index, const QSize& size);
 
     int count_ = 0;
     QSizeF paperPoints_{612, 792};
