@@ -1,11 +1,11 @@
 // How fast the calendar draws on a large firm: the month of a contract manager who watches 100
-// contracts (every kind of item saved in the filter), and one day's details, beside the same
-// calendar query read natively.
+// contracts (every kind of item saved in the filter), and one day's details, each up to the
+// paint that shows it, beside the statements it ran run natively.
 //
 //   bench_calendar                       a generated SQLite database in a temporary folder
 //   bench_calendar --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_calendar --small               a small firm, for a quick look
-#include "GenerateFirm.h"
+//   bench_calendar --only TEXT, --runs N, --scale N   as bench_workspace
 #include "Harness.h"
 
 #include "calendar/frmCalendarNavigator.h"
@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -79,61 +78,51 @@ QDate busiestDay(const QList<data::calendar::Item>& items)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::beforeApplication();
     QApplication app(argc, argv);
-    QString connection;
-    bench::FirmSize size;
-    if (!bench::readArguments(app.arguments(), "bench_calendar", connection, size))
-        return 2;
-    QTemporaryDir tmp;
-    db::Database database;
-    db::ConnectionSpec target;
-    if (!bench::openDatabase(connection, tmp.path(), database, target))
-        return 1;
-    const bench::Firm firm = bench::generateFirm(database, size, true);
-    addCalendarData(database, firm);
+    bench::Setup setup;
+    if (!setup.start(app.arguments(), "bench_calendar"))
+        return setup.exitCode();
+    db::Database& database = setup.database;
+    addCalendarData(database, setup.firm);
     if (database.dialect().isPostgres())
         database.exec("ANALYZE");
-    bench::NativeConnection native(target);
-    if (!native.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-        return 1;
-    }
-    modMain::SetUser(firm.managerID, "boss", "User");
+    modMain::SetUser(setup.firm.managerID, "boss", "User");
 
-    bench::Report report("Calendar navigator");
+    bench::Session s(setup, setup.firm.scale > 1 ? QStringLiteral("Calendar navigator, the firm %1 times over")
+                                                       .arg(setup.firm.scale)
+                                                 : QStringLiteral("Calendar navigator"));
     const QDate last = kMonth.addMonths(1).addDays(-1);
-    const db::Sql month = frmCalendarNavigator::GetSQL(kMonth, last);
-    const QList<data::calendar::Item> monthItems = data::calendar::readItems(database, month);
+    const QList<data::calendar::Item> monthItems =
+        data::calendar::readItems(database, frmCalendarNavigator::GetSQL(kMonth, last));
 
     frmCalendarNavigator form;
     form.resize(936, 703);
-    const double draw = bench::timeIt([&] { form.LoadCalendar(kMonth); });
-    const double bare = bench::timeIt([&] {
-        if (native.read(month) < 0)
-            std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-    });
-    report.add(bench::Result{QStringLiteral("the month of a manager watching %1 contracts").arg(kWatched),
-                             int(monthItems.size()), draw, bare, bench::Bound::List});
+    bench::show(&form);
+    s.measure(QStringLiteral("the month of a manager watching %1 contracts").arg(kWatched),
+              [&] { return int(monthItems.size()); },
+              [&] {
+                  form.LoadCalendar(kMonth);
+                  bench::paint();
+              });
 
     // One day's details, as a click on the busiest day lists them.
     const QDate day = busiestDay(monthItems);
-    const db::Sql oneDay = frmCalendarNavigator::GetSQL(day, day);
     auto* grid = form.findChild<ferrow::FlexGrid*>("vsfgCalendar");
+    auto* items = form.findChild<ferrow::FlexGrid*>("vsfgItems");
     const int offset = kMonth.dayOfWeek() % 7 + day.day() - 1;
-    int dayRows = 0;
-    const double details = bench::timeIt([&] {
-        grid->setRow(0);
-        grid->setCol(offset % 7);
-        grid->setRow(offset / 7 + 1);
-        dayRows = form.findChild<ferrow::FlexGrid*>("vsfgItems")->rows() - 1;
-    });
-    const double bareDay = bench::timeIt([&] { native.read(oneDay); });
-    report.add(bench::Result{"the details of its busiest day (" + day.toString("M/d/yyyy") + ")", dayRows, details,
-                             bareDay, dayRows >= 1000 ? bench::Bound::List : bench::Bound::Small});
-
-    const int code = report.print();
-    db::setCurrent(nullptr);
-    return code;
+    s.measure(
+        "the details of its busiest day (" + day.toString("M/d/yyyy") + ")", [&] { return items->rows() - 1; },
+        [&] {
+            grid->setCol(offset % 7);
+            grid->setRow(offset / 7 + 1);
+            bench::paint();
+        },
+        [&] {
+            grid->setRow(0);
+            grid->setCol(0);
+            bench::paint();
+        });
+    modMain::SetUser(0, "", "");
+    return s.print();
 }

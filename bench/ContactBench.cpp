@@ -1,11 +1,12 @@
 // How fast the client contact editor opens a contact with 200 task lines and saves it again
-// (the contact row and every line in one transaction), each beside the same SQL run through the
-// database's own C interface.
+// (the contact row and every line in one transaction), each up to the paint that shows it,
+// beside the statements it ran run through the database's own C interface (the lines' writes
+// on one prepared statement per kind, as the program writes them).
 //
 //   bench_contact                       a generated SQLite database in a temporary folder
 //   bench_contact --db "Driver=...;..." that database (generated when it holds no contracts)
 //   bench_contact --small               a small firm, for a quick look
-#include "GenerateFirm.h"
+//   bench_contact --only TEXT, --runs N, --scale N   as bench_workspace
 #include "Harness.h"
 
 #include "core/Forms.h"
@@ -14,70 +15,24 @@
 #include "records/frmCustomerContactEntry.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kLines = 200;
 
-// The queries the editor runs to open and show one contact: its lists, the row, the lines.
-QList<db::Sql> openQueries(qint64 contactID, const db::Dialect& d)
-{
-    return {{"SELECT ID, Name FROM CustomerContactType ORDER BY " + d.ci("Name") + ", ID"},
-            {"SELECT ID, COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') FROM Employee WHERE Inactive = 0 "
-             "ORDER BY " + d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"},
-            {"SELECT ID, Name FROM ContactTaskType ORDER BY " + d.ci("Name") + ", ID"},
-            {"SELECT * FROM CustomerContact WHERE ID = ?", {contactID}},
-            {"SELECT T.ID, T.TaskID, T.Qty, T.Category, T.ItemDesc, T.Notes, T.Complete, T.Price, T.InvoiceID, "
-             "ContactTaskType.Name AS TaskName FROM CustomerContactTask T "
-             "LEFT JOIN ContactTaskType ON T.TaskID = ContactTaskType.ID WHERE T.ContactID = ? ORDER BY " +
-                 d.asc(d.ci("ContactTaskType.Name")) + ", " + d.asc(d.ci("T.Category")) + ", " +
-                 d.asc(d.ci("T.ItemDesc")) + ", T.ID",
-             {contactID}}};
-}
-
-void settle() { QCoreApplication::processEvents(); }
-
-// Median of five timed openings after a warm-up; the window is closed between them, untimed.
-double timeOpening(const std::function<void()>& open)
-{
-    QList<double> ms;
-    for (int i = 0; i < 6; ++i) {
-        forms::closeAll();
-        settle();
-        QElapsedTimer t;
-        t.start();
-        open();
-        if (i > 0)
-            ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::beforeApplication();
     QApplication app(argc, argv);
-    QString connection;
-    bench::FirmSize size;
-    if (!bench::readArguments(app.arguments(), "bench_contact", connection, size))
-        return 2;
-    QTemporaryDir tmp;
-    db::Database database;
-    db::ConnectionSpec target;
-    if (!bench::openDatabase(connection, tmp.path(), database, target))
-        return 1;
-    const bench::Firm firm = bench::generateFirm(database, size, true);
+    bench::Setup setup;
+    if (!setup.start(app.arguments(), "bench_contact"))
+        return setup.exitCode();
+    db::Database& database = setup.database;
+    const bench::Firm& firm = setup.firm;
     modMain::SetUser(firm.adminID, "admin", "Admin");
 
     // One contact of the big contract with 200 lines on several task types and categories.
@@ -109,53 +64,31 @@ int main(int argc, char** argv)
     }
     if (database.dialect().isPostgres())
         database.exec("ANALYZE");
-    bench::NativeConnection native(target);
-    if (!native.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-        return 1;
-    }
 
-    bench::Report report("Client contact editor");
-    const QList<db::Sql> queries = openQueries(contactID, database.dialect());
-    const double open = timeOpening([&] {
-        auto* editor = forms::load<frmCustomerContactEntry>();
-        editor->LoadContact(contactID);
-        settle();
-    });
-    int rows = 0;
-    const double bareOpen = bench::timeIt([&] {
-        rows = 0;
-        for (const db::Sql& q : queries)
-            rows += native.read(q);
-    });
-    report.add(bench::Result{QStringLiteral("open a contact with %1 task lines").arg(kLines), rows, open, bareOpen,
-                             bench::Bound::Small});
+    bench::Session s(setup, "Client contact editor");
+    s.measure(
+        QStringLiteral("open a contact with %1 task lines").arg(kLines), {},
+        [&] {
+            auto* editor = forms::load<frmCustomerContactEntry>();
+            editor->LoadContact(contactID);
+            bench::show(editor);
+        },
+        bench::closeWindows, bench::Session::Opening);
 
-    // Save: the open editor writes the contact and its 200 lines; natively, the same writes.
+    // Save: the open editor writes the contact and its 200 lines again.
+    bench::closeWindows();
     auto* editor = forms::load<frmCustomerContactEntry>();
     editor->LoadContact(contactID);
+    bench::show(editor);
     auto* save = editor->findChild<QPushButton*>("btnSave");
-    const double saved = bench::timeIt([&] { save->click(); });
-    const QDateTime now = QDateTime::currentDateTime();
-    QList<qint64> lineIDs;
-    {
-        QSqlQuery q = database.query("SELECT ID FROM CustomerContactTask WHERE ContactID = ?", {contactID});
-        while (q.next())
-            lineIDs << q.value(0).toLongLong();
-    }
-    const double bareSave = bench::timeIt([&] {
-        native.exec({"BEGIN"});
-        native.exec({"UPDATE CustomerContact SET EditedBy = ?, EditedDate = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
-                     {QString("admin"), now.toString("yyyy-MM-dd HH:mm:ss"), contactID}});
-        for (qint64 id : lineIDs)
-            native.exec({"UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, ItemDesc = ?, "
-                         "Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
-                         {contactID, taskTypes[0], 1.0, QString("Vehicle"), QString("Item"), QString("Line"), 1, 12.5, id}});
-        native.exec({"COMMIT"});
-    });
-    report.add(bench::Result{QStringLiteral("save it (the contact and its %1 lines, one transaction)").arg(kLines),
-                             kLines + 1, saved, bareSave, bench::Bound::Small});
-    forms::closeAll();
-    db::setCurrent(nullptr);
-    return report.print();
+    s.measure(
+        QStringLiteral("save it (the contact and its %1 lines, one transaction)").arg(kLines), [] { return kLines + 1; },
+        [&] {
+            save->click();
+            bench::paint();
+        },
+        {}, bench::Session::Opening);
+    bench::closeWindows();
+    modMain::SetUser(0, "", "");
+    return s.print();
 }

@@ -1,15 +1,20 @@
-// How the document store copes with large files and with many documents:
-//  - storing a large PDF and writing it out again: the time, beside a plain copy of the same
-//    file on the same disk, and the most memory the program held above what it held before
-//    (at most 1.5 times the file);
-//  - the outline of an owner with 1,000 documents of 100 KB each: the manager's outline filled,
-//    beside its SQL read natively.
+// How the document store copes with a large firm, large files and many documents, each up to
+// the paint that shows it where there is one:
+//  - the document manager opened on a driver of the firm (as a Docs button opens it): at most
+//    50 ms, however many drivers and vehicles the firm has (--scale 16: over a million);
+//  - the outline of an owner with 1,000 documents of 100 KB each, beside its SQL run natively;
+//  - storing a large PDF and writing it out again, with the most memory the program held above
+//    what it held before (at most 1.5 times the file); writing it out within twice the time of
+//    reading the same bytes natively in the database's binary form and writing them to a file.
 //
-//   bench_documents                          a new SQLite database in a temporary folder
+//   bench_documents                          a generated SQLite database in a temporary folder
 //   bench_documents --db "Driver=...;..."    that database (its documents are left in it)
 //   bench_documents --mb N --documents N     the size of the large file, the outline's length
+//   bench_documents --small, --only TEXT, --runs N, --scale N   as bench_workspace
 #include "Harness.h"
 
+#include "core/Forms.h"
+#include "core/Interfaces.h"
 #include "core/modMain.h"
 #include "data/Documents.h"
 #include "db/Record.h"
@@ -17,70 +22,17 @@
 #include "grid/FlexGrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QComboBox>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <malloc.h>
 
 namespace {
 
-constexpr int kRuns = 3;
 constexpr double kMemoryBound = 1.5;   // peak memory above the start, per byte of the file
-
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 statusKb(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(key) + ":";
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-struct Measure {
-    double ms = 0;
-    double peakMb = 0;   // the most resident memory above the level before the run
-};
-
-// One run: the peak resident size is reset first, so the peak read after is this run's own.
-Measure measure(const std::function<void()>& run)
-{
-    // Memory an earlier run freed is handed back first, so it cannot hide this run's own use.
-    malloc_trim(0);
-    QFile reset("/proc/self/clear_refs");
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
-    const qint64 before = statusKb("VmRSS");
-    QElapsedTimer t;
-    t.start();
-    run();
-    Measure m;
-    m.ms = t.nsecsElapsed() / 1e6;
-    m.peakMb = (statusKb("VmHWM") - before) / 1024.0;
-    return m;
-}
-
-// The median time and the largest peak of kRuns runs.
-Measure repeat(const std::function<void()>& run)
-{
-    QList<Measure> runs;
-    for (int i = 0; i < kRuns; ++i)
-        runs << measure(run);
-    std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.ms < b.ms; });
-    Measure m = runs[kRuns / 2];
-    for (const Measure& r : runs)
-        m.peakMb = std::max(m.peakMb, r.peakMb);
-    return m;
-}
+constexpr double kOpeningMs = 50;      // the document manager opened on an owner
 
 // A PDF of the given size: a valid head and tail around one stream of random bytes, which no
 // database compresses, written a megabyte at a time.
@@ -106,120 +58,166 @@ void writeLargePdf(const QString& path, qint64 bytes)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::beforeApplication();
     QApplication app(argc, argv);
-
-    QString connection;
     qint64 megabytes = 100;
     int documents = 1000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size())
-            connection = args[++i];
-        else if (args[i] == "--mb" && i + 1 < args.size())
-            megabytes = args[++i].toLongLong();
-        else if (args[i] == "--documents" && i + 1 < args.size())
-            documents = args[++i].toInt();
-        else {
-            std::fprintf(stderr, "usage: bench_documents [--db CONNECTION] [--mb N] [--documents N]\n");
-            return 2;
-        }
-    }
-    QTemporaryDir tmp;
-    db::Database database;
-    db::ConnectionSpec target;
-    if (!bench::openDatabase(connection, tmp.path(), database, target))
-        return 1;
-    bench::NativeConnection native(target);
-    if (!native.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-        return 1;
-    }
-    modMain::SetUser(1, "bench", "Admin");
-    modMain::DocumentFolder = tmp.filePath("documents");
+    bench::Setup setup;
+    const bool started = setup.start(
+        app.arguments(), "bench_documents",
+        [&](const QStringList& args, int& i) {
+            if (args[i] == "--mb" && i + 1 < args.size())
+                megabytes = args[++i].toLongLong();
+            else if (args[i] == "--documents" && i + 1 < args.size())
+                documents = args[++i].toInt();
+            else
+                return false;
+            return true;
+        },
+        "[--mb N] [--documents N]");
+    if (!started)
+        return setup.exitCode();
+    db::Database& database = setup.database;
+    bench::NativeConnection& native = *setup.native;
+    modMain::SetUser(setup.firm.adminID, "admin", "Admin");
+    modMain::DocumentFolder = setup.folder.filePath("documents");
     modMain::FilePreviewMaxSize = 1000000;
+    forms::registerAllForms();
 
-    const qint64 customer = db::insertRecord(database, "Customer", {{"Name", "Bench Freight"}, {"InActive", 0}});
-    const qint64 contract = db::insertRecord(database, "ServiceContract", {{"CustomerID", customer}});
-    const qint64 driver = db::insertRecord(database, "Driver", {{"ContractID", contract}, {"LastName", "Bench"}});
-
-    // --- an owner with many documents (timed before the large file churns the disk cache) ---------
-    const qint64 owner = db::insertRecord(database, "Driver", {{"ContractID", contract}, {"LastName", "Many"}});
-    {
+    // The big contract's first driver holds the many documents, its second the large file.
+    const qint64 big = setup.firm.bigContractID;
+    const qint64 owner =
+        database.scalar("SELECT MIN(ID) FROM Driver WHERE ContractID = ?", {big}).toLongLong();
+    const qint64 driver =
+        database.scalar("SELECT MIN(ID) FROM Driver WHERE ContractID = ? AND ID > ?", {big, owner}).toLongLong();
+    const int held = database.scalar("SELECT COUNT(*) FROM DocumentMap WHERE MapType = 'Driver' AND MapID = ?", {owner})
+                         .toInt();
+    if (held < documents) {
+        std::printf("  %d documents of 100 KB...\n", documents - held);
+        std::fflush(stdout);
         const QByteArray blob(100 * 1000, 'x');
-        const QList<QVariantList> cats = [&] {
-            QList<QVariantList> ids;
-            QSqlQuery q = database.query("SELECT ID FROM DocumentCategory");
+        QList<qint64> categories;
+        {
+            QSqlQuery q = database.query("SELECT ID FROM DocumentCategory ORDER BY ID");
             while (q.next())
-                ids << QVariantList{q.value(0)};
-            return ids;
-        }();
+                categories << q.value(0).toLongLong();
+        }
         db::Transaction t(database);
-        for (int i = 0; i < documents; ++i) {
+        for (int i = held; i < documents; ++i) {
             const qint64 doc = db::insertRecord(database, "Documents",
                                                 {{"Name", QStringLiteral("Scan %1").arg(i, 4, 10, QLatin1Char('0'))},
-                                                 {"CategoryID", cats.at(i % cats.size()).at(0)},
+                                                 {"CategoryID", categories.at(i % categories.size())},
                                                  {"FileType", i % 3 ? "pdf" : "jpg"},
                                                  {"DocBlob", blob},
                                                  {"DocSize", blob.size()}});
             db::insertRecord(database, "DocumentMap", {{"ImageID", doc}, {"MapType", "Driver"}, {"MapID", owner}});
         }
         t.commit();
+        if (database.dialect().isPostgres())
+            database.exec("ANALYZE");
     }
-    if (database.dialect().isPostgres())
-        database.exec("ANALYZE");
-    frmDocManager manager;
-    manager.SetType("Driver");
-    manager.SetID(owner);
-    auto* tree = manager.findChild<ferrow::FlexGrid*>("fgTree");
-    bench::Report report("Document manager");
-    const double fill = bench::timeIt([&] { manager.FillDocumentTree(); });
-    const double bare = bench::timeIt([&] { native.read(data::ownerDocumentsQuery("Driver", owner, database.dialect())); });
-    report.add("outline of an owner's documents (100 KB each)", tree->rows(), fill, bare);
+
+    bench::Session s(setup, setup.firm.scale > 1
+                                ? QStringLiteral("Document store, the firm %1 times over").arg(setup.firm.scale)
+                                : QStringLiteral("Document store"));
+    const int drivers = database.scalar("SELECT COUNT(*) FROM Driver").toInt();
+    auto openOn = [&](qint64 id) {
+        core::openDocuments("Driver", id);
+        bench::show(forms::find<frmDocManager>());
+    };
+    const QString opening =
+        QStringLiteral("open the document manager on one of %L1 drivers").arg(drivers);
+    if (s.wanted(opening)) {
+        const bench::Statements statements = bench::record(database, [&] { openOn(driver); });
+        bench::closeWindows();
+        const bench::Timing t = bench::timeBoth([&] { openOn(driver); }, [&] { native.replay(statements); },
+                                                bench::closeWindows, s.options().runs);
+        s.add(bench::Result{opening, 1, t.program, t.native, bench::Bound::AtMost, kOpeningMs});
+    }
+    bench::closeWindows();
+
+    openOn(owner);
+    auto* manager = forms::find<frmDocManager>();
+    auto* tree = manager->findChild<ferrow::FlexGrid*>("fgTree");
+    s.measure("outline of an owner's documents (100 KB each)", [&] { return tree->rows(); }, [&] {
+        manager->FillDocumentTree();
+        bench::paint();
+    });
+    bench::closeWindows();
 
     // --- one large file ----------------------------------------------------------------------------
     const qint64 bytes = megabytes * 1000 * 1000;
-    const QString pdf = tmp.filePath("large.pdf");
+    const QString pdf = setup.folder.filePath("large.pdf");
     writeLargePdf(pdf, bytes);
     data::DocumentFields fields;
     fields.name = "large";
     fields.categoryID = database.scalar("SELECT ID FROM DocumentCategory WHERE Name = ?", {"Other"}).toLongLong();
     fields.fileType = "pdf";
     fields.filePath = pdf;
-    qint64 id = 0;
-    const Measure store = repeat([&] {
-        id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database).id;
-    });
-    QString written;
-    const Measure extract = repeat([&] { written = data::extractDocument(id, modMain::DocumentFolder, database); });
-    if (QFile(written).size() != bytes) {
-        std::fprintf(stderr, "the written-out copy has %lld bytes, not %lld\n", QFile(written).size(), bytes);
-        return 1;
-    }
-    const Measure copy = repeat([&] {
-        QFile::remove(tmp.filePath("copy.pdf"));
-        QFile::copy(pdf, tmp.filePath("copy.pdf"));
-    });
-
-    std::printf("\nA file of %lld MB\n\n%-44s %10s %14s %16s\n", megabytes, "operation", "ms", "peak MB above",
-                "peak / file size");
     const double fileMb = bytes / 1048576.0;
-    bool memoryWithin = true;
-    auto line = [&](const char* what, const Measure& m, bool bounded) {
-        const double ratio = m.peakMb / fileMb;
-        std::printf("%-44s %10.0f %14.1f %16.2f\n", what, m.ms, m.peakMb, ratio);
-        memoryWithin = memoryWithin && (!bounded || ratio <= kMemoryBound);
-    };
-    line("store the file", store, true);
-    line("write the stored file out", extract, true);
-    line("plain copy of the file (reference)", copy, false);
+    qint64 id = 0;
+    const QString storing = QStringLiteral("store a %1 MB PDF").arg(megabytes);
+    const QString writing = QStringLiteral("write it out to the document folder");
+    const QString copying = QStringLiteral("plain copy of the file (for comparison)");
+    if (s.wanted(storing) || s.wanted(writing)) {
+        // Each store replaces the document before: the database holds one large file at a time.
+        auto store = [&] {
+            if (id > 0)
+                data::removeDocument(id, modMain::DocumentFolder, database);
+            id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database).id;
+        };
+        QList<double> times;
+        double peak = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bench::Peak p = bench::measurePeak(store);
+            times << p.ms;
+            peak = std::max(peak, p.mb);
+        }
+        std::sort(times.begin(), times.end());
+        s.add(bench::Result{storing, 1, times[1], 0, bench::Bound::None});
+        s.add(bench::Result{"memory held while storing it", 1, peak, 0, bench::Bound::AtMost, kMemoryBound * fileMb,
+                            "MB"});
 
-    int code = report.print();
-    if (!memoryWithin) {
-        std::printf("Storing or writing out the file took more than %.1f times its size in memory.\n", kMemoryBound);
-        code = 1;
+        QString written;
+        auto writeOut = [&] { written = data::extractDocument(id, modMain::DocumentFolder, database); };
+        // Natively: the same bytes read in the database's binary form and written to a file
+        // (PostgreSQL's in chunks as the program reads them; SQLite's whole).
+        const QString nativeCopy = setup.folder.filePath("native.pdf");
+        auto nativeOut = [&] {
+            QFile out(nativeCopy);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            auto sink = [&](QByteArrayView chunk) { out.write(chunk.data(), chunk.size()); };
+            if (database.dialect().isSQLite()) {
+                native.readBinary({"SELECT DocBlob FROM Documents WHERE ID = ?", {id}}, sink);
+                return;
+            }
+            constexpr qint64 kChunk = 2 * 1024 * 1024;
+            for (qint64 offset = 0; offset < bytes; offset += kChunk)
+                native.readBinary({"SELECT substr(DocBlob, ?, ?) FROM Documents WHERE ID = ?",
+                                   {offset + 1, std::min(kChunk, bytes - offset), id}},
+                                  sink);
+        };
+        const bench::Timing t = bench::timeBoth(writeOut, nativeOut, {}, 3, 0);
+        if (QFile(written).size() != bytes || QFile(nativeCopy).size() != bytes) {
+            std::fprintf(stderr, "the written-out copies have %lld and %lld bytes, not %lld\n", QFile(written).size(),
+                         QFile(nativeCopy).size(), bytes);
+            return 1;
+        }
+        s.add(bench::Result{writing, 1, t.program, t.native, bench::Bound::List});
+        const bench::Peak p = bench::measurePeak(writeOut);
+        s.add(bench::Result{"memory held while writing it out", 1, p.mb, 0, bench::Bound::AtMost,
+                            kMemoryBound * fileMb, "MB"});
+        data::removeDocument(id, modMain::DocumentFolder, database);
     }
-    db::setCurrent(nullptr);
-    return code;
+    if (s.wanted(copying)) {
+        const double copy = bench::timeIt(
+            [&] {
+                QFile::remove(setup.folder.filePath("copy.pdf"));
+                QFile::copy(pdf, setup.folder.filePath("copy.pdf"));
+            },
+            3);
+        s.add(bench::Result{copying, 1, copy, 0, bench::Bound::None});
+    }
+    modMain::SetUser(0, "", "");
+    return s.print();
 }

@@ -1,15 +1,18 @@
 #include "GenerateFirm.h"
 
 #include "db/Record.h"
+#include "db/Schema.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace bench {
 
@@ -340,11 +343,97 @@ private:
 
 } // namespace
 
-Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
+namespace {
+
+// The tables of a firm's clients and contracts, parents first, with the columns that point at
+// a row of another copied table.
+struct CopiedTable {
+    const char* name;
+    QList<QPair<const char*, const char*>> references;   // column, table it points into
+};
+const CopiedTable kCopied[] = {
+    {"Customer", {}},
+    {"ServiceContract", {{"CustomerID", "Customer"}}},
+    {"ServiceContractSpecialist", {{"ServiceContractID", "ServiceContract"}}},
+    {"Vehicle", {{"ContractID", "ServiceContract"}}},
+    {"Driver", {{"ContractID", "ServiceContract"}}},
+    {"Issues", {{"ContractID", "ServiceContract"}}},
+    {"Accident", {{"ContractID", "ServiceContract"}}},
+    {"RoadsideInspection", {{"ContractID", "ServiceContract"}}},
+    {"DrugAlcoholTest", {{"ContractID", "ServiceContract"}}},
+    {"RegistrationDoc", {{"ContractID", "ServiceContract"}}},
+    {"SafetyScore", {{"ContractID", "ServiceContract"}}},
+    {"CustomerContact", {{"ContractID", "ServiceContract"}}},
+    {"ContractNote", {{"ContractID", "ServiceContract"}}},
+    {"OnsiteContract", {{"ContractID", "ServiceContract"}}},
+    {"Invoice", {{"ContractID", "ServiceContract"}, {"CustomerID", "Customer"}}},
+    {"CustomerContactTask", {{"ContactID", "CustomerContact"}, {"InvoiceID", "Invoice"}}},
+    {"InvoiceItems", {{"InvoiceID", "Invoice"}, {"ContractID", "ServiceContract"}}},
+};
+
+// Copy k of every row gets the ID the row has plus k times the table's largest ID, and so do
+// the IDs it points at; a client's name gets the copy's number.
+void copyFirm(db::Database& database, int scale, bool verbose)
 {
-    if (database.scalar("SELECT COUNT(*) FROM ServiceContract").toLongLong() == 0)
-        return Generator(database, verbose).run(size);
+    QHash<QString, qint64> span;
+    for (const CopiedTable& t : kCopied)
+        if (db::schema::findTable(t.name)->hasId())
+            span[t.name] = database.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(t.name)).toLongLong();
+    db::Transaction transaction(database);
+    for (const CopiedTable& t : kCopied) {
+        if (verbose) {
+            std::printf("  %d copies of %s...\n", scale - 1, t.name);
+            std::fflush(stdout);
+        }
+        const db::schema::Table* table = db::schema::findTable(t.name);
+        // Each column as the copy selects it, and what the copy's "?" in it stands for: an ID
+        // moved by a table's largest ID times the copy's number, or the name's suffix.
+        QStringList columns, values;
+        QList<std::function<QVariant(int k)>> marks;
+        for (const db::schema::Column& c : table->columns) {
+            columns << c.name;
+            QString value = c.name;
+            const char* moved = c.type == db::schema::Type::Id ? t.name : nullptr;
+            for (const auto& [column, target] : t.references)
+                if (c.name == QLatin1String(column))
+                    moved = target;
+            if (moved) {
+                value += " + ?";
+                marks << [&span, moved](int k) { return QVariant(k * span.value(moved)); };
+            } else if (QLatin1String(t.name) == QLatin1String("Customer") && c.name == QLatin1String("Name")) {
+                value += " || ?";
+                marks << [](int k) { return QVariant(QStringLiteral(" (%1)").arg(k + 1)); };
+            }
+            values << value;
+        }
+        // Only the rows of the first copy are copied: those of a table without IDs of its own by
+        // the ID of the row they belong to.
+        const QString firstCopy = table->hasId() ? QStringLiteral("ID") : QString::fromLatin1(t.references.first().first);
+        const qint64 firstCopyEnd = span.value(table->hasId() ? t.name : t.references.first().second);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 <= ?")
+                                .arg(t.name, columns.join(", "), values.join(", "), firstCopy);
+        for (int k = 1; k < scale; ++k) {
+            QVariantList params;
+            for (const auto& mark : marks)
+                params << mark(k);
+            database.exec(sql, params << firstCopyEnd);
+        }
+        // The database's own numbering goes on after the copies.
+        if (table->hasId() && database.dialect().isPostgres())
+            database.query(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), (SELECT MAX(ID) FROM %1))")
+                               .arg(t.name),
+                           {QString::fromLatin1(t.name).toLower()});
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose, int scale)
+{
     Firm firm;
+    if (database.scalar("SELECT COUNT(*) FROM ServiceContract").toLongLong() == 0)
+        firm = Generator(database, verbose).run(size);
     auto user = [&](const char* name) {
         return database.scalar("SELECT ID FROM Employee WHERE Username = ?", {QString::fromLatin1(name)}).toLongLong();
     };
@@ -353,6 +442,23 @@ Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose)
     firm.specialistID = user("sid");
     firm.bigContractID = database.scalar("SELECT MIN(ID) FROM ServiceContract").toLongLong();
     firm.contracts = database.scalar("SELECT COUNT(*) FROM ServiceContract").toInt();
+    const int held = firm.contracts % size.contracts == 0 ? firm.contracts / size.contracts : 0;
+    if (held == 1 && scale > 1) {
+        QElapsedTimer t;
+        t.start();
+        copyFirm(database, scale, verbose);
+        firm.contracts = database.scalar("SELECT COUNT(*) FROM ServiceContract").toInt();
+        if (verbose)
+            std::printf("  copied in %.1f s\n", t.elapsed() / 1000.0);
+    } else if (held != scale) {
+        std::fprintf(stderr, "The database holds %d contracts, not the firm of %d contracts %d times.\n", firm.contracts,
+                     size.contracts, scale);
+        firm.contracts = 0;
+        return firm;
+    }
+    firm.scale = scale;
+    if (verbose && scale > 1)
+        std::printf("The firm %d times: %d contracts\n", scale, firm.contracts);
     return firm;
 }
 
@@ -366,6 +472,8 @@ bool readArguments(const QStringList& args, const char* program, QString& connec
             options->only = args[++i];
         } else if (options && args[i] == "--runs" && i + 1 < args.size() && args[i + 1].toInt() >= 5) {
             options->runs = args[++i].toInt();
+        } else if (options && args[i] == "--scale" && i + 1 < args.size() && args[i + 1].toInt() >= 1) {
+            options->scale = args[++i].toInt();
         } else if (args[i] == "--small") {
             size.clients = 50;
             size.contracts = 200;
@@ -373,7 +481,7 @@ bool readArguments(const QStringList& args, const char* program, QString& connec
             size.bigContractIssues = 500;
         } else {
             std::fprintf(stderr, "usage: %s [--db CONNECTION] [--small]%s\n", program,
-                         options ? " [--only TEXT] [--runs N]" : "");
+                         options ? " [--only TEXT] [--runs N] [--scale N]" : "");
             return false;
         }
     }

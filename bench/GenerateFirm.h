@@ -21,23 +21,30 @@ struct Firm {
     qint64 managerID = 0;      // manages every contract
     qint64 specialistID = 0;   // serves every second contract
     qint64 bigContractID = 0;
-    int contracts = 0;
+    int contracts = 0;         // 0: no firm to run on
+    int scale = 1;
 };
 
-// Which operations a benchmark times, and how often: "[--only TEXT] [--runs N]".
+// Which operations a benchmark times, how often, and on how large a firm:
+// "[--only TEXT] [--runs N] [--scale N]".
 struct RunOptions {
     QString only;   // only the operations whose name holds it
     int runs = 9;   // the median of so many runs (at least 5)
+    int scale = 1;  // the generated firm and as many copies of it in all
 };
 
 // Reads a benchmark's arguments, "[--db CONNECTION] [--small]": the connection (empty without
 // --db) and the size (a small firm for a quick look with --small); with options, also
-// "[--only TEXT] [--runs N]". False after printing the usage of `program` when they are
-// anything else.
+// "[--only TEXT] [--runs N] [--scale N]". False after printing the usage of `program` when
+// they are anything else.
 bool readArguments(const QStringList& args, const char* program, QString& connection, FirmSize& size,
                    RunOptions* options = nullptr);
 
 // Fills an empty database (schema already created); reuses one that holds a firm already.
-Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose);
+// With a scale of N the firm's clients, contracts and every record under them are there N
+// times (the copies under new IDs, managed and served by the same staff), so a benchmark shows
+// how an operation grows with the firm; a database that holds the firm at another scale is
+// refused (contracts 0, after saying so).
+Firm generateFirm(db::Database& database, const FirmSize& size, bool verbose, int scale = 1);
 
 } // namespace bench

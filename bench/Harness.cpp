@@ -1,14 +1,24 @@
 #include "Harness.h"
 
+#include "core/Forms.h"
 #include "db/Schema.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <vector>
 
 namespace bench {
+
+// --- timing ------------------------------------------------------------------------------------
 
 double timeIt(const std::function<void()>& run, int runs)
 {
@@ -52,9 +62,46 @@ Timing timeBoth(const std::function<void()>& program, const std::function<void()
     return {p[p.size() / 2], n[n.size() / 2], int(p.size())};
 }
 
-QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run)
+namespace {
+
+// A value of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 statusKb(const char* key)
 {
-    QList<db::Sql> log;
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ":";
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+Peak measurePeak(const std::function<void()>& run)
+{
+    malloc_trim(0);
+    // The peak resident size is reset first, so the peak read after is this run's own.
+    QFile reset("/proc/self/clear_refs");
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const qint64 before = statusKb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    run();
+    Peak p;
+    p.ms = t.nsecsElapsed() / 1e6;
+    p.mb = std::max<qint64>(0, statusKb("VmHWM") - before) / 1024.0;
+    return p;
+}
+
+// --- recording ---------------------------------------------------------------------------------
+
+Statements record(db::Database& database, const std::function<void()>& run)
+{
+    Statements log;
     database.setStatementLog(&log);
     try {
         run();
@@ -64,6 +111,14 @@ QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>&
     }
     database.setStatementLog(nullptr);
     return log;
+}
+
+QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run)
+{
+    QList<db::Sql> plain;
+    for (const db::LoggedStatement& s : record(database, run))
+        plain << s.sql;
+    return plain;
 }
 
 namespace {
@@ -78,6 +133,10 @@ QByteArray boundText(const QVariant& v)
         return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
     case QMetaType::Bool:
         return v.toBool() ? "1" : "0";
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return v.toByteArray();
     default:
         return v.toString().toUtf8();
     }
@@ -106,64 +165,70 @@ QByteArray numbered(const QString& sql)
     return out.toUtf8();
 }
 
+// The values of a statement as libpq takes them: text, except bytes in binary.
+struct PgParams {
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths, formats;
+    explicit PgParams(const QVariantList& params)
+    {
+        for (const QVariant& v : params) {
+            values.push_back(v.isNull() ? QByteArray() : boundText(v));
+            formats.push_back(v.typeId() == QMetaType::QByteArray ? 1 : 0);
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            pointers.push_back(params[qsizetype(i)].isNull() ? nullptr : values[i].constData());
+            lengths.push_back(int(values[i].size()));
+        }
+    }
+    int count() const { return int(values.size()); }
+};
+
 } // namespace
 
 struct NativeConnection::Impl {
     sqlite3* lite = nullptr;
     PGconn* pg = nullptr;
-};
+    QString* error = nullptr;
 
-NativeConnection::NativeConnection(const db::ConnectionSpec& target) : d_(std::make_unique<Impl>())
-{
-    if (target.driver == db::DriverKind::SQLite) {
-        ok_ = sqlite3_open_v2(target.database.toUtf8().constData(), &d_->lite, SQLITE_OPEN_READWRITE, nullptr) ==
-              SQLITE_OK;
-        if (!ok_)
-            error_ = QString::fromUtf8(sqlite3_errmsg(d_->lite));
-        return;
+    bool fail(const char* text)
+    {
+        *error = QString::fromUtf8(text);
+        return false;
     }
-    QByteArray conninfo = "host=" + target.host.toUtf8() + " port=" + QByteArray::number(target.port) +
-                          " dbname=" + target.database.toUtf8() + " user=" + target.user.toUtf8();
-    if (target.hasPassword)
-        conninfo += " password=" + target.password.toUtf8();
-    d_->pg = PQconnectdb(conninfo.constData());
-    ok_ = PQstatus(d_->pg) == CONNECTION_OK;
-    if (!ok_)
-        error_ = QString::fromUtf8(PQerrorMessage(d_->pg));
-}
 
-NativeConnection::~NativeConnection()
-{
-    if (d_->lite)
-        sqlite3_close(d_->lite);
-    if (d_->pg)
-        PQfinish(d_->pg);
-}
+    // --- SQLite ---
 
-int NativeConnection::read(const db::Sql& sql)
-{
-    QList<QByteArray> values;
-    for (const QVariant& v : sql.params)
-        values << boundText(v);
-    volatile size_t sink = 0;
-    if (d_->lite) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.text.toUtf8();
-        if (sqlite3_prepare_v2(d_->lite, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            error_ = QString::fromUtf8(sqlite3_errmsg(d_->lite));
-            return -1;
+    bool bind(sqlite3_stmt* st, const QVariantList& params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            int rc;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(st, i + 1);
+            } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                       v.typeId() == QMetaType::Bool) {
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            } else if (v.typeId() == QMetaType::Double) {
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray t = boundText(v);
+                rc = sqlite3_bind_text64(st, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            if (rc != SQLITE_OK)
+                return fail(sqlite3_errmsg(lite));
         }
-        for (int i = 0; i < sql.params.size(); ++i) {
-            const QVariant& v = sql.params[i];
-            if (v.isNull())
-                sqlite3_bind_null(st, i + 1);
-            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
-                sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double)
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-            else
-                sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
-        }
+        return true;
+    }
+
+    // Steps through every row, reading every value; the rows, -1 on failure.
+    int steps(sqlite3_stmt* st)
+    {
+        volatile size_t sink = 0;
         int rows = 0;
         const int cols = sqlite3_column_count(st);
         int rc;
@@ -174,29 +239,104 @@ int NativeConnection::read(const db::Sql& sql)
             }
             ++rows;
         }
-        if (rc != SQLITE_DONE)
-            error_ = QString::fromUtf8(sqlite3_errmsg(d_->lite));
+        if (rc != SQLITE_DONE) {
+            fail(sqlite3_errmsg(lite));
+            return -1;
+        }
+        return rows;
+    }
+
+    sqlite3_stmt* prepareLite(const QString& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            fail(sqlite3_errmsg(lite));
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        return st;
+    }
+
+    int runLite(const db::Sql& sql)
+    {
+        sqlite3_stmt* st = prepareLite(sql.text);
+        if (!st)
+            return -1;
+        const int rows = bind(st, sql.params) ? steps(st) : -1;
         sqlite3_finalize(st);
-        return rc == SQLITE_DONE ? rows : -1;
+        return rows;
     }
-    QList<const char*> ptrs;
-    for (int i = 0; i < values.size(); ++i)
-        ptrs << (sql.params[i].isNull() ? nullptr : values[i].constData());
-    PGresult* r = PQexecParams(d_->pg, numbered(sql.text).constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr,
-                               nullptr, 0);
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        error_ = QString::fromUtf8(PQresultErrorMessage(r));
+
+    // --- PostgreSQL ---
+
+    // Checks a result, reads every value of every row, frees it; the rows, -1 on failure.
+    int consume(PGresult* r)
+    {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            fail(r ? PQresultErrorMessage(r) : PQerrorMessage(pg));
+            PQclear(r);
+            return -1;
+        }
+        volatile size_t sink = 0;
+        const int rows = PQntuples(r), cols = PQnfields(r);
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < cols; ++c)
+                sink = sink + size_t(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
         PQclear(r);
-        return -1;
+        return rows;
     }
-    const int rows = PQntuples(r), cols = PQnfields(r);
-    for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < cols; ++c)
-            sink = sink + size_t(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
-    PQclear(r);
-    return rows;
+
+    int runPg(const db::Sql& sql)
+    {
+        const PgParams p(sql.params);
+        return consume(PQexecParams(pg, numbered(sql.text).constData(), p.count(), nullptr, p.pointers.data(),
+                                    p.lengths.data(), p.formats.data(), 0));
+    }
+
+    int run(const db::Sql& sql) { return lite ? runLite(sql) : runPg(sql); }
+};
+
+NativeConnection::NativeConnection(const db::ConnectionSpec& target) : d_(std::make_unique<Impl>())
+{
+    d_->error = &error_;
+    if (target.driver == db::DriverKind::SQLite) {
+        ok_ = sqlite3_open_v2(target.database.toUtf8().constData(), &d_->lite, SQLITE_OPEN_READWRITE, nullptr) ==
+              SQLITE_OK;
+        if (!ok_) {
+            error_ = QString::fromUtf8(sqlite3_errmsg(d_->lite));
+            return;
+        }
+        // As the program's own connection is set up, so a write costs here what it costs there.
+        sqlite3_busy_timeout(d_->lite, 10000);
+        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"})
+            if (d_->runLite(db::Sql(QString::fromLatin1(pragma))) < 0)
+                ok_ = false;
+        return;
+    }
+    QByteArray conninfo = "host=" + target.host.toUtf8() + " port=" + QByteArray::number(target.port) +
+                          " dbname=" + target.database.toUtf8() + " user=" + target.user.toUtf8();
+    if (target.hasPassword)
+        conninfo += " password=" + target.password.toUtf8();
+    d_->pg = PQconnectdb(conninfo.constData());
+    ok_ = PQstatus(d_->pg) == CONNECTION_OK;
+    if (!ok_) {
+        error_ = QString::fromUtf8(PQerrorMessage(d_->pg));
+        return;
+    }
+    ok_ = d_->runPg(db::Sql("SET client_min_messages TO warning")) >= 0;
 }
+
+NativeConnection::~NativeConnection()
+{
+    if (d_->lite)
+        sqlite3_close(d_->lite);
+    if (d_->pg)
+        PQfinish(d_->pg);
+}
+
+int NativeConnection::read(const db::Sql& sql) { return d_->run(sql); }
 
 bool NativeConnection::exec(const db::Sql& sql) { return read(sql) >= 0; }
 
@@ -209,6 +349,142 @@ int NativeConnection::readAll(const QList<db::Sql>& statements)
     return rows;
 }
 
+int NativeConnection::replay(const Statements& statements)
+{
+    int rows = 0, total = 0;
+    if (d_->lite) {
+        QHash<int, sqlite3_stmt*> prepared;
+        for (const db::LoggedStatement& s : statements) {
+            if (s.preparation == 0) {
+                rows = d_->runLite(s.sql);
+            } else {
+                sqlite3_stmt*& st = prepared[s.preparation];
+                if (!st)
+                    st = d_->prepareLite(s.sql.text);
+                rows = -1;
+                if (st) {
+                    sqlite3_reset(st);
+                    sqlite3_clear_bindings(st);
+                    if (d_->bind(st, s.sql.params))
+                        rows = d_->steps(st);
+                }
+            }
+            if (rows < 0)
+                break;
+            total += rows;
+        }
+        for (sqlite3_stmt* st : prepared)
+            sqlite3_finalize(st);
+        return rows < 0 ? -1 : total;
+    }
+    QHash<int, QByteArray> prepared;   // preparation → statement name
+    for (const db::LoggedStatement& s : statements) {
+        if (s.preparation == 0) {
+            rows = d_->runPg(s.sql);
+        } else {
+            const PgParams p(s.sql.params);
+            QByteArray& name = prepared[s.preparation];
+            if (name.isEmpty()) {
+                name = "bench_" + QByteArray::number(s.preparation);
+                if (d_->consume(PQprepare(d_->pg, name.constData(), numbered(s.sql.text).constData(), 0, nullptr)) < 0)
+                    return -1;
+            }
+            rows = d_->consume(PQexecPrepared(d_->pg, name.constData(), p.count(), p.pointers.data(), p.lengths.data(),
+                                              p.formats.data(), 0));
+        }
+        if (rows < 0)
+            break;
+        total += rows;
+    }
+    for (const QByteArray& name : prepared)
+        PQclear(PQexec(d_->pg, ("DEALLOCATE " + name).constData()));
+    return rows < 0 ? -1 : total;
+}
+
+int NativeConnection::readBinary(const db::Sql& sql, const std::function<void(QByteArrayView)>& sink)
+{
+    if (d_->lite) {
+        sqlite3_stmt* st = d_->prepareLite(sql.text);
+        if (!st || !d_->bind(st, sql.params)) {
+            sqlite3_finalize(st);
+            return -1;
+        }
+        int rows = 0, rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
+            sink(QByteArrayView(bytes, sqlite3_column_bytes(st, 0)));
+            ++rows;
+        }
+        if (rc != SQLITE_DONE) {
+            d_->fail(sqlite3_errmsg(d_->lite));
+            rows = -1;
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+    const PgParams p(sql.params);
+    PGresult* r = PQexecParams(d_->pg, numbered(sql.text).constData(), p.count(), nullptr, p.pointers.data(),
+                               p.lengths.data(), p.formats.data(), 1);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        d_->fail(r ? PQresultErrorMessage(r) : PQerrorMessage(d_->pg));
+        PQclear(r);
+        return -1;
+    }
+    const int rows = PQntuples(r);
+    for (int i = 0; i < rows; ++i)
+        sink(QByteArrayView(PQgetvalue(r, i, 0), PQgetlength(r, i, 0)));
+    PQclear(r);
+    return rows;
+}
+
+// --- on screen -------------------------------------------------------------------------------
+
+namespace {
+
+QPointer<QWidget> shownWindow;
+
+// The offscreen platform warns once per window about size hints it cannot pass on.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void beforeApplication()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
+}
+
+void show(QWidget* window)
+{
+    shownWindow = window;
+    window->show();
+    paint();
+}
+
+void paint()
+{
+    QCoreApplication::processEvents();
+    if (shownWindow && shownWindow->isVisible()) {
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(shownWindow, &frame);
+    }
+}
+
+void closeWindows()
+{
+    forms::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    paint();
+}
+
+// --- results ---------------------------------------------------------------------------------
+
 double Result::limit() const
 {
     switch (bound) {
@@ -218,6 +494,8 @@ double Result::limit() const
         return 2 * bare + 16;
     case Bound::Factor15:
         return 1.5 * bare;
+    case Bound::AtMost:
+        return limitValue;
     case Bound::None:
         break;
     }
@@ -228,23 +506,29 @@ bool Result::within() const { return bound == Bound::None || program <= limit();
 
 int Report::print() const
 {
-    std::printf("\n%s\n\n%-58s %7s %11s %11s %7s %11s\n", qPrintable(title_), "operation", "rows", "program ms",
-                "native ms", "ratio", "bound ms");
+    auto value = [](double v, const QString& unit) {
+        return QStringLiteral("%1 %2").arg(v, 0, 'f', v >= 100 ? 0 : 1).arg(unit);
+    };
+    std::printf("\n%s\n\n%-62s %7s %11s %11s %7s %11s\n", qPrintable(title_), "operation", "rows", "program",
+                "native", "ratio", "bound");
     for (const Result& r : results_)
-        std::printf("%-58s %7d %11.1f %11.1f %7.2f %11s\n", qPrintable(r.operation), r.rows, r.program, r.bare,
-                    r.bare > 0 ? r.program / r.bare : 0.0,
-                    r.bound == Bound::None ? "-" : qPrintable(QString::number(r.limit(), 'f', 1)));
+        std::printf("%-62s %7d %11s %11s %7s %11s\n", qPrintable(r.operation), r.rows,
+                    qPrintable(value(r.program, r.unit)), r.bare > 0 ? qPrintable(value(r.bare, r.unit)) : "-",
+                    r.bare > 0 ? qPrintable(QString::number(r.program / r.bare, 'f', 2)) : "-",
+                    r.bound == Bound::None ? "-" : qPrintable(value(r.limit(), r.unit)));
     QStringList outside;
     for (const Result& r : results_)
         if (!r.within())
             outside << r.operation;
     if (outside.isEmpty()) {
         std::printf("\nEvery operation is within its bound.\n");
+        std::fflush(stdout);
         return 0;
     }
     std::printf("\nOutside their bounds:\n");
     for (const QString& o : outside)
         std::printf("  %s\n", qPrintable(o));
+    std::fflush(stdout);
     return 1;
 }
 
@@ -261,6 +545,79 @@ bool openDatabase(const QString& connection, const QString& folder, db::Database
     db::schema::createOrUpgrade(database);
     std::printf("Database: %s\n", qPrintable(db::describe(target)));
     return true;
+}
+
+// --- a benchmark on the generated firm --------------------------------------------------------
+
+Setup::Setup() = default;
+
+Setup::~Setup()
+{
+    native.reset();
+    db::setCurrent(nullptr);
+}
+
+bool Setup::start(const QStringList& args, const char* program,
+                  const std::function<bool(const QStringList& args, int& i)>& extra, const char* extraUsage)
+{
+    QStringList rest{args.value(0)};
+    for (int i = 1; i < args.size(); ++i) {
+        if (extra && extra(args, i))
+            continue;
+        rest << args[i];
+    }
+    if (!readArguments(rest, program, connection, size, &options)) {
+        if (*extraUsage)
+            std::fprintf(stderr, "       and %s\n", extraUsage);
+        exitCode_ = 2;
+        return false;
+    }
+    exitCode_ = 1;
+    if (!openDatabase(connection, folder.path(), database, target))
+        return false;
+    if (withFirm) {
+        firm = generateFirm(database, size, true, options.scale);
+        if (firm.contracts == 0)
+            return false;
+        if (database.dialect().isPostgres())
+            database.exec("ANALYZE");
+    }
+    native = std::make_unique<NativeConnection>(target);
+    if (!native->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(native->error()));
+        return false;
+    }
+    exitCode_ = 0;
+    return true;
+}
+
+Session::Session(db::Database& database, NativeConnection& native, QString title, RunOptions options)
+    : db_(database), native_(native), options_(std::move(options)), report_(std::move(title))
+{
+}
+
+void Session::measure(const QString& what, const std::function<int()>& rowsShown, const std::function<void()>& run,
+                      const std::function<void()>& prepare, Kind kind)
+{
+    if (!wanted(what))
+        return;
+    if (prepare)
+        prepare();
+    const Statements statements = record(db_, run);
+    int read = 0;
+    auto native = [&] {
+        if ((read = native_.replay(statements)) < 0)
+            std::fprintf(stderr, "native: %s\n", qPrintable(native_.error()));
+    };
+    const Timing t = timeBoth(run, native, prepare, options_.runs);
+    const int rows = rowsShown ? rowsShown() : read;
+    if (kind == List)
+        report_.add(what, rows, t.program, t.native);
+    else
+        report_.add(Result{what, rows, t.program, t.native, kind == Opening ? Bound::Small : Bound::None});
+    std::printf("  %-62s %8.1f ms %8.1f ms  (%lld statements, %d runs)\n", qPrintable(what), t.program, t.native,
+                qlonglong(statements.size()), t.runs);
+    std::fflush(stdout);
 }
 
 } // namespace bench

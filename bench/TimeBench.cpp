@@ -5,7 +5,8 @@
 //   bench_time                       a generated SQLite database in a temporary folder
 //   bench_time --db "Driver=...;..." that database (the time rows are added when it has none)
 //   bench_time --small               10 people, for a quick look
-#include "GenerateFirm.h"
+//   bench_time --only TEXT, --runs N  as bench_workspace
+// Each operation is timed up to the paint that shows it.
 #include "Harness.h"
 
 #include "core/modMain.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -98,39 +98,38 @@ Firm generate(db::Database& d, int people)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::beforeApplication();
     QApplication app(argc, argv);
-    QString connection;
-    bench::FirmSize size;
-    if (!bench::readArguments(app.arguments(), "bench_time", connection, size))
-        return 2;
+    bench::Setup setup;
+    setup.withFirm = false;
+    if (!setup.start(app.arguments(), "bench_time"))
+        return setup.exitCode();
+    db::Database& database = setup.database;
     // The firm's own size is not used: --small means 10 people instead of 50.
-    const int people = size.clients < bench::FirmSize{}.clients ? 10 : 50;
-    QTemporaryDir tmp;
-    db::Database database;
-    db::ConnectionSpec target;
-    if (!bench::openDatabase(connection, tmp.path(), database, target))
-        return 1;
+    const int people = setup.size.clients < bench::FirmSize{}.clients ? 10 : 50;
     const Firm firm = generate(database, people);
     if (database.dialect().isPostgres())
         database.exec("ANALYZE");
-    bench::NativeConnection native(target);
-    if (!native.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-        return 1;
-    }
 
     // A time manager (an Admin passes every check) sees everyone's time.
     modMain::SetUser(firm.adminID, "timebench", "Admin");
-    bench::Report report("Time navigator");
+    bench::Session s(setup, "Time navigator");
     std::unique_ptr<frmEmployeeTimeNavigator> form;
-    const double opening = bench::timeIt([&] {
+    s.measure(
+        "open the window (today's time)", {},
+        [&] {
+            form = std::make_unique<frmEmployeeTimeNavigator>();
+            bench::show(form.get());
+        },
+        [&] {
+            form.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        bench::Session::Opening);
+    if (!form) {
         form = std::make_unique<frmEmployeeTimeNavigator>();
-        form->show();
-    });
-    const double openingBare = bench::timeIt([&] { native.read(form->lastFill().query); });
-    report.add(bench::Result{"open the window (today's time)", 0, opening, openingBare, bench::Bound::Small});
+        bench::show(form.get());
+    }
 
     auto* grid = form->findChild<ferrow::FlexGrid*>("vsfgTime");
     auto* employee = form->findChild<QComboBox*>("cmbEmployee");
@@ -142,21 +141,21 @@ int main(int argc, char** argv)
     struct Case {
         const char* operation;
         int employeeIndex;   // -1: everyone
-        bench::Bound bound;
-    } cases[] = {{"a year of everyone's time and contacts", -1, bench::Bound::List},
-                 {"a year of one employee", 0, bench::Bound::None}};
+        bench::Session::Kind kind;
+    } cases[] = {{"a year of everyone's time and contacts", -1, bench::Session::List},
+                 {"a year of one employee", 0, bench::Session::Unbounded}};
     for (const Case& c : cases) {
         employee->setCurrentIndex(c.employeeIndex);
-        const double program = bench::timeIt([&] { form->RefreshGrid(); });
-        const db::Sql query = form->lastFill().query;
-        int rows = 0;
-        const double bare = bench::timeIt([&] { rows = native.read(query); });
-        if (rows != grid->rows() - 1)
-            std::fprintf(stderr, "%s: the grid holds %d rows, its query %d\n", c.operation, grid->rows() - 1, rows);
-        report.add(bench::Result{QString::fromLatin1(c.operation), rows, program, bare, c.bound});
+        bench::paint();
+        s.measure(
+            QString::fromLatin1(c.operation), [&] { return grid->rows() - 1; },
+            [&] {
+                form->RefreshGrid();
+                bench::paint();
+            },
+            {}, c.kind);
     }
-    const int code = report.print();
     form.reset();
-    db::setCurrent(nullptr);
-    return code;
+    modMain::SetUser(0, "", "");
+    return s.print();
 }

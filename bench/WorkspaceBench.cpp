@@ -16,9 +16,10 @@
 //   bench_workspace --only TEXT           only the operations whose name holds TEXT
 //   bench_workspace --runs N              the median of at least N runs of each (5 or more; 9 unless
 //                                         given), more for a quick one until it ran half a second
+//   bench_workspace --scale N             the firm N times over (its copies under new IDs), to see how
+//                                         each operation grows with the firm
 //
 // Exits non-zero when an operation is outside its bound.
-#include "GenerateFirm.h"
 #include "Harness.h"
 
 #include "contracts/frmContractEntry.h"
@@ -29,90 +30,16 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
 
-// The offscreen platform warns once per window about size hints it cannot pass on.
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-// The window on screen, which the operations are painted in (an earlier one is closed
-// before the next opens).
-QPointer<QWidget> shown;
-
-// Runs the events a change left behind (layouts, deferred work), then the paint that shows
-// it. A window paints its changes on its next frame, a timer later; here that frame is
-// painted at once, so every operation is timed up to the moment its result is on screen.
-void paint()
-{
-    QCoreApplication::processEvents();
-    if (shown && shown->isVisible()) {
-        QEvent frame(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(shown, &frame);
-    }
-}
-
-// Shows a window and paints it: the window the following operations are painted in.
-void showWindow(QWidget* window)
-{
-    shown = window;
-    window->show();
-    paint();
-}
-
-class Bench {
-public:
-    Bench(db::Database& database, bench::NativeConnection& native, QString only, int runs)
-        : db_(database), native_(native), only_(std::move(only)), runs_(runs)
-    {
-    }
-
-    // Times an operation against the native reading of the statements it runs. A list is
-    // bound by its length; a window opening and a record load by the small bound.
-    enum Kind { List, Opening };
-    void measure(const QString& what, const std::function<int()>& rowsShown, const std::function<void()>& run,
-                 const std::function<void()>& prepare = {}, Kind kind = List)
-    {
-        if (!what.contains(only_))
-            return;
-        if (prepare)
-            prepare();
-        const QList<db::Sql> statements = bench::statementsOf(db_, run);
-        auto native = [&] {
-            if (native_.readAll(statements) < 0)
-                std::fprintf(stderr, "native: %s\n", qPrintable(native_.error()));
-        };
-        const bench::Timing t = bench::timeBoth(run, native, prepare, runs_);
-        const int rows = rowsShown();
-        if (kind == List)
-            report_.add(what, rows, t.program, t.native);
-        else
-            report_.add(bench::Result{what, rows, t.program, t.native, bench::Bound::Small});
-        std::printf("  %-58s %8.1f ms %8.1f ms  (%lld statements, %d runs)\n", qPrintable(what), t.program,
-                    t.native, qlonglong(statements.size()), t.runs);
-        std::fflush(stdout);
-    }
-
-    int print() const { return report_.print(); }
-
-private:
-    db::Database& db_;
-    bench::NativeConnection& native_;
-    QString only_;
-    int runs_;
-    bench::Report report_{"Windows on a large firm (program beside the same statements read natively)"};
-};
+using bench::paint;
+using bench::Session;
 
 template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
 
@@ -128,13 +55,13 @@ std::function<void()> clearPicker(QComboBox* picker)
 // Opening an editor (a window of class W), then loading a record in it by choosing the
 // entry of its picker that `entry` names.
 template <class W>
-void editor(Bench& b, const QString& window, const char* pickerName, const QString& record,
+void editor(Session& b, const QString& window, const char* pickerName, const QString& record,
             const std::function<int(QComboBox*)>& entry)
 {
     std::unique_ptr<W> w;
     auto open = [&w] {
         w = std::make_unique<W>();
-        showWindow(w.get());
+        bench::show(w.get());
     };
     auto close = [&w] {
         w.reset();
@@ -142,7 +69,7 @@ void editor(Bench& b, const QString& window, const char* pickerName, const QStri
     };
     b.measure(
         "open the " + window, [&] { return child<QComboBox>(w.get(), pickerName)->count(); }, open, close,
-        Bench::Opening);
+        Session::Opening);
     if (!w)
         open();
     QComboBox* picker = child<QComboBox>(w.get(), pickerName);
@@ -153,31 +80,20 @@ void editor(Bench& b, const QString& window, const char* pickerName, const QStri
             picker->setCurrentIndex(chosen);
             paint();
         },
-        clearPicker(picker), Bench::Opening);
+        clearPicker(picker), Session::Opening);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
+    bench::beforeApplication();
     QApplication app(argc, argv);
-
-    QString connection;
-    bench::FirmSize size;
-    bench::RunOptions options;
-    if (!bench::readArguments(app.arguments(), "bench_workspace", connection, size, &options))
-        return 2;
-    QTemporaryDir tmp;
-    db::Database database;
-    db::ConnectionSpec target;
-    if (!bench::openDatabase(connection, tmp.path(), database, target))
-        return 1;
-    const bench::Firm firm = bench::generateFirm(database, size, true);
-    if (database.dialect().isPostgres())
-        database.exec("ANALYZE");
+    bench::Setup setup;
+    if (!setup.start(app.arguments(), "bench_workspace"))
+        return setup.exitCode();
+    db::Database& database = setup.database;
+    const bench::Firm& firm = setup.firm;
     const qint64 big = firm.bigContractID;
     std::printf("%d contracts; the big contract %lld holds %lld vehicles and %lld drivers (%lld active)\n",
                 firm.contracts, big,
@@ -185,12 +101,11 @@ int main(int argc, char** argv)
                 database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ?", {big}).toLongLong(),
                 database.scalar("SELECT COUNT(*) FROM Driver WHERE ContractID = ? AND Terminated = 0", {big})
                     .toLongLong());
-    bench::NativeConnection native(target);
-    if (!native.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(native.error()));
-        return 1;
-    }
-    Bench b(database, native, options.only, options.runs);
+    Session b(setup, firm.scale > 1 ? QStringLiteral("Windows on a large firm, %1 times over (program beside the same "
+                                                     "statements run natively)")
+                                          .arg(firm.scale)
+                                    : QStringLiteral("Windows on a large firm (program beside the same statements run "
+                                                     "natively)"));
 
     // --- the contract workspace ---------------------------------------------------------------
     std::unique_ptr<frmContractEntry> form;
@@ -203,14 +118,14 @@ int main(int argc, char** argv)
     };
     auto openForm = [&form] {
         form = std::make_unique<frmContractEntry>();
-        showWindow(form.get());
+        bench::show(form.get());
     };
     auto pickerRows = [&form] { return child<QComboBox>(form.get(), "cmbContract")->count(); };
     modMain::SetUser(firm.adminID, "admin", "Admin");
-    b.measure("open the workspace as Admin", pickerRows, openForm, closeForm, Bench::Opening);
+    b.measure("open the workspace as Admin", pickerRows, openForm, closeForm, Session::Opening);
     modMain::SetUser(firm.managerID, "boss", "User");
     b.measure(QStringLiteral("open the workspace as the manager of %L1 contracts").arg(firm.contracts), pickerRows,
-              openForm, closeForm, Bench::Opening);
+              openForm, closeForm, Session::Opening);
 
     modMain::SetUser(firm.adminID, "admin", "Admin");
     closeForm();
@@ -221,7 +136,7 @@ int main(int argc, char** argv)
         paint();
     };
     loadBig();
-    b.measure("load a contract on the Client Info tab", [] { return 1; }, loadBig, {}, Bench::Opening);
+    b.measure("load a contract on the Client Info tab", [] { return 1; }, loadBig, {}, Session::Opening);
 
     // Every record grid of the big contract, its tab on screen.
     struct GridOp {
@@ -258,7 +173,7 @@ int main(int argc, char** argv)
     paint();
     b.measure("load a contract on the Vehicles tab",
               [&] { return form->gridOfTab(frmContractEntry::TabVehicles)->rows() - 1; }, loadBig, {},
-              Bench::Opening);
+              Session::Opening);
     closeForm();
 
     // --- the client and the employee editor ------------------------------------------------------
@@ -271,7 +186,5 @@ int main(int argc, char** argv)
         return 0;
     });
 
-    const int code = b.print();
-    db::setCurrent(nullptr);
-    return code;
+    return b.print();
 }

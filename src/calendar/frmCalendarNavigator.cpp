@@ -1,5 +1,6 @@
 #include "calendar/frmCalendarNavigator.h"
 
+#include "calendar/DayCells.h"
 #include "calendar/frmPrintCalendar.h"
 #include "core/Changes.h"
 #include "core/FormHelpers.h"
@@ -121,6 +122,7 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     vsfgCalendar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vsfgCalendar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vsfgCalendar->setTextElideMode(Qt::ElideRight);
+    vsfgCalendar->setItemDelegate(new calendar::DayCellDelegate(vsfgCalendar));
     vsfgCalendar->viewport()->installEventFilter(this);
 
     frameDetails = new QGroupBox("Details", calendarTab);

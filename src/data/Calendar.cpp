@@ -1,5 +1,6 @@
 #include "data/Calendar.h"
 
+#include "db/TextRows.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -106,11 +107,12 @@ db::Sql itemsQuery(const db::Dialect& d, qint64 userID, const QDate& start, cons
 
 QList<Item> readItems(db::Database& database, const db::Sql& query)
 {
+    // A busy month lists well over a thousand items: read without a QVariant per value.
     QList<Item> out;
-    QSqlQuery q = database.query(query);
-    while (q.next())
-        out.append({db::toText(q.value(0)), db::toId(q.value(1)), db::toId(q.value(2)), db::toDate(q.value(3)),
-                    db::toText(q.value(4)), db::toText(q.value(5))});
+    db::TextRows rows(database, query);
+    while (rows.next())
+        out.append({rows.text(0), rows.utf8(1).toLongLong(), rows.utf8(2).toLongLong(),
+                    db::textToDate(rows.utf8(3)), rows.text(4), rows.text(5)});
     return out;
 }
 

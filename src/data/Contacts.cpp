@@ -2,61 +2,9 @@
 
 #include "db/Values.h"
 
-#include <QSqlError>
-
 namespace data {
 
 namespace {
-
-// A statement prepared once and run for many rows: a contact's lines are written with one
-// prepared insert and one prepared update, however many there are.
-class Prepared {
-public:
-    Prepared(db::Database& database, QString sql) : db_(database), sql_(std::move(sql)) {}
-
-    // Runs the statement; returns the number of rows it changed.
-    int run(const QVariantList& values)
-    {
-        exec(values);
-        const int n = q_.numRowsAffected();
-        q_.finish();
-        return n;
-    }
-
-    // Runs an INSERT ... RETURNING ID and returns the new ID.
-    qint64 insert(const QVariantList& values)
-    {
-        exec(values);
-        if (!q_.next())
-            throw db::DbError(QStringLiteral("The insert \"%1\" returned no ID").arg(sql_.simplified()));
-        const qint64 id = q_.value(0).toLongLong();
-        // A statement left open would keep SQLite from committing.
-        q_.finish();
-        return id;
-    }
-
-private:
-    void exec(const QVariantList& values)
-    {
-        if (!prepared_) {
-            q_ = QSqlQuery(db_.handle());
-            if (!q_.prepare(sql_))
-                throw db::DbError(QStringLiteral("Could not prepare the query \"%1\"").arg(sql_.simplified()),
-                                  q_.lastError().text());
-            prepared_ = true;
-        }
-        for (int i = 0; i < values.size(); ++i)
-            q_.bindValue(i, db_.bindable(values.at(i)));
-        if (!q_.exec())
-            throw db::DbError(QStringLiteral("The statement \"%1\" failed").arg(sql_.simplified()),
-                              q_.lastError().text());
-    }
-
-    db::Database& db_;
-    QString sql_;
-    QSqlQuery q_;
-    bool prepared_ = false;
-};
 
 // Where a category's items come from: the select list, the table with its joins, the order,
 // and how one row becomes the item's text. Every list is read for one contract.
@@ -179,12 +127,12 @@ ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLi
     // Declared before the transaction so that a failed change is rolled back before the
     // statements are released (PostgreSQL refuses to release them inside an aborted one).
     // InvoiceID is billing's: no statement here writes it.
-    Prepared insert(database, "INSERT INTO CustomerContactTask (ContactID, TaskID, Qty, Category, ItemDesc, Notes, "
+    db::Prepared insert(database, "INSERT INTO CustomerContactTask (ContactID, TaskID, Qty, Category, ItemDesc, Notes, "
                               "Complete, Price) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
-    Prepared update(database, "UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, "
+    db::Prepared update(database, "UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, "
                               "ItemDesc = ?, Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 "
                               "WHERE ID = ?");
-    Prepared remove(database, "DELETE FROM CustomerContactTask WHERE ID = ? AND ContactID = ? AND InvoiceID IS NULL");
+    db::Prepared remove(database, "DELETE FROM CustomerContactTask WHERE ID = ? AND ContactID = ? AND InvoiceID IS NULL");
     ContactSaveResult result;
     ContractRecord written = contact;
     db::Transaction transaction(database);

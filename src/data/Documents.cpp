@@ -1,5 +1,6 @@
 #include "data/Documents.h"
 
+#include "db/TextRows.h"
 #include "db/Values.h"
 
 #include <QDir>
@@ -33,25 +34,36 @@ struct Piece {
     bool isDate;
 };
 
-// One owner kind: its query (column 0 the owner's ID) and how a row is shown. The query
-// receives the dialect's ordering of client names (case-insensitive, missing clients first).
+// The query of an owner kind, in its parts: the select list with its tables, the rows listed
+// (empty: all) and their order. Column 0 is the owner's ID.
+struct OwnerQuery {
+    QString select;
+    QString filter;
+    QString order;
+};
+
+// One owner kind: the table its owners are rows of, its query and how a row is shown. The
+// query receives the dialect's ordering of client names (case-insensitive, missing clients
+// first).
 struct OwnerKind {
     const char* kind;
-    QString (*sql)(const db::Dialect& d);
+    const char* table;
+    OwnerQuery (*query)(const db::Dialect& d);
     QList<Piece> pieces;
 };
 
 QString clientOrder(const db::Dialect& d) { return d.asc(d.ci("Customer.Name")); }
 
 // Records kept under a contract: the client and the contract lead every shown text.
-QString underContract(const db::Dialect& d, const QString& table, const QString& columns,
-                      const QString& joins, const QString& order)
+OwnerQuery underContract(const db::Dialect& d, const QString& table, const QString& columns, const QString& joins,
+                         const QString& order)
 {
-    return QStringLiteral("SELECT %1.ID, Customer.Name, ServiceContract.ID, %2 FROM %1 "
-                          "LEFT JOIN ServiceContract ON %1.ContractID = ServiceContract.ID "
-                          "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID %3"
-                          "ORDER BY %4, %5, %6, %1.ID")
-        .arg(table, columns, joins, clientOrder(d), d.asc("ServiceContract.ID"), order);
+    return {QStringLiteral("SELECT %1.ID, Customer.Name, ServiceContract.ID, %2 FROM %1 "
+                           "LEFT JOIN ServiceContract ON %1.ContractID = ServiceContract.ID "
+                           "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID%3")
+                .arg(table, columns, joins.isEmpty() ? QString() : " " + joins),
+            QString(),
+            QStringLiteral("%1, %2, %3, %4.ID").arg(clientOrder(d), d.asc("ServiceContract.ID"), order, table)};
 }
 
 const QList<Piece> kClientContract = {{"", 1, false}, {" - ", 2, false}};
@@ -60,70 +72,70 @@ QList<Piece> clientContractThen(QList<Piece> more) { return kClientContract + mo
 const QList<OwnerKind>& ownerKinds()
 {
     static const QList<OwnerKind> kinds = {
-        {"Accident",
+        {"Accident", "Accident",
          [](const db::Dialect& d) {
              return underContract(d, "Accident", "Accident.DriverName, Accident.AccidentDate", "",
                                   d.asc(d.ci("Accident.DriverName")) + ", " + d.asc("Accident.AccidentDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Client Contact",
+        {"Client Contact", "CustomerContact",
          [](const db::Dialect& d) {
              return underContract(d, "CustomerContact", "CustomerContact.StartTime, CustomerContactType.Name",
                                   "LEFT JOIN CustomerContactType ON CustomerContact.ContactTypeID = "
-                                  "CustomerContactType.ID ",
+                                  "CustomerContactType.ID",
                                   d.desc("CustomerContact.StartTime"));
          },
          clientContractThen({{" - ", 3, true}, {" ", 4, false}})},
-        {"Contract Note",
+        {"Contract Note", "ContractNote",
          [](const db::Dialect& d) {
              return underContract(d, "ContractNote", "ContractNote.NoteDate", "", d.desc("ContractNote.NoteDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Customer",
+        {"Customer", "Customer",
          [](const db::Dialect& d) {
-             return "SELECT ID, Name FROM Customer WHERE InActive = 0 ORDER BY " + d.asc(d.ci("Name")) + ", ID";
+             return OwnerQuery{"SELECT ID, Name FROM Customer", "InActive = 0", d.asc(d.ci("Name")) + ", ID"};
          },
          {{"", 1, false}}},
-        {"Driver",
+        {"Driver", "Driver",
          [](const db::Dialect& d) {
              return underContract(d, "Driver", "Driver.LastName, Driver.FirstName", "",
                                   d.asc(d.ci("Driver.LastName")) + ", " + d.asc(d.ci("Driver.FirstName")));
          },
          clientContractThen({{" - ", 3, false}, {", ", 4, false}})},
-        {"Drug & Alcohol Test",
+        {"Drug & Alcohol Test", "DrugAlcoholTest",
          [](const db::Dialect& d) {
              return underContract(d, "DrugAlcoholTest", "DrugAlcoholTest.DriverName, DrugAlcoholTest.TestDate", "",
                                   d.asc(d.ci("DrugAlcoholTest.DriverName")) + ", " +
                                       d.asc("DrugAlcoholTest.TestDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Employee",
+        {"Employee", "Employee",
          [](const db::Dialect& d) {
-             return "SELECT ID, LastName, FirstName FROM Employee WHERE InActive = 0 ORDER BY " +
-                    d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID";
+             return OwnerQuery{"SELECT ID, LastName, FirstName FROM Employee", "InActive = 0",
+                               d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"};
          },
          {{"", 1, false}, {", ", 2, false}}},
         // The workspace's invoices: client, invoice number and date, newest first per client.
-        {"Invoice",
+        {"Invoice", "Invoice",
          [](const db::Dialect& d) {
-             return "SELECT Invoice.ID, Customer.Name, Invoice.ID, Invoice.InvoiceDate FROM Invoice "
-                    "LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID ORDER BY " +
-                    clientOrder(d) + ", " + d.desc("Invoice.InvoiceDate") + ", Invoice.ID";
+             return OwnerQuery{"SELECT Invoice.ID, Customer.Name, Invoice.ID, Invoice.InvoiceDate FROM Invoice "
+                               "LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID",
+                               QString(), clientOrder(d) + ", " + d.desc("Invoice.InvoiceDate") + ", Invoice.ID"};
          },
          {{"", 1, false}, {" - ", 2, false}, {" - ", 3, true}}},
-        {"Issue",
+        {"Issue", "Issues",
          [](const db::Dialect& d) {
              return underContract(d, "Issues", "Issues.ItemDesc, Issues.ID", "", d.asc(d.ci("Issues.ItemDesc")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Registration Document",
+        {"Registration Document", "RegistrationDoc",
          [](const db::Dialect& d) {
              return underContract(d, "RegistrationDoc", "RegistrationDocType.Name, RegistrationDoc.ID",
-                                  "LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID ",
+                                  "LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID",
                                   d.asc(d.ci("RegistrationDocType.Name")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Roadside Inspection",
+        {"Roadside Inspection", "RoadsideInspection",
          [](const db::Dialect& d) {
              return underContract(d, "RoadsideInspection",
                                   "RoadsideInspection.DriverName, RoadsideInspection.InspectionDate", "",
@@ -131,25 +143,50 @@ const QList<OwnerKind>& ownerKinds()
                                       d.asc("RoadsideInspection.InspectionDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Safety Score",
+        {"Safety Score", "SafetyScore",
          [](const db::Dialect& d) {
              return underContract(d, "SafetyScore", "SafetyScore.ScoreDate", "", d.desc("SafetyScore.ScoreDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Service Contract",
+        {"Service Contract", "ServiceContract",
          [](const db::Dialect& d) {
-             return "SELECT ServiceContract.ID, Customer.Name, ServiceContract.ID FROM ServiceContract "
-                    "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID ORDER BY " +
-                    clientOrder(d) + ", ServiceContract.ID";
+             return OwnerQuery{"SELECT ServiceContract.ID, Customer.Name, ServiceContract.ID FROM ServiceContract "
+                               "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID",
+                               QString(), clientOrder(d) + ", ServiceContract.ID"};
          },
          kClientContract},
-        {"Vehicle",
+        {"Vehicle", "Vehicle",
          [](const db::Dialect& d) {
              return underContract(d, "Vehicle", "Vehicle.Unit", "", d.asc(d.ci("Vehicle.Unit")));
          },
          clientContractThen({{" - ", 3, false}})},
     };
     return kinds;
+}
+
+const OwnerKind* findOwnerKind(const QString& kind)
+{
+    const auto& kinds = ownerKinds();
+    const auto it = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const OwnerKind& o) { return kind == QString::fromUtf8(o.kind); });
+    return it == kinds.end() ? nullptr : &*it;
+}
+
+// The owners a query of the kind reads, each with its shown text, in the query's order.
+LookupList readOwners(db::Database& database, const OwnerKind& kind, const db::Sql& sql)
+{
+    LookupList owners;
+    db::TextRows rows(database, sql);
+    QString text;
+    while (rows.next()) {
+        text.clear();
+        for (const Piece& p : kind.pieces) {
+            text += QLatin1String(p.before);
+            text += p.isDate ? db::formatDbDateText(rows.utf8(p.column)) : rows.text(p.column);
+        }
+        owners.append({rows.utf8(0).toLongLong(), text});
+    }
+    return owners;
 }
 
 // --- moving file contents -------------------------------------------------------------------------
@@ -285,19 +322,23 @@ template <class Sink> void readFileContents(db::Database& database, qint64 id, q
             const qint64 n = std::min(kChunk, size - offset);
             chunk.resize(n);
             blob.read(chunk.data(), n, offset);
-            sink(chunk);
+            sink(QByteArrayView(chunk));
             offset += n;
         }
         return;
     }
+    // PostgreSQL: slices of the value, each as its bytes (not as escaped text).
     for (qint64 offset = 0; offset < size;) {
         const qint64 n = std::min(kChunk, size - offset);
-        const QByteArray chunk =
-            database.scalar("SELECT substr(DocBlob, ?, ?) FROM Documents WHERE ID = ?", {offset + 1, n, id})
-                .toByteArray();
-        if (chunk.size() != n)
+        qint64 got = 0;
+        db::TextRows::readBytes(database, {"SELECT substr(DocBlob, ?, ?) FROM Documents WHERE ID = ?", {offset + 1, n, id}},
+                      [&](QByteArrayView chunk) {
+                          got = chunk.size();
+                          if (got == n)
+                              sink(chunk);
+                      });
+        if (got != n)
             throw DocumentError("The stored document changed while it was read. Try again.");
-        sink(chunk);
         offset += n;
     }
 }
@@ -333,22 +374,27 @@ const QStringList& documentOwnerKinds()
 
 LookupList documentOwners(const QString& kind, db::Database& database)
 {
-    LookupList owners;
-    const auto& kinds = ownerKinds();
-    const auto it = std::find_if(kinds.begin(), kinds.end(),
-                                 [&](const OwnerKind& o) { return kind == QString::fromUtf8(o.kind); });
-    if (it == kinds.end())
-        return owners;
-    QSqlQuery q = database.query(it->sql(database.dialect()));
-    while (q.next()) {
-        QString text;
-        for (const Piece& p : it->pieces) {
-            const QVariant v = q.value(p.column);
-            text += QString::fromUtf8(p.before) + (p.isDate ? db::formatDbDate(v) : db::toText(v));
-        }
-        owners.append({db::toId(q.value(0)), text});
-    }
-    return owners;
+    const OwnerKind* owner = findOwnerKind(kind);
+    if (!owner)
+        return {};
+    const OwnerQuery q = owner->query(database.dialect());
+    return readOwners(database, *owner,
+                      db::Sql(q.select + (q.filter.isEmpty() ? QString() : " WHERE " + q.filter) + " ORDER BY " + q.order));
+}
+
+std::optional<LookupItem> documentOwner(const QString& kind, qint64 ownerID, db::Database& database)
+{
+    const OwnerKind* owner = findOwnerKind(kind);
+    if (!owner)
+        return std::nullopt;
+    const OwnerQuery q = owner->query(database.dialect());
+    const LookupList found = readOwners(
+        database, *owner,
+        db::Sql(q.select + " WHERE " + (q.filter.isEmpty() ? QString() : q.filter + " AND ") + owner->table + ".ID = ?",
+                {ownerID}));
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
 }
 
 LookupList documentCategories(db::Database& database)
@@ -372,17 +418,18 @@ db::Sql ownerDocumentsQuery(const QString& kind, qint64 ownerID, const db::Diale
 
 QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Database& database)
 {
-    QSqlQuery q = database.query(ownerDocumentsQuery(kind, ownerID, database.dialect()));
+    // An owner may hold thousands of documents: read without a QVariant per value.
+    db::TextRows rows(database, ownerDocumentsQuery(kind, ownerID, database.dialect()));
     QList<OwnerDocument> documents;
-    while (q.next()) {
+    while (rows.next()) {
         OwnerDocument doc;
-        doc.id = db::toId(q.value(0));
-        doc.name = db::toText(q.value(1));
-        doc.categoryName = db::toText(q.value(2));
-        doc.categoryID = db::toId(q.value(3));
-        doc.fileType = db::toText(q.value(4));
-        doc.size = db::toId(q.value(5));
-        doc.mapID = db::toId(q.value(6));
+        doc.id = rows.utf8(0).toLongLong();
+        doc.name = rows.text(1);
+        doc.categoryName = rows.text(2);
+        doc.categoryID = rows.utf8(3).toLongLong();
+        doc.fileType = rows.text(4);
+        doc.size = rows.utf8(5).toLongLong();
+        doc.mapID = rows.utf8(6).toLongLong();
         documents.append(doc);
     }
     return documents;
@@ -580,8 +627,8 @@ QString extractDocument(qint64 id, const QString& documentFolder, db::Database& 
         throw failed();
     // Other users of the computer have no business reading the firm's documents.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    readFileContents(database, id, size, [&](const QByteArray& chunk) {
-        if (out.write(chunk) != chunk.size())
+    readFileContents(database, id, size, [&](QByteArrayView chunk) {
+        if (out.write(chunk.data(), chunk.size()) != chunk.size())
             throw failed();
     });
     if (!out.commit())

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 namespace data {
@@ -33,6 +34,9 @@ const QStringList& documentOwnerKinds();
 // The records of one kind as the owner list shows them: the owner's ID and its text, in list
 // order. Empty for a text that is no owner kind.
 LookupList documentOwners(const QString& kind, db::Database& database = db::current());
+// The one record of that ID as the kind's owner list shows it; none when the list does not
+// hold it (an inactive client, a record gone, a text that is no owner kind).
+std::optional<LookupItem> documentOwner(const QString& kind, qint64 ownerID, db::Database& database = db::current());
 
 // The document categories by name.
 LookupList documentCategories(db::Database& database = db::current());

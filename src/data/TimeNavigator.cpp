@@ -1,20 +1,19 @@
 #include "data/TimeNavigator.h"
 
+#include "db/TextRows.h"
 #include "db/Values.h"
 
 #include <QHash>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace data {
 
 namespace {
 
 // Who and when, as "name - 12/2/2010 3:04:05 PM"; a missing part is empty text.
-QString audit(const QVariant& by, const QVariant& when)
+QString audit(const QString& who, QByteArrayView when)
 {
-    const QString who = db::toText(by);
-    const QString at = db::formatDbDate(when);
+    const QString at = db::formatDbDateText(when);
     QString s;
     s.reserve(who.size() + 3 + at.size());
     s += who;
@@ -28,11 +27,11 @@ QString audit(const QVariant& by, const QVariant& when)
 // rows share its text.
 class HoursCells {
 public:
-    QString cell(const QVariant& v, double& sum)
+    QString cell(const db::TextRows::Value& v, double& sum)
     {
-        if (v.isNull() || !v.isValid())
+        if (v.isNull())
             return QString("");
-        const double d = db::toDouble(v);
+        const double d = v.isNumber ? v.number : v.utf8.toDouble();
         sum += d;
         auto it = written_.constFind(d);
         if (it == written_.constEnd())
@@ -62,14 +61,14 @@ LookupList timeNavigatorContracts(db::Database& database)
 
 TimeGrid readTimeGrid(const db::Sql& query, db::Database& database)
 {
+    // A year of a firm's time is tens of thousands of rows: read without a QVariant per value.
     TimeGrid grid;
-    QSqlQuery q = database.query(query);
-    const QSqlRecord r = q.record();
-    const int type = r.indexOf("TranType"), id = r.indexOf("TranID"), date = r.indexOf("TranDate"),
-              hours = r.indexOf("Hours"), employee = r.indexOf("EmployeeName"), typeContract = r.indexOf("TypeContract"),
-              description = r.indexOf("Description"), enteredBy = r.indexOf("EnteredBy"),
-              enteredDate = r.indexOf("EnteredDate"), editedBy = r.indexOf("EditedBy"),
-              editedDate = r.indexOf("EditedDate"), travel = r.indexOf("TravelTime");
+    db::TextRows q(database, query);
+    const int type = q.indexOf("TranType"), id = q.indexOf("TranID"), date = q.indexOf("TranDate"),
+              hours = q.indexOf("Hours"), employee = q.indexOf("EmployeeName"), typeContract = q.indexOf("TypeContract"),
+              description = q.indexOf("Description"), enteredBy = q.indexOf("EnteredBy"),
+              enteredDate = q.indexOf("EnteredDate"), editedBy = q.indexOf("EditedBy"),
+              editedDate = q.indexOf("EditedDate"), travel = q.indexOf("TravelTime");
     for (int i : {type, id, date, hours, employee, typeContract, description, enteredBy, enteredDate, editedBy,
                   editedDate, travel})
         if (i < 0)
@@ -79,11 +78,10 @@ TimeGrid readTimeGrid(const db::Sql& query, db::Database& database)
         QStringList cells;
         cells.reserve(TimeColCount);
         // The date stays as the query gives it (ISO text); the grid's date column shows it.
-        cells << db::toText(q.value(type)) << db::toText(q.value(id)) << db::toText(q.value(date))
-              << db::toText(q.value(employee)) << hoursCells.cell(q.value(hours), grid.hours)
-              << hoursCells.cell(q.value(travel), grid.travel) << db::toText(q.value(typeContract))
-              << db::toText(q.value(description)) << audit(q.value(enteredBy), q.value(enteredDate))
-              << audit(q.value(editedBy), q.value(editedDate));
+        cells << q.text(type) << q.text(id) << q.text(date) << q.text(employee)
+              << hoursCells.cell(q.value(hours), grid.hours) << hoursCells.cell(q.value(travel), grid.travel)
+              << q.text(typeContract) << q.text(description) << audit(q.text(enteredBy), q.utf8(enteredDate))
+              << audit(q.text(editedBy), q.utf8(editedDate));
         grid.rows << cells;
         // TranType says which table TranID is of (timeRowsQuery: "Time" or "Contract").
         grid.records << TimeRecord{cells.at(TimeColTranType) == QLatin1String("Time") ? TimeRecord::TimeEntry

@@ -331,7 +331,9 @@ void Database::execBatch(const QString& sql, const QList<QVariantList>& rows)
     QSqlQuery q(handle());
     if (!q.prepare(sql))
         fail(sql, q.lastError());
+    const int preparation = newPreparation();
     for (const QVariantList& row : rows) {
+        note({sql, row}, preparation);
         for (int i = 0; i < row.size(); ++i)
             q.bindValue(i, checkedBindable(row.at(i)));
         if (!q.exec())
@@ -340,12 +342,55 @@ void Database::execBatch(const QString& sql, const QList<QVariantList>& rows)
     t.commit();
 }
 
+Prepared::Prepared(Database& database, QString sql) : db_(database), sql_(std::move(sql)) {}
+
+Prepared::~Prepared() = default;
+
+void Prepared::exec(const QVariantList& values)
+{
+    if (!query_) {
+        db_.ensureConnected();
+        auto q = std::make_unique<QSqlQuery>(db_.handle());
+        if (!q->prepare(sql_))
+            db_.fail(sql_, q->lastError());
+        query_ = std::move(q);
+        preparation_ = db_.newPreparation();
+    }
+    db_.note({sql_, values}, preparation_);
+    for (int i = 0; i < values.size(); ++i)
+        query_->bindValue(i, db_.checkedBindable(values.at(i)));
+    if (!query_->exec())
+        db_.fail(sql_, query_->lastError());
+}
+
+int Prepared::run(const QVariantList& values)
+{
+    exec(values);
+    const int n = query_->numRowsAffected();
+    query_->finish();
+    return n;
+}
+
+qint64 Prepared::insert(const QVariantList& values)
+{
+    exec(values);
+    if (!query_->next()) {
+        logFailure(sql_, QStringLiteral("no ID returned"));
+        throw DbError(QString::fromLatin1(kFailedText));
+    }
+    const qint64 id = query_->value(0).toLongLong();
+    // A statement left open would keep SQLite from committing.
+    query_->finish();
+    return id;
+}
+
 void Database::begin()
 {
     if (depth_ == 0) {
         ensureConnected();
         rollbackOnly_ = false;
         aborted_ = false;
+        note({QStringLiteral("BEGIN")});
         QSqlDatabase d = handle();
         if (!d.transaction()) {
             const QString text = errorText(d.lastError());
@@ -369,6 +414,7 @@ void Database::commit()
     if (--depth_ > 0)
         return;
     QSqlDatabase d = handle();
+    note({rollbackOnly_ ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")});
     if (rollbackOnly_) {
         if (!aborted_)
             d.rollback();
@@ -398,6 +444,7 @@ void Database::rollback()
         return;
     }
     rollbackOnly_ = false;
+    note({QStringLiteral("ROLLBACK")});
     if (!aborted_)
         handle().rollback();
     aborted_ = false;

@@ -47,6 +47,14 @@ struct Sql {
     Sql(QString t, QVariantList p = {}) : text(std::move(t)), params(std::move(p)) {}
 };
 
+// One run of a statement as the statement log records it. Runs of a statement prepared once
+// and run for many rows (a batch, a Prepared) share one preparation number; a statement
+// prepared for its one run alone has none (0).
+struct LoggedStatement {
+    Sql sql;
+    int preparation = 0;
+};
+
 class Database {
 public:
     Database();
@@ -93,9 +101,10 @@ public:
     // How many times the connection was opened again after it broke (tests, diagnostics).
     int reconnectCount() const { return reconnects_; }
 
-    // Every statement run from now on is added to log (null: none are); the benchmarks read
-    // the statements an operation ran through the database's own client for comparison.
-    void setStatementLog(QList<Sql>* log) { log_ = log; }
+    // Every statement run from now on is added to log (null: none are), each row of a batch
+    // and each run of a Prepared as a run of its own; the benchmarks run the statements an
+    // operation ran through the database's own client for comparison.
+    void setStatementLog(QList<LoggedStatement>* log) { log_ = log; }
 
 private:
     // A statement failed: logs it, and on a broken connection marks it for reopening
@@ -104,12 +113,15 @@ private:
     // so the connection is probed outside it. Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
     [[noreturn]] void fail(const QString& sql, const QString& driverText);
-    void note(const Sql& sql)
+    void note(const Sql& sql, int preparation = 0)
     {
         if (log_)
-            log_->append(sql);
+            log_->append({sql, preparation});
     }
+    // A number for a statement about to be prepared once for many runs.
+    int newPreparation() { return ++preparations_; }
     friend class TextRows;
+    friend class Prepared;
     // Before a statement: reopens a connection that broke, or throws when it cannot.
     void ensureConnected();
     bool reopen();
@@ -125,7 +137,32 @@ private:
     bool broken_ = false;       // the connection broke and has not been reopened yet
     int reconnects_ = 0;
     QStringList sessionSql_;
-    QList<Sql>* log_ = nullptr;
+    QList<LoggedStatement>* log_ = nullptr;
+    int preparations_ = 0;
+};
+
+// A statement prepared once and run for many rows (the lines of a record written with one
+// prepared insert and one prepared update, however many there are). A failure is handled as
+// any statement's: logged, told in a plain sentence, a lost connection noticed.
+class Prepared {
+public:
+    Prepared(Database& database, QString sql);
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    // Runs the statement; returns the number of rows it changed.
+    int run(const QVariantList& values);
+    // Runs an INSERT ... RETURNING ID and returns the new ID.
+    qint64 insert(const QVariantList& values);
+
+private:
+    void exec(const QVariantList& values);
+
+    Database& db_;
+    QString sql_;
+    std::unique_ptr<QSqlQuery> query_;
+    int preparation_ = 0;
 };
 
 // The one shared connection of the running program.

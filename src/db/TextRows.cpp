@@ -319,7 +319,49 @@ TextRows::TextRows(Database& database, const Sql& sql)
 
 TextRows::~TextRows() = default;
 
+void TextRows::readBytes(Database& database, const Sql& sql, const std::function<void(QByteArrayView bytes)>& sink)
+{
+    database.ensureConnected();
+    if (database.kind() == DriverKind::PostgreSQL) {
+        PGconn* conn = driverHandle<PGconn>(database, {"PGconn*", "pg_conn*"});
+        if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
+            database.note(sql);
+            std::vector<QByteArray> values;
+            std::vector<bool> nulls;
+            for (const QVariant& p : sql.params) {
+                const QVariant v = database.bindable(p);
+                nulls.push_back(v.isNull());
+                values.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
+            }
+            std::vector<const char*> pointers;
+            for (size_t i = 0; i < values.size(); ++i)
+                pointers.push_back(nulls[i] ? nullptr : values[i].constData());
+            PGresult* result = PQexecParams(conn, numberedMarks(sql.text).constData(), int(values.size()), nullptr,
+                                            pointers.data(), nullptr, nullptr, 1);
+            if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+                const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+                PQclear(result);
+                database.fail(sql.text, text);
+            }
+            struct Clear {
+                PGresult* r;
+                ~Clear() { PQclear(r); }
+            } clear{result};
+            for (int row = 0; row < PQntuples(result); ++row)
+                sink(QByteArrayView(PQgetvalue(result, row, 0), PQgetlength(result, row, 0)));
+            return;
+        }
+    }
+    QSqlQuery q = database.query(sql);
+    while (q.next()) {
+        const QByteArray bytes = q.value(0).toByteArray();
+        sink(bytes);
+    }
+}
+
 int TextRows::columnCount() const { return source_->columnCount(); }
+
+QByteArrayView TextRows::columnName(int col) const { return source_->name(col); }
 
 int TextRows::indexOf(QByteArrayView name) const
 {

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -31,6 +32,7 @@ public:
     TextRows& operator=(const TextRows&) = delete;
 
     int columnCount() const;
+    QByteArrayView columnName(int col) const;
     // The column of that name (case aside), -1 when the query has none.
     int indexOf(QByteArrayView name) const;
 
@@ -54,6 +56,13 @@ public:
     };
     Value value(int col) const;
     static QByteArray numberText(double number);
+
+    // Runs the statement and hands the first column of each row to sink as the bytes the
+    // database keeps (a blob or bytea as it is stored), valid only during the call.
+    // PostgreSQL's rows come in libpq's binary form: Qt's driver receives a bytea as escaped
+    // text of twice its size and more, and unescapes it into a copy. Throws DbError.
+    static void readBytes(Database& database, const Sql& sql,
+                          const std::function<void(QByteArrayView bytes)>& sink);
 
     struct Source;
 

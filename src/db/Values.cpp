@@ -65,7 +65,20 @@ QDate toDate(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return toDateTime(v).date();
+    if (v.typeId() != QMetaType::QString)
+        return toDateTime(v).date();
+    // Straight from the text: a date and time made on the way is a local time, which asks the
+    // system's time zone (a file) for every value.
+    QDate d;
+    QTime t;
+    return readIsoText(v.toString().trimmed(), d, t) ? d : QDate();
+}
+
+QDate textToDate(QByteArrayView isoText)
+{
+    QDate d;
+    QTime t;
+    return readIsoText(isoText.trimmed(), d, t) ? d : QDate();
 }
 
 namespace {

@@ -27,6 +27,9 @@ QString formatDbDate(const QVariant& v);
 // The same for a value read as text (db::TextRows): ISO text shown as a date, or as a date and
 // time; anything else empty.
 QString formatDbDateText(QByteArrayView isoText);
+// A date read as text (db::TextRows): the date of ISO text, with or without a time of day;
+// invalid for anything else.
+QDate textToDate(QByteArrayView isoText);
 // A yes/no value read as text: a non-zero number, "true" or "-1" (as toBit reads a value).
 bool textToBit(QByteArrayView text);
 

@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -39,6 +40,26 @@ QComboBox* dropDown(QWidget* parent, const char* name)
     modMain::InstallTypeAhead(c);
     return c;
 }
+
+// The owner list: it is told before it drops down, so it can fill itself first.
+class OwnerList : public QComboBox {
+public:
+    OwnerList(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup))
+    {
+        setObjectName("cmbName");
+        setEditable(false);
+        modMain::InstallTypeAhead(this);
+    }
+    void showPopup() override
+    {
+        beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
 
 QLineEdit* textBox(QWidget* parent, const char* name)
 {
@@ -97,7 +118,10 @@ void frmDocManager::buildUi()
     selection->addWidget(cmbType);
     selection->addSpacing(12);
     selection->addWidget(new QLabel("Select", Frame2));
-    cmbName = dropDown(Frame2, "cmbName");
+    cmbName = new OwnerList(Frame2, [this] { FillOwners(); });
+    // Typing into the list searches the kind's whole list: it is filled before the type-ahead
+    // (an earlier filter) sees the key.
+    cmbName->installEventFilter(this);
     cmbName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     selection->addWidget(cmbName, 1);
     top->addWidget(Frame2);
@@ -173,6 +197,16 @@ void frmDocManager::guarded(const std::function<void()>& call)
     });
 }
 
+bool frmDocManager::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == cmbName && e->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (!text.isEmpty() && text.at(0).isPrint())
+            FillOwners();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void frmDocManager::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
@@ -214,17 +248,50 @@ void frmDocManager::SetType(const QString& ownerKind)
 
 void frmDocManager::SetID(qint64 ownerID)
 {
-    const int index = cmbName->findData(ownerID);
-    if (index >= 0)
-        cmbName->setCurrentIndex(index);
+    if (ownersFilled_) {
+        const int index = cmbName->findData(ownerID);
+        if (index >= 0)
+            cmbName->setCurrentIndex(index);
+        return;
+    }
+    // A Docs button names its owner: that one is read, not every record of the kind.
+    guarded([&] {
+        const std::optional<data::LookupItem> owner = data::documentOwner(cmbType->currentText(), ownerID);
+        if (!owner)
+            return;
+        {
+            const QSignalBlocker block(cmbName);
+            modMain::FillLookup(cmbName, {*owner});
+        }
+        cmbName->setCurrentIndex(0);
+    });
 }
 
 void frmDocManager::cmbType_Click()
 {
     guarded([this] {
-        ferrow::WaitCursor wait;
-        modMain::FillLookup(cmbName, data::documentOwners(cmbType->currentText()));
+        {
+            const QSignalBlocker block(cmbName);
+            modMain::FillLookup(cmbName, {});
+        }
+        ownersFilled_ = false;
         FillDocumentTree();
+    });
+}
+
+void frmDocManager::FillOwners()
+{
+    if (ownersFilled_ || cmbType->currentText().isEmpty())
+        return;
+    guarded([this] {
+        ferrow::WaitCursor wait;
+        const int index = cmbName->currentIndex();
+        const qint64 chosen = index >= 0 ? modMain::LookupID(cmbName) : 0;
+        const QSignalBlocker block(cmbName);
+        modMain::FillLookup(cmbName, data::documentOwners(cmbType->currentText()));
+        if (index >= 0)
+            cmbName->setCurrentIndex(cmbName->findData(chosen));
+        ownersFilled_ = true;
     });
 }
 
@@ -241,6 +308,7 @@ void frmDocManager::FillDocumentTree()
     const QSignalBlocker block(fgTree);
     fgTree->setRows(0);
     fgTree->setFixedRows(0);
+    treeRows_.clear();
     if (cmbName->currentText().isEmpty() || cmbType->currentText().isEmpty()) {
         fgTree->setCols(0);
         return;
@@ -252,12 +320,14 @@ void frmDocManager::FillDocumentTree()
     QList<QStringList> rows;
     QList<int> categoryRows;
     rows << QStringList{kind, "", "", "", "", "", ""};
+    treeRows_ << TreeRow{};
     QString category;
     for (const data::OwnerDocument& doc : documents) {
         if (doc.categoryName != category) {
             category = doc.categoryName;
             categoryRows << int(rows.size());
             rows << QStringList{category, "", "", "", "", "", ""};
+            treeRows_ << TreeRow{};
         }
         rows << QStringList{doc.name,
                             doc.fileType,
@@ -266,6 +336,7 @@ void frmDocManager::FillDocumentTree()
                             QString::number(doc.mapID),
                             data::documentSizeText(doc.size),
                             QString::number(doc.size)};
+        treeRows_ << TreeRow{doc.id, doc.categoryID, doc.size, doc.name, doc.fileType};
     }
     fgTree->appendRows(rows);
     fgTree->setIsSubtotal(0, true);
@@ -289,47 +360,50 @@ void frmDocManager::FillDocumentTree()
     fgTree->setRow(0);
 }
 
+const frmDocManager::TreeRow* frmDocManager::treeRow(int row) const
+{
+    return row >= 0 && row < treeRows_.size() && treeRows_[row].docID > 0 ? &treeRows_[row] : nullptr;
+}
+
 void frmDocManager::fgTree_RowColChange()
 {
     ClearDocumentFields();
-    const int r = fgTree->row();
-    if (r < 0 || r >= fgTree->rows() || fgTree->cols() < kTreeCols || fgTree->textMatrix(r, colDocID).isEmpty())
+    const TreeRow* row = treeRow(fgTree->row());
+    if (!row)
         return;
     guarded([&] {
         ferrow::WaitCursor wait;
-        txtDoc_Name->setText(fgTree->textMatrix(r, colName));
-        txtDoc_FileType->setText(fgTree->textMatrix(r, colType));
-        txtDocID->setText(fgTree->textMatrix(r, colDocID));
-        if (!modMain::SelectLookupID(cmbDoc_Category, fgTree->textMatrix(r, colCategoryID).toLongLong()))
+        docID_ = row->docID;
+        txtDoc_Name->setText(row->name);
+        txtDoc_FileType->setText(row->fileType);
+        txtDocID->setText(QString::number(row->docID));
+        if (!modMain::SelectLookupID(cmbDoc_Category, row->categoryID))
             cmbDoc_Category->setCurrentIndex(-1);
         // The version the fields are loaded at, for the save's check against other copies.
-        loadedVersion_ = data::documentVersion(txtDocID->text().toLongLong());
-        if (data::previewOnSelection(fgTree->textMatrix(r, colBytes).toLongLong(), txtDoc_FileType->text(),
-                                     modMain::FilePreviewMaxSize))
+        loadedVersion_ = data::documentVersion(docID_);
+        if (data::previewOnSelection(row->size, row->fileType, modMain::FilePreviewMaxSize))
             PreviewDocument();
     });
 }
 
 void frmDocManager::fgTree_DblClick()
 {
-    const int r = fgTree->row();
-    if (r < 0 || r >= fgTree->rows() || fgTree->cols() < kTreeCols || fgTree->textMatrix(r, colDocID).isEmpty())
+    const TreeRow* row = treeRow(fgTree->row());
+    if (!row)
         return;
+    const TreeRow shown = *row;
     guarded([&] {
-        const qint64 id = fgTree->textMatrix(r, colDocID).toLongLong();
-        const qint64 size = fgTree->textMatrix(r, colBytes).toLongLong();
-        const QString type = fgTree->textMatrix(r, colType);
-        if (data::confirmBeforeOpening(size, modMain::FilePreviewMaxSize) &&
-            ferrow::msgBox(data::largeFileQuestion(size), ferrow::vbYesNo, "Large File") != ferrow::vbYes)
+        if (data::confirmBeforeOpening(shown.size, modMain::FilePreviewMaxSize) &&
+            ferrow::msgBox(data::largeFileQuestion(shown.size), ferrow::vbYesNo, "Large File") != ferrow::vbYes)
             return;
         // Anything but a plain document or picture may run as the user: never without asking.
-        if (!data::opensWithoutAsking(type) &&
+        if (!data::opensWithoutAsking(shown.fileType) &&
             ferrow::msgBox(QStringLiteral("\"%1\" is not a plain document or picture; opening it may run a program "
                                           "on this computer. Do you want to open it?")
-                               .arg(fgTree->textMatrix(r, colName)),
+                               .arg(shown.name),
                            ferrow::vbYesNo, "Open Program", ferrow::vbExclamation) != ferrow::vbYes)
             return;
-        const QString path = ExtractShownDocument(id);
+        const QString path = ExtractShownDocument(shown.docID);
         if (path.isEmpty())
             return;
         if (!ferrow::shell().openFile(path))
@@ -343,6 +417,7 @@ void frmDocManager::fgTree_DblClick()
 
 void frmDocManager::ClearDocumentFields()
 {
+    docID_ = 0;
     txtDocID->clear();
     txtDoc_FileName->clear();
     txtDoc_Name->clear();
@@ -377,9 +452,9 @@ void frmDocManager::PreviewDocument()
             ShowFile(txtDoc_FileName->text(), txtDoc_FileType->text());
         return;
     }
-    if (txtDocID->text().isEmpty())
+    if (docID_ == 0)
         return;
-    const QString path = ExtractShownDocument(txtDocID->text().toLongLong());
+    const QString path = ExtractShownDocument(docID_);
     if (!path.isEmpty())
         ShowFile(path, txtDoc_FileType->text());
 }
@@ -414,14 +489,14 @@ void frmDocManager::gdViewer_FileReceived(const QString& path)
 
 void frmDocManager::btnUpdateDocument_Click()
 {
-    if ((txtDocID->text().isEmpty() && txtDoc_FileName->text().isEmpty()) || cmbName->currentText().isEmpty() ||
+    if ((docID_ == 0 && txtDoc_FileName->text().isEmpty()) || cmbName->currentText().isEmpty() ||
         cmbDoc_Category->currentText().isEmpty() || txtDoc_Name->text().isEmpty()) {
         ferrow::msgBox(kNotEnoughInformation, ferrow::vbOKOnly, "Not Enough Information");
         return;
     }
     guarded([this] {
         data::DocumentFields fields;
-        fields.id = txtDocID->text().toLongLong();
+        fields.id = docID_;
         fields.rowVersion = loadedVersion_;
         fields.name = txtDoc_Name->text();
         fields.categoryID = modMain::LookupID(cmbDoc_Category);
@@ -453,11 +528,11 @@ void frmDocManager::btnRemoveDocument_Click()
                        ferrow::vbExclamation);
         return;
     }
-    if (!txtDocID->text().isEmpty() && !cmbName->currentText().isEmpty() &&
+    if (docID_ != 0 && !cmbName->currentText().isEmpty() &&
         ferrow::msgBox("Are you sure you want to permanently delete the selected File?", ferrow::vbYesNo,
                        "Delete Confirmation") == ferrow::vbYes) {
         guarded([this] {
-            const qint64 id = txtDocID->text().toLongLong();
+            const qint64 id = docID_;
             gdViewer->clear();
             data::removeDocument(id, modMain::DocumentFolder);
             FillDocumentTree();

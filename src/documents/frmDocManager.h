@@ -23,11 +23,13 @@ public:
     explicit frmDocManager(QWidget* parent = nullptr);
     ~frmDocManager() override;
 
-    // Chooses the owner kind, which refills the owner list with no owner chosen; empty text
-    // changes nothing, a text that is no owner kind leaves no kind chosen.
+    // Chooses the owner kind, which empties the owner list with no owner chosen; empty text
+    // changes nothing, a text that is no owner kind leaves no kind chosen. The owner list is
+    // filled with every record of the kind when it is first dropped down or typed into.
     void SetType(const QString& ownerKind) override;
-    // Chooses the owner of that ID in the owner list; an ID the list does not hold (an inactive
-    // client, say) changes nothing and says nothing.
+    // Chooses the owner of that ID in the owner list; an ID the kind's list does not hold (an
+    // inactive client, say) changes nothing and says nothing. Before the list is filled only
+    // that owner is read.
     void SetID(qint64 ownerID) override;
     // Rebuilds the outline for the current owner.
     void FillDocumentTree();
@@ -37,6 +39,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
     void cmbType_Click();
@@ -63,6 +66,8 @@ private:
     // Writes the stored document out; empty (after telling the user why) when that failed.
     QString ExtractShownDocument(qint64 id);
     qint64 ownerID() const;
+    // Fills the owner list with every record of the kind, the chosen owner staying chosen.
+    void FillOwners();
     // Runs a handler; a database failure is reported and leaves the window usable.
     void guarded(const std::function<void()>& call);
 
@@ -84,8 +89,23 @@ private:
     QPushButton* btnNextPage = nullptr;
     ferrow::DocumentViewer* gdViewer = nullptr;
 
+    // What each row of the outline stands for, by row (the kind's and the categories' rows
+    // hold no document).
+    struct TreeRow {
+        qint64 docID = 0;
+        qint64 categoryID = 0;
+        qint64 size = 0;   // bytes
+        QString name;
+        QString fileType;
+    };
+    const TreeRow* treeRow(int row) const;
+    QList<TreeRow> treeRows_;
+    // The stored document shown (0: none, or a file from disk not stored yet).
+    qint64 docID_ = 0;
     // RowVersion of the stored document shown, read when it was selected: a save only
     // overwrites the document as it was then.
     int loadedVersion_ = -1;
+    // The owner list holds every record of the kind (else the chosen owner alone, or nothing).
+    bool ownersFilled_ = false;
     bool placed_ = false;
 };

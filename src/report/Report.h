@@ -192,6 +192,9 @@ struct ReportData {
     // (the nth column of that name for the nth field so named). Further columns are ignored.
     // Throws ReportError naming a field the query lacks.
     static ReportData bind(QSqlQuery& query, const QList<Field>& fields);
+    // The column each declared field is bound to, among columns of these names (as bind()
+    // binds them). Throws ReportError naming a field the columns lack.
+    static QVector<int> columnsOf(const QStringList& columnNames, const QList<Field>& fields);
     // The columns of a query result as the field list a layout would declare.
     int indexOf(const QString& name, int occurrence = 0) const;
 };
@@ -205,6 +208,9 @@ QStringList unknownFields(const Layout& layout);
 
 class Document {
 public:
+    // A page is painted in units of 1/1200 inch from the paper's corner.
+    static constexpr double kUnitsPerInch = 1200;
+
     // Lays out every page. Throws ReportError when a cell names a field the layout lacks.
     static std::unique_ptr<Document> build(const Layout& layout, ReportData data,
                                            const QMap<QString, QString>& texts,

@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace ferrow::report {
 
@@ -108,12 +110,39 @@ constexpr QRgb kRule = 0xffc9d1db;
 
 enum FontId : quint8 { fBody, fBold, fMuted, fLabel, fHeading, fBanner, fStrong, fTitle, fFooter, fItalic, fCount };
 
+// Characters measured from a table of advances: the Latin-1 and Latin Extended blocks, without
+// the control characters and the soft hyphen.
+constexpr char16_t kTableChars = 0x0250;
+bool plainChar(char16_t c) { return c >= 0x20 && c < kTableChars && !(c >= 0x7F && c <= 0x9F) && c != 0xAD; }
+
 struct FontInfo {
     QFont font;
     QFontMetricsF metrics{QFont()};
     QRgb color = kInk;
     double ascent = 0;
     double lineHeight = 0;
+    // The advance of each plain character, measured when first met (negative: not yet). The
+    // text is never shaped, so a line's width is the sum of its characters' advances, exactly
+    // what the metrics give for the whole line, without laying the line out.
+    mutable std::vector<double> advances = std::vector<double>(kTableChars, -1);
+
+    double advance(char16_t c) const
+    {
+        double& a = advances[c];
+        if (a < 0)
+            a = metrics.horizontalAdvance(QChar(c));
+        return a;
+    }
+    double width(QStringView text) const
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (!plainChar(c.unicode()))
+                return metrics.horizontalAdvance(text.toString());
+            w += advance(c.unicode());
+        }
+        return w;
+    }
 };
 
 const QString kFamily = QStringLiteral("DejaVu Sans");
@@ -189,8 +218,39 @@ struct Block {
     }
 };
 
+// What a laid-out report keeps of its operations: each once, packed, its text in the report's
+// one pool of text. A report of thousands of pages holds hundreds of thousands of them.
+struct PackedOp {
+    Op::Type type = Op::Text;
+    quint8 font = fBody;
+    QRgb color = kInk;
+    float x = 0, y = 0, w = 0, h = 0;
+    quint32 text = 0, length = 0;   // in the pool
+};
+
+// A slice as kept: its operations ops[begin, end), at y from the slice's top.
+struct PackedSlice {
+    float height = 0;
+    quint32 begin = 0, end = 0;
+};
+
+// A block as kept: its slices slices[begin, end).
+struct PackedBlock {
+    BlockKind kind = BlockKind::Detail;
+    bool keepWithNext = false;
+    float height = 0;
+    quint32 begin = 0, end = 0;
+};
+
+// A slice on a page: its top on the paper.
+struct Placed {
+    quint32 slice = 0;
+    float y = 0;
+};
+
+// A page: the slices placed on it, placed[begin, end) (its footer is drawn when it is shown).
 struct Page {
-    QVector<Op> ops;
+    quint32 begin = 0, end = 0;
 };
 
 // A cell with its field names resolved to column indexes.
@@ -232,8 +292,31 @@ struct Document::Impl {
     QVector<RBand> groupHeaders, groupFooters;
     QVector<int> presentIdx;
 
-    QVector<Block> blocks;
+    // Everything laid out, kept once: the operations, their text, the slices they make.
+    QVector<PackedOp> ops;
+    QString pool;
+    QVector<PackedSlice> slices;
+    QVector<Placed> placed;
+
+    QVector<PackedBlock> blocks;   // until they are placed on pages
     int zebra = 0;
+
+    PackedBlock pack(const Block& b)
+    {
+        PackedBlock packed{b.kind, b.keepWithNext, float(b.height()), quint32(slices.size()), 0};
+        for (const Slice& s : b.slices) {
+            PackedSlice ps{float(s.height), quint32(ops.size()), 0};
+            for (const Op& op : s.ops) {
+                ops << PackedOp{op.type, op.font, op.color, float(op.x), float(op.y), float(op.w), float(op.h),
+                                quint32(pool.size()), quint32(op.text.size())};
+                pool += op.text;
+            }
+            ps.end = quint32(ops.size());
+            slices << ps;
+        }
+        packed.end = quint32(slices.size());
+        return packed;
+    }
 
     // --- resolving -------------------------------------------------------------------------
 
@@ -340,22 +423,83 @@ struct Document::Impl {
 
     // --- measuring -------------------------------------------------------------------------
 
-    double advance(int font, const QString& text) const { return fonts[font].metrics.horizontalAdvance(text); }
+    double advance(int font, const QString& text) const { return fonts[font].width(text); }
+
+    // A paragraph broken into lines the way Qt's layout breaks it (where the line breaking rules
+    // allow, or anywhere in a word longer than a line), the widths summed from the table of
+    // advances instead of laying each line out. False for a paragraph of other characters or
+    // one that begins with a blank.
+    bool quickWrap(const QString& para, int font, double width, QStringList& out) const
+    {
+        const FontInfo& f = fonts[font];
+        if (para.startsWith(QLatin1Char(' ')))
+            return false;
+        for (const QChar c : para)
+            if (!plainChar(c.unicode()))
+                return false;
+        // Qt compares widths in 1/64 of a unit; blanks at a line's end take no room.
+        const double limit = std::round(width * 64) / 64;
+        const qsizetype n = para.size();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, para);
+        qsizetype lineStart = 0, lineEnd = 0;   // the line so far, without its trailing blanks
+        double used = 0;                        // its width, trailing blanks included
+        for (qsizetype from = 0; from < n;) {
+            breaks.setPosition(int(from));
+            const qsizetype to = std::max<qsizetype>(breaks.toNextBoundary(), from + 1);
+            qsizetype end = to;   // the piece without the blanks after it
+            while (end > from && para[end - 1] == QLatin1Char(' '))
+                --end;
+            double piece = 0;
+            for (qsizetype i = from; i < end; ++i)
+                piece += f.advance(para[i].unicode());
+            if (lineEnd > lineStart && used + piece > limit) {
+                out << para.mid(lineStart, lineEnd - lineStart);
+                lineStart = lineEnd = from;
+                used = 0;
+            }
+            if (lineEnd == lineStart && piece > limit) {
+                // Longer than a line: as many of its characters as fit (one at least), the rest
+                // on the next line.
+                double w = f.advance(para[from].unicode());
+                qsizetype cut = from + 1;
+                while (cut < end && w + f.advance(para[cut].unicode()) <= limit)
+                    w += f.advance(para[cut++].unicode());
+                if (cut < end) {
+                    out << para.mid(lineStart, cut - lineStart);
+                    lineStart = lineEnd = cut;
+                    used = 0;
+                    from = cut;
+                    continue;
+                }
+            }
+            used += piece;
+            for (qsizetype i = end; i < to; ++i)
+                used += f.advance(u' ');
+            lineEnd = end;
+            from = to;
+        }
+        if (lineEnd > lineStart || out.isEmpty())
+            out << para.mid(lineStart, lineEnd - lineStart);
+        return true;
+    }
 
     QStringList wrap(const QString& text, int font, double width) const
     {
         QStringList out;
-        const QFontMetricsF& fm = fonts[font].metrics;
         QString normal = text;
-        normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        normal.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (normal.contains(QLatin1Char('\r')) || normal.contains(QLatin1Char('\t'))) {
+            normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            normal.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        }
         const QStringList paragraphs = normal.split(QLatin1Char('\n'));
         for (const QString& para : paragraphs) {
-            if (fm.horizontalAdvance(para) <= width) {
+            if (advance(font, para) <= width) {
                 out << para;
                 continue;
             }
+            if (quickWrap(para, font, width, out))
+                continue;
             QTextLayout tl(para, fonts[font].font);
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -380,10 +524,9 @@ struct Document::Impl {
             text.replace(QLatin1Char('\r'), QLatin1Char(' '));
             text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         }
-        const QFontMetricsF& fm = fonts[font].metrics;
-        if (fm.horizontalAdvance(text) <= width)
+        if (advance(font, text) <= width)
             return text;
-        return fm.elidedText(text, Qt::ElideRight, width);
+        return fonts[font].metrics.elidedText(text, Qt::ElideRight, width);
     }
 
     // Text continues on further lines; a date or an amount alone is never broken.
@@ -615,8 +758,8 @@ struct Document::Impl {
                 const bool afterOther = blocks.isEmpty() || (blocks.last().kind != BlockKind::Detail &&
                                                              blocks.last().kind != BlockKind::Heading);
                 if (headings.printable() && afterOther && !layout.headingsPerPage)
-                    blocks << layBand(headings, BlockKind::Heading, r, {r, r + 1}, true);
-                blocks << layBand(detail, BlockKind::Detail, r, {r, r + 1});
+                    blocks << pack(layBand(headings, BlockKind::Heading, r, {r, r + 1}, true));
+                blocks << pack(layBand(detail, BlockKind::Detail, r, {r, r + 1}));
             }
             return;
         }
@@ -630,13 +773,14 @@ struct Document::Impl {
             if (shown)
                 anyContent = true;
             if (shown && groupHeaders[level].printable()) {
-                blocks << layBand(groupHeaders[level], BlockKind::GroupHeader, runStart, scope);
-                blocks.last().keepWithNext = true;
+                Block header = layBand(groupHeaders[level], BlockKind::GroupHeader, runStart, scope);
+                header.keepWithNext = true;
+                blocks << pack(header);
                 zebra = 0;
             }
             emitRange(level + 1, runStart, runEnd);
             if (shown && groupFooters[level].printable())
-                blocks << layBand(groupFooters[level], BlockKind::GroupFooter, runEnd - 1, scope);
+                blocks << pack(layBand(groupFooters[level], BlockKind::GroupFooter, runEnd - 1, scope));
             runStart = runEnd;
         }
     }
@@ -645,14 +789,16 @@ struct Document::Impl {
     {
         const int n = int(data.rows.size());
         if (layout.headingsPerPage && headings.printable()) {
-            pageHeadings = layBand(headings, BlockKind::Heading, -1, {}, true);
-            pageHeadings.keepWithNext = false;
+            Block h = layBand(headings, BlockKind::Heading, -1, {}, true);
+            h.keepWithNext = false;
+            pageHeadings = pack(h);
         }
         if (n > 0 && reportHeader.printable()) {
-            blocks << layBand(reportHeader, BlockKind::Header, 0, {0, n});
+            Block header = layBand(reportHeader, BlockKind::Header, 0, {0, n});
             Slice space;
             space.height = pt(6);
-            blocks.last().slices << space;
+            header.slices << space;
+            blocks << pack(header);
         }
         emitRange(0, 0, n);
         if (!anyContent && !layout.emptyText.isEmpty()) {
@@ -663,18 +809,19 @@ struct Document::Impl {
             s.ops << Op{Op::Text, fItalic, fonts[fItalic].color, kMarginSide + kCellPad, pt(4) + fonts[fItalic].ascent,
                         0,        0,       layout.emptyText};
             b.slices << s;
-            blocks << b;
+            blocks << pack(b);
         }
         if (reportFooter.printable())
-            blocks << layBand(reportFooter, BlockKind::Footer, n > 0 ? n - 1 : -1, {0, n});
+            blocks << pack(layBand(reportFooter, BlockKind::Footer, n > 0 ? n - 1 : -1, {0, n}));
     }
 
     // --- pages ------------------------------------------------------------------------------
 
-    QVector<Op> pageHeader;
-    Block pageHeadings; // headings printed at the top of every page's body
+    quint32 pageHeader = 0;       // the slice of the page header, placed at the top of every page
+    PackedBlock pageHeadings;     // headings printed at the top of every page's body
     double headerHeight = 0;
     double footerHeight = 0;
+    QString printedLine;          // the page footer's printed-by line (empty: none)
 
     void layPageHeader()
     {
@@ -702,25 +849,32 @@ struct Document::Impl {
         for (const RLine& line : subtitle.lines)
             layLine(line, subtitle.band->style, firstRow, {}, kMarginSide + leftW, rightW, right);
 
+        // One slice of the whole header, each operation at its place on the paper.
+        Slice header;
         double yl = kMarginTop, yr = kMarginTop;
-        for (const Slice& s : left) {
-            for (Op op : s.ops) {
+        for (const Slice& sl : left) {
+            for (Op op : sl.ops) {
                 op.y += yl;
-                pageHeader << op;
+                header.ops << op;
             }
-            yl += s.height;
+            yl += sl.height;
         }
-        for (const Slice& s : right) {
-            for (Op op : s.ops) {
+        for (const Slice& sl : right) {
+            for (Op op : sl.ops) {
                 op.y += yr;
-                pageHeader << op;
+                header.ops << op;
             }
-            yr += s.height;
+            yr += sl.height;
         }
         const double ruleY = std::max(yl, yr) + pt(5);
-        pageHeader << Op{Op::Fill, fBody, kAccent, kMarginSide, ruleY, width, pt(1.5), {}};
+        header.ops << Op{Op::Fill, fBody, kAccent, kMarginSide, ruleY, width, pt(1.5), {}};
+        Block block;
+        block.slices << header;
+        pageHeader = pack(block).begin;
         headerHeight = ruleY + pt(1.5) + pt(9) - kMarginTop;
         footerHeight = fonts[fFooter].lineHeight + pt(8);
+        if (!layout.printedByObject.isEmpty())
+            printedLine = QStringLiteral("Printed by %1").arg(texts.value(layout.printedByObject));
     }
 
     double bodyTop() const { return kMarginTop + headerHeight; }
@@ -732,52 +886,43 @@ struct Document::Impl {
         const double top = bodyTop();
         const double bottom = bodyBottom();
         double y = top;
-        const Block* heading = nullptr; // the column headings to repeat on a new page
+        const PackedBlock* heading = nullptr; // the column headings to repeat on a new page
+        auto place = [&](quint32 slice) {
+            placed << Placed{slice, float(y)};
+            pages.last().end = quint32(placed.size());
+            y += slices[slice].height;
+        };
         auto newPage = [&] {
-            pages.append(Page{pageHeader});
+            pages.append(Page{quint32(placed.size()), quint32(placed.size())});
+            y = 0;
+            place(pageHeader);
             y = top;
         };
-        auto placePageHeadings = [&] {
-            for (const Slice& s : pageHeadings.slices) {
-                Page& p = pages.last();
-                for (const Op& op : s.ops) {
-                    p.ops << op;
-                    p.ops.last().y += y;
-                }
-                y += s.height;
-            }
-        };
-        auto place = [&](const Slice& s) {
-            Page& p = pages.last();
-            for (const Op& op : s.ops) {
-                p.ops << op;
-                p.ops.last().y += y;
-            }
-            y += s.height;
+        auto placeBlock = [&](const PackedBlock& b) {
+            for (quint32 s = b.begin; s < b.end; ++s)
+                place(s);
         };
         auto placeHeading = [&] {
-            if (!heading)
-                return;
-            for (const Slice& s : heading->slices)
-                place(s);
+            if (heading)
+                placeBlock(*heading);
         };
         newPage();
         // Page headings go under the report header on the first page, on top of the others.
         bool pageHeadingsDue = true;
         for (int i = 0; i < blocks.size(); ++i) {
-            const Block& b = blocks[i];
+            const PackedBlock& b = blocks[i];
             if (b.kind == BlockKind::Heading)
                 heading = &b;
             else if (b.kind != BlockKind::Detail)
                 heading = nullptr;
             // A group band and column headings stay with the first line that follows them.
-            double needed = b.height();
+            double needed = b.height;
             for (int k = i; blocks[k].keepWithNext && k + 1 < blocks.size(); ++k) {
-                const Block& next = blocks[k + 1];
+                const PackedBlock& next = blocks[k + 1];
                 if (next.keepWithNext)
-                    needed += next.height();
-                else if (!next.slices.isEmpty())
-                    needed += next.slices.first().height;
+                    needed += next.height;
+                else if (next.begin < next.end)
+                    needed += slices[next.begin].height;
             }
             if (y > top && y + needed > bottom) {
                 newPage();
@@ -786,13 +931,13 @@ struct Document::Impl {
                     placeHeading();
             }
             if (pageHeadingsDue && b.kind != BlockKind::Header) {
-                placePageHeadings();
+                placeBlock(pageHeadings);
                 pageHeadingsDue = false;
             }
-            for (const Slice& s : b.slices) {
-                if (y > top && y + s.height > bottom) {
+            for (quint32 s = b.begin; s < b.end; ++s) {
+                if (y > top && y + slices[s].height > bottom) {
                     newPage();
-                    placePageHeadings();
+                    placeBlock(pageHeadings);
                     if (b.kind == BlockKind::Detail)
                         placeHeading();
                 }
@@ -801,28 +946,26 @@ struct Document::Impl {
         }
         blocks.clear();
         blocks.squeeze();
-        layPageFooters();
+        ops.squeeze();
+        pool.squeeze();
+        slices.squeeze();
+        placed.squeeze();
     }
 
-    void layPageFooters()
+    // The page footer: a rule, the printed-by line and "Page N of M", drawn when the page is.
+    void paintFooter(QPainter& painter, int page) const
     {
         const double width = paperW - 2 * kMarginSide;
         const FontInfo& ff = fonts[fFooter];
         const double ruleY = paperH - kMarginBottom - footerHeight + pt(3);
         const double baseline = ruleY + pt(4) + ff.ascent;
-        const QString printed = layout.printedByObject.isEmpty() ? QString() : texts.value(layout.printedByObject);
-        const int total = int(pages.size());
-        for (int i = 0; i < total; ++i) {
-            QVector<Op>& ops = pages[i].ops;
-            ops << Op{Op::Fill, fBody, kRule, kMarginSide, ruleY, width, pt(0.5), {}};
-            if (!layout.printedByObject.isEmpty()) {
-                const QString line = QStringLiteral("Printed by %1").arg(printed);
-                ops << Op{Op::Text, fFooter, ff.color, kMarginSide, baseline, advance(fFooter, line), 0, line};
-            }
-            const QString number = QStringLiteral("Page %1 of %2").arg(i + 1).arg(total);
-            const double nw = advance(fFooter, number);
-            ops << Op{Op::Text, fFooter, ff.color, kMarginSide + width - nw, baseline, nw, 0, number};
-        }
+        painter.fillRect(QRectF(kMarginSide, ruleY, width, pt(0.5)), QColor::fromRgba(kRule));
+        painter.setFont(ff.font);
+        painter.setPen(QColor::fromRgba(ff.color));
+        if (!layout.printedByObject.isEmpty())
+            painter.drawText(QPointF(kMarginSide, baseline), printedLine);
+        const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size());
+        painter.drawText(QPointF(kMarginSide + width - advance(fFooter, number), baseline), number);
     }
 };
 
@@ -936,21 +1079,29 @@ void Document::paintPage(QPainter& painter, int page) const
         return;
     int font = -1;
     QRgb pen = 0;
-    for (const Op& op : d->pages[page].ops) {
-        if (op.type == Op::Fill) {
-            painter.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor::fromRgba(op.color));
-            continue;
+    const Page& p = d->pages[page];
+    for (quint32 i = p.begin; i < p.end; ++i) {
+        const Placed& at = d->placed[i];
+        const PackedSlice& slice = d->slices[at.slice];
+        for (quint32 o = slice.begin; o < slice.end; ++o) {
+            const PackedOp& op = d->ops[o];
+            if (op.type == Op::Fill) {
+                painter.fillRect(QRectF(op.x, op.y + at.y, op.w, op.h), QColor::fromRgba(op.color));
+                continue;
+            }
+            if (op.font != font) {
+                font = op.font;
+                painter.setFont(d->fonts[font].font);
+            }
+            if (op.color != pen || painter.pen().style() == Qt::NoPen) {
+                pen = op.color;
+                painter.setPen(QColor::fromRgba(pen));
+            }
+            painter.drawText(QPointF(op.x, op.y + at.y),
+                             QString::fromRawData(d->pool.constData() + op.text, qsizetype(op.length)));
         }
-        if (op.font != font) {
-            font = op.font;
-            painter.setFont(d->fonts[font].font);
-        }
-        if (op.color != pen || painter.pen().style() == Qt::NoPen) {
-            pen = op.color;
-            painter.setPen(QColor::fromRgba(pen));
-        }
-        painter.drawText(QPointF(op.x, op.y), op.text);
     }
+    d->paintFooter(painter, page);
 }
 
 bool Document::render(QPagedPaintDevice& device, double dotsPerInch) const

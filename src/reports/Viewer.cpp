@@ -4,14 +4,11 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
-#include <QGraphicsItem>
-#include <QGraphicsScene>
-#include <QGraphicsView>
+#include "report/PagePreview.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
@@ -40,7 +37,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-Viewer::Viewer(QWidget* parent) : QWidget(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+Viewer::Viewer(QWidget* parent) : QWidget(parent)
 {
     setObjectName("Viewer");
     setWindowTitle("Report Viewer");
@@ -91,9 +88,8 @@ Viewer::Viewer(QWidget* parent) : QWidget(parent), printer_(std::make_unique<QPr
     bar->addWidget(btnPrint);
     bar->addWidget(btnSavePdf);
 
-    CRViewer = new QPrintPreviewWidget(printer_.get(), this);
+    CRViewer = new ferrow::report::PagePreview(this);
     CRViewer->setObjectName("CRViewer");
-    CRViewer->setViewMode(QPrintPreviewWidget::SinglePageView);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +97,8 @@ Viewer::Viewer(QWidget* parent) : QWidget(parent), printer_(std::make_unique<QPr
     layout->addLayout(bar);
     layout->addWidget(CRViewer, 1);
 
-    connect(CRViewer, &QPrintPreviewWidget::paintRequested, this, &Viewer::CRViewer_paintRequested);
-    connect(CRViewer, &QPrintPreviewWidget::previewChanged, this, &Viewer::updateControls);
+    connect(CRViewer, &ferrow::report::PagePreview::paintRequested, this, &Viewer::CRViewer_paintRequested);
+    connect(CRViewer, &ferrow::report::PagePreview::previewChanged, this, &Viewer::updateControls);
     connect(btnFirst, &QToolButton::clicked, this, &Viewer::btnFirst_Click);
     connect(btnPrevious, &QToolButton::clicked, this, &Viewer::btnPrevious_Click);
     connect(btnNext, &QToolButton::clicked, this, &Viewer::btnNext_Click);
@@ -137,9 +133,10 @@ void Viewer::setReport(std::shared_ptr<const ferrow::report::Document> report)
 {
     report_ = std::move(report);
     setWindowTitle("Report Viewer");
-    CRViewer->updatePreview();
-    CRViewer->setCurrentPage(1);
-    scrollToPageTop();
+    if (report_)
+        CRViewer->setPages(report_->pageCount(), report_->paperSize(), ferrow::report::Document::kUnitsPerInch);
+    else
+        CRViewer->setPages(0, {}, ferrow::report::Document::kUnitsPerInch);
     updateControls();
 }
 
@@ -159,11 +156,11 @@ double Viewer::zoomFactor() const
 // Wide enough for a page at its actual size.
 QSize Viewer::sizeHint() const { return {940, 760}; }
 
-void Viewer::CRViewer_paintRequested(QPrinter* printer)
+void Viewer::CRViewer_paintRequested(QPainter* painter, int page)
 {
-    // The preview replays the pages laid out when the report was made; nothing is read again.
+    // A page replays what was laid out when the report was made; nothing is read again.
     if (report_)
-        report_->print(*printer);
+        report_->paintPage(*painter, page);
 }
 
 void Viewer::btnFirst_Click()
@@ -215,28 +212,7 @@ void Viewer::btnActualSize_Click()
 
 void Viewer::actualSize()
 {
-    CRViewer->setZoomMode(QPrintPreviewWidget::CustomZoom);
     CRViewer->setZoomFactor(1.0);
-    scrollToPageTop();
-}
-
-// The top of the page shown, not the middle of it where a zoom or a new report leaves the view.
-void Viewer::scrollToPageTop()
-{
-    auto* view = CRViewer->findChild<QGraphicsView*>();
-    if (!view || !view->scene())
-        return;
-    QList<QGraphicsItem*> pages;
-    for (QGraphicsItem* item : view->scene()->items())
-        if (!item->parentItem())
-            pages << item;
-    std::sort(pages.begin(), pages.end(), [](QGraphicsItem* a, QGraphicsItem* b) { return a->y() < b->y(); });
-    const int index = CRViewer->currentPage() - 1;
-    if (index < 0 || index >= pages.size())
-        return;
-    const QPointF top = view->transform().map(pages[index]->pos());
-    view->verticalScrollBar()->setValue(int(top.y()) - 10);
-    view->horizontalScrollBar()->setValue(int(top.x()) - 10);
 }
 
 void Viewer::btnFitWidth_Click()

@@ -1,17 +1,21 @@
 #pragma once
 // The one report preview window: the pages of the report it was last given, with page
 // navigation, zoom, printing and saving as PDF. A new report replaces the one shown; the
-// window keeps its place and is not brought forward.
+// window keeps its place and is not brought forward. Only the pages in view are drawn (and
+// those printed or saved), each when it comes into view.
 #include "report/Report.h"
 
+#include <QPainter>
 #include <QWidget>
 #include <memory>
 
 class QLabel;
-class QPrintPreviewWidget;
-class QPrinter;
 class QSpinBox;
 class QToolButton;
+
+namespace ferrow::report {
+class PagePreview;
+}
 
 class Viewer : public QWidget {
     Q_OBJECT
@@ -30,7 +34,7 @@ public:
     QSize sizeHint() const override;
 
 private slots:
-    void CRViewer_paintRequested(QPrinter* printer);
+    void CRViewer_paintRequested(QPainter* painter, int page);
     void btnFirst_Click();
     void btnPrevious_Click();
     void btnNext_Click();
@@ -49,10 +53,8 @@ protected:
 
 private:
     void actualSize();
-    void scrollToPageTop();
 
-    std::unique_ptr<QPrinter> printer_;
-    QPrintPreviewWidget* CRViewer = nullptr;
+    ferrow::report::PagePreview* CRViewer = nullptr;
     QToolButton* btnFirst = nullptr;
     QToolButton* btnPrevious = nullptr;
     QSpinBox* txtPage = nullptr;

@@ -8,6 +8,7 @@
 #include "data/ContractReports.h"
 #include "data/Reports.h"
 #include "db/ConfigFile.h"
+#include "db/TextRows.h"
 #include "db/Values.h"
 #include "controls/Format.h"
 #include "controls/MessageBox.h"
@@ -119,6 +120,42 @@ void print(const Document& report, const QString& what)
              "Report Not Printed");
 }
 
+// The rows of a report's query as the report keeps them, read without a QVariant per value
+// from the driver: a report of tens of thousands of rows reads about as fast as the database
+// gives them. Text as text, a number the database holds as a floating-point number as that.
+ReportData readRows(const db::Sql& sql, const QList<ferrow::report::Field>& fields)
+{
+    db::TextRows source(db::current(), sql);
+    QStringList names;
+    for (int c = 0; c < source.columnCount(); ++c)
+        names << QString::fromUtf8(source.columnName(c));
+    const QVector<int> columns = ReportData::columnsOf(names, fields);
+    ReportData data;
+    data.fields = fields;
+    // A value the row before holds in the same column is shared with it, not kept again: long
+    // reports repeat cities, states, dates and names row after row.
+    QVector<QByteArray> before(columns.size());
+    while (source.next()) {
+        QVector<QVariant> row(columns.size());
+        const QVector<QVariant>* last = data.rows.isEmpty() ? nullptr : &data.rows.last();
+        for (int i = 0; i < columns.size(); ++i) {
+            const db::TextRows::Value v = source.value(columns[i]);
+            if (v.isNumber) {
+                row[i] = v.number;
+            } else if (!v.isNull()) {
+                if (last && (*last)[i].typeId() == QMetaType::QString && before[i] == v.utf8) {
+                    row[i] = (*last)[i];
+                } else {
+                    row[i] = QString::fromUtf8(v.utf8);
+                    before[i] = v.utf8.toByteArray();
+                }
+            }
+        }
+        data.rows.append(std::move(row));
+    }
+    return data;
+}
+
 void run(const Run& r)
 {
     std::shared_ptr<Document> report;
@@ -128,11 +165,12 @@ void run(const Run& r)
         try {
             const ferrow::report::Layout& layout = reports::layout(r.layout);
             ReportData rows;
-            {
+            if (r.opened) {
                 QSqlQuery query = db::current().query(r.query);
-                if (r.opened)
-                    r.opened(query);
+                r.opened(query);
                 rows = ReportData::bind(query, layout.fields);
+            } else {
+                rows = readRows(r.query, layout.fields);
             } // the query is closed here: the report keeps its own rows
             QMap<QString, QString> texts;
             for (const auto& t : r.texts)

@@ -1,4 +1,5 @@
 #include "calendar/CalendarFixture.h"
+#include "calendar/DayCells.h"
 #include "calendar/frmCalendarEvent.h"
 #include "calendar/frmCalendarNavigator.h"
 #include "calendar/frmPrintCalendar.h"
@@ -192,6 +193,29 @@ TEST_F(CalendarNavigator, DayCellsListTheirItemsAndADayShowsItsDetails)
     click(nav, "btnForward");
     EXPECT_EQ(selectedDate(), "");
     EXPECT_EQ(items->rows(), 0);
+}
+
+// A day cell shows as many whole lines as it has room for; when items are left out, its last
+// line says how many (the day's list shows them all).
+TEST(DayCells, WholeLinesAndHowManyMore)
+{
+    const QString three = " 16\nCall 0\nCall 1\nCall 2";
+    const struct {
+        QString text;
+        int room;
+        QStringList shown;
+    } cases[] = {
+        {three, 9, {" 16", "Call 0", "Call 1", "Call 2"}},
+        {three, 4, {" 16", "Call 0", "Call 1", "Call 2"}},
+        {three, 3, {" 16", "Call 0", "+2 more"}},
+        {three, 2, {" 16", "+3 more"}},
+        {three, 1, {" 16  +3 more"}},
+        {three, 0, {}},
+        {" 17", 1, {" 17"}},
+        {" 18\n", 2, {" 18", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(calendar::shownLines(c.text, c.room), c.shown) << c.room << " " << c.text.toStdString();
 }
 
 TEST_F(CalendarNavigator, FiltersAreSavedAndReloadedThroughTheWindow)

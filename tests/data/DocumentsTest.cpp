@@ -411,10 +411,21 @@ TEST_F(Documents, OwnerListsOfEveryKind)
         for (int i = 0; i < owners.size(); ++i) {
             EXPECT_EQ(owners[i].id, c.owners[i].id) << i;
             EXPECT_EQ(owners[i].name, c.owners[i].name) << i;
+            // One owner read alone shows as the list shows it.
+            const std::optional<data::LookupItem> alone = data::documentOwner(c.kind, c.owners[i].id, d());
+            ASSERT_TRUE(alone.has_value()) << i;
+            EXPECT_EQ(alone->name, c.owners[i].name) << i;
         }
     }
     EXPECT_EQ(data::documentOwnerKinds(), kinds);
     EXPECT_TRUE(data::documentOwners("Customers", d()).isEmpty());
+    // What the list leaves out is not found alone either.
+    const qint64 gone = d().scalar("SELECT ID FROM Customer WHERE Name = 'Zeta Gone'").toLongLong();
+    const qint64 oldHand = d().scalar("SELECT ID FROM Employee WHERE LastName = 'Old'").toLongLong();
+    EXPECT_FALSE(data::documentOwner("Customer", gone, d()).has_value());
+    EXPECT_FALSE(data::documentOwner("Employee", oldHand, d()).has_value());
+    EXPECT_FALSE(data::documentOwner("Driver", driver + 100, d()).has_value());
+    EXPECT_FALSE(data::documentOwner("Customers", acme, d()).has_value());
 }
 
 } // namespace

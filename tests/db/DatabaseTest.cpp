@@ -221,6 +221,49 @@ TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted)
     EXPECT_EQ(names, QStringList{"kept"});
 }
 
+// The statement log holds every run: each row of a batch and each run of a prepared statement
+// under its preparation's number, and where a transaction began and ended.
+TEST_F(DatabaseTest, TheStatementLogHoldsEveryRunAndItsPreparation)
+{
+    QList<LoggedStatement> log;
+    t.db().setStatementLog(&log);
+    t.db().execBatch("INSERT INTO Scratch (Name) VALUES (?)", {{"a"}, {"b"}});
+    {
+        Prepared insert(t.db(), "INSERT INTO Scratch (Name) VALUES (?) RETURNING ID");
+        Prepared rename(t.db(), "UPDATE Scratch SET Name = ? WHERE ID = ?");
+        Transaction tx(t.db());
+        const qint64 id = insert.insert({"c"});
+        EXPECT_EQ(rename.run({"d", id}), 1);
+        EXPECT_EQ(rename.run({"e", id + 100}), 0);
+        tx.commit();
+    }
+    t.db().setStatementLog(nullptr);
+    QStringList runs;
+    for (const LoggedStatement& s : log)
+        runs << QStringLiteral("%1 %2 [%3]")
+                    .arg(s.sql.text.section(' ', 0, 0))
+                    .arg(s.preparation)
+                    .arg(s.sql.params.isEmpty() ? QString() : s.sql.params.first().toString());
+    EXPECT_EQ(runs, (QStringList{"BEGIN 0 []", "INSERT 1 [a]", "INSERT 1 [b]", "COMMIT 0 []", "BEGIN 0 []",
+                                 "INSERT 2 [c]", "UPDATE 3 [d]", "UPDATE 3 [e]", "COMMIT 0 []"}));
+
+    // A prepared statement that fails is told in a plain sentence and spoils its transaction.
+    try {
+        // Declared before the transaction, so it is rolled back before the statement is released
+        // (PostgreSQL refuses to release one inside an aborted transaction).
+        Prepared bad(t.db(), "INSERT INTO NoSuchTable (X) VALUES (?)");
+        Transaction tx(t.db());
+        bad.run({1});
+        tx.commit();
+        FAIL() << "the bad insert did not throw";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.message().contains("INSERT"));
+        EXPECT_FALSE(e.driverText().isEmpty());
+    }
+    EXPECT_FALSE(t.db().inTransaction());
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch").toInt(), 3);
+}
+
 TEST_F(DatabaseTest, SaveRefusesToOverwriteAnotherCopysChangeOrDelete)
 {
     const qint64 id = insertRecord(t.db(), "Scratch", {{"Name", "original"}});

@@ -124,7 +124,7 @@ TEST_F(TextRowsTest, ReadingWhileAnotherQueryIsOpenGivesTheSameRows)
 
 TEST_F(TextRowsTest, AFailingStatementIsReportedAndLogged)
 {
-    QList<db::Sql> log;
+    QList<db::LoggedStatement> log;
     t.db().setStatementLog(&log);
     try {
         db::TextRows rows(t.db(), {"SELECT Nothing FROM Scratch WHERE ID = ?", {1}});
@@ -137,7 +137,7 @@ TEST_F(TextRowsTest, AFailingStatementIsReportedAndLogged)
     }
     t.db().setStatementLog(nullptr);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0].params, QVariantList({1}));
+    EXPECT_EQ(log[0].sql.params, QVariantList({1}));
     // The connection goes on working.
     row({{"Name", "after"}});
     EXPECT_EQ(firstRow({"SELECT Name FROM Scratch"}), QStringList({"after"}));

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -419,6 +420,45 @@ TEST_F(DocManager, ChoosingTheOwner)
     EXPECT_EQ(w<QComboBox>("cmbType")->currentIndex(), -1) << "no such kind";
     EXPECT_EQ(w<QComboBox>("cmbName")->count(), 0);
     EXPECT_EQ(tree()->rows(), 0);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+}
+
+// A Docs button reads its owner alone; the kind's whole list is read when the list is first
+// dropped down or typed into, the chosen owner staying chosen.
+TEST_F(DocManager, TheOwnerListIsFilledWhenItIsFirstNeeded)
+{
+    const qint64 zeta = insert("Customer", {{"Name", "Zeta"}, {"InActive", 0}});
+    const qint64 other = insert("ServiceContract", {{"CustomerID", zeta}});
+    const qint64 second = insert("Driver", {{"ContractID", other}, {"LastName", "Ames"}, {"FirstName", "Cy"}});
+    storeDocument("permit", "pdf", category("Photo"), 1, "Driver", second);
+    const QString diaz = "Acme - " + QString::number(contract) + " - Diaz, Bo";
+    const QString ames = "Zeta - " + QString::number(other) + " - Ames, Cy";
+    open("Driver", driver);
+    auto* owners = w<QComboBox>("cmbName");
+    EXPECT_EQ(owners->count(), 1) << "only the owner asked for is read";
+    EXPECT_EQ(owners->currentText(), diaz);
+
+    owners->showPopup();
+    settle();
+    owners->hidePopup();
+    QStringList listed;
+    for (int i = 0; i < owners->count(); ++i)
+        listed << owners->itemText(i);
+    EXPECT_EQ(listed, (QStringList{diaz, ames}));
+    EXPECT_EQ(owners->currentText(), diaz) << "the owner stays chosen";
+    EXPECT_EQ(column(0), QStringList{"Driver"});
+
+    // Choosing a kind empties the list; typing into it searches the kind's whole list.
+    pick(forms::find<frmDocManager>(), "cmbType", "Vehicle");
+    pick(forms::find<frmDocManager>(), "cmbType", "Driver");
+    EXPECT_EQ(owners->count(), 0);
+    EXPECT_EQ(tree()->rows(), 0);
+    modMain::ResetTypeAhead();
+    QTest::keyClick(owners, 'z');
+    settle();
+    EXPECT_EQ(owners->count(), 2);
+    EXPECT_EQ(owners->currentText(), ames);
+    EXPECT_EQ(column(0), (QStringList{"Driver", "Photo", "permit"}));
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 

@@ -1,6 +1,8 @@
 // A report of a thousand pages and more: made in a few seconds, and paged, printed and saved
-// from the rows it read once.
+// from the rows it read once; the preview draws the pages in view and no others.
 #include "reports/ReportsTest.h"
+
+#include "report/PagePreview.h"
 
 #include <QElapsedTimer>
 
@@ -39,18 +41,30 @@ TEST_F(ReportsTest, AThousandPageReportIsMadeOnceAndPagedWithoutReadingAgain)
     QElapsedTimer timer;
     timer.start();
     modReports::PrintContractDriverReport(f.contract, true);
-    const qint64 previewMs = timer.elapsed();
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
+    auto* preview = v->findChild<ferrow::report::PagePreview*>("CRViewer");
+    ASSERT_NE(preview, nullptr);
+    QList<int> drawn;
+    QObject::connect(preview, &ferrow::report::PagePreview::paintRequested,
+                     [&drawn](QPainter*, int page) { drawn << page; });
+    v->show();
+    testing_support::settle();
+    const qint64 previewMs = timer.elapsed();
     const int pages = v->pageCount();
     EXPECT_GE(pages, 1000);
+    EXPECT_EQ(drawn, QList<int>{0}) << "the first page alone is drawn to show it";
     // The rows were read once: with the drivers gone, the last page is still there to see.
     d().exec("DELETE FROM Driver");
     timer.restart();
+    drawn.clear();
     testing_support::click(v, "btnLast");
+    testing_support::settle();
     const qint64 lastPageMs = timer.elapsed();
     EXPECT_EQ(v->currentPage(), pages);
     EXPECT_EQ(v->pageCount(), pages);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_GE(*std::min_element(drawn.begin(), drawn.end()), pages - 2) << "only the pages in view are drawn";
     std::printf("drivers report of 20,000 drivers: %d pages, preview shown in %lld ms, last page in %lld ms\n", pages,
                 previewMs, lastPageMs);
     EXPECT_LT(previewMs, 20000);
