@@ -13,6 +13,7 @@
 //   bench_documents --small, --only TEXT, --runs N, --scale N   as bench_workspace
 #include "Harness.h"
 
+#include "app/Register.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     modMain::SetUser(setup.firm.adminID, "admin", "Admin");
     modMain::DocumentFolder = setup.folder.filePath("documents");
     modMain::FilePreviewMaxSize = 1000000;
-    forms::registerAllForms();
+    app::registerForms();
 
     // The big contract's first driver holds the many documents, its second the large file.
     const qint64 big = setup.firm.bigContractID;

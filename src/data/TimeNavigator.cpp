@@ -86,7 +86,7 @@ TimeGrid readTimeGrid(const db::Sql& query, db::Database& database)
         // TranType says which table TranID is of (timeRowsQuery: "Time" or "Contract").
         grid.records << TimeRecord{cells.at(TimeColTranType) == QLatin1String("Time") ? TimeRecord::TimeEntry
                                                                                       : TimeRecord::ClientContact,
-                                   db::toId(q.value(id))};
+                                   q.text(id).toLongLong()};
     }
     return grid;
 }
