@@ -262,11 +262,12 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().title, "Quickbooks Sync");
     EXPECT_EQ(messages.last().text.toStdString(),
-              ("The accounting package is not set up: there is no accounting.txt in " +
-               QDir::toNativeSeparators(programFolder.path()) +
-               ", so nothing was sent to it. Write accounting.txt in that folder, naming where the invoices go (a "
-               "company file or a qbXML endpoint), as the README's section \"The accounting package (QB Sync)\" "
-               "shows.")
+              QStringLiteral("The accounting package is not set up: Ferrow looked for accounting.txt in "
+                             "\"%1/accounting.txt\", \"%2/accounting.txt\" and \"%3/accounting.txt\" and found "
+                             "none, so nothing was sent to it. Write accounting.txt in one of those folders, naming "
+                             "where the invoices go (a company file, a qbXML endpoint or the QuickBooks Web "
+                             "Connector), as the README's section \"The accounting package (QB Sync)\" shows.")
+                  .arg(programFolder.path(), settingsFolders.user(), settingsFolders.machine())
                   .toStdString());
     EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
 
