@@ -505,11 +505,14 @@ bool frmQBSync::queueInstead(data::SyncRunKind kind)
     // The ticked rows in the order the list shows them, except those sent already or waiting.
     const ListOf list = listOf(kind);
     QList<data::SyncRunRowInput> rows;
+    int first = 0;
     for (int r = 1; r < list.grid->rows(); ++r) {
         const SyncRow& record = list.records->at(list.grid->rowData(r).toInt());
         if (list.grid->cellChecked(r, ColTransfer) && record.result != ferrow::qb::kSuccessful &&
-            record.result != kWaiting)
+            record.result != kWaiting) {
             rows.append({record.invoiceId, kind == data::SyncRunKind::Delete ? record.qbRef : QString()});
+            first = first ? first : r;
+        }
     }
     if (rows.isEmpty())
         return true;
@@ -520,6 +523,8 @@ bool frmQBSync::queueInstead(data::SyncRunKind kind)
         showQueued(kind, q.rows, true);
         return true;
     });
+    // The results stand at the right of a wide list: bring them into view.
+    list.grid->scrollTo(list.grid->model()->index(first, list.resultCol), QAbstractItemView::PositionAtTop);
     showWaiting();
     return true;
 }
