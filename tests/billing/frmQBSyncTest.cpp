@@ -481,6 +481,23 @@ TEST_F(frmQBSyncQueueTest, QueuedRowsWaitForQuickBooksAndShowTheirResultsAsTheyA
     EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
 }
 
+TEST_F(frmQBSyncQueueTest, ARunThatEndsWithAMessageShowsItAsARunMadeHereDoes)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 25, {{"Contract", "March", 1, 10}, {"Fuel Surcharge", "March", 1, 15}});
+    open();
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(webConnector(running()).error, "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 5000));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "Quickbooks Sync");
+    EXPECT_TRUE(messages.last().text.startsWith("QuickBooks has no item named \"Fuel Surcharge\""))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(result(inv), "");
+    EXPECT_EQ(form->waitingRuns(), 0);
+}
+
 TEST_F(frmQBSyncQueueTest, ARunQuickBooksHasNotStartedOnCanBeCancelled)
 {
     const qint64 harbor = addClient("Harbor Line Carriers");

@@ -2,7 +2,8 @@
 // Connector over HTTPS, with the accounting engine's runs: the demo's unsent invoices sent, then
 // updated and deleted; a Web Connector that disappears at each point of a run (once with the
 // service restarted meanwhile) and a run that resumes without adding anything twice; QuickBooks
-// out of reach, an hresult, an invoice changed in QuickBooks during an update.
+// out of reach, an hresult, an invoice changed in QuickBooks during an update, items the company
+// file lacks.
 #include "QbwcFixture.h"
 
 #include "accounting/Accounting.h"
@@ -274,6 +275,23 @@ TEST_F(RunQueueTest, AnInvoiceChangedInQuickBooksDuringAnUpdateIsLeftAsItIsThere
     EXPECT_EQ(results(again), QStringList{"Successful"});
     EXPECT_EQ(heldIds(a), QStringList{id});
     EXPECT_EQ(query("Invoice", true).value(0).child("InvoiceLineRet")->childText("Desc"), "Month 1, corrected");
+}
+
+TEST_F(RunQueueTest, ItemsTheCompanyFileLacksEndTheRunWithTheirNamesBeforeAnythingIsSent)
+{
+    const qint64 a = addInvoice("Harbor Line Carriers", 100);
+    d().exec("UPDATE InvoiceItems SET ItemType = 'Fuel Surcharge' WHERE InvoiceID = ?", {a});
+    const qint64 run = queueSend({a});
+    auto source = queueSource();
+    Harness h(*source);
+
+    EXPECT_EQ(update(connector(h.url())).error, "");
+    const std::optional<data::SyncRun> ended = data::syncRun(run, d());
+    EXPECT_EQ(ended->status, data::SyncRunStatus::Finished);
+    EXPECT_TRUE(ended->message.startsWith("QuickBooks has no item named \"Fuel Surcharge\"")) << ended->message.toStdString();
+    EXPECT_EQ(results(run), QStringList{""});
+    EXPECT_TRUE(query("Customer").isEmpty());
+    EXPECT_TRUE(held().isEmpty());
 }
 
 TEST_F(RunQueueTest, RunsFollowOneAnotherAndACancelledOneIsLeftAlone)
