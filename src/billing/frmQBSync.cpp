@@ -236,7 +236,7 @@ void frmQBSync::buildUi()
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblWaiting, 1);
-    bottom->addStretch(0);
+    bottom->addStretch(0);   // keeps the buttons at the right while the line is hidden
     bottom->addWidget(btnCancel);
     bottom->addWidget(btnExit);
     auto* top = new QVBoxLayout(this);
