@@ -11,7 +11,7 @@
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
-#include "qbwc/BasicSendRun.h"
+#include "qbwc/AccountingRuns.h"
 #include "qbwc/Connector.h"
 #include "qbwc/Http.h"
 #include "qbwc/RunQueueSource.h"
@@ -130,10 +130,7 @@ int main(int argc, char** argv)
     }
     const QList<QSslCertificate> trusted = QSslCertificate::fromPath(tlsFiles.certificateFile, QSsl::Pem);
 
-    RunQueueSource source(
-        database,
-        RunQueueSource::connectionTo(target),
-        {{data::SyncRunKind::Send, [] { return std::make_unique<BasicSendRun>(); }}});
+    RunQueueSource source(database, RunQueueSource::connectionTo(target), accountingEngines());
     WebConnectorService service({kUser, db::hashPassword(kPassword)}, source);
     HttpServer server([&](const HttpRequest& r) { return service.handle(r); }, {}, &WebConnectorService::refusal);
     if (!server.listen(QHostAddress::LocalHost, 0, &tls, &error)) {
@@ -190,13 +187,18 @@ int main(int argc, char** argv)
     for (int turn = 0; turn < 3; ++turn) {
         const qint64 directRun = queue(database, addInvoices(database, invoices));
         auto straight = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("straight-%1.db").arg(turn)));
+        straight->addItems({"Contract"});
         QElapsedTimer t;
         t.start();
-        BasicSendRun().execute(database, *data::syncRun(directRun, database), straight);
+        AccountingRun(data::SyncRunKind::Send).execute(database, *data::syncRun(directRun, database), straight);
         straightTimes << t.nsecsElapsed() / 1e6;
         data::finishSyncRun(directRun, QString(), QDateTime::currentDateTime(), database);
+        for (const data::SyncRunRow& r : data::syncRunRows(directRun, database))
+            allSent = allSent && r.result == "Successful";
 
         const qint64 relayedRun = queue(database, addInvoices(database, invoices));
+        const QString relayedFile = dir.filePath(QStringLiteral("relayed-%1.db").arg(turn));
+        ferrow::qb::CompanyFile(relayedFile).addItems({"Contract"});
         ConnectorOptions o;
         o.url = url;
         o.userName = kUser;
@@ -205,7 +207,7 @@ int main(int argc, char** argv)
         t.restart();
         const ConnectorRun run = whileServing([&] {
             // The company file's connection belongs to the thread that opens it.
-            o.company = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("relayed-%1.db").arg(turn)));
+            o.company = std::make_shared<ferrow::qb::CompanyFile>(relayedFile);
             ConnectorRun r = runWebConnector(o);
             o.company.reset();
             return r;
@@ -223,7 +225,7 @@ int main(int argc, char** argv)
     failed |= !sendOk;
     std::printf("  straight to the company file:   %8.0f ms\n", straightMs);
     std::printf("  through the Web Connector:      %8.0f ms  (%d requests%s)\n", relayedMs, requests,
-                allSent ? ", every row Successful" : ", NOT every row Successful");
+                allSent ? ", every row Successful both ways" : ", NOT every row Successful");
     std::printf("  added per request: %.2f ms\n", requests > 0 ? (relayedMs - straightMs) / requests : 0.0);
     std::printf("  ratio %.2f   bound: 1.20  %s%s\n", ratio, sendOk ? "ok" : "OUTSIDE",
                 runError.isEmpty() ? "" : qPrintable(" " + runError));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -384,8 +385,10 @@ AccountingSettings parseAccountingSettings(const QString& text, const QString& f
                 s.kind = AccountingSettings::CompanyFile;
             else if (value.compare("HTTP", Qt::CaseInsensitive) == 0)
                 s.kind = AccountingSettings::Http;
+            else if (value.compare("WebConnector", Qt::CaseInsensitive) == 0)
+                s.kind = AccountingSettings::WebConnector;
             else {
-                s.error = where + ": Transport must be CompanyFile or HTTP.";
+                s.error = where + ": Transport must be CompanyFile, HTTP or WebConnector.";
                 return s;
             }
         } else if (key.compare("CompanyFile", Qt::CaseInsensitive) == 0) {
@@ -429,32 +432,49 @@ AccountingSettings parseAccountingSettings(const QString& text, const QString& f
     return s;
 }
 
-AccountingSettings readAccountingSettings(const QString& folder, const QString& defaultCompanyFile)
+AccountingSettings readAccountingSettings(const db::SettingsFile& found, const QString& defaultCompanyFile)
 {
-    QFile file(QDir(folder).filePath(accountingSettingsFileName()));
-    if (!file.exists()) {
+    if (found.path.isEmpty()) {
         AccountingSettings s;
         s.companyFile = defaultCompanyFile;
         s.notSetUp = true;
-        s.error = QStringLiteral("The accounting package is not set up: there is no %1 in %2, so nothing was sent to "
-                                 "it. Write %1 in that folder, naming where the invoices go (a company file or a "
-                                 "qbXML endpoint), as the README's section \"The accounting package (QB Sync)\" "
-                                 "shows.")
-                      .arg(accountingSettingsFileName(), QDir::toNativeSeparators(QDir(folder).absolutePath()));
+        QStringList places;
+        for (const QString& path : found.searched)
+            places << QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+        const QString looked = places.size() > 1 ? places.mid(0, places.size() - 1).join(QStringLiteral(", ")) +
+                                                       QStringLiteral(" and ") + places.last()
+                                                 : places.value(0);
+        s.error = QStringLiteral("The accounting package is not set up: Ferrow looked for %1 in %2 and found none, so "
+                                 "nothing was sent to it. Write %1 in one of those folders, naming where the invoices "
+                                 "go (a company file, a qbXML endpoint or the QuickBooks Web Connector), as the "
+                                 "README's section \"The accounting package (QB Sync)\" shows.")
+                      .arg(accountingSettingsFileName(), looked);
         return s;
     }
+    QFile file(found.path);
     if (!file.open(QIODevice::ReadOnly)) {
         AccountingSettings s;
+        s.path = found.path;
         s.error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         return s;
     }
-    return parseAccountingSettings(QString::fromUtf8(file.readAll()), folder, defaultCompanyFile);
+    AccountingSettings s = parseAccountingSettings(QString::fromUtf8(file.readAll()),
+                                                   QFileInfo(found.path).absolutePath(), defaultCompanyFile);
+    s.path = found.path;
+    return s;
 }
 
 std::shared_ptr<Transport> openTransport(const AccountingSettings& settings)
 {
     if (!settings.error.isEmpty())
         return std::make_shared<UnusableTransport>(settings.error);
+    // Runs for the Web Connector are queued by the window and carried out by the service over
+    // a transport of its own; nothing is sent from here.
+    if (settings.kind == AccountingSettings::WebConnector)
+        return std::make_shared<UnusableTransport>(
+            QStringLiteral("%1 names the QuickBooks Web Connector: runs are queued for the Web Connector service, "
+                           "not sent from this program.")
+                .arg(accountingSettingsFileName()));
     std::shared_ptr<Transport> transport;
     if (settings.kind == AccountingSettings::Http)
         transport = std::make_shared<HttpTransport>(settings.url, settings.limits);

@@ -1,8 +1,10 @@
 #pragma once
 // Where the accounting components' qbXML goes: a company file of our own or an HTTP endpoint
 // that speaks qbXML. The choice is read from the components' own settings file beside the
-// executable ("accounting.txt"), never from config.txt; without that file it goes nowhere.
+// executable or in the settings folders ("accounting.txt"), never from config.txt; without that
+// file it goes nowhere.
 #include "accounting/QbXml.h"
+#include "db/ConfigFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -62,17 +64,20 @@ private:
 };
 
 // What accounting.txt says. Lines "Key=Value"; blank lines and lines starting with "#" are
-// skipped. Keys: Transport (CompanyFile or HTTP), CompanyFile (a path; relative to the
-// executable's folder), URL (the endpoint, http or https), IdleTimeout and RequestTimeout (whole
-// seconds an HTTP request may go without a byte, and may take in all), MaxAnswerMB (the largest
-// answer read, in megabytes), QBXMLVersion (the version the requests declare, such as 13.0).
+// skipped. Keys: Transport (CompanyFile, HTTP or WebConnector), CompanyFile (a path; relative to
+// the folder of accounting.txt), URL (the endpoint, http or https), IdleTimeout and
+// RequestTimeout (whole seconds an HTTP request may go without a byte, and may take in all),
+// MaxAnswerMB (the largest answer read, in megabytes), QBXMLVersion (the version the requests
+// declare, such as 13.0). With WebConnector nothing is sent from the workstation: the runs are
+// queued in the database for the Web Connector service, which carries them to QuickBooks.
 struct AccountingSettings {
-    enum Kind { CompanyFile, Http };
+    enum Kind { CompanyFile, Http, WebConnector };
     Kind kind = CompanyFile;
     QString companyFile;   // absolute
     QUrl url;
     HttpLimits limits;
     QString qbxmlVersion = kDefaultQbxmlVersion;
+    QString path;          // the accounting.txt read; empty when none was found
     // There is no accounting.txt: nothing may be sent anywhere, and error says how to set it up.
     bool notSetUp = false;
     QString error;         // not empty when the file could not be used; names the line
@@ -80,9 +85,11 @@ struct AccountingSettings {
 
 QString accountingSettingsFileName();   // "accounting.txt"
 
-// Reads accounting.txt from folder. Without the file the package is not set up: a guess at
-// where invoices should go could mark them sent while they reached no real books.
-AccountingSettings readAccountingSettings(const QString& folder, const QString& defaultCompanyFile);
+// Reads the accounting.txt a search found (db::findSettingsFile: beside the executable, then the
+// user's and the machine's settings folders). When the search found none the package is not set
+// up, and the error names every place looked: a guess at where invoices should go could mark
+// them sent while they reached no real books.
+AccountingSettings readAccountingSettings(const db::SettingsFile& found, const QString& defaultCompanyFile);
 // Parses the text of a settings file (relative paths against folder).
 AccountingSettings parseAccountingSettings(const QString& text, const QString& folder,
                                            const QString& defaultCompanyFile);

@@ -21,6 +21,9 @@ const QString kSentElsewhere = QStringLiteral("Sent by another workstation meanw
 const QString kUpdatedElsewhere = QStringLiteral("Updated by another workstation meanwhile");
 const QString kSendNext =
     QStringLiteral("The next Send will first look the invoice up in QuickBooks, so it is not added twice.");
+const QString kChangedInQuickBooks =
+    QStringLiteral("The invoice was changed in QuickBooks after this run read it, so it was left as it is there; "
+                   "Update again to write it anew.");
 const QString kUpdateNext =
     QStringLiteral("The next Update will first look the invoice up in QuickBooks, so it is not changed twice.");
 
@@ -177,8 +180,11 @@ RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFa
             missing = itemsMissingFor(rows);
             return RowEnd::Done;
         });
-        if (asked != RowEnd::Done)
+        if (asked != RowEnd::Done) {
+            if (decided_)
+                decided_(int(first - rows.begin()), *first);
             return stopped(asked, *first, int(first - rows.begin()), next);
+        }
         if (!missing.isEmpty()) {
             RunEnd end;
             end.reason = RunEnd::ItemsMissing;
@@ -191,7 +197,11 @@ RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFa
         SyncRow& row = rows[i];
         if (skipped(row))
             continue;
-        const RowEnd end = cancelled_ ? RowEnd::Cancelled : handled(row, next, [&] { return body(row); });
+        if (cancelled_)
+            return stopped(RowEnd::Cancelled, row, i, next);
+        const RowEnd end = handled(row, next, [&] { return body(row); });
+        if (decided_)
+            decided_(i, row);
         if (end == RowEnd::Cancelled || (end != RowEnd::Done && stopOnFailure))
             return stopped(end, row, i, next);
     }
@@ -504,7 +514,14 @@ QBSyncRuns::RowEnd QBSyncRuns::updateRow(SyncRow& row)
         Invoice1.setDueDate(db::formatDate(inv->dueDate));
         Invoice1.setToBePrinted(true);
         fillLines(Invoice1, lines, 1);
-        mayBeLost([&] { Invoice1.update(); });
+        try {
+            mayBeLost([&] { Invoice1.update(); });
+        } catch (const QbError& e) {
+            // Someone changed it in QuickBooks between the read and the change: theirs stands.
+            if (e.number() != EditSequenceOutOfDate)
+                throw;
+            throw QbError(e.number(), e.description().trimmed() + QStringLiteral(" ") + kChangedInQuickBooks);
+        }
         p.newId = Invoice1.transactionId();
     } else {
         // A credit memo, or a transaction whose total changed sign, is replaced: the new one is
@@ -565,14 +582,16 @@ QString defaultCompanyFile(const QString& settingsFolder, db::Database& database
     return QDir(folder).filePath(QStringLiteral("accounting.db"));
 }
 
-AccountingSettings configuredSettings(const QString& settingsFolder, db::Database& database)
+AccountingSettings configuredSettings(const QString& executableFolder, db::Database& database)
 {
-    return readAccountingSettings(settingsFolder, defaultCompanyFile(settingsFolder, database));
+    const db::SettingsFile found = db::findSettingsFile(accountingSettingsFileName(), executableFolder);
+    const QString folder = found.path.isEmpty() ? executableFolder : QFileInfo(found.path).absolutePath();
+    return readAccountingSettings(found, defaultCompanyFile(folder, database));
 }
 
-std::shared_ptr<Transport> configuredTransport(const QString& settingsFolder, db::Database& database)
+std::shared_ptr<Transport> configuredTransport(const QString& executableFolder, db::Database& database)
 {
-    return openTransport(configuredSettings(settingsFolder, database));
+    return openTransport(configuredSettings(executableFolder, database));
 }
 
 } // namespace ferrow::qb

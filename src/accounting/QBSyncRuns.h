@@ -27,6 +27,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,7 +70,7 @@ struct RunEnd {
 // What the runs work with.
 struct SyncContext {
     db::Database* database = nullptr;        // the firm's database; null: the current connection
-    QString settingsFolder;                  // where accounting.txt lies (the executable's folder)
+    QString settingsFolder;                  // the executable's folder, where accounting.txt is looked for first
     std::shared_ptr<Transport> transport;    // when set, used instead of what accounting.txt names
 };
 
@@ -89,6 +90,10 @@ public:
     void cancel();
     // False when there is no accounting.txt: every run then ends NotSetUp at once.
     bool isSetUp() const { return notSetUp_.isEmpty(); }
+    // Called as soon as a row's outcome stands in it (its QB Ref Number and Result), with its
+    // index: a run carried out away from the window writes each row where the window reads it.
+    using RowDecided = std::function<void(int index, const SyncRow& row)>;
+    void setRowDecided(RowDecided decided) { decided_ = std::move(decided); }
 
     // Makes sure the accounting package knows a customer of that name: looks it up and, when
     // the package answers that there is none, adds it from the client of that name (nothing is
@@ -122,6 +127,7 @@ private:
     QString notSetUp_;   // why nothing may be sent, when accounting.txt is missing
     bool cancelled_ = false;
     bool queued_ = false;
+    RowDecided decided_;
 
     void begin();
     // Handles the ticked rows that do not read "Successful", in order; stops at a cancel, and
@@ -171,11 +177,12 @@ QString billingAddressText(const QString& name, const data::AccountingCustomer& 
 QString errorResult(int number, const QString& description);
 
 // The local company file of accounting.txt's Transport=CompanyFile when it names no file:
-// "accounting.db" beside an SQLite database, else in settingsFolder.
+// "accounting.db" beside an SQLite database, else in settingsFolder (the folder of accounting.txt).
 QString defaultCompanyFile(const QString& settingsFolder, db::Database& database);
-// What accounting.txt in settingsFolder says.
-AccountingSettings configuredSettings(const QString& settingsFolder, db::Database& database);
-// The transport accounting.txt in settingsFolder names.
-std::shared_ptr<Transport> configuredTransport(const QString& settingsFolder, db::Database& database);
+// What accounting.txt says, found as config.txt is found: beside the executable, then in
+// $XDG_CONFIG_HOME/ferrow, then in /etc/ferrow (db::findSettingsFile).
+AccountingSettings configuredSettings(const QString& executableFolder, db::Database& database);
+// The transport that accounting.txt names.
+std::shared_ptr<Transport> configuredTransport(const QString& executableFolder, db::Database& database);
 
 } // namespace ferrow::qb

@@ -1,6 +1,7 @@
 #include "accounting/QbCompanyFile.h"
 
 #include "accounting/QbXml.h"
+#include "db/Database.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -814,6 +815,9 @@ void CompanyFile::open()
     QString error;
     {
         QDir().mkpath(QFileInfo(path_).absolutePath());
+        // It holds the firm's invoices and customers: readable by its user alone, as the
+        // firm's SQLite database is.
+        db::createPrivately(path_);
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", impl->connection);
         db.setDatabaseName(path_);
         db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");

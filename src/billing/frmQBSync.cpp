@@ -11,10 +11,14 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using ferrow::FlexGrid;
 using ferrow::qb::SyncRow;
@@ -28,6 +32,11 @@ std::shared_ptr<ferrow::qb::Transport>& installedTransport()
 }
 
 constexpr int twips(int t) { return t / 15; }
+
+// The result of a row queued for the Web Connector whose answer has not come yet.
+const QString kWaiting = QStringLiteral("Waiting for QuickBooks");
+// How often the window reads the queue while a run it queued waits.
+constexpr int kQueueReadMs = 1000;
 
 // Columns of the two invoice lists.
 enum InvoiceCol {
@@ -213,8 +222,21 @@ void frmQBSync::buildUi()
     btnCancel->hide();
     connect(btnCancel, &QPushButton::clicked, this, &frmQBSync::btnCancel_Click);
 
+    // Says why the queued runs wait, while they do.
+    lblWaiting = new QLabel(this);
+    lblWaiting->setObjectName("lblWaiting");
+    lblWaiting->setWordWrap(true);
+    lblWaiting->hide();
+    queueTimer_ = new QTimer(this);
+    queueTimer_->setInterval(kQueueReadMs);
+    connect(queueTimer_, &QTimer::timeout, this, [this] {
+        if (!running_)
+            readQueue();
+    });
+
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    bottom->addWidget(lblWaiting, 1);
+    bottom->addStretch(0);   // keeps the buttons at the right while the line is hidden
     bottom->addWidget(btnCancel);
     bottom->addWidget(btnExit);
     auto* top = new QVBoxLayout(this);
@@ -242,8 +264,13 @@ void frmQBSync::Form_Load()
         LoadNewGrid();
         LoadUpdateGrid();
         LoadDeleteGrid();
+        // The runs this user queued that still wait: their rows read so again.
+        for (const data::SyncRun& run : data::waitingSyncRuns(modMain::UserName))
+            waiting_.append({run.id, run.kind, {}, {}});
         return true;
     });
+    if (!waiting_.isEmpty())
+        readQueue();
 }
 
 ferrow::qb::QBSyncRuns& frmQBSync::runs()
@@ -259,8 +286,8 @@ void frmQBSync::setRunning(bool on)
     running_ = on;
     SSTab1->setEnabled(!on);
     btnExit->setEnabled(!on);
-    btnCancel->setVisible(on);
-    btnCancel->setEnabled(on);
+    btnCancel->setVisible(on || !waiting_.isEmpty());
+    btnCancel->setEnabled(on || !waiting_.isEmpty());
 }
 
 void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run)
@@ -305,11 +332,13 @@ void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, con
 void frmQBSync::LoadNewGrid()
 {
     fillInvoiceGrid(vsfgNew, data::invoicesToSend(), newRows_);
+    reshowQueued(data::SyncRunKind::Send);
 }
 
 void frmQBSync::LoadUpdateGrid()
 {
     fillInvoiceGrid(vsfgUpdate, data::invoicesToUpdate(), updateRows_);
+    reshowQueued(data::SyncRunKind::Update);
 }
 
 void frmQBSync::LoadDeleteGrid()
@@ -324,6 +353,7 @@ void frmQBSync::LoadDeleteGrid()
     vsfgDelete->appendRows(rows);
     pointRowsAtRecords(vsfgDelete);
     finishGrid(vsfgDelete, false);
+    reshowQueued(data::SyncRunKind::Delete);
 }
 
 void frmQBSync::btnNewSelectAll_Click() { tickAll(vsfgNew, true); }
@@ -353,8 +383,24 @@ void frmQBSync::btnRefreshDeleteGrid_Click()
 
 void frmQBSync::btnCancel_Click()
 {
-    if (running_ && runs_)
-        runs_->cancel();
+    if (running_) {
+        if (runs_)
+            runs_->cancel();
+        return;
+    }
+    // Queued runs: those QuickBooks has not started on are cancelled.
+    if (waiting_.isEmpty())
+        return;
+    core::runGuarded([&] {
+        for (const Queued& q : waiting_)
+            data::cancelSyncRun(q.id, ferrow::clock().now());
+        return true;
+    });
+    readQueue();
+    if (!waiting_.isEmpty())
+        ferrow::msgBox("QuickBooks has already started on a run queued from this window, so it can no longer be "
+                       "cancelled; its rows show their results as they arrive.",
+                       ferrow::vbInformation, "Quickbooks Sync");
 }
 
 void frmQBSync::closeEvent(QCloseEvent* e)
@@ -399,6 +445,8 @@ void frmQBSync::btnRemove_Click()
 void frmQBSync::btnSendNewInvoices_Click()
 {
     ferrow::WaitCursor wait;
+    if (queueInstead(data::SyncRunKind::Send))
+        return;
     runOn(vsfgNew, newRows_, ColQBRef, ColResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.sendNewInvoices(rows); });
     core::runGuarded([&] { LoadUpdateGrid(); return true; });
@@ -407,6 +455,8 @@ void frmQBSync::btnSendNewInvoices_Click()
 void frmQBSync::btnUpdateExistingInvoices_Click()
 {
     ferrow::WaitCursor wait;
+    if (queueInstead(data::SyncRunKind::Update))
+        return;
     bool queued = false;
     runOn(vsfgUpdate, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
         const ferrow::qb::RunEnd end = r.updateExistingInvoices(rows);
@@ -421,8 +471,171 @@ void frmQBSync::btnUpdateExistingInvoices_Click()
 void frmQBSync::btnDeleteOldInvoices_Click()
 {
     ferrow::WaitCursor wait;
+    if (queueInstead(data::SyncRunKind::Delete))
+        return;
     runOn(vsfgDelete, deleteRows_, DelQBRef, DelResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.removeOldInvoices(rows); });
+}
+
+// --- runs queued for the Web Connector -----------------------------------------------------
+
+frmQBSync::ListOf frmQBSync::listOf(data::SyncRunKind kind)
+{
+    switch (kind) {
+    case data::SyncRunKind::Update:
+        return {vsfgUpdate, &updateRows_, ColQBRef, ColResult};
+    case data::SyncRunKind::Delete:
+        return {vsfgDelete, &deleteRows_, DelQBRef, DelResult};
+    case data::SyncRunKind::Send:
+        break;
+    }
+    return {vsfgNew, &newRows_, ColQBRef, ColResult};
+}
+
+bool frmQBSync::queueInstead(data::SyncRunKind kind)
+{
+    if (installedTransport())
+        return false;
+    // Read at every press, as the local runs read it, so the window may stay open meanwhile. A
+    // missing or unusable file is left to the run here, which says what is wrong.
+    const ferrow::qb::AccountingSettings settings =
+        ferrow::qb::configuredSettings(modMain::ExecutableFolder, db::current());
+    if (!settings.error.isEmpty() || settings.kind != ferrow::qb::AccountingSettings::WebConnector)
+        return false;
+    // The ticked rows in the order the list shows them, except those sent already or waiting.
+    const ListOf list = listOf(kind);
+    QList<data::SyncRunRowInput> rows;
+    int first = 0;
+    for (int r = 1; r < list.grid->rows(); ++r) {
+        const SyncRow& record = list.records->at(list.grid->rowData(r).toInt());
+        if (list.grid->cellChecked(r, ColTransfer) && record.result != ferrow::qb::kSuccessful &&
+            record.result != kWaiting) {
+            rows.append({record.invoiceId, kind == data::SyncRunKind::Delete ? record.qbRef : QString()});
+            first = first ? first : r;
+        }
+    }
+    if (rows.isEmpty())
+        return true;
+    core::runGuarded([&] {
+        Queued q{data::queueSyncRun(kind, rows, modMain::UserName, ferrow::clock().now()), kind, {}, {}};
+        q.rows = data::syncRunRows(q.id);
+        waiting_.append(q);
+        showQueued(kind, q.rows, true);
+        return true;
+    });
+    // The results stand at the right of a wide list: bring them into view.
+    list.grid->scrollTo(list.grid->model()->index(first, list.resultCol), QAbstractItemView::PositionAtTop);
+    showWaiting();
+    return true;
+}
+
+void frmQBSync::readQueue()
+{
+    // No read starts while one (or its message) is under way.
+    queueTimer_->stop();
+    QList<Queued> ended;
+    try {
+        QList<Queued> still;
+        for (Queued q : waiting_) {
+            const std::optional<data::SyncRun> run = data::syncRun(q.id);
+            q.rows = data::syncRunRows(q.id);
+            q.message = run && run->status != data::SyncRunStatus::Cancelled ? run->message : QString();
+            const bool waits = run && (run->status == data::SyncRunStatus::Queued ||
+                                       run->status == data::SyncRunStatus::Running);
+            (waits ? still : ended).append(q);
+        }
+        for (const Queued& q : still)
+            showQueued(q.kind, q.rows, true);
+        for (const Queued& q : ended)
+            showQueued(q.kind, q.rows, false);
+        waiting_ = still;
+        queueUnread_ = false;
+    } catch (const db::DbError& e) {
+        // Said once, not at every read: the next reads go on quietly until one succeeds.
+        if (!queueUnread_)
+            core::reportUnexpectedError("A database operation failed.\n\n" + e.message());
+        queueUnread_ = true;
+    }
+    // What the runs that ended leave to do, as at the end of a run made here.
+    for (const Queued& q : ended) {
+        if (q.kind == data::SyncRunKind::Send)
+            core::runGuarded([&] { LoadUpdateGrid(); return true; });
+        if (q.kind == data::SyncRunKind::Update)
+            core::runGuarded([&] {
+                // A replaced transaction that could not be deleted now waits on the third list.
+                for (const data::QueuedDeletion& d : data::queuedDeletions())
+                    if (std::none_of(deleteRows_.cbegin(), deleteRows_.cend(), [&](const SyncRow& r) {
+                            return r.invoiceId == d.invoiceId && r.qbRef == d.qbid;
+                        })) {
+                        LoadDeleteGrid();
+                        break;
+                    }
+                return true;
+            });
+    }
+    showWaiting();
+    for (const Queued& q : ended)
+        if (!q.message.isEmpty())
+            ferrow::msgBox(q.message, ferrow::vbExclamation, "Quickbooks Sync");
+}
+
+void frmQBSync::showQueued(data::SyncRunKind kind, const QList<data::SyncRunRow>& rows, bool waits)
+{
+    const ListOf list = listOf(kind);
+    // A deletion is its invoice and its transaction; an invoice is on a list once.
+    const bool deletions = kind == data::SyncRunKind::Delete;
+    QHash<QPair<qint64, QString>, int> recordOf;
+    for (int i = 0; i < list.records->size(); ++i)
+        recordOf.insert({list.records->at(i).invoiceId, deletions ? list.records->at(i).qbRef : QString()}, i);
+    QHash<int, int> gridRowOf;
+    for (int r = 1; r < list.grid->rows(); ++r)
+        gridRowOf.insert(list.grid->rowData(r).toInt(), r);
+    bool changed = false;
+    for (const data::SyncRunRow& row : rows) {
+        const auto found = recordOf.constFind({row.invoiceId, deletions ? row.qbid : QString()});
+        if (found == recordOf.constEnd())
+            continue;
+        SyncRow& record = (*list.records)[*found];
+        const QString result = !row.result.isEmpty() ? row.result : waits ? kWaiting : QString();
+        const QString ref = row.result.isEmpty() ? record.qbRef : row.qbRef;
+        if (record.result == result && record.qbRef == ref)
+            continue;
+        record.result = result;
+        record.qbRef = ref;
+        const int g = gridRowOf.value(*found);
+        list.grid->setTextMatrix(g, list.refCol, ref);
+        list.grid->setTextMatrix(g, list.resultCol, result);
+        changed = true;
+    }
+    if (changed)
+        list.grid->autoSize(0, list.grid->cols() - 1);
+}
+
+void frmQBSync::reshowQueued(data::SyncRunKind kind)
+{
+    for (const Queued& q : waiting_)
+        if (q.kind == kind)
+            showQueued(kind, q.rows, true);
+}
+
+void frmQBSync::showWaiting()
+{
+    const bool waits = !waiting_.isEmpty();
+    QString why;
+    for (const Queued& q : waiting_)
+        if (!q.message.isEmpty())
+            why = q.message;
+    lblWaiting->setText(!waits          ? QString()
+                        : why.isEmpty() ? kWaiting + QStringLiteral(": the Web Connector service carries out the "
+                                                                    "queued run when QuickBooks next asks for work.")
+                                        : kWaiting + QStringLiteral(": ") + why);
+    lblWaiting->setVisible(waits);
+    btnCancel->setVisible(running_ || waits);
+    btnCancel->setEnabled(running_ || waits);
+    if (!waits)
+        queueTimer_->stop();
+    else if (!queueTimer_->isActive())
+        queueTimer_->start();
 }
 
 namespace billing {

@@ -5,15 +5,23 @@
 // Each list's rows are kept as typed records beside its grid; a grid row points to its record
 // through its row data, so sorting a list by a header keeps them together, and the only thing
 // read back from a grid is the tick.
+//
+// When accounting.txt names the Web Connector, a run button queues the run in the database
+// instead (the Web Connector service carries it out when QuickBooks asks for work): its rows
+// read "Waiting for QuickBooks" until their results arrive, which the window reads from the
+// queue every second while, and only while, a run it queued waits.
 #include "accounting/QBSyncRuns.h"
+#include "data/QBSyncQueue.h"
 
 #include <QList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 namespace ferrow {
 class FlexGrid;
 }
@@ -36,6 +44,8 @@ public:
     void LoadDeleteGrid();
 
     bool running() const { return running_; }
+    // Runs this window queued for the Web Connector that have not ended yet.
+    int waitingRuns() const { return int(waiting_.size()); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -72,6 +82,26 @@ private:
     void runOn(ferrow::FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run);
     void setRunning(bool on);
 
+    // --- runs queued for the Web Connector ---
+    // A list as a run of a kind sees it.
+    struct ListOf {
+        ferrow::FlexGrid* grid;
+        Rows* records;
+        int refCol, resultCol;
+    };
+    ListOf listOf(data::SyncRunKind kind);
+    // With accounting.txt naming the Web Connector (and no transport installed), queues the
+    // list's ticked rows as a run of that kind and returns true; false: run it here.
+    bool queueInstead(data::SyncRunKind kind);
+    // Reads the queued runs again and shows each row's state; a run that has ended is watched
+    // no more.
+    void readQueue();
+    // Writes the rows' state into the list: a result once it arrived, else "Waiting for
+    // QuickBooks" while the run waits (empty once it ended without reaching the row).
+    void showQueued(data::SyncRunKind kind, const QList<data::SyncRunRow>& rows, bool waits);
+    // The timer runs, Cancel shows and the line below the lists speaks while a queued run waits.
+    void showWaiting();
+
     QTabWidget* SSTab1 = nullptr;
     ferrow::FlexGrid* vsfgNew = nullptr;
     ferrow::FlexGrid* vsfgUpdate = nullptr;
@@ -84,4 +114,17 @@ private:
     std::unique_ptr<ferrow::qb::QBSyncRuns> runs_;
     bool running_ = false;
     bool placed_ = false;
+    // The queued runs watched, oldest first.
+    struct Queued {
+        qint64 id;
+        data::SyncRunKind kind;
+        QList<data::SyncRunRow> rows;   // as last read
+        QString message;                // why it was put back, when it was
+    };
+    // Shows the queued runs of a kind in their list again (after the list was reloaded).
+    void reshowQueued(data::SyncRunKind kind);
+    QList<Queued> waiting_;
+    QTimer* queueTimer_ = nullptr;
+    bool queueUnread_ = false;   // the last read of the queue failed (and said so)
+    QLabel* lblWaiting = nullptr;
 };

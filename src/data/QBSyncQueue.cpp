@@ -95,6 +95,17 @@ std::optional<SyncRun> syncRun(qint64 runId, db::Database& database)
     return readRun(q);
 }
 
+QList<SyncRun> waitingSyncRuns(const QString& queuedBy, db::Database& database)
+{
+    QSqlQuery q = database.query("SELECT " + kRunColumns + " FROM QBSyncRun WHERE " + kWaiting +
+                                     " AND QueuedBy = ? ORDER BY ID",
+                                 {queuedBy});
+    QList<SyncRun> runs;
+    while (std::optional<SyncRun> run = readRun(q))
+        runs << *run;
+    return runs;
+}
+
 QList<SyncRunRow> syncRunRows(qint64 runId, db::Database& database)
 {
     QSqlQuery q = database.query("SELECT ID, InvoiceID, QBID, QBRef, Result FROM QBSyncRunRow WHERE RunID = ? "

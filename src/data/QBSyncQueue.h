@@ -53,6 +53,8 @@ qint64 queueSyncRun(SyncRunKind kind, const QList<SyncRunRowInput>& rows, const 
 bool cancelSyncRun(qint64 runId, const QDateTime& at, db::Database& database = db::current());
 
 std::optional<SyncRun> syncRun(qint64 runId, db::Database& database = db::current());
+// The runs a user queued that wait to be carried out or are under way, oldest first.
+QList<SyncRun> waitingSyncRuns(const QString& queuedBy, db::Database& database = db::current());
 QList<SyncRunRow> syncRunRows(qint64 runId, db::Database& database = db::current());
 
 // True when a run of one of these kinds waits to be carried out (queued, or left running by a

@@ -51,17 +51,6 @@ void logFailure(const QString& sql, const QString& driverText)
     f.write(line.toUtf8());
 }
 
-// A new SQLite database file is the user's alone: SQLite would create it readable by every user
-// of the computer, and its journal files take the database file's permissions. An existing file
-// is left as it is (ferrow-admin init says how to tighten it).
-void createPrivately(const QString& path)
-{
-    if (path.isEmpty() || path == QLatin1String(":memory:") || QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -72,6 +61,14 @@ QString errorText(const QSqlError& e)
     return t;
 }
 } // namespace
+
+void createPrivately(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 DbError::DbError(const QString& what, const QString& driverText, Kind kind)
     : std::runtime_error(what.toStdString()), message_(what), driverText_(driverText), kind_(kind)

@@ -39,6 +39,11 @@ private:
 void setErrorLogPath(const QString& path);
 QString errorLogPath();
 
+// A new SQLite file is its user's alone: SQLite would create it readable by every user of the
+// computer, and its journal files take the file's permissions. Makes the empty file 0600 when
+// there is none; an existing file is left as it is (ferrow-admin init says how to tighten it).
+void createPrivately(const QString& path);
+
 // An SQL text with its bound values, handed from one procedure to another.
 struct Sql {
     QString text;

@@ -75,6 +75,7 @@ private:
     std::shared_ptr<ConnectorTransport> transport_;
     std::unique_ptr<QThread> worker_;
     QString workerError_;   // written by the worker before it ends, read once it has
+    QString runMessage_;    // how the run ended, when its rows do not say it; likewise
     QString pending_;       // a request ready for the next sendRequestXML
     int handedOut_ = 0;     // requests of the current run handed to the Web Connector
     QString lastError_;
@@ -115,13 +116,15 @@ private:
             return false;
         handedOut_ = 0;
         workerError_.clear();
+        runMessage_.clear();
         transport_ = std::make_shared<ConnectorTransport>();
+        transport_->setQbxmlVersion(source_.qbxmlVersion_);
         std::shared_ptr<RunEngine> engine = source_.engines_.at(claim_->run.kind)();
         worker_.reset(QThread::create([this, engine, run = claim_->run, transport = transport_,
                                        connect = source_.connect_] {
             try {
                 const std::unique_ptr<db::Database> database = connect();
-                engine->execute(*database, run, transport);
+                runMessage_ = engine->execute(*database, run, transport);
             } catch (const ConnectionLost&) {
             } catch (const db::DbError& e) {
                 workerError_ = e.message();
@@ -152,7 +155,7 @@ private:
                 data::interruptSyncRun(id, reason, handedOut_ > 0 ? claim_->run.startedDate : claim_->startedBefore,
                                        source_.database_);
             else
-                data::finishSyncRun(id, QString(), source_.clock_(), source_.database_);
+                data::finishSyncRun(id, runMessage_, source_.clock_(), source_.database_);
         } catch (const db::DbError& e) {
             if (lastError_.isEmpty())
                 lastError_ = QStringLiteral("The state of the run could not be stored: ") + e.message();

@@ -21,12 +21,13 @@ namespace ferrow::qbwc {
 // Carries out one run: sends its requests over the transport and writes each row's result into
 // the run's rows as the answers come. It runs on its own thread and uses only the connection it
 // is given. A ConnectionLost from the transport ends it; it is then started again for the same
-// run by a later session.
+// run by a later session. Returns how the run ended when its rows do not say it themselves
+// (kept in QBSyncRun.Message), else nothing.
 class RunEngine {
 public:
     virtual ~RunEngine() = default;
-    virtual void execute(db::Database& database, const data::SyncRun& run,
-                         const std::shared_ptr<qb::Transport>& transport) = 0;
+    virtual QString execute(db::Database& database, const data::SyncRun& run,
+                            const std::shared_ptr<qb::Transport>& transport) = 0;
 };
 
 class RunQueueSource : public RequestSource {
@@ -48,6 +49,9 @@ public:
     bool hasWork(const QString& companyFile) override;
     std::unique_ptr<Job> open(const QString& companyFile) override;
 
+    // The qbXML version the runs' requests declare (accounting.txt's QBXMLVersion).
+    void setQbxmlVersion(const QString& version) { qbxmlVersion_ = version; }
+
     // Opens a new connection to target each time it is called.
     static Connect connectionTo(const db::ConnectionSpec& target);
 
@@ -58,6 +62,7 @@ private:
     std::map<data::SyncRunKind, EngineFactory> engines_;
     int waitMs_;
     Clock clock_;
+    QString qbxmlVersion_ = qb::kDefaultQbxmlVersion;
     QList<data::SyncRunKind> kinds() const;
 };
 

@@ -7,6 +7,8 @@
 #include "db/Values.h"
 #include "accounting/QbCompanyFile.h"
 #include "accounting/QbXml.h"
+#include "support/db/PrintQString.h"
+#include "support/db/SettingsFolders.h"
 #include "support/db/TestDb.h"
 
 #include <QTemporaryDir>
@@ -14,12 +16,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-
-// Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qbsync_test {
 
@@ -74,6 +70,8 @@ private:
 class QBSyncFixture : public ::testing::Test {
 protected:
     testing_support::TestDb t;
+    // accounting.txt is looked for in the test's own folders only.
+    testing_support::OwnSettingsFolders settingsFolders;
     QTemporaryDir dir;
     std::shared_ptr<ferrow::qb::CompanyFile> company =
         std::make_shared<ferrow::qb::CompanyFile>(dir.filePath("company.db"));

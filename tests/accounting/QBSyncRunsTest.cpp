@@ -349,7 +349,8 @@ TEST_F(QBSyncRunsTest, WithoutAccountingTxtNothingIsSentAnywhere)
     for (Case& c : cases) {
         const ferrow::qb::RunEnd end = (runs.*c.run)(c.rows);
         EXPECT_EQ(end.reason, ferrow::qb::RunEnd::NotSetUp) << c.what;
-        EXPECT_TRUE(end.message.startsWith("The accounting package is not set up: there is no accounting.txt in "))
+        EXPECT_TRUE(end.message.startsWith("The accounting package is not set up: Ferrow looked for accounting.txt in \"" +
+                                           programFolder.path() + "/accounting.txt\", "))
             << end.message.toStdString();
         EXPECT_EQ(c.rows[0].result, "") << c.what;
     }

@@ -3,7 +3,9 @@
 #include "QbStatus.h"
 #include "accounting/Accounting.h"
 #include "accounting/QbCompanyFile.h"
+#include "support/db/SettingsFolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
@@ -266,7 +268,7 @@ TEST(AccountingSettings, ChooseTheTransport)
          "http://127.0.0.1:8089/qbxml", ""},
         {"url = https://books.example/qbxml", AccountingSettings::Http, "default.db", "https://books.example/qbxml", ""},
         {"Transport=HTTP", AccountingSettings::Http, "default.db", "", "needs a URL"},
-        {"Transport=Fax", AccountingSettings::CompanyFile, "default.db", "", "line 1: Transport must be"},
+        {"Transport=Fax", AccountingSettings::CompanyFile, "default.db", "", "line 1: Transport must be CompanyFile, HTTP or WebConnector"},
         {"\nURL=ftp://books.example/", AccountingSettings::CompanyFile, "default.db", "", "line 2: URL must be"},
         {"Password=secret", AccountingSettings::CompanyFile, "default.db", "", "unknown key \"Password\""},
         {"CompanyFile", AccountingSettings::CompanyFile, "default.db", "", "Key=Value"},
@@ -310,12 +312,17 @@ TEST(AccountingSettings, ChooseTheTransport)
     statusOf([&] { asking.getByName("Anyone"); });
     EXPECT_TRUE(asking.lastRequest().contains("<?qbxml version=\"16.0\"?>")) << asking.lastRequest().toStdString();
 
-    // Without the file nothing is sent anywhere, and the refusal says how to set it up; unusable
-    // settings report themselves on use.
-    const AccountingSettings none = readAccountingSettings(dir.path(), dir.filePath("accounting.db"));
+    // Without the file nothing is sent anywhere, and the refusal names every place looked and
+    // says how to set it up; unusable settings report themselves on use.
+    testing_support::OwnSettingsFolders folders;
+    const AccountingSettings none =
+        readAccountingSettings(db::findSettingsFile("accounting.txt", dir.path()), dir.filePath("accounting.db"));
     EXPECT_TRUE(none.notSetUp);
-    for (const QString& part : {QString("not set up"), QString("no accounting.txt in ") + dir.path(),
-                                QString("the README's section \"The accounting package (QB Sync)\"")})
+    for (const QString& part :
+         {QString("not set up: Ferrow looked for accounting.txt in \"%1/accounting.txt\", \"%2/accounting.txt\" and "
+                  "\"%3/accounting.txt\" and found none")
+              .arg(dir.path(), folders.user(), folders.machine()),
+          QString("the README's section \"The accounting package (QB Sync)\"")})
         EXPECT_TRUE(none.error.contains(part)) << none.error.toStdString();
     EXPECT_EQ(dynamic_cast<CompanyFile*>(openTransport(none).get()), nullptr);
     EXPECT_EQ(statusOf([&] { Customer(openTransport(none)).getByName("Anyone"); }), SystemNotAvailable);
@@ -325,4 +332,33 @@ TEST(AccountingSettings, ChooseTheTransport)
     QString message;
     EXPECT_EQ(statusOf([&] { Customer(openTransport(broken)).getByName("Anyone"); }, &message), SystemNotAvailable);
     EXPECT_EQ(message, broken.error);
+
+    // Found as config.txt is: here in the user's folder, its relative paths taken from there.
+    ASSERT_TRUE(QDir().mkpath(folders.user()));
+    QFile user(QDir(folders.user()).filePath("accounting.txt"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("CompanyFile=books.db\nQBXMLVersion=16.0\n");
+    user.close();
+    const AccountingSettings found =
+        readAccountingSettings(db::findSettingsFile("accounting.txt", dir.path()), dir.filePath("accounting.db"));
+    EXPECT_EQ(found.error, "");
+    EXPECT_EQ(found.path, user.fileName());
+    EXPECT_EQ(found.companyFile, QDir(folders.user()).filePath("books.db"));
+    EXPECT_EQ(found.qbxmlVersion, "16.0");
+
+    // The Web Connector: the window queues its runs; nothing is sent from the program.
+    const AccountingSettings connector = parseAccountingSettings("Transport=WebConnector", folder, folder + "/default.db");
+    EXPECT_EQ(connector.error, "");
+    EXPECT_EQ(connector.kind, AccountingSettings::WebConnector);
+    EXPECT_EQ(statusOf([&] { Customer(openTransport(connector)).getByName("Anyone"); }, &message), SystemNotAvailable);
+    EXPECT_TRUE(message.contains("Web Connector service")) << message.toStdString();
+}
+
+TEST(CompanyFile, IsReadableByItsUserAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("books/accounting.db");
+    CompanyFile(path).addItems({"Contract"});
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }

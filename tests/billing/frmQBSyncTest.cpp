@@ -1,7 +1,9 @@
 // The accounting sync window: its three lists, ticking, the runs behind its buttons, and taking
-// invoices off the list to send.
+// invoices off the list to send; with the Web Connector, runs queued for the service, their rows
+// waiting for QuickBooks and then showing their results, and a queued run cancelled.
 #include "accounting/FaultyEndpoint.h"
 #include "accounting/QBSyncFixture.h"
+#include "qbwc/QbwcFixture.h"
 
 #include "billing/frmQBSync.h"
 #include "core/modMain.h"
@@ -12,10 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using ferrow::qb::kSuccessful;
 using ferrow::FlexGrid;
@@ -262,11 +269,12 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().title, "Quickbooks Sync");
     EXPECT_EQ(messages.last().text.toStdString(),
-              ("The accounting package is not set up: there is no accounting.txt in " +
-               QDir::toNativeSeparators(programFolder.path()) +
-               ", so nothing was sent to it. Write accounting.txt in that folder, naming where the invoices go (a "
-               "company file or a qbXML endpoint), as the README's section \"The accounting package (QB Sync)\" "
-               "shows.")
+              QStringLiteral("The accounting package is not set up: Ferrow looked for accounting.txt in "
+                             "\"%1/accounting.txt\", \"%2/accounting.txt\" and \"%3/accounting.txt\" and found "
+                             "none, so nothing was sent to it. Write accounting.txt in one of those folders, naming "
+                             "where the invoices go (a company file, a qbXML endpoint or the QuickBooks Web "
+                             "Connector), as the README's section \"The accounting package (QB Sync)\" shows.")
+                  .arg(programFolder.path(), settingsFolders.user(), settingsFolders.machine())
                   .toStdString());
     EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
 
@@ -347,4 +355,187 @@ TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
     EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
     EXPECT_EQ(heldFor(later), QStringList{qbidOf(later)});
     EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+}
+
+namespace {
+
+// The window with accounting.txt naming the Web Connector, and the Web Connector service in this
+// process carrying out what the window queues, over HTTPS from the simulated Web Connector.
+class frmQBSyncQueueTest : public frmQBSyncTest {
+protected:
+    using QuickBooks = std::function<std::shared_ptr<ferrow::qb::Transport>()>;
+
+    void SetUp() override
+    {
+        frmQBSyncTest::SetUp();
+        billing::setAccountingTransport(nullptr);
+        modMain::ExecutableFolder = programFolder.path();
+        QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("# QuickBooks Desktop, through the Web Connector service\nTransport=WebConnector\n");
+        settings.close();
+        source = std::make_unique<ferrow::qbwc::RunQueueSource>(d(), [this] { return t.openSecond(); },
+                                                                 ferrow::qbwc::accountingEngines());
+        service = std::make_unique<qbwc_test::Harness>(*source);
+    }
+    void TearDown() override
+    {
+        frmQBSyncTest::TearDown();
+        service.reset();
+        source.reset();
+        modMain::ExecutableFolder = wasFolder;
+    }
+
+    // QuickBooks with the test's company file open, made on the Web Connector's thread.
+    QuickBooks running()
+    {
+        return [path = company->path()] { return std::make_shared<ferrow::qb::CompanyFile>(path); };
+    }
+    // One update of the Web Connector (quickBooks null: QuickBooks cannot be reached).
+    ferrow::qbwc::ConnectorRun webConnector(const QuickBooks& quickBooks, int vanishAfterRequests = -1)
+    {
+        ferrow::qbwc::ConnectorOptions o;
+        o.url = service->url();
+        o.userName = qbwc_test::kUser;
+        o.password = qbwc_test::kPassword;
+        o.trusted = qbwc_test::throwawayCertificate().trusted;
+        o.vanishAfterRequests = vanishAfterRequests;
+        return ferrow::qbwc::whileServing([&] {
+            o.company = quickBooks ? quickBooks() : nullptr;
+            ferrow::qbwc::ConnectorRun r = ferrow::qbwc::runWebConnector(o);
+            o.company.reset();
+            return r;
+        });
+    }
+    QString result(qint64 invoice) { return grid("vsfgNew")->textMatrix(rowOf(grid("vsfgNew"), invoice), ColResult); }
+    QLabel* waitingLine() { return child<QLabel>(form.get(), "lblWaiting"); }
+    bool cancelShown() { return !child<QPushButton>(form.get(), "btnCancel")->isHidden(); }
+
+    QTemporaryDir programFolder;
+    QString wasFolder = modMain::ExecutableFolder;
+    std::unique_ptr<ferrow::qbwc::RunQueueSource> source;
+    std::unique_ptr<qbwc_test::Harness> service;
+};
+
+const QString kWaiting = "Waiting for QuickBooks";
+
+} // namespace
+
+TEST_F(frmQBSyncQueueTest, QueuedRowsWaitForQuickBooksAndShowTheirResultsAsTheyArrive)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 50, {{"Contract", "March", 2, 25}});
+    const qint64 credit = addInvoice(harbor, -15, {{"Contract", "Refund", 1, -15}});
+    const qint64 sent = addInvoice(harbor, 20, {{"Contract", "March", 1, 20}}, QDate(2024, 3, 28), QString("5A-1"));
+    open();
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(result(inv), kWaiting);
+    EXPECT_EQ(result(credit), kWaiting);
+    EXPECT_TRUE(waitingLine()->isVisibleTo(form.get()));
+    EXPECT_TRUE(waitingLine()->text().startsWith(kWaiting)) << waitingLine()->text().toStdString();
+    EXPECT_TRUE(cancelShown());
+    EXPECT_TRUE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << "the window stays usable meanwhile";
+    EXPECT_EQ(form->waitingRuns(), 1);
+    EXPECT_TRUE(held("Invoice").isEmpty()) << "nothing is sent from the window";
+    EXPECT_EQ(qbidOf(inv), "");
+    // A second press queues nothing again.
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(form->waitingRuns(), 1);
+    // Marked for update meanwhile: the send reloads the update list once it has ended.
+    d().exec("UPDATE Invoice SET NeedsUpdated = 'Y' WHERE ID = ?", {sent});
+
+    // The first row's result shows while QuickBooks still works on the second.
+    std::atomic<bool> seenLive{false};
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (result(inv) == kSuccessful && result(credit) == kWaiting)
+            seenLive = true;
+    });
+    look.start();
+    const ferrow::qbwc::ConnectorRun update = webConnector([&] {
+        auto quickBooks = std::make_shared<qbwc_test::Relay>(running()());
+        quickBooks->before = [&](const QString& rq) {
+            for (int i = 0; i < 500 && !seenLive && rq.contains("<CreditMemoAddRq"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        return quickBooks;
+    });
+    look.stop();
+    EXPECT_EQ(update.error, "");
+    EXPECT_TRUE(seenLive);
+
+    // The rest arrives without anyone pressing anything, and then the window stops reading.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->waitingRuns() == 0; }, 5000));
+    FlexGrid* fresh = grid("vsfgNew");
+    for (qint64 id : {inv, credit}) {
+        EXPECT_EQ(result(id), kSuccessful) << id;
+        EXPECT_FALSE(qbidOf(id).isEmpty()) << id;
+        EXPECT_EQ(fresh->textMatrix(rowOf(fresh, id), ColQBRef), qbidOf(id)) << id;
+        EXPECT_EQ(heldFor(id), QStringList{qbidOf(id)}) << id;
+    }
+    EXPECT_FALSE(waitingLine()->isVisibleTo(form.get()));
+    EXPECT_FALSE(cancelShown());
+    EXPECT_EQ(grid("vsfgUpdate")->rows(), 2);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+}
+
+TEST_F(frmQBSyncQueueTest, ARunThatEndsWithAMessageShowsItAsARunMadeHereDoes)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 25, {{"Contract", "March", 1, 10}, {"Fuel Surcharge", "March", 1, 15}});
+    open();
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(webConnector(running()).error, "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 5000));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "Quickbooks Sync");
+    EXPECT_TRUE(messages.last().text.startsWith("QuickBooks has no item named \"Fuel Surcharge\""))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(result(inv), "");
+    EXPECT_EQ(form->waitingRuns(), 0);
+}
+
+TEST_F(frmQBSyncQueueTest, ARunQuickBooksHasNotStartedOnCanBeCancelled)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    open();
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+
+    // QuickBooks is not running: the run waits for the next update, and the window says why.
+    EXPECT_TRUE(webConnector(nullptr).error.contains("could not be reached"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitingLine()->text().contains("QuickBooks could not be reached"); }, 5000))
+        << waitingLine()->text().toStdString();
+    EXPECT_EQ(result(inv), kWaiting);
+    // Opened again, the window still shows the row waiting.
+    form.reset();
+    open();
+    EXPECT_EQ(result(inv), kWaiting);
+    EXPECT_EQ(form->waitingRuns(), 1);
+
+    click(form.get(), "btnCancel");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(result(inv), "");
+    EXPECT_EQ(form->waitingRuns(), 0);
+    EXPECT_FALSE(cancelShown());
+    EXPECT_FALSE(waitingLine()->isVisibleTo(form.get()));
+    EXPECT_EQ(webConnector(running()).authenticated, "none");
+    EXPECT_TRUE(held("Invoice").isEmpty());
+
+    // Once QuickBooks has started on a run it goes on: Cancel says so, and the result comes.
+    click(form.get(), "btnNewSelectAll");
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(webConnector(running(), 1).requests, 1);
+    click(form.get(), "btnCancel");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith("QuickBooks has already started on a run queued from this window"))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(result(inv), kWaiting);
+    EXPECT_EQ(webConnector(running()).error, "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result(inv) == kSuccessful; }, 5000));
+    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
 }

@@ -8,13 +8,15 @@
 #include "data/QBSyncQueue.h"
 #include "db/Password.h"
 #include "db/Record.h"
-#include "qbwc/BasicSendRun.h"
+#include "db/Values.h"
+#include "qbwc/AccountingRuns.h"
 #include "qbwc/Connector.h"
 #include "qbwc/Http.h"
 #include "qbwc/RunQueueSource.h"
 #include "qbwc/Service.h"
 #include "qbwc/Settings.h"
 #include "qbwc/Soap.h"
+#include "support/db/PrintQString.h"
 #include "support/db/TestDb.h"
 
 #include <QEventLoop>
@@ -26,11 +28,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qbwc_test {
 
@@ -116,6 +113,34 @@ inline QStringList soapCall(const QUrl& url, const QString& method, const QList<
     });
 }
 
+// QuickBooks as the simulated Web Connector reaches it: passes each request to the company file
+// and keeps it. The request numbered failAt (from 1) is not qbXML to it, so the Web Connector
+// reports an hresult instead of an answer; `before` runs ahead of each request.
+class Relay : public ferrow::qb::Transport {
+public:
+    explicit Relay(std::shared_ptr<ferrow::qb::Transport> inner, int failAt = 0)
+        : inner(std::move(inner)), failAt_(failAt)
+    {
+    }
+    std::shared_ptr<ferrow::qb::Transport> inner;
+    std::function<void(const QString& requestXml)> before;
+    // Kept apart, as the test reads them once the Web Connector's thread has let the relay go.
+    std::shared_ptr<QStringList> requests = std::make_shared<QStringList>();
+
+    QString process(const QString& requestXml) override
+    {
+        *requests << requestXml;
+        if (int(requests->size()) == failAt_)
+            throw ferrow::qb::QbError(ferrow::qb::InternalError, "The message is not a qbXML request.");
+        if (before)
+            before(requestXml);
+        return inner->process(requestXml);
+    }
+
+private:
+    int failAt_;
+};
+
 class QbwcFixture : public ::testing::Test {
 protected:
     testing_support::TestDb t;
@@ -123,25 +148,13 @@ protected:
     // The company file QuickBooks keeps. Each thread opens it on its own connection.
     QString companyPath = dir.filePath("company.db");
 
-    // The company file holds the item every invoice line here names: it refuses lines of
-    // items it does not hold, as the package does.
-    void useCompanyFile(const QString& path)
-    {
-        companyPath = path;
-        ferrow::qb::CompanyFile(companyPath).addItems({QStringLiteral("Contract")});
-    }
-    void SetUp() override { useCompanyFile(companyPath); }
-
     db::Database& d() { return t.db(); }
 
-    // The queue's source with the simple send run, its runs on connections of their own.
+    // The queue's source with the accounting sync's runs, as the service has it, its runs on
+    // connections of their own.
     std::unique_ptr<RunQueueSource> queueSource(int waitMs = 10000)
     {
-        return std::make_unique<RunQueueSource>(
-            d(), [this] { return t.openSecond(); },
-            std::map<data::SyncRunKind, RunQueueSource::EngineFactory>{
-                {data::SyncRunKind::Send, [] { return std::make_unique<BasicSendRun>(); }}},
-            waitMs);
+        return std::make_unique<RunQueueSource>(d(), [this] { return t.openSecond(); }, accountingEngines(), waitMs);
     }
 
     ConnectorOptions connector(const QUrl& url)
@@ -165,6 +178,8 @@ protected:
     // Connector's thread (null: QuickBooks cannot be reached).
     ConnectorRun update(ConnectorOptions o, const QuickBooks& quickBooks = &running)
     {
+        // QuickBooks refuses lines of items its company file lacks.
+        ferrow::qb::CompanyFile(companyPath).addItems({"Contract"});
         return whileServing([&] {
             o.company = quickBooks(companyPath);
             ConnectorRun r = runWebConnector(o);
@@ -198,23 +213,47 @@ protected:
         return data::queueSyncRun(data::SyncRunKind::Send, rows, "tester", QDateTime(QDate(2024, 4, 1), QTime(9, 0)), d());
     }
 
+    // What the company file answers to a query of every element of a kind ("Invoice", "Customer").
+    QList<ferrow::qb::Element> query(const QString& type, bool lines = false)
+    {
+        ferrow::qb::CompanyFile company(companyPath);
+        const QString answer = company.process(ferrow::qb::request([&](QXmlStreamWriter& w) {
+            w.writeStartElement(type + "QueryRq");
+            if (lines)
+                w.writeTextElement("IncludeLineItems", "true");
+            w.writeEndElement();
+        }));
+        const ferrow::qb::Element root = ferrow::qb::parse(answer);
+        const ferrow::qb::Element* rs = root.child("QBXMLMsgsRs")->child(type + "QueryRs");
+        QList<ferrow::qb::Element> found;
+        for (const ferrow::qb::Element* ret : rs->childrenNamed(type + "Ret"))
+            found << *ret;
+        return found;
+    }
+
     // "type ref customer" of every transaction the company file holds, in the order added.
     QStringList held()
     {
         QStringList out;
-        ferrow::qb::CompanyFile company(companyPath);
-        for (const QString type : {"Invoice", "CreditMemo"}) {
-            const QString answer = company.process(ferrow::qb::request([&](QXmlStreamWriter& w) {
-                w.writeEmptyElement(type + "QueryRq");
-            }));
-            const ferrow::qb::Element root = ferrow::qb::parse(answer);
-            const ferrow::qb::Element* rs = root.child("QBXMLMsgsRs")->child(type + "QueryRs");
-            for (const ferrow::qb::Element* ret : rs->childrenNamed(type + "Ret"))
-                out << QStringLiteral("%1 %2 %3").arg(type, ret->childText("RefNumber"),
-                                                      ret->child("CustomerRef")->childText("FullName"));
-        }
+        for (const QString type : {"Invoice", "CreditMemo"})
+            for (const ferrow::qb::Element& ret : query(type))
+                out << QStringLiteral("%1 %2 %3").arg(type, ret.childText("RefNumber"),
+                                                      ret.child("CustomerRef")->childText("FullName"));
         return out;
     }
+
+    // The IDs of the transactions of either kind the company file holds with the invoice's number.
+    QStringList heldIds(qint64 invoice)
+    {
+        QStringList ids;
+        for (const QString type : {"Invoice", "CreditMemo"})
+            for (const ferrow::qb::Element& ret : query(type))
+                if (ret.childText("RefNumber") == QString::number(invoice))
+                    ids << ret.childText("TxnID");
+        return ids;
+    }
+
+    QString qbidOf(qint64 invoice) { return db::toText(d().scalar("SELECT QBID FROM Invoice WHERE ID = ?", {invoice})); }
 
     QStringList results(qint64 runId)
     {

@@ -5,9 +5,11 @@
 //
 // It runs until it is stopped (SIGTERM or SIGINT); a run it was carrying out goes back to the
 // queue and resumes with the Web Connector's next update.
+#include "accounting/QBSyncRuns.h"
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "qbwc/AccountingRuns.h"
 #include "qbwc/Http.h"
 #include "qbwc/RunQueueSource.h"
 #include "qbwc/Service.h"
@@ -81,12 +83,16 @@ int main(int argc, char** argv)
     }
     db::setCurrent(&database);
 
-    // The kinds of run an engine is given for here are taken from the queue; the others wait
-    // for a service that carries them out.
-    ferrow::qbwc::RunQueueSource source(
-        database,
-        ferrow::qbwc::RunQueueSource::connectionTo(target),
-        {});
+    // The qbXML version the requests declare is accounting.txt's, found as the program finds it
+    // (beside this program, then in the user's and the machine's settings folders).
+    const ferrow::qb::AccountingSettings accounting =
+        ferrow::qb::configuredSettings(QCoreApplication::applicationDirPath(), database);
+    if (!accounting.notSetUp && !accounting.error.isEmpty())
+        return fail(accounting.error);
+
+    ferrow::qbwc::RunQueueSource source(database, ferrow::qbwc::RunQueueSource::connectionTo(target),
+                                        ferrow::qbwc::accountingEngines());
+    source.setQbxmlVersion(accounting.qbxmlVersion);
     ferrow::qbwc::WebConnectorService service({settings.userName, settings.passwordHash}, source,
                                               settings.companyFile);
     ferrow::qbwc::HttpServer server([&service](const ferrow::qbwc::HttpRequest& r) { return service.handle(r); }, {},
@@ -107,7 +113,11 @@ int main(int argc, char** argv)
 
     QTextStream(stdout) << "ferrow-qbwc: listening on " << (https ? "https" : "http") << "://"
                         << settings.address.toString() << ":" << server.port() << "/ for the Web Connector user \""
-                        << settings.userName << "\"; database " << db::describe(target) << "\n";
+                        << settings.userName << "\"; database " << db::describe(target) << "\n"
+                        << "ferrow-qbwc: requests declare qbXML " << accounting.qbxmlVersion
+                        << (accounting.notSetUp ? QStringLiteral(" (no accounting.txt found)")
+                                                : QStringLiteral(" (%1)").arg(accounting.path))
+                        << "\n";
     QTextStream(stdout).flush();
     const int code = app.exec();
     QTextStream(stdout) << "ferrow-qbwc: stopped\n";
