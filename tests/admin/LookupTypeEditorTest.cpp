@@ -158,11 +158,13 @@ TEST_P(LookupEditorTest, SaveRefusesMissingOrBadFieldsAndWritesNothing)
                                   {"N", "-3.25", "Q", nullptr, -3.25},
                                   {"N", "0", "Q", nullptr, 0},
                                   {"N", "$1,234.50", "Q", nullptr, 1234.5}};
+    // New drops what the refused case left typed.
+    messages_->setDefaultAnswer(ferrow::vbDiscard);
     for (const SaveCase& c : member().taskFields ? task : plain) {
         SCOPED_TRACE(std::string(c.name) + "/" + (c.amount ? c.amount : "") + "/" + (c.qbItem ? c.qbItem : ""));
         db().exec("DELETE FROM " + table());
-        messages_->clear();
         click(form(), "btnNew");
+        messages_->clear();
         type(form(), "txtName", c.name);
         if (member().taskFields) {
             type(form(), "txtAmount", c.amount);
@@ -275,12 +277,14 @@ TEST_F(TaskTypeEditorTest, AmountBoxIsEmptyOnOpeningAndZeroAfterNew)
     ASSERT_EQ(messages_->shown().size(), 1);
     EXPECT_EQ(messages_->last().text, "Name, Billable Amount, and QB Item Name are required before saving.");
 
+    messages_->answer({ferrow::vbDiscard});
     click(&form, "btnNew");
+    messages_->clear();
     EXPECT_EQ(amount(), "0");
     type(&form, "txtName", "N");
     type(&form, "txtQBItemName", "Q");
     click(&form, "btnSave");
-    EXPECT_EQ(messages_->shown().size(), 1) << messages_->texts().join("|").toStdString();
+    EXPECT_TRUE(messages_->empty()) << messages_->texts().join("|").toStdString();
     EXPECT_EQ(amount(), "0");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ContactTaskType").toInt(), 1);
 }
