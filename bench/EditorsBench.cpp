@@ -1,7 +1,7 @@
 // How fast the record editors open and show a record of the large firm's big contract (the
-// accident and inspection editors list its 20,000 drivers and 20,000 vehicles), each beside the
-// same queries read natively, and how long saving an accident with its automatic issue takes
-// beside its two inserts run natively.
+// accident and inspection editors list its 20,000 drivers and 20,000 vehicles), and the employee
+// editor one employee, each beside the same queries read natively, and how long saving an
+// accident with its automatic issue takes beside its two inserts run natively.
 //
 //   bench_editors                       a generated SQLite database in a temporary folder
 //   bench_editors --db "Driver=...;..." that database (generated when it holds no contracts)
@@ -18,8 +18,10 @@
 #include "records/frmIssueEntry.h"
 #include "records/frmRoadsideInspectionEntry.h"
 #include "records/frmVehicleEntry.h"
+#include "staff/frmEmployeeEntry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -134,6 +136,26 @@ int main(int argc, char** argv)
         // A window opening with its record: twice the bare SQL plus 16 ms, however long its lists.
         report.add(bench::Result{QStringLiteral("open the %1 on a record").arg(op.what), rows, open, bare,
                                  bench::Bound::Small});
+    }
+
+    // The employee editor opened, and an active employee chosen in its picker (every employee,
+    // the types, states and permissions; his row, notes, tasks and rights), beside the
+    // statements it runs.
+    {
+        const qint64 employee = database.scalar("SELECT MIN(ID) FROM Employee WHERE Inactive = 0").toLongLong();
+        const auto open = [&] {
+            auto* picker = forms::load<frmEmployeeEntry>()->findChild<QComboBox*>("cmbName");
+            modMain::SelectLookupID(picker, employee);
+        };
+        const QList<db::Sql> queries = bench::statementsOf(database, open);
+        const double ms = timeOpening(open);
+        int rows = 0;
+        const double bare = bench::timeIt([&] {
+            rows = 0;
+            for (const db::Sql& q : queries)
+                rows += std::max(native.read(q), 0);
+        });
+        report.add(bench::Result{"open the employee editor on an employee", rows, ms, bare, bench::Bound::Small});
     }
 
     // A new recordable accident without a report, and the issue it raises.

@@ -566,8 +566,9 @@ void frmEmployeeEntry::refuseUsername()
     checkingUsername_ = true;
     ferrow::msgBox("This username already exists.  Please choose a different username.", ferrow::vbOKOnly,
                    "Username Exists");
-    txtUsername->clear();
+    // The name stays as typed, chosen whole, so the user corrects it instead of typing it anew.
     txtUsername->setFocus();
+    txtUsername->selectAll();
     checkingUsername_ = false;
 }
 

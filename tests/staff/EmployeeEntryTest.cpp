@@ -470,7 +470,7 @@ TEST_F(EmployeeEntry, UserNamesAreUniqueIgnoringCase)
             ASSERT_EQ(msgs.shown().size(), 1);
             EXPECT_EQ(msgs.last().text, "This username already exists.  Please choose a different username.");
             EXPECT_EQ(msgs.last().title, "Username Exists");
-            EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), "");
+            EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), c.typed) << "kept as typed, to be corrected";
         } else {
             EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
             EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), c.typed);
