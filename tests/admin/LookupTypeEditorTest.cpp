@@ -4,6 +4,7 @@
 
 #include "core/Forms.h"
 #include "core/MDI.h"
+#include "core/UnsavedChanges.h"
 #include "core/admin/LookupTypeEditor.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -222,6 +223,9 @@ TEST_P(LookupEditorTest, DeleteAsksRefusesATypeInUseAndDeletesAnUnusedOne)
     click(form(), "btnDelete");
     EXPECT_EQ(messages_->shown().size(), 1) << messages_->texts().join("|").toStdString();
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM " + table() + " WHERE ID = ?", {unused}).toInt(), 0);
+    QString noun = QString::fromUtf8(member().noun);
+    noun[0] = noun[0].toUpper();
+    EXPECT_EQ(core::lastStatus(), noun + " Unused deleted.") << "the status line says what went";
     EXPECT_EQ(pickerNames(), QStringList({"Used"}));
     EXPECT_EQ(picker()->currentIndex(), -1);
     EXPECT_EQ(text("txtID"), "");

@@ -178,7 +178,9 @@ TEST_F(TimeEntry, DeleteAsksTheRightThenTheQuestion)
             form->LoadTime(id);
         msgs.clear();
         msgs.answer({c.answer});
+        core::showStatus(QString());
         click(form.get(), "btnDelete");
+        EXPECT_EQ(core::lastStatus(), c.deleted ? QStringLiteral("Time entry %1 deleted.").arg(id) : QString());
         ASSERT_EQ(msgs.shown().size(), 1);
         if (!c.allowed) {
             EXPECT_EQ(msgs.last().text, "You do not have permission to delete this record.");
