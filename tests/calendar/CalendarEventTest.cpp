@@ -93,6 +93,10 @@ TEST_F(CalendarEvent, SaveWritesOneRowAndUpdatesItAfterwards)
     click(form, "btnSave");
     ASSERT_TRUE(messages.empty()) << messages.texts().join("; ").toStdString();
     ASSERT_NE(id(), "");
+    // The save answers: the labels show what was stored, the status line what was saved.
+    EXPECT_EQ(child<QLabel>(form, "lblEntered")->text(), "anna - 12/2/2010 9:30:00 AM");
+    EXPECT_EQ(child<QLabel>(form, "lblEdited")->text(), "anna - 12/2/2010 9:30:00 AM");
+    EXPECT_EQ(core::lastStatus(), "Calendar event " + id() + " saved.");
     auto stored = data::readCalendarEvent(id().toLongLong());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->start, QDateTime(QDate(2010, 12, 2), QTime(8, 0)));
