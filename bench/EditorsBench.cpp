@@ -1,5 +1,6 @@
 // How fast the record editors open and show a record of the large firm's big contract (the
-// accident and inspection editors list its 20,000 drivers and 20,000 vehicles), and how long
+// accident and inspection editors list its 20,000 drivers and 20,000 vehicles) and the employee
+// editor one employee, and how long
 // saving a new accident with its automatic issue takes in the accident editor, each up to the
 // paint that shows it, beside the statements it ran run natively.
 //
@@ -18,6 +19,7 @@
 #include "records/frmIssueEntry.h"
 #include "records/frmRoadsideInspectionEntry.h"
 #include "records/frmVehicleEntry.h"
+#include "staff/frmEmployeeEntry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +73,19 @@ int main(int argc, char** argv)
             },
             bench::closeWindows, bench::Session::Opening);
     }
+    bench::closeWindows();
+
+    // The employee editor opened, and an active employee chosen in its picker (every employee,
+    // the types, states and permissions; his row, notes, tasks and rights).
+    const qint64 employee = database.scalar("SELECT MIN(ID) FROM Employee WHERE Inactive = 0").toLongLong();
+    s.measure(
+        "open the employee editor on an employee", {},
+        [&] {
+            auto* editor = forms::load<frmEmployeeEntry>();
+            modMain::SelectLookupID(editor->findChild<QComboBox*>("cmbName"), employee);
+            bench::show(editor);
+        },
+        bench::closeWindows, bench::Session::Opening);
     bench::closeWindows();
 
     // A new recordable accident without a report, saved in the editor, and the issue it raises.

@@ -4,10 +4,12 @@
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Values.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 namespace {
 
 const QTime kDefaultTime(8, 0);
+constexpr qint64 kDefaultLengthSeconds = 15 * 60;
 
 // Whole minutes: the pickers show no seconds, so none are kept.
 QTime minutes(const QTime& t) { return QTime(t.hour(), t.minute()); }
@@ -82,24 +85,24 @@ frmCalendarEvent::frmCalendarEvent(QWidget* parent) : QWidget(parent)
     ClearForm();
 }
 
-QDateTime frmCalendarEvent::defaultEnd(const QDate& startDate, const QTime& startTime)
+QDateTime frmCalendarEvent::followingEnd(const QDateTime& from, const QDateTime& to, const QDateTime& end)
 {
-    return QDateTime(startDate, startTime).addSecs(15 * 60);
+    const qint64 length = from.secsTo(end);
+    return to.addSecs(length > 0 ? length : kDefaultLengthSeconds);
 }
 
-void frmCalendarEvent::dtStart_Change()
+void frmCalendarEvent::dtStart_Change() { startMoved(); }
+
+void frmCalendarEvent::dtStartDate_Change() { startMoved(); }
+
+void frmCalendarEvent::startMoved()
 {
-    const QDateTime end = defaultEnd(dtStartDate->date(), dtStart->time());
-    dtEnd->setTime(end.time());
+    const QDateTime start(dtStartDate->date(), minutes(dtStart->time()));
+    const QDateTime end = followingEnd(start_, start, QDateTime(dtEndDate->date(), minutes(dtEnd->time())));
+    start_ = start;
+    // The end pickers have no handlers of their own: setting them moves nothing else.
     dtEndDate->setDate(end.date());
-}
-
-void frmCalendarEvent::dtStartDate_Change()
-{
-    // The end date follows, still on the next day when the end is the start's default end
-    // past midnight.
-    const QDateTime end = defaultEnd(dtStartDate->date(), dtStart->time());
-    dtEndDate->setDate(dtEnd->time() == end.time() ? end.date() : dtStartDate->date());
+    dtEnd->setTime(end.time());
 }
 
 void frmCalendarEvent::ClearForm()
@@ -111,14 +114,16 @@ void frmCalendarEvent::ClearForm()
     dtStart->setTime(kDefaultTime);
     dtEndDate->setDate(today);
     dtEnd->setTime(kDefaultTime);
+    start_ = QDateTime(today, kDefaultTime);
     txtDesc->clear();
     lblEntered->clear();
     lblEdited->clear();
+    markUnchanged();
 }
 
 void frmCalendarEvent::LoadEvent(qint64 id)
 {
-    if (id == 0)
+    if (id == 0 || !core::mayDropChanges(*this))
         return;
     const std::optional<data::CalendarEvent> e = data::readCalendarEvent(id);
     if (!e) {
@@ -131,9 +136,31 @@ void frmCalendarEvent::LoadEvent(qint64 id)
     dtStart->setTime(minutes(e->start.time()));
     dtEndDate->setDate(e->end.date());
     dtEnd->setTime(minutes(e->end.time()));
+    start_ = QDateTime(e->start.date(), minutes(e->start.time()));
     txtDesc->setPlainText(e->description);
-    lblEntered->setText(ui::auditText(e->enteredBy, e->enteredDate));
-    lblEdited->setText(ui::auditText(e->editedBy, e->editedDate));
+    showAudit();
+    markUnchanged();
+}
+
+void frmCalendarEvent::showAudit()
+{
+    lblEntered->setText(ui::auditText(event_.enteredBy, event_.enteredDate));
+    lblEdited->setText(ui::auditText(event_.editedBy, event_.editedDate));
+}
+
+void frmCalendarEvent::markUnchanged() { unchanged_ = shownEvent(); }
+
+bool frmCalendarEvent::hasUnsavedChanges() const { return shownEvent() != unchanged_; }
+
+QString frmCalendarEvent::unsavedChangesName() const
+{
+    return event_.id > 0 ? QStringLiteral("calendar event %1").arg(event_.id) : QStringLiteral("the new calendar event");
+}
+
+void frmCalendarEvent::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
 }
 
 data::CalendarEvent frmCalendarEvent::shownEvent() const
@@ -145,28 +172,37 @@ data::CalendarEvent frmCalendarEvent::shownEvent() const
     return e;
 }
 
-void frmCalendarEvent::btnSave_Click()
+void frmCalendarEvent::btnSave_Click() { save(); }
+
+bool frmCalendarEvent::save()
 {
     if (txtDesc->toPlainText().isEmpty()) {
         ferrow::msgBox("You must enter a Description before saving.", ferrow::vbOKOnly, "Required Information");
-        return;
+        txtDesc->setFocus();
+        return false;
     }
     data::CalendarEvent e = shownEvent();
     const db::SaveOutcome outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
     if (outcome != db::SaveOutcome::Saved) {
-        ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
-                       ferrow::vbExclamation);
-        return;
+        ui::showNotSaved(outcome);
+        return false;
     }
+    // The event carries what was written: its ID and audit values.
     event_ = e;
     lblID->setText(QString::number(e.id));
+    showAudit();
+    markUnchanged();
     core::announceSaved(core::RecordKind::CalendarEvent, 0, {e.id});
+    core::showStatus(QStringLiteral("Calendar event %1 saved.").arg(e.id));
+    return true;
 }
 
 void frmCalendarEvent::btnDelete_Click()
 {
     if (event_.id == 0) {
-        ClearForm();
+        // Nothing stored to delete: as "New", the typed event is asked about first.
+        if (core::mayDropChanges(*this))
+            ClearForm();
         return;
     }
     // The right is asked first, so a user without it is not asked to confirm a deletion that
@@ -180,13 +216,17 @@ void frmCalendarEvent::btnDelete_Click()
                        "Delete Confirmation") != ferrow::vbYes)
         return;
     const qint64 id = event_.id;
-    data::deleteCalendarEvent(id);
+    const bool deleted = data::deleteCalendarEvent(id);
     ClearForm();
     core::announceDeleted(core::RecordKind::CalendarEvent, 0, {id});
+    if (deleted)
+        core::showStatus(QStringLiteral("Calendar event %1 deleted.").arg(id));
 }
 
 void frmCalendarEvent::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     ClearForm();
     dtStart->setFocus();
 }

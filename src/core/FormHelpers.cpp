@@ -5,6 +5,8 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
+#include "grid/FlexGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -221,9 +224,81 @@ void connectPicker(QComboBox* picker, QObject* context, const std::function<void
     });
 }
 
+namespace {
+
+// The grid row that shows the record of that ID; -1 (no current row) for none.
+int rowOfId(const ferrow::FlexGrid* grid, qint64 id)
+{
+    if (id != 0)
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r)
+            if (grid->rowId(r) == id)
+                return r;
+    return -1;
+}
+
+} // namespace
+
+void connectPicker(QComboBox* picker, QWidget* window, core::UnsavedChanges& changes,
+                   const std::function<qint64()>& shownId, const std::function<void()>& load)
+{
+    connectPicker(picker, window, [picker, &changes, shownId, load] {
+        if (changes.hasUnsavedChanges()) {
+            const int chosenIndex = picker->currentIndex();
+            const qint64 chosen = chosenIndex >= 0 ? modMain::LookupID(picker) : 0;
+            // While the question is up the picker names the record it is about, and a save
+            // writes that record.
+            {
+                const QSignalBlocker block(picker);
+                modMain::SelectLookupID(picker, shownId());
+            }
+            if (!core::mayDropChanges(changes))
+                return;
+            const QSignalBlocker block(picker);
+            if (chosen == 0 || !modMain::SelectLookupID(picker, chosen))
+                picker->setCurrentIndex(chosen == 0 ? chosenIndex : -1);
+        }
+        load();
+    });
+}
+
+void connectGridPicker(ferrow::FlexGrid* grid, QWidget* window, core::UnsavedChanges& changes,
+                       const std::function<qint64()>& shownId, const std::function<void()>& load)
+{
+    QObject::connect(grid, &ferrow::FlexGrid::RowColChange, window, [grid, &changes, shownId, load] {
+        const int row = grid->row();
+        if (row < grid->fixedRows())
+            return;
+        const qint64 chosen = grid->rowId(row);
+        const qint64 shown = shownId();
+        if (chosen != 0 && chosen == shown)
+            return;
+        if (changes.hasUnsavedChanges()) {
+            // Back on the record shown while the question is up (and again once the mouse
+            // press that moved the grid is over, which selects the row it pressed).
+            const auto putBack = [grid, shownId] {
+                const QSignalBlocker block(grid);
+                grid->setRow(rowOfId(grid, shownId()));
+            };
+            putBack();
+            if (!core::mayDropChanges(changes)) {
+                QTimer::singleShot(0, grid, putBack);
+                return;
+            }
+            const QSignalBlocker block(grid);
+            grid->setRow(rowOfId(grid, chosen));
+        }
+        load();
+    });
+}
+
 void showNotSaved(db::SaveOutcome outcome)
 {
     ferrow::msgBox(db::saveConflictMessage(outcome), ferrow::vbOKOnly, db::saveConflictTitle(), ferrow::vbExclamation);
+}
+
+QString sentence(const QString& text)
+{
+    return text.isEmpty() ? text : text.front().toUpper() + text.mid(1);
 }
 
 QString auditText(const QString& by, const QDateTime& when) { return by + " - " + db::formatDateTime(when); }

@@ -23,7 +23,11 @@ class QTimeEdit;
 class QWidget;
 
 namespace ferrow {
+class FlexGrid;
 class FormattedTextBox;
+}
+namespace core {
+class UnsavedChanges;
 }
 
 namespace ui {
@@ -88,9 +92,28 @@ QString chosenText(const QComboBox* combo);
 // user in a message box.
 void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load);
 
+// The picker of the record a window edits: as above, and before the chosen record is loaded
+// the window's unsaved changes are asked about (core::mayDropChanges). shownId gives the ID of
+// the record on screen (0: a new one). Cancel, or a save that did not go through, puts the
+// picker back on that record and loads nothing; after a save the chosen record is chosen again
+// by its ID (the save may have refilled the list) and loaded. A choice the window makes in
+// code is asked about only while the window has unsaved changes: New, a save or a delete
+// resets the form before it moves the picker.
+void connectPicker(QComboBox* picker, QWidget* window, core::UnsavedChanges& changes,
+                   const std::function<qint64()>& shownId, const std::function<void()>& load);
+// The same for a grid whose rows are the records a window edits (FlexGrid::rowId), on each
+// move of its current cell. A move within the record shown, or onto no record (the header, a
+// grid being refilled), asks nothing and loads nothing.
+void connectGridPicker(ferrow::FlexGrid* grid, QWidget* window, core::UnsavedChanges& changes,
+                       const std::function<qint64()>& shownId, const std::function<void()>& load);
+
 // Tells the user that a save wrote nothing because another user changed or deleted the record
 // (call it once the transaction is over, so no lock waits on the user).
 void showNotSaved(db::SaveOutcome outcome);
+
+// The text with its first letter in capitals: what the status line says begins a sentence
+// ("vehicle type Tractor saved." -> "Vehicle type Tractor saved.").
+QString sentence(const QString& text);
 
 // "name - 12/2/2010 3:04:05 PM" for the entered and edited labels; either side is empty when
 // not known.

@@ -5,6 +5,7 @@
 
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Values.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
@@ -173,7 +174,9 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), area_(new MdiClientArea(this)),
         panels_[i]->setFrameShadow(QFrame::Sunken);
         panels_[i]->setContentsMargins(6, 0, 6, 0);
         panels_[i]->setMinimumWidth(i == 0 ? 200 : 90);
-        bar->addPermanentWidget(panels_[i], i == 0 ? 1 : 0);
+        // No panel stretches: the space to their left shows the passing messages
+        // (core::showStatus), which a stretching panel would squeeze to nothing.
+        bar->addPermanentWidget(panels_[i]);
     }
     panels_[1]->setAlignment(Qt::AlignCenter);
     panels_[2]->setAlignment(Qt::AlignCenter);
@@ -300,8 +303,14 @@ void MDI::updateClock()
 
 void MDI::closeEvent(QCloseEvent* e)
 {
-    // The children close one by one, each running its own close handling; one that refuses
-    // keeps the program running.
+    // Every window with unsaved changes is asked first, so Cancel at any of them leaves every
+    // window as it was. Then the children close one by one, each running its own close
+    // handling without asking again; one that still refuses keeps the program running.
+    if (!core::mayCloseAllWindows()) {
+        e->ignore();
+        return;
+    }
+    const core::ChangesAnswered answered;
     area_->closeAllSubWindows();
     if (!area_->subWindowList().isEmpty()) {
         e->ignore();

@@ -4,6 +4,7 @@
 #include "core/Forms.h"
 #include "core/MDI.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -19,11 +20,13 @@ QString& last()
     return text;
 }
 
+int answeredForAll = 0;
+
 } // namespace
 
 bool mayDropChanges(UnsavedChanges& window)
 {
-    if (!window.hasUnsavedChanges())
+    if (answeredForAll > 0 || !window.hasUnsavedChanges())
         return true;
     switch (ferrow::msgBox(QStringLiteral("Save changes to %1?").arg(window.unsavedChangesName()),
                            ferrow::vbSaveDiscardCancel, QStringLiteral("Unsaved Changes"), ferrow::vbQuestion)) {
@@ -31,6 +34,14 @@ bool mayDropChanges(UnsavedChanges& window)
     case ferrow::vbDiscard: return true;
     default: return false;
     }
+}
+
+bool mayClose(UnsavedChanges& window, QCloseEvent* e)
+{
+    if (mayDropChanges(window))
+        return true;
+    e->ignore();
+    return false;
 }
 
 bool mayCloseAllWindows()
@@ -49,6 +60,9 @@ bool mayCloseAllWindows()
     }
     return true;
 }
+
+ChangesAnswered::ChangesAnswered() { ++answeredForAll; }
+ChangesAnswered::~ChangesAnswered() { --answeredForAll; }
 
 void showStatus(const QString& text)
 {

@@ -5,6 +5,7 @@
 // conflict) keeps the window as it was.
 #include <QString>
 
+class QCloseEvent;
 class QWidget;
 
 namespace core {
@@ -26,10 +27,22 @@ public:
 // changes. True when the caller may go on: nothing was changed, the changes were saved, or the
 // user discarded them. False when the user cancelled or the save did not go through.
 bool mayDropChanges(UnsavedChanges& window);
+// The same for a window's close event: when the window stays, the event is ignored.
+bool mayClose(UnsavedChanges& window, QCloseEvent* e);
 
 // Every open window of the main window that has unsaved changes is asked in turn; false as soon
 // as one of them keeps the program open.
 bool mayCloseAllWindows();
+
+// While one lives, mayDropChanges lets every window go without asking: the user has just
+// answered for all of them (mayCloseAllWindows), and the windows are closing.
+class ChangesAnswered {
+public:
+    ChangesAnswered();
+    ~ChangesAnswered();
+    ChangesAnswered(const ChangesAnswered&) = delete;
+    ChangesAnswered& operator=(const ChangesAnswered&) = delete;
+};
 
 // A line in the main window's status bar for a few seconds ("Vehicle 307 saved."), after a
 // save, a delete or a batch action. The last one is kept for tests.

@@ -135,6 +135,18 @@ void frmCompanyInfo::Form_Load()
     ferrow::WaitCursor wait;
     modMain::FillStates(cmbState);
     LoadCompany();
+    unchanged_ = shownCompany();
+    unchangedNumbers_ = numberTexts();
+}
+
+QStringList frmCompanyInfo::numberTexts() const
+{
+    return {txtKeyPressDelay->text(), txtTaxRate->text(), txtFilePreviewMaxSize->text()};
+}
+
+bool frmCompanyInfo::hasUnsavedChanges() const
+{
+    return shownCompany() != unchanged_ || numberTexts() != unchangedNumbers_;
 }
 
 void frmCompanyInfo::LoadCompany()
@@ -195,14 +207,20 @@ bool frmCompanyInfo::readNumbers(double& keyPressDelay, double& taxRate, qint32&
 
 void frmCompanyInfo::btnSave_Click()
 {
+    if (save())
+        forms::unload<frmCompanyInfo>();
+}
+
+bool frmCompanyInfo::save()
+{
     if (txtCompany->text().isEmpty() || cmbState->currentText().isEmpty()) {
         ferrow::msgBox("Name and State Required.", ferrow::vbOKOnly, "Required Fields");
-        return;
+        return false;
     }
     double keyPressDelay = 0, taxRate = 0;
     qint32 previewMaxSize = 0;
     if (!readNumbers(keyPressDelay, taxRate, previewMaxSize))
-        return;
+        return false;
 
     data::Company company = shownCompany();
     company.keyPressDelay = keyPressDelay;
@@ -211,10 +229,17 @@ void frmCompanyInfo::btnSave_Click()
     const db::SaveOutcome outcome = data::saveCompany(company);
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
-        return;
+        return false;
     }
-    forms::unload<frmCompanyInfo>();
-    modMain::LoadCompanySettings();
+    // What is on screen is stored now (re-read, so a later save writes over this one): closing
+    // asks nothing more, and applies the settings.
+    if (const std::optional<data::Company> now = data::loadCompany())
+        stored_ = *now;
+    saved_ = true;
+    unchanged_ = shownCompany();
+    unchangedNumbers_ = numberTexts();
+    core::showStatus("Company settings saved.");
+    return true;
 }
 
 data::Company frmCompanyInfo::shownCompany() const
@@ -257,9 +282,14 @@ bool frmCompanyInfo::eventFilter(QObject* watched, QEvent* event)
 
 void frmCompanyInfo::closeEvent(QCloseEvent* e)
 {
+    if (!core::mayClose(*this, e))
+        return;
     // The boxes lose the focus as the window goes; that is no leaving of the delay box.
     closing_ = true;
     QWidget::closeEvent(e);
+    // Saved settings apply at once, whether "Save And Close" or the question saved them.
+    if (saved_)
+        modMain::LoadCompanySettings();
 }
 
 void frmCompanyInfo::txtKeyPressDelay_LostFocus()

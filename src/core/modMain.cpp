@@ -2,6 +2,7 @@
 
 #include "core/Forms.h"
 #include "core/MDI.h"
+#include "core/UnsavedChanges.h"
 #include "core/frmLogin.h"
 #include "data/Company.h"
 #include "data/Employees.h"
@@ -357,6 +358,10 @@ void RecordEmployeeLogoff() { recordLoginEvent(data::LoginEvent::Logoff, UserNam
 
 void ExitApplication()
 {
+    // Every window with unsaved changes is asked before anything ends; Cancel (or a save
+    // that did not go through) keeps the program running with everything as it was.
+    if (!core::mayCloseAllWindows())
+        return;
     if (!UserName.isEmpty()) {
         try {
             RecordEmployeeLogoff();
@@ -367,7 +372,8 @@ void ExitApplication()
         }
     }
     CloseConnection();
-    // Leaves the event loop; Main then discards the open windows without their close handling.
+    // Leaves the event loop; Main then discards the open windows without their close handling
+    // (each was asked above).
     // (Outside Main's loop, as in tests of single windows, there is no program to end.)
     if (mainLoopRunning)
         QCoreApplication::exit(0);

@@ -18,6 +18,8 @@ struct Alert {
     std::optional<qint64> daysInAdvance, createIssueDaysInAdvance;   // empty: NULL
     QString issuePriority, notes;
     int rowVersion = -1;
+
+    bool operator==(const Alert&) const = default;
 };
 
 // Every alert, by category, then item, then ID (names compared without regard to case).

@@ -20,6 +20,8 @@ struct CalendarEvent {
     QDateTime enteredDate;
     QString editedBy;
     QDateTime editedDate;
+
+    bool operator==(const CalendarEvent&) const = default;
 };
 
 // The event of that ID, or nothing when there is none.

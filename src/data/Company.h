@@ -15,6 +15,8 @@ struct Company {
     // The settings as stored; empty for NULL or a stored value that is no number.
     std::optional<double> keyPressDelay, taxRate, filePreviewMaxSize;
     int rowVersion = 0;
+
+    bool operator==(const Company&) const = default;
 };
 
 // The settings, or nothing when none are stored.

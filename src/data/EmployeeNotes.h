@@ -26,6 +26,8 @@ struct WorkNote {
     QString enteredBy;
     QDateTime enteredDate;
     int rowVersion = -1;
+
+    bool operator==(const WorkNote&) const = default;
 };
 
 struct EmployeeTask {
@@ -38,6 +40,8 @@ struct EmployeeTask {
     QString enteredBy;
     QDateTime enteredDate;
     int rowVersion = -1;
+
+    bool operator==(const EmployeeTask&) const = default;
 };
 
 // The employee's notes, newest first; tasks, latest due date first (rows without a date last).

@@ -27,6 +27,8 @@ struct TimeEntry {
     QString enteredBy, editedBy;
     QDateTime enteredDate, editedDate;
     int rowVersion = -1;      // as loaded
+
+    bool operator==(const TimeEntry&) const = default;
 };
 
 std::optional<TimeEntry> loadTimeEntry(qint64 id, db::Database& database = db::current());

@@ -48,6 +48,8 @@ struct Employee {
     bool hasPassword = false;   // as loaded: a password (hash) is stored; it is never read out
 
     int rowVersion = -1;   // as loaded
+
+    bool operator==(const Employee&) const = default;
 };
 
 // The employee of that ID, or nothing when there is no such row.

@@ -36,6 +36,8 @@ struct LookupTypeRecord {
     QString enteredBy, editedBy;           // as loaded; empty for NULL
     QDateTime enteredDate, editedDate;     // as loaded; invalid for NULL
     int rowVersion = -1;                   // as loaded
+
+    bool operator==(const LookupTypeRecord&) const = default;
 };
 
 // The kinds of the table by name (case ignored), then ID.

@@ -28,6 +28,8 @@ struct OnsiteContract {
     QString editedBy;
     QDateTime editedDate;
     int version = -1;         // the RowVersion read or last written
+
+    bool operator==(const OnsiteContract&) const = default;
 };
 
 // The report of that ID, or nothing when there is none.

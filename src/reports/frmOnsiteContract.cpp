@@ -3,10 +3,12 @@
 #include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "controls/MessageBox.h"
 #include "richtext/RichTextEditor.h"
 #include "controls/Services.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace onsite {
@@ -104,6 +107,38 @@ void frmOnsiteContract::Form_Load()
 {
     ferrow::fillPrinterList(cmbPrinter);
     dtDate->setDate(ferrow::clock().today());
+    markUnchanged();
+}
+
+void frmOnsiteContract::markUnchanged()
+{
+    unchangedDate_ = dtDate->date();
+    unchangedNotes_ = txtNotes->toPlainText();
+    // The document's own record of edits: undoing every one of them counts as no change.
+    rtbLease->textArea()->document()->setModified(false);
+}
+
+bool frmOnsiteContract::hasUnsavedChanges() const
+{
+    return rtbLease->textArea()->document()->isModified() || dtDate->date() != unchangedDate_ ||
+           txtNotes->toPlainText() != unchangedNotes_;
+}
+
+QString frmOnsiteContract::unsavedChangesName() const
+{
+    return report_.id > 0 ? QStringLiteral("onsite report %1").arg(report_.id) : QStringLiteral("the new onsite report");
+}
+
+void frmOnsiteContract::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
+}
+
+void frmOnsiteContract::showAudit()
+{
+    lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
+    lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
 }
 
 void frmOnsiteContract::SetContractID(qint64 contractID)
@@ -115,6 +150,7 @@ void frmOnsiteContract::SetContractID(qint64 contractID)
     lblEntered->clear();
     lblEdited->clear();
     ClearReport();
+    markUnchanged();
 }
 
 void frmOnsiteContract::LoadReport(qint64 id)
@@ -132,6 +168,7 @@ void frmOnsiteContract::LoadReport(qint64 id)
     }
     if (!report) {
         ClearReport();
+        markUnchanged();
         return;
     }
     if (!shown) {
@@ -145,8 +182,8 @@ void frmOnsiteContract::LoadReport(qint64 id)
     showKeys();
     dtDate->setDate(report_.reportDate.isValid() ? report_.reportDate : ferrow::clock().today());
     txtNotes->setPlainText(report_.notes);
-    lblEntered->setText(ui::auditText(report_.enteredBy, report_.enteredDate));
-    lblEdited->setText(ui::auditText(report_.editedBy, report_.editedDate));
+    showAudit();
+    markUnchanged();
 }
 
 void frmOnsiteContract::showKeys()
@@ -178,8 +215,10 @@ void frmOnsiteContract::CreateNewLease()
             for (const data::Placeholder& p :
                  data::reportPlaceholders(ferrow::clock().today(), company, data::openIssuesForReport(report_.contractID)))
                 ReplacePlaceholder(p.tag, p.text);
-            // The report starts here: undo does not bring the placeholders back.
+            // The report starts here: undo does not bring the placeholders back, and closing it
+            // before anything is typed asks nothing.
             rtbLease->textArea()->document()->clearUndoRedoStacks();
+            markUnchanged();
             return;
         }
     }
@@ -191,15 +230,17 @@ void frmOnsiteContract::CreateNewLease()
 // are, whatever the document's stored form.
 void frmOnsiteContract::ReplacePlaceholder(const QString& tag, const QString& value) { rtbLease->find(tag, value, 0); }
 
-void frmOnsiteContract::btnSave_Click()
+void frmOnsiteContract::btnSave_Click() { save(); }
+
+bool frmOnsiteContract::save()
 {
     if (!onsite::hasText(rtbLease))
-        return;
+        return false;
     if (report_.contractID <= 0) {
         ferrow::msgBox("This report belongs to no service contract, so it cannot be saved. Open it from a service "
                        "contract's Reports tab.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
-        return;
+        return false;
     }
     data::OnsiteContract report = shownReport();
     db::SaveOutcome outcome;
@@ -209,11 +250,16 @@ void frmOnsiteContract::btnSave_Click()
     }
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
-        return;
+        return false;
     }
+    // The report carries what was written: its ID and audit values.
     report_ = report;
     showKeys();
+    showAudit();
+    markUnchanged();
     core::announceSaved(core::RecordKind::OnsiteReport, report_.contractID, {report_.id});
+    core::showStatus(QStringLiteral("Onsite report %1 saved.").arg(report_.id));
+    return true;
 }
 
 data::OnsiteContract frmOnsiteContract::shownReport() const

@@ -7,6 +7,7 @@
 // The report is held as typed values: storedReport() as read or last saved (the hidden ID
 // boxes only show its keys), shownReport() as the window shows it now.
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "data/OnsiteReports.h"
 #include "db/Record.h"
 
@@ -26,7 +27,7 @@ namespace ferrow {
 class RichTextEditor;
 }
 
-class frmOnsiteContract : public QWidget, public core::OnsiteReportEditor {
+class frmOnsiteContract : public QWidget, public core::OnsiteReportEditor, public core::UnsavedChanges {
     Q_OBJECT
 public:
     explicit frmOnsiteContract(QWidget* parent = nullptr);
@@ -45,7 +46,14 @@ public:
     const data::OnsiteContract& storedReport() const { return report_; }
     data::OnsiteContract shownReport() const;
 
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
     QSize sizeHint() const override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnSave_Click();
@@ -61,6 +69,11 @@ private:
     void showKeys();
     void ReplacePlaceholder(const QString& tag, const QString& value);
     void buildUi();
+    bool save();
+    // The report on screen is the stored one (or the new one as made): the date and notes as
+    // they are now, and the document as it is now.
+    void markUnchanged();
+    void showAudit();
 
     ferrow::RichTextEditor* rtbLease = nullptr;
     QDateEdit* dtDate = nullptr;
@@ -79,6 +92,8 @@ private:
     // The report as read or last saved (its version, so a save never overwrites another
     // copy's change).
     data::OnsiteContract report_;
+    QDate unchangedDate_;
+    QString unchangedNotes_;
 };
 
 // What both onsite report windows share.

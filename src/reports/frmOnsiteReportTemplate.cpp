@@ -2,13 +2,16 @@
 
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "controls/MessageBox.h"
 #include "richtext/RichTextEditor.h"
 #include "controls/Services.h"
 #include "reports/frmOnsiteContract.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 frmOnsiteReportTemplate::frmOnsiteReportTemplate(QWidget* parent) : QWidget(parent)
@@ -58,10 +61,20 @@ void frmOnsiteReportTemplate::Form_Load()
     ferrow::showDocumentTooLarge(whyNot);
 }
 
-void frmOnsiteReportTemplate::btnSave_Click()
+bool frmOnsiteReportTemplate::hasUnsavedChanges() const { return rtbLease->textArea()->document()->isModified(); }
+
+void frmOnsiteReportTemplate::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
+}
+
+void frmOnsiteReportTemplate::btnSave_Click() { save(); }
+
+bool frmOnsiteReportTemplate::save()
 {
     if (!onsite::hasText(rtbLease))
-        return;
+        return false;
     data::OnsiteReportTemplate tmpl = template_;
     tmpl.reportData = rtbLease->textRTF();
     db::SaveOutcome outcome;
@@ -69,10 +82,14 @@ void frmOnsiteReportTemplate::btnSave_Click()
         ferrow::WaitCursor wait;
         outcome = data::saveTemplate(tmpl, modMain::UserID);
     }
-    if (outcome == db::SaveOutcome::Saved)
-        template_ = tmpl;
-    else
+    if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
+        return false;
+    }
+    template_ = tmpl;
+    rtbLease->textArea()->document()->setModified(false);
+    core::showStatus("Onsite report template saved.");
+    return true;
 }
 
 void frmOnsiteReportTemplate::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }

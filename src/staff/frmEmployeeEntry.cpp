@@ -4,6 +4,7 @@
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "core/modMain.h"
 #include "data/Employees.h"
 #include "grid/FlexGrid.h"
@@ -53,6 +54,12 @@ frmEmployeeEntry::frmEmployeeEntry(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmEmployeeEntry");
     setWindowTitle("Employee Entry/Edit");
+    noteChanges_.changed = [this] { return shownNote() != unchangedNote_; };
+    noteChanges_.name = [this] { return "the work note of " + employeeName(); };
+    noteChanges_.save = [this] { return saveWorkNote(); };
+    taskChanges_.changed = [this] { return shownTask() != unchangedTask_; };
+    taskChanges_.name = [this] { return "the task of " + employeeName(); };
+    taskChanges_.save = [this] { return saveTask(); };
     buildUi();
     Form_Load();
 }
@@ -276,7 +283,7 @@ void frmEmployeeEntry::buildUi()
 
     // Choosing the employee shown loads him again: after another user's change that is how
     // the user sees it and can save over it.
-    ui::connectPicker(cmbName, this, [this] { cmbName_Click(); });
+    ui::connectPicker(cmbName, this, *this, [this] { return stored_.id; }, [this] { cmbName_Click(); });
     connect(cmbType, &QComboBox::currentIndexChanged, this, &frmEmployeeEntry::cmbType_Click);
     connect(btnNew, &QPushButton::clicked, this, &frmEmployeeEntry::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &frmEmployeeEntry::btnSave_Click);
@@ -307,6 +314,8 @@ bool frmEmployeeEntry::eventFilter(QObject* watched, QEvent* e)
 
 void frmEmployeeEntry::closeEvent(QCloseEvent* e)
 {
+    if (!core::mayClose(*this, e))
+        return;
     // The boxes lose the focus as the window goes; that is no leaving of the user-name box.
     closing_ = true;
     QWidget::closeEvent(e);
@@ -318,10 +327,11 @@ void frmEmployeeEntry::showEvent(QShowEvent* e)
     if (placed_)
         return;
     placed_ = true;
-    // Opens at the top left of the main window's work area, at its design size.
+    // Opens at the top left of the main window's work area, at its design size, or as large
+    // as its controls need (the picker's arrow stays clear of the buttons beside it).
     if (QMdiSubWindow* frame = forms::frameOf(this)) {
         frame->move(0, 0);
-        frame->resize(ui::twips(10155), ui::twips(10905));
+        frame->resize(QSize(ui::twips(10155), ui::twips(10905)).expandedTo(frame->minimumSizeHint()));
     }
 }
 
@@ -346,6 +356,51 @@ void frmEmployeeEntry::Form_Load()
     cmbPayType->setCurrentIndex(-1);
     ClearEmployeeForm();
     FillAllPermissions();
+}
+
+// --- unsaved changes -------------------------------------------------------------------------
+
+void frmEmployeeEntry::markUnchanged()
+{
+    unchanged_ = shownEmployee();
+    unchangedPayRate_ = txtPayRate->text();
+}
+
+bool frmEmployeeEntry::employeeChanged() const
+{
+    // The picker may already show the next employee while this is asked.
+    data::Employee shown = shownEmployee();
+    shown.id = unchanged_.id;
+    return shown != unchanged_ || txtPayRate->text() != unchangedPayRate_ || !txtPassword->text().isEmpty() ||
+           listedUserPermissions() != loadedPermissions_;
+}
+
+bool frmEmployeeEntry::hasUnsavedChanges() const
+{
+    return employeeChanged() || noteChanges_.hasUnsavedChanges() || taskChanges_.hasUnsavedChanges();
+}
+
+QString frmEmployeeEntry::employeeName() const
+{
+    return stored_.id > 0 ? "employee " + stored_.lastName + ", " + stored_.firstName : QString("the new employee");
+}
+
+QString frmEmployeeEntry::unsavedChangesName() const
+{
+    if (employeeChanged())
+        return employeeName();
+    return noteChanges_.hasUnsavedChanges() ? noteChanges_.unsavedChangesName() : taskChanges_.unsavedChangesName();
+}
+
+bool frmEmployeeEntry::saveUnsavedChanges()
+{
+    // The note and the task first: they belong to the employee as he is chosen now, and the
+    // employee's save shows him afresh, with both pages cleared.
+    if (noteChanges_.hasUnsavedChanges() && !saveWorkNote())
+        return false;
+    if (taskChanges_.hasUnsavedChanges() && !saveTask())
+        return false;
+    return !employeeChanged() || save();
 }
 
 void frmEmployeeEntry::FillPicker() { modMain::FillLookup(cmbName, data::employeePicker()); }
@@ -441,6 +496,7 @@ void frmEmployeeEntry::LoadEmployee()
     loadedType_ = ui::chosenText(cmbType);
     loadedTypeId_ = cmbType->currentIndex() >= 0 ? modMain::LookupID(cmbType) : 0;
     loadedPermissions_ = listedUserPermissions();
+    markUnchanged();
 }
 
 void frmEmployeeEntry::ClearEmployeeForm()
@@ -472,6 +528,7 @@ void frmEmployeeEntry::ClearEmployeeForm()
     loadedTypeId_ = 0;
     loadedPermissions_.clear();
     txtPassword->setPlaceholderText("");
+    markUnchanged();
 }
 
 void frmEmployeeEntry::LoadUser(const QString& EmployeeID)
@@ -486,6 +543,8 @@ void frmEmployeeEntry::LoadUser(const QString& EmployeeID)
 
 void frmEmployeeEntry::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     {
         const QSignalBlocker block(cmbName);
         cmbName->setCurrentIndex(-1);
@@ -508,8 +567,9 @@ void frmEmployeeEntry::refuseUsername()
     checkingUsername_ = true;
     ferrow::msgBox("This username already exists.  Please choose a different username.", ferrow::vbOKOnly,
                    "Username Exists");
-    txtUsername->clear();
+    // The name stays as typed, chosen whole, so the user corrects it instead of typing it anew.
     txtUsername->setFocus();
+    txtUsername->selectAll();
     checkingUsername_ = false;
 }
 
@@ -651,17 +711,22 @@ bool frmEmployeeEntry::mayGrant()
     return false;
 }
 
-void frmEmployeeEntry::btnSave_Click()
+void frmEmployeeEntry::btnSave_Click() { save(); }
+
+bool frmEmployeeEntry::save()
 {
     if (txtFirstName->text().isEmpty() || txtLastName->text().isEmpty() || cmbType->currentIndex() < 0) {
         ferrow::msgBox("First Name, Last Name, and Type are Required.", ferrow::vbOKOnly, "Required Fields");
-        return;
+        return false;
     }
+    const QString name = txtLastName->text() + ", " + txtFirstName->text();
     const qint64 id = saveEmployee();
     if (id == 0)
-        return;
+        return false;
     ClearEmployeeForm();
     LoadUser(QString::number(id));
+    core::showStatus("Employee " + name + " saved.");
+    return true;
 }
 
 qint64 frmEmployeeEntry::saveEmployee()

@@ -2,6 +2,7 @@
 // The employee editor: one Employee row (personal, payroll and login data) with the user's
 // permissions (UserPermission rows). Employees are the program's users, so this window also
 // guards who may hand out which rights.
+#include "core/UnsavedChanges.h"
 #include "data/EmployeeNotes.h"
 #include "data/Employees.h"
 #include "data/Lookup.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -27,7 +29,7 @@ class FlexGrid;
 class FormattedTextBox;
 }
 
-class frmEmployeeEntry : public QWidget {
+class frmEmployeeEntry : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     explicit frmEmployeeEntry(QWidget* parent = nullptr);
@@ -41,6 +43,11 @@ public:
     // counts as none). The save writes shownEmployee() over the stored row.
     const data::Employee& storedEmployee() const { return stored_; }
     data::Employee shownEmployee() const;
+
+    // The employee, his login and permissions, and the work note and task being edited.
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -89,6 +96,19 @@ private:
     void LoadTaskGrid();
     void ClearWorkNote();
     void ClearTask();
+    // Saves as "Save" does (with its messages); false when nothing was written.
+    bool save();
+    bool saveWorkNote();
+    bool saveTask();
+    // What the controls show is what is stored (after a load, a clear or a save).
+    void markUnchanged();
+    void markNoteUnchanged();
+    void markTaskUnchanged();
+    bool employeeChanged() const;
+    data::WorkNote shownNote() const;
+    data::EmployeeTask shownTask() const;
+    // "employee Lee, Ann", or "the new employee".
+    QString employeeName() const;
     // The employee chosen in the picker, 0 when none.
     qint64 pickedEmployeeID() const;
     // Another employee already uses this user name (case ignored); empty names never clash.
@@ -197,6 +217,24 @@ private:
     std::shared_ptr<const QList<data::EmployeeTask>> tasks_;
     data::WorkNote note_;
     data::EmployeeTask task_;
+
+    // The work note or task being edited, asked about on its own when another row of its grid
+    // is chosen.
+    struct PageChanges : core::UnsavedChanges {
+        std::function<bool()> changed;
+        std::function<QString()> name;
+        std::function<bool()> save;
+        bool hasUnsavedChanges() const override { return changed(); }
+        QString unsavedChangesName() const override { return name(); }
+        bool saveUnsavedChanges() override { return save(); }
+    };
+    PageChanges noteChanges_, taskChanges_;
+    // The controls as they showed what is stored (the pay rate's text too: text that is no
+    // number reads as none).
+    data::Employee unchanged_;
+    QString unchangedPayRate_;
+    data::WorkNote unchangedNote_;
+    data::EmployeeTask unchangedTask_;
 
     // What was loaded, for the save's checks: the employee (his row's version -- a save
     // overwrites only the row as it was then --, user name and whether he holds a password),

@@ -6,6 +6,7 @@
 
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "data/EmployeeNotes.h"
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
@@ -155,7 +156,8 @@ QWidget* frmEmployeeEntry::buildWorkNotePage()
     ui::tabOrder({dtWorkNoteDate, cmbWorkNoteType, btnSaveWorkNote, btnDeleteWorkNote, txtWorkNote, vsfgWorkNote});
     connect(btnSaveWorkNote, &QPushButton::clicked, this, &frmEmployeeEntry::btnSaveWorkNote_Click);
     connect(btnDeleteWorkNote, &QPushButton::clicked, this, &frmEmployeeEntry::btnDeleteWorkNote_Click);
-    connect(vsfgWorkNote, &FlexGrid::RowColChange, this, &frmEmployeeEntry::vsfgWorkNote_RowColChange);
+    ui::connectGridPicker(vsfgWorkNote, this, noteChanges_, [this] { return note_.id; },
+                          [this] { vsfgWorkNote_RowColChange(); });
     LoadWorkNoteGrid();
     return page;
 }
@@ -207,7 +209,8 @@ QWidget* frmEmployeeEntry::buildTaskPage()
                   vsfgTask});
     connect(btnSaveTask, &QPushButton::clicked, this, &frmEmployeeEntry::btnSaveTask_Click);
     connect(btnDeleteTask, &QPushButton::clicked, this, &frmEmployeeEntry::btnDeleteTask_Click);
-    connect(vsfgTask, &FlexGrid::RowColChange, this, &frmEmployeeEntry::vsfgTask_RowColChange);
+    ui::connectGridPicker(vsfgTask, this, taskChanges_, [this] { return task_.id; },
+                          [this] { vsfgTask_RowColChange(); });
     LoadTaskGrid();
     return page;
 }
@@ -248,6 +251,18 @@ void frmEmployeeEntry::ClearWorkNote()
     txtWorkNoteID->clear();
     // The grid keeps its header row: an empty list still shows what it lists.
     startGrid(vsfgWorkNote, {"ID", "Date", "Type", "Note"}, NoteColNote);
+    markNoteUnchanged();
+}
+
+void frmEmployeeEntry::markNoteUnchanged() { unchangedNote_ = shownNote(); }
+
+data::WorkNote frmEmployeeEntry::shownNote() const
+{
+    data::WorkNote n = note_;
+    n.noteDate = dtWorkNoteDate->date();
+    n.noteType = ui::chosenText(cmbWorkNoteType);
+    n.note = txtWorkNote->toPlainText();
+    return n;
 }
 
 void frmEmployeeEntry::vsfgWorkNote_RowColChange()
@@ -260,35 +275,39 @@ void frmEmployeeEntry::vsfgWorkNote_RowColChange()
     dtWorkNoteDate->setDate(shownDate(n->noteDate));
     ui::chooseText(cmbWorkNoteType, n->noteType);
     txtWorkNote->setPlainText(n->note);
+    markNoteUnchanged();
 }
 
-void frmEmployeeEntry::btnSaveWorkNote_Click()
+void frmEmployeeEntry::btnSaveWorkNote_Click() { saveWorkNote(); }
+
+bool frmEmployeeEntry::saveWorkNote()
 {
     const qint64 employee = pickedEmployeeID();
     if (!requiredFields(employee != 0 && cmbWorkNoteType->currentIndex() >= 0 && !txtWorkNote->toPlainText().isEmpty(),
                         "You must select an employee, Note Type, and enter a note before saving."))
-        return;
-    data::WorkNote n = note_;
-    n.noteDate = dtWorkNoteDate->date();
-    n.noteType = cmbWorkNoteType->currentText();
-    n.note = txtWorkNote->toPlainText();
+        return false;
+    const data::WorkNote n = shownNote();
     const data::NoteSaveResult saved = data::saveWorkNote(employee, n, modMain::UserName, ferrow::clock().now());
     if (saved.outcome != db::SaveOutcome::Saved) {
         // The typing stays; the list shows the note as it is stored now, to be chosen again.
         ui::showNotSaved(saved.outcome);
         LoadWorkNoteGrid();
-        return;
+        return false;
     }
     ClearWorkNote();
     LoadWorkNoteGrid();
+    core::showStatus("Work note of " + db::formatDate(n.noteDate) + " saved.");
+    return true;
 }
 
 void frmEmployeeEntry::btnDeleteWorkNote_Click()
 {
-    if (note_.id > 0)
-        data::deleteWorkNote(pickedEmployeeID(), note_.id);
+    const data::WorkNote n = note_;
+    const bool deleted = n.id > 0 && data::deleteWorkNote(pickedEmployeeID(), n.id);
     ClearWorkNote();
     LoadWorkNoteGrid();
+    if (deleted)
+        core::showStatus("Work note of " + db::formatDate(n.noteDate) + " deleted.");
 }
 
 // --- tasks ---------------------------------------------------------------------------------------
@@ -329,6 +348,19 @@ void frmEmployeeEntry::ClearTask()
     task_ = data::EmployeeTask();
     txtTaskID->clear();
     startGrid(vsfgTask, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
+    markTaskUnchanged();
+}
+
+void frmEmployeeEntry::markTaskUnchanged() { unchangedTask_ = shownTask(); }
+
+data::EmployeeTask frmEmployeeEntry::shownTask() const
+{
+    data::EmployeeTask t = task_;
+    t.taskDue = dtTaskDueDate->date();
+    t.priority = ui::chosenText(cmbTaskPriority);
+    t.status = ui::chosenText(cmbTaskStatus);
+    t.task = txtTask->toPlainText();
+    return t;
 }
 
 void frmEmployeeEntry::vsfgTask_RowColChange()
@@ -343,34 +375,37 @@ void frmEmployeeEntry::vsfgTask_RowColChange()
     ui::chooseText(cmbTaskStatus, t->status);
     txtTask->setPlainText(t->task);
     txtTaskResponse->setPlainText(t->taskResponse);
+    markTaskUnchanged();
 }
 
-void frmEmployeeEntry::btnSaveTask_Click()
+void frmEmployeeEntry::btnSaveTask_Click() { saveTask(); }
+
+bool frmEmployeeEntry::saveTask()
 {
     const qint64 employee = pickedEmployeeID();
     if (!requiredFields(employee != 0 && cmbTaskPriority->currentIndex() >= 0 && cmbTaskStatus->currentIndex() >= 0 &&
                             !txtTask->toPlainText().isEmpty(),
                         "You must select an employee, Priority, Status, and enter a task before saving."))
-        return;
-    data::EmployeeTask t = task_;
-    t.taskDue = dtTaskDueDate->date();
-    t.priority = cmbTaskPriority->currentText();
-    t.status = cmbTaskStatus->currentText();
-    t.task = txtTask->toPlainText();
+        return false;
+    const data::EmployeeTask t = shownTask();
     const data::NoteSaveResult saved = data::saveEmployeeTask(employee, t, modMain::UserName, ferrow::clock().now());
     if (saved.outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(saved.outcome);
         LoadTaskGrid();
-        return;
+        return false;
     }
     ClearTask();
     LoadTaskGrid();
+    core::showStatus("Task due " + db::formatDate(t.taskDue) + " saved.");
+    return true;
 }
 
 void frmEmployeeEntry::btnDeleteTask_Click()
 {
-    if (task_.id > 0)
-        data::deleteEmployeeTask(pickedEmployeeID(), task_.id);
+    const data::EmployeeTask t = task_;
+    const bool deleted = t.id > 0 && data::deleteEmployeeTask(pickedEmployeeID(), t.id);
     ClearTask();
     LoadTaskGrid();
+    if (deleted)
+        core::showStatus("Task due " + db::formatDate(t.taskDue) + " deleted.");
 }

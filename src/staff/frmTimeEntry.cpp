@@ -3,12 +3,14 @@
 #include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "data/EmployeeTime.h"
 #include "grid/FlexGrid.h"
 #include "controls/FormattedTextBox.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -92,6 +94,35 @@ void frmTimeEntry::Form_Load()
         // The user finds himself chosen; after "New" nobody is.
         cmbEmployee->setCurrentIndex(data::choiceOfUser(employees, modMain::UserName));
     }
+    markUnchanged();
+}
+
+void frmTimeEntry::markUnchanged()
+{
+    unchanged_ = shownEntry();
+    unchangedHours_ = txtHours->text();
+}
+
+bool frmTimeEntry::hasUnsavedChanges() const
+{
+    return shownEntry() != unchanged_ || txtHours->text() != unchangedHours_;
+}
+
+QString frmTimeEntry::unsavedChangesName() const
+{
+    return stored_.id > 0 ? QStringLiteral("time entry %1").arg(stored_.id) : QStringLiteral("the new time entry");
+}
+
+void frmTimeEntry::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
+}
+
+void frmTimeEntry::showAudit()
+{
+    lblEntered->setText(ui::auditText(stored_.enteredBy, stored_.enteredDate));
+    lblEdited->setText(ui::auditText(stored_.editedBy, stored_.editedDate));
 }
 
 void frmTimeEntry::dropAddedEmployee()
@@ -120,7 +151,7 @@ void frmTimeEntry::showEmployee(qint64 employeeId)
 
 void frmTimeEntry::LoadTime(qint64 id)
 {
-    if (id <= 0)
+    if (id <= 0 || !core::mayDropChanges(*this))
         return;
     const std::optional<data::TimeEntry> found = data::loadTimeEntry(id);
     if (!found) {
@@ -138,9 +169,9 @@ void frmTimeEntry::LoadTime(qint64 id)
     if (!modMain::SelectLookupID(cmbType, e.typeId))
         cmbType->setCurrentIndex(-1);
     txtDesc->setPlainText(e.description);
-    lblEntered->setText(ui::auditText(e.enteredBy, e.enteredDate));
-    lblEdited->setText(ui::auditText(e.editedBy, e.editedDate));
     stored_.rowVersion = e.rowVersion;
+    showAudit();
+    markUnchanged();
 }
 
 void frmTimeEntry::ClearTimeEntry()
@@ -155,35 +186,51 @@ void frmTimeEntry::ClearTimeEntry()
     txtDesc->clear();
     lblEntered->clear();
     lblEdited->clear();
+    markUnchanged();
 }
 
-void frmTimeEntry::btnSave_Click()
+void frmTimeEntry::btnSave_Click() { save(); }
+
+bool frmTimeEntry::save()
 {
     if (txtHours->text().isEmpty() || cmbType->currentIndex() < 0 || cmbEmployee->currentIndex() < 0) {
         ferrow::msgBox("You must enter an employee, hours, and type before saving.", ferrow::vbOKOnly, kRequired);
-        return;
+        return false;
     }
     double hours = 0;
     if (!ferrow::readNumber(txtHours->text(), &hours)) {
         ferrow::msgBox("Hours must be numeric.", ferrow::vbOKOnly, kRequired);
-        return;
+        txtHours->setFocus();
+        return false;
     }
     const data::TimeEntry e = shownEntry();
+    const QDateTime now = ferrow::clock().now();
     data::TimeEntrySaveResult saved;
     {
         ferrow::WaitCursor wait;
-        saved = data::saveTimeEntry(e, modMain::UserName, ferrow::clock().now());
+        saved = data::saveTimeEntry(e, modMain::UserName, now);
     }
     if (saved.outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(saved.outcome);
-        return;
+        return false;
     }
-    // The fields stay, so the next "Save" changes the same entry.
+    // The fields stay, so the next "Save" changes the same entry; the labels show what was
+    // written.
     stored_ = e;
+    if (e.id == 0) {
+        stored_.enteredBy = modMain::UserName;
+        stored_.enteredDate = now;
+    }
     stored_.id = saved.id;
     stored_.rowVersion = saved.rowVersion;
+    stored_.editedBy = modMain::UserName;
+    stored_.editedDate = now;
     lblID->setText(QString::number(saved.id));
+    showAudit();
+    markUnchanged();
     core::announceSaved(core::RecordKind::TimeEntry, 0, {saved.id});
+    core::showStatus(QStringLiteral("Time entry %1 saved.").arg(saved.id));
+    return true;
 }
 
 data::TimeEntry frmTimeEntry::shownEntry() const
@@ -209,16 +256,19 @@ void frmTimeEntry::btnDelete_Click()
                        "Delete Confirmation") != ferrow::vbYes)
         return;
     const qint64 id = stored_.id;
-    if (id > 0)
-        data::deleteTimeEntry(id);
+    const bool deleted = id > 0 && data::deleteTimeEntry(id);
     ClearTimeEntry();
     cmbEmployee->setFocus();
     if (id > 0)
         core::announceDeleted(core::RecordKind::TimeEntry, 0, {id});
+    if (deleted)
+        core::showStatus(QStringLiteral("Time entry %1 deleted.").arg(id));
 }
 
 void frmTimeEntry::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     ClearTimeEntry();
     cmbEmployee->setFocus();
 }

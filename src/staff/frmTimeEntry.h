@@ -6,6 +6,7 @@
 // The entry is held as typed values: storedEntry() as loaded or last saved (the ID label only
 // shows its ID), shownEntry() as the controls hold it now.
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "data/EmployeeTime.h"
 
 #include <QWidget>
@@ -20,17 +21,25 @@ namespace ferrow {
 class FormattedTextBox;
 }
 
-class frmTimeEntry : public QWidget, public core::TimeEntryEditor {
+class frmTimeEntry : public QWidget, public core::TimeEntryEditor, public core::UnsavedChanges {
     Q_OBJECT
 public:
     explicit frmTimeEntry(QWidget* parent = nullptr);
 
     // Shows the stored entry; 0 does nothing, an ID without a row leaves the editor blank.
+    // Unsaved changes of the entry shown are asked about first; Cancel keeps it.
     void LoadTime(qint64 id) override;
 
     const data::TimeEntry& storedEntry() const { return stored_; }
     // The hours as typed, 0 when they are no number.
     data::TimeEntry shownEntry() const;
+
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnSave_Click();
@@ -45,6 +54,12 @@ private:
     // Chooses the entry's employee, adding him to the list when he is no longer active.
     void showEmployee(qint64 employeeId);
     void dropAddedEmployee();
+    bool save();
+    // What the controls show is the entry as stored, or the blank form (the hours' text too:
+    // text that is no number reads as 0).
+    void markUnchanged();
+    // The audit labels as the entry's stored values say.
+    void showAudit();
 
     QLabel* lblID = nullptr;
     QComboBox* cmbEmployee = nullptr;   // items carry the employee ID (cmbEmployeeID)
@@ -60,5 +75,7 @@ private:
     QPushButton* btnExit = nullptr;
 
     data::TimeEntry stored_;   // the entry shown as loaded or saved (its version, for the next save)
+    data::TimeEntry unchanged_;
+    QString unchangedHours_;
     int addedEmployee_ = -1;   // index of an employee added for the entry shown (no longer active)
 };

@@ -4,6 +4,7 @@
 
 #include "core/Forms.h"
 #include "core/MDI.h"
+#include "core/UnsavedChanges.h"
 #include "core/admin/LookupTypeEditor.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -158,11 +159,13 @@ TEST_P(LookupEditorTest, SaveRefusesMissingOrBadFieldsAndWritesNothing)
                                   {"N", "-3.25", "Q", nullptr, -3.25},
                                   {"N", "0", "Q", nullptr, 0},
                                   {"N", "$1,234.50", "Q", nullptr, 1234.5}};
+    // New drops what the refused case left typed.
+    messages_->setDefaultAnswer(ferrow::vbDiscard);
     for (const SaveCase& c : member().taskFields ? task : plain) {
         SCOPED_TRACE(std::string(c.name) + "/" + (c.amount ? c.amount : "") + "/" + (c.qbItem ? c.qbItem : ""));
         db().exec("DELETE FROM " + table());
-        messages_->clear();
         click(form(), "btnNew");
+        messages_->clear();
         type(form(), "txtName", c.name);
         if (member().taskFields) {
             type(form(), "txtAmount", c.amount);
@@ -220,6 +223,9 @@ TEST_P(LookupEditorTest, DeleteAsksRefusesATypeInUseAndDeletesAnUnusedOne)
     click(form(), "btnDelete");
     EXPECT_EQ(messages_->shown().size(), 1) << messages_->texts().join("|").toStdString();
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM " + table() + " WHERE ID = ?", {unused}).toInt(), 0);
+    QString noun = QString::fromUtf8(member().noun);
+    noun[0] = noun[0].toUpper();
+    EXPECT_EQ(core::lastStatus(), noun + " Unused deleted.") << "the status line says what went";
     EXPECT_EQ(pickerNames(), QStringList({"Used"}));
     EXPECT_EQ(picker()->currentIndex(), -1);
     EXPECT_EQ(text("txtID"), "");
@@ -275,12 +281,14 @@ TEST_F(TaskTypeEditorTest, AmountBoxIsEmptyOnOpeningAndZeroAfterNew)
     ASSERT_EQ(messages_->shown().size(), 1);
     EXPECT_EQ(messages_->last().text, "Name, Billable Amount, and QB Item Name are required before saving.");
 
+    messages_->answer({ferrow::vbDiscard});
     click(&form, "btnNew");
+    messages_->clear();
     EXPECT_EQ(amount(), "0");
     type(&form, "txtName", "N");
     type(&form, "txtQBItemName", "Q");
     click(&form, "btnSave");
-    EXPECT_EQ(messages_->shown().size(), 1) << messages_->texts().join("|").toStdString();
+    EXPECT_TRUE(messages_->empty()) << messages_->texts().join("|").toStdString();
     EXPECT_EQ(amount(), "0");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ContactTaskType").toInt(), 1);
 }

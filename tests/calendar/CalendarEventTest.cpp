@@ -32,7 +32,9 @@ protected:
     frmCalendarEvent* form = nullptr;
 };
 
-TEST_F(CalendarEvent, TheEndFollowsTheStart)
+// Moving the start moves the end by as much, across days too; an end that is not after the
+// start (a new event) becomes the start plus 15 minutes.
+TEST_F(CalendarEvent, TheEndFollowsTheStartKeepingTheLength)
 {
     const QDate today(2010, 12, 2);
     EXPECT_EQ(id(), "");
@@ -40,27 +42,43 @@ TEST_F(CalendarEvent, TheEndFollowsTheStart)
     EXPECT_EQ(end(), QDateTime(today, QTime(8, 0)));
     EXPECT_EQ(time("dtStart")->text(), "08:00 AM");
 
-    const struct {
+    struct Step {
         const char* picker;
         QVariant value;
         QDateTime end;
-    } steps[] = {
+    };
+    const Step steps[] = {
         {"dtStart", QTime(9, 30), QDateTime(today, QTime(9, 45))},
         {"dtStart", QTime(23, 50), QDateTime(today.addDays(1), QTime(0, 5))},          // past midnight
         {"dtStartDate", QDate(2010, 12, 20), QDateTime(QDate(2010, 12, 21), QTime(0, 5))},
         {"dtStart", QTime(10, 0), QDateTime(QDate(2010, 12, 20), QTime(10, 15))},
         {"dtEnd", QTime(17, 0), QDateTime(QDate(2010, 12, 20), QTime(17, 0))},         // the end moves alone
         {"dtEndDate", QDate(2010, 12, 23), QDateTime(QDate(2010, 12, 23), QTime(17, 0))},
-        {"dtStartDate", QDate(2010, 12, 22), QDateTime(QDate(2010, 12, 22), QTime(17, 0))},
+        {"dtStartDate", QDate(2010, 12, 22), QDateTime(QDate(2010, 12, 25), QTime(17, 0))},  // 3 days 7 hours
+        {"dtStart", QTime(8, 30), QDateTime(QDate(2010, 12, 25), QTime(15, 30))},
     };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(std::string(s.picker) + " " + s.value.toString().toStdString());
-        if (s.value.typeId() == QMetaType::QTime)
-            time(s.picker)->setTime(s.value.toTime());
-        else
-            date(s.picker)->setDate(s.value.toDate());
-        EXPECT_EQ(end(), s.end);
-    }
+    auto walk = [&](const auto& table) {
+        for (const auto& s : table) {
+            SCOPED_TRACE(std::string(s.picker) + " " + s.value.toString().toStdString());
+            if (s.value.typeId() == QMetaType::QTime)
+                time(s.picker)->setTime(s.value.toTime());
+            else
+                date(s.picker)->setDate(s.value.toDate());
+            EXPECT_EQ(end(), s.end);
+        }
+    };
+    walk(steps);
+
+    // A stored event of three days keeps its length when its start moves.
+    messages.answer({ferrow::vbDiscard});
+    form->LoadEvent(addEvent(QDateTime(QDate(2010, 12, 6), QTime(9, 0)), QDateTime(QDate(2010, 12, 8), QTime(17, 0)),
+                             "Audit week"));
+    ASSERT_EQ(end(), QDateTime(QDate(2010, 12, 8), QTime(17, 0)));
+    const Step stored[] = {
+        {"dtStartDate", QDate(2010, 12, 13), QDateTime(QDate(2010, 12, 15), QTime(17, 0))},
+        {"dtStart", QTime(7, 15), QDateTime(QDate(2010, 12, 15), QTime(15, 15))},
+    };
+    walk(stored);
 }
 
 TEST_F(CalendarEvent, SaveWritesOneRowAndUpdatesItAfterwards)
@@ -75,6 +93,10 @@ TEST_F(CalendarEvent, SaveWritesOneRowAndUpdatesItAfterwards)
     click(form, "btnSave");
     ASSERT_TRUE(messages.empty()) << messages.texts().join("; ").toStdString();
     ASSERT_NE(id(), "");
+    // The save answers: the labels show what was stored, the status line what was saved.
+    EXPECT_EQ(child<QLabel>(form, "lblEntered")->text(), "anna - 12/2/2010 9:30:00 AM");
+    EXPECT_EQ(child<QLabel>(form, "lblEdited")->text(), "anna - 12/2/2010 9:30:00 AM");
+    EXPECT_EQ(core::lastStatus(), "Calendar event " + id() + " saved.");
     auto stored = data::readCalendarEvent(id().toLongLong());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->start, QDateTime(QDate(2010, 12, 2), QTime(8, 0)));
@@ -106,6 +128,7 @@ TEST_F(CalendarEvent, SaveWritesOneRowAndUpdatesItAfterwards)
     EXPECT_EQ(data::readCalendarEvent(other)->description, "Theirs");
 
     // An ID without a row clears the editor; no ID changes nothing.
+    messages.answer({ferrow::vbDiscard});
     form->LoadEvent(other);
     form->LoadEvent(0);
     EXPECT_EQ(id(), QString::number(other));
@@ -124,7 +147,7 @@ TEST_F(CalendarEvent, DeleteAsksTheRightFirstAndKeepsTheEventUnlessConfirmed)
         QStringList asked;
         bool deleted;
     } cases[] = {
-        {"nothing shown", false, true, ferrow::vbYes, {}, false},
+        {"nothing shown", false, true, ferrow::vbDiscard, {"Save changes to the new calendar event?"}, false},
         {"refused", true, false, ferrow::vbYes, {"You do not have permission to delete this record."}, false},
         {"answered No", true, true, ferrow::vbNo,
          {"Are you sure you want to permanently delete the selected Event?"}, false},

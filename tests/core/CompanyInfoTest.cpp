@@ -186,9 +186,11 @@ TEST_F(CompanyInfo, ClosingWithAShortDelayInTheBoxAsksNothing)
     delay->setFocus();
     delay->setText("0");
     ASSERT_TRUE(delay->hasFocus());
+    messages.answer({ferrow::vbDiscard});
     forms::unload<frmCompanyInfo>();
     flushDeletes();
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{"Save changes to the company settings?"})
+        << "the typed delay is asked about, never checked on the way out";
     EXPECT_EQ(forms::find<frmCompanyInfo>(), nullptr);
 }
 
@@ -218,10 +220,11 @@ TEST_F(CompanyInfo, ExitSavesNothing)
 {
     frmCompanyInfo* form = openForm();
     fillRequired(form);
+    messages.answer({ferrow::vbDiscard});
     click(form, "btnExit");
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(forms::find<frmCompanyInfo>(), nullptr);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages.texts(), QStringList{"Save changes to the company settings?"});
 }
 
 TEST_F(CompanyInfo, SetupMenuOpensItForCompanyInfoPermission)

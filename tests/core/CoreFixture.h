@@ -4,6 +4,7 @@
 #include "core/Forms.h"
 #include "core/MDI.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Database.h"
 #include "controls/Services.h"
 #include "support/Messages.h"
@@ -58,7 +59,11 @@ protected:
     }
     void TearDown() override
     {
-        forms::closeAll();
+        {
+            // A test may leave typing unsaved: the windows go without a question.
+            const core::ChangesAnswered answered;
+            forms::closeAll();
+        }
         delete forms::mainWindow();
         flushDeletes();
         ferrow::setClock(nullptr);

@@ -132,6 +132,10 @@ TEST_F(OnsiteContractTest, SaveToDbAddsOneRowThenUpdatesIt)
     EXPECT_TRUE(messages.empty()) << str(messages.texts().join("|"));
     const QString id = child<QLineEdit>(f, "txtID")->text();
     ASSERT_FALSE(id.isEmpty());
+    // The save answers: the labels show what was stored, the status line what was saved.
+    EXPECT_EQ(child<QLabel>(f, "lblEntered")->text(), "jdoe - 7/4/2024 9:30:00 AM");
+    EXPECT_EQ(child<QLabel>(f, "lblEdited")->text(), "jdoe - 7/4/2024 9:30:00 AM");
+    EXPECT_EQ(core::lastStatus(), "Onsite report " + id + " saved.");
     type(f, "txtNotes", "July visit, second save");
     click(f, "btnSave");
     EXPECT_EQ(child<QLineEdit>(f, "txtID")->text(), id);

@@ -5,6 +5,7 @@
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "controls/Services.h"
 #include "spelling/SpellChecker.h"
 #include "support/Messages.h"
@@ -89,7 +90,11 @@ protected:
     }
     void TearDown() override
     {
-        forms::closeAll();
+        {
+            // A test may leave typing unsaved: the windows go without a question.
+            const core::ChangesAnswered answered;
+            forms::closeAll();
+        }
         flushDeletes();
         ferrow::setClock(nullptr);
         ferrow::setPrinters(nullptr);

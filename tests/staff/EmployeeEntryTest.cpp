@@ -193,6 +193,8 @@ TEST_F(EmployeeEntry, RequiredFieldsStopTheSave)
         {"  ", "Moore", "User", true},   // only empty text fails
     };
     open();
+    // New drops what the refused case left typed.
+    msgs.setDefaultAnswer(ferrow::vbDiscard);
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1|%2|%3").arg(c.first, c.last, c.typeName).toStdString());
         const int before = tdb.db().scalar("SELECT COUNT(*) FROM Employee").toInt();
@@ -422,7 +424,10 @@ TEST_F(EmployeeEntry, ChoosingTheEmployeeShownAgainReloadsIt)
 
         auto* picker = w<QComboBox>("cmbName");
         ASSERT_EQ(picker->currentText(), "Vance, Val");
+        msgs.clear();
+        msgs.answer({ferrow::vbDiscard});
         choose(picker);
+        EXPECT_EQ(msgs.texts(), QStringList{"Save changes to employee Vance, Val?"}) << "the refused typing is asked about";
         EXPECT_EQ(shownId(), id);
         EXPECT_EQ(w<QLineEdit>("txtCity")->text(), "Theirs") << "shown as stored now";
         type(form.get(), "txtCity", "Mine again");
@@ -465,7 +470,7 @@ TEST_F(EmployeeEntry, UserNamesAreUniqueIgnoringCase)
             ASSERT_EQ(msgs.shown().size(), 1);
             EXPECT_EQ(msgs.last().text, "This username already exists.  Please choose a different username.");
             EXPECT_EQ(msgs.last().title, "Username Exists");
-            EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), "");
+            EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), c.typed) << "kept as typed, to be corrected";
         } else {
             EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
             EXPECT_EQ(w<QLineEdit>("txtUsername")->text(), c.typed);
@@ -507,9 +512,10 @@ TEST_F(EmployeeEntry, ClosingTheWindowIsNoLeavingOfTheUserNameBox)
     ASSERT_TRUE(username->hasFocus());
     username->setText("AMY");
     msgs.clear();
+    msgs.answer({ferrow::vbDiscard});
     forms::frameOf(editor)->close();
     settle();
-    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(msgs.texts(), QStringList{"Save changes to employee Lund, Lia?"}) << "and no check of the name";
     EXPECT_EQ(forms::find<frmEmployeeEntry>(), nullptr);
     EXPECT_EQ(row(id).value("Username").toString(), "lia");
 }

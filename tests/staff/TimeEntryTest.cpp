@@ -2,6 +2,7 @@
 // "Delete" with and without the right, and showing an entry of an employee who has left.
 #include "TimeFixture.h"
 
+#include "core/UnsavedChanges.h"
 #include "db/Values.h"
 #include "controls/FormattedTextBox.h"
 #include "staff/frmTimeEntry.h"
@@ -64,6 +65,8 @@ TEST_F(TimeEntry, SaveChecksItsFieldsInOrderThenWritesOneEntry)
         {"Boss, Bea", "1,234.5", "Vacation", nullptr},
     };
     open();
+    // New drops what the refused case left typed.
+    msgs.setDefaultAnswer(ferrow::vbDiscard);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + (c.message ? c.message : ""));
         click(form.get(), "btnNew");
@@ -103,7 +106,10 @@ TEST_F(TimeEntry, TwoSavesOfANewEntryWriteOneRowAndALoadShowsItAgain)
     click(form.get(), "btnSave");
     const QString id = w<QLabel>("lblID")->text();
     ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(w<QLabel>("lblEntered")->text(), "");   // a save does not refresh the audit labels
+    // The labels show what the save stored.
+    EXPECT_EQ(w<QLabel>("lblEntered")->text(), "boss - 12/2/2010 3:04:05 PM");
+    EXPECT_EQ(w<QLabel>("lblEdited")->text(), "boss - 12/2/2010 3:04:05 PM");
+    EXPECT_EQ(core::lastStatus(), "Time entry " + id + " saved.");
     type(form.get(), "txtHours", "3.5");
     click(form.get(), "btnSave");
     EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
@@ -134,9 +140,11 @@ TEST_F(TimeEntry, AnEntryOfAnInactiveEmployeeShowsHimAndSavesHim)
     const qint64 id = entry(cy, QDate(2010, 6, 1), 4, work, "old");
     open();
     pick(form.get(), "cmbEmployee", "Avery, Ann");
+    msgs.answer({ferrow::vbDiscard});   // the employee chosen for a new entry
     form->LoadTime(id);
     EXPECT_EQ(w<QComboBox>("cmbEmployee")->currentText(), "Cole, Cy (inactive)");
     type(form.get(), "txtHours", "5");
+    msgs.clear();
     click(form.get(), "btnSave");
     EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(tdb.db().scalar("SELECT EmployeeID FROM EmployeeTime WHERE ID = ?", {id}).toLongLong(), cy);
@@ -170,7 +178,9 @@ TEST_F(TimeEntry, DeleteAsksTheRightThenTheQuestion)
             form->LoadTime(id);
         msgs.clear();
         msgs.answer({c.answer});
+        core::showStatus(QString());
         click(form.get(), "btnDelete");
+        EXPECT_EQ(core::lastStatus(), c.deleted ? QStringLiteral("Time entry %1 deleted.").arg(id) : QString());
         ASSERT_EQ(msgs.shown().size(), 1);
         if (!c.allowed) {
             EXPECT_EQ(msgs.last().text, "You do not have permission to delete this record.");

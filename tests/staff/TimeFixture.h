@@ -4,6 +4,7 @@
 // helpers to log in and to add time entries and client contacts.
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Record.h"
 #include "controls/Services.h"
 #include "support/Messages.h"
@@ -39,7 +40,11 @@ public:
     }
     void TearDown() override
     {
-        forms::closeAll();
+        {
+            // A test may leave typing unsaved: the windows go without a question.
+            const core::ChangesAnswered answered;
+            forms::closeAll();
+        }
         ferrow::setClock(nullptr);
         modMain::SetUser(0, "", "");
     }

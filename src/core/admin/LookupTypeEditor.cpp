@@ -8,6 +8,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,18 +30,21 @@ const QList<LookupType>& lookupTypes()
 {
     // the table with the records that use a row, the form, its caption
     static const QList<LookupType> all = {
-        {data::tables::CustomerType, "frmCustomerTypeEntry", "Client Type Entry/Edit", create<frmCustomerTypeEntry>},
+        {data::tables::CustomerType, "frmCustomerTypeEntry", "Client Type Entry/Edit", "client type",
+         create<frmCustomerTypeEntry>},
         {data::tables::CustomerContactType, "frmCustomerContactTypeEntry", "Client Contact Type Entry/Edit",
-         create<frmCustomerContactTypeEntry>},
+         "client contact type", create<frmCustomerContactTypeEntry>},
         {data::tables::ContactTaskType, "frmCustomerContactTaskTypeEntry", "Client Contact Task Type Entry/Edit",
-         create<frmCustomerContactTaskTypeEntry>},
+         "client contact task type", create<frmCustomerContactTaskTypeEntry>},
         {data::tables::DrugAlcoholTestType, "frmDrugTestTypeEntry", "Drug & Alcohol Test Type Entry/Edit",
-         create<frmDrugTestTypeEntry>},
+         "drug & alcohol test type", create<frmDrugTestTypeEntry>},
         {data::tables::RegistrationDocType, "frmRegistrationDocumentTypeEntry",
-         "Registration Document Type Entry/Edit", create<frmRegistrationDocumentTypeEntry>},
-        {data::tables::VehicleType, "frmVehicleTypeEntry", "Vehicle Type Entry/Edit", create<frmVehicleTypeEntry>},
+         "Registration Document Type Entry/Edit", "registration document type",
+         create<frmRegistrationDocumentTypeEntry>},
+        {data::tables::VehicleType, "frmVehicleTypeEntry", "Vehicle Type Entry/Edit", "vehicle type",
+         create<frmVehicleTypeEntry>},
         {data::tables::EmployeeTimeType, "frmEmployeeTimeTypeEntry", "Employee Time Type Entry/Edit",
-         create<frmEmployeeTimeTypeEntry>},
+         "employee time type", create<frmEmployeeTimeTypeEntry>},
     };
     return all;
 }
@@ -141,7 +145,7 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
 
     modMain::InstallTypeAhead(cmbName);
     modMain::SelectAllOnFocus(txtName);
-    connect(cmbName, &QComboBox::currentIndexChanged, this, &LookupTypeEditor::cmbName_Click);
+    ui::connectPicker(cmbName, this, *this, [this] { return stored_.id; }, [this] { cmbName_Click(); });
     connect(txtDescription, &QPlainTextEdit::textChanged, this, &LookupTypeEditor::limitDescription);
     connect(btnNew, &QPushButton::clicked, this, &LookupTypeEditor::btnNew_Click);
     connect(btnSave, &QPushButton::clicked, this, &LookupTypeEditor::btnSave_Click);
@@ -154,6 +158,36 @@ LookupTypeEditor::LookupTypeEditor(const char* formName, QWidget* parent)
 void LookupTypeEditor::Form_Load()
 {
     core::runGuarded([&] { FillItemList(); return true; });
+    markUnchanged();
+}
+
+void LookupTypeEditor::markUnchanged()
+{
+    unchanged_ = shownRecord();
+    unchangedAmount_ = txtAmount ? txtAmount->text() : QString();
+}
+
+bool LookupTypeEditor::hasUnsavedChanges() const
+{
+    return shownRecord() != unchanged_ || (txtAmount && txtAmount->text() != unchangedAmount_);
+}
+
+QString LookupTypeEditor::rowName(const QString& name) const
+{
+    return QString::fromUtf8(type_.noun) + ' ' + name;
+}
+
+QString LookupTypeEditor::unsavedChangesName() const
+{
+    return stored_.id > 0 ? rowName(stored_.name) : "the new " + QString::fromUtf8(type_.noun);
+}
+
+bool LookupTypeEditor::saveUnsavedChanges() { return save(); }
+
+void LookupTypeEditor::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
 }
 
 void LookupTypeEditor::limitDescription()
@@ -178,6 +212,7 @@ void LookupTypeEditor::ClearFields()
         txtQBItemName->clear();
     }
     stored_ = data::LookupTypeRecord();
+    markUnchanged();
 }
 
 void LookupTypeEditor::FillItemList()
@@ -212,6 +247,7 @@ void LookupTypeEditor::LoadItem()
     lblEntered->setText(ui::auditText(r->enteredBy, r->enteredDate));
     lblEdited->setText(ui::auditText(r->editedBy, r->editedDate));
     stored_ = *r;
+    markUnchanged();
 }
 
 void LookupTypeEditor::cmbName_Click()
@@ -221,9 +257,11 @@ void LookupTypeEditor::cmbName_Click()
 
 void LookupTypeEditor::btnNew_Click()
 {
-    cmbName->setCurrentIndex(-1);
-    txtID->clear();
+    if (!core::mayDropChanges(*this))
+        return;
+    // The form is empty before the picker lets go of its row, so that asks nothing more.
     ClearFields();
+    cmbName->setCurrentIndex(-1);
     txtName->setFocus();
 }
 
@@ -251,11 +289,13 @@ bool LookupTypeEditor::fieldsPass()
     return true;
 }
 
-void LookupTypeEditor::btnSave_Click()
+void LookupTypeEditor::btnSave_Click() { save(); }
+
+bool LookupTypeEditor::save()
 {
     if (!fieldsPass())
-        return;
-    core::runGuarded([&] {
+        return false;
+    return core::runGuarded([&] {
         data::LookupTypeRecord record = shownRecord();
         const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
         if (outcome != db::SaveOutcome::Saved) {
@@ -263,9 +303,11 @@ void LookupTypeEditor::btnSave_Click()
             ui::showNotSaved(outcome);
             return false;
         }
-        cmbName->setCurrentIndex(-1);
+        // The editor starts a new row; the status line says which one was stored.
         ClearFields();
+        cmbName->setCurrentIndex(-1);
         FillItemList();
+        core::showStatus(ui::sentence(rowName(record.name) + " saved."));
         return true;
     });
 }
@@ -290,6 +332,7 @@ void LookupTypeEditor::btnDelete_Click()
     if (msgBox("Are you sure you want to permanently delete the selected Item?", ferrow::vbYesNo,
                "Delete Confirmation") != ferrow::vbYes)
         return;
+    const QString name = cmbName->currentText();
     core::runGuarded([&] {
         const data::LookupDeleteOutcome outcome = data::deleteLookupType(type_, modMain::LookupID(cmbName));
         // Shown after the transaction ends, so no lock waits on the user.
@@ -298,9 +341,11 @@ void LookupTypeEditor::btnDelete_Click()
                    "Cannot Delete");
             return false;
         }
-        cmbName->setCurrentIndex(-1);
         ClearFields();
+        cmbName->setCurrentIndex(-1);
         FillItemList();
+        core::showStatus(ui::sentence(rowName(name) +
+                                      (outcome == data::LookupDeleteOutcome::Deleted ? " deleted." : " was already deleted.")));
         return true;
     });
 }

@@ -3,6 +3,7 @@
 // point to by ID. They differ only in their table, the table and column that use the kind,
 // and (for contact task types) two fields more, so one class does the work and each form
 // is a thin subclass that gives it the form's own name.
+#include "core/UnsavedChanges.h"
 #include "data/LookupTypes.h"
 
 #include <QList>
@@ -24,6 +25,7 @@ namespace admin {
 struct LookupType : data::LookupTable {
     const char* formName;     // class and objectName of the window
     const char* caption;      // window title
+    const char* noun;         // one row, as a sentence names it: "vehicle type"
     QWidget* (*create)();     // a new instance of the form
 };
 
@@ -38,7 +40,7 @@ bool parseAmount(const QString& text, double& value);
 
 } // namespace admin
 
-class LookupTypeEditor : public QWidget {
+class LookupTypeEditor : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     // The kind chosen in the list as loaded (id 0: a new one; the ID box only shows it), and as
@@ -46,8 +48,13 @@ public:
     const data::LookupTypeRecord& storedRecord() const { return stored_; }
     data::LookupTypeRecord shownRecord() const;
 
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override;
+
 protected:
     LookupTypeEditor(const char* formName, QWidget* parent);
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void cmbName_Click();
@@ -62,6 +69,11 @@ private:
     void FillItemList();
     void LoadItem();
     bool fieldsPass();
+    bool save();
+    // What the fields show now is what the row holds (after a load, a clear or a save).
+    void markUnchanged();
+    // "Vehicle type Tractor": one row as the status line names it.
+    QString rowName(const QString& name) const;
     void limitDescription();
 
     const admin::LookupType& type_;
@@ -79,6 +91,10 @@ private:
     QPushButton* btnExit = nullptr;
     // The row as loaded (its version, so a save never overwrites another copy's change).
     data::LookupTypeRecord stored_;
+    // The fields as they showed the row (or the empty form) when it was loaded; the amount's
+    // text too, since text that is no number reads as 0.
+    data::LookupTypeRecord unchanged_;
+    QString unchangedAmount_;
 };
 
 // Each form is its own class so the form registry and the menus find it by name.

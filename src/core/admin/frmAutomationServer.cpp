@@ -8,6 +8,7 @@
 #include "controls/Services.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -125,7 +126,8 @@ frmAutomationServer::frmAutomationServer(QWidget* parent) : QWidget(parent)
                   chkCreateIssue, txtIssueDays, cmbPriority, chkCloseIssue, txtNotes, btnSave, btnExit, txtID});
 
     modMain::InstallTypeAhead(cmbPriority);
-    connect(vsfgItem, &ferrow::FlexGrid::RowColChange, this, &frmAutomationServer::vsfgItem_RowColChange);
+    ui::connectGridPicker(vsfgItem, this, *this, [this] { return alert_.id; },
+                          [this] { vsfgItem_RowColChange(); });
     connect(btnSave, &QPushButton::clicked, this, &frmAutomationServer::btnSave_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmAutomationServer::btnExit_Click);
 
@@ -138,6 +140,34 @@ void frmAutomationServer::Form_Load()
     cmbPriority->addItems({"Low", "Medium", "High"});
     cmbPriority->setCurrentIndex(-1);
     core::runGuarded([&] { LoadAlertGrid(); return true; });
+    markUnchanged();
+}
+
+QStringList frmAutomationServer::dayTexts() const { return {txtEmailDays->text(), txtIssueDays->text()}; }
+
+void frmAutomationServer::markUnchanged()
+{
+    unchanged_ = shownAlert();
+    unchangedDays_ = dayTexts();
+}
+
+bool frmAutomationServer::hasUnsavedChanges() const
+{
+    return shownAlert() != unchanged_ || dayTexts() != unchangedDays_;
+}
+
+// "Vehicle - Inspection Due": the alert item as the grid shows it.
+QString frmAutomationServer::unsavedChangesName() const
+{
+    if (alert_.id == 0)
+        return "the alert settings";
+    return QStringLiteral("the alert %1 - %2").arg(alert_.category, alert_.item);
+}
+
+void frmAutomationServer::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
 }
 
 void frmAutomationServer::InitAlertGrid()
@@ -198,6 +228,7 @@ void frmAutomationServer::ClearAlertFields()
         c->setChecked(false);
     cmbPriority->setCurrentIndex(-1);
     alert_ = data::Alert();
+    markUnchanged();
 }
 
 void frmAutomationServer::vsfgItem_RowColChange()
@@ -226,6 +257,7 @@ void frmAutomationServer::vsfgItem_RowColChange()
     chkCloseIssue->setChecked(a.autoCloseIssue.value_or(false));
     show(txtNotes, a.notes);
     alert_ = a;
+    markUnchanged();
 }
 
 bool frmAutomationServer::parseDayCount(const QString& text, int& value)
@@ -259,18 +291,20 @@ bool frmAutomationServer::dayCountPasses(QLineEdit* box, const QString& caption,
     return true;
 }
 
-void frmAutomationServer::btnSave_Click()
+void frmAutomationServer::btnSave_Click() { save(); }
+
+bool frmAutomationServer::save()
 {
     if (alert_.id == 0) {
         msgBox("You must select an item before making changes.", ferrow::vbOKOnly, "Required Fields");
-        return;
+        return false;
     }
     data::Alert alert = shownAlert();
     // The alerting service counts days; a count it cannot read must not reach the table.
     if (!dayCountPasses(txtEmailDays, "Email Days In Advance", alert.daysInAdvance) ||
         !dayCountPasses(txtIssueDays, "Days In Advance", alert.createIssueDaysInAdvance))
-        return;
-    core::runGuarded([&] {
+        return false;
+    return core::runGuarded([&] {
         const db::SaveOutcome outcome = data::saveAlert(alert);
         if (outcome != db::SaveOutcome::Saved) {
             ui::showNotSaved(outcome);
@@ -278,6 +312,7 @@ void frmAutomationServer::btnSave_Click()
         }
         ClearAlertFields();
         LoadAlertGrid();
+        core::showStatus(QStringLiteral("Alert %1 - %2 saved.").arg(alert.category, alert.item));
         return true;
     });
 }

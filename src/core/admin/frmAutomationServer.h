@@ -1,6 +1,7 @@
 #pragma once
 // The alert settings: the rows of AutomationServer_Alert that the outside alerting service
 // reads. The database supplies the rows; this window only changes them.
+#include "core/UnsavedChanges.h"
 #include "data/Alerts.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ namespace ferrow {
 class FlexGrid;
 }
 
-class frmAutomationServer : public QWidget {
+class frmAutomationServer : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     explicit frmAutomationServer(QWidget* parent = nullptr);
@@ -24,6 +25,13 @@ public:
     // day count that is no number counts as none).
     const data::Alert& storedAlert() const { return alert_; }
     data::Alert shownAlert() const;
+
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void vsfgItem_RowColChange();
@@ -39,6 +47,11 @@ private:
     // A day count as the window accepts it: empty (value -1), or a whole number 0 or more.
     static bool parseDayCount(const QString& text, int& value);
     bool dayCountPasses(QLineEdit* box, const QString& caption, std::optional<qint64>& value);
+    bool save();
+    // The fields show the chosen alert (or nothing) as read: nothing is changed.
+    void markUnchanged();
+    // The texts of the two day boxes: a text that is no count reads as none.
+    QStringList dayTexts() const;
 
     ferrow::FlexGrid* vsfgItem = nullptr;
     QLineEdit* txtID = nullptr;
@@ -60,4 +73,6 @@ private:
     // The chosen row as the grid read it (its version, so a save never overwrites a change
     // made meanwhile by another copy); the ID box only shows its ID.
     data::Alert alert_;
+    data::Alert unchanged_;
+    QStringList unchangedDays_;
 };
