@@ -5,6 +5,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -219,6 +221,34 @@ void connectPicker(QComboBox* picker, QObject* context, const std::function<void
         if (!std::exchange(*changed, false))
             load();
     });
+}
+
+bool mayLeaveForChoice(QComboBox* picker, core::UnsavedChanges& window, qint64 shownID)
+{
+    if (!window.hasUnsavedChanges())
+        return true;
+    const qint64 chosen = picker->currentIndex() < 0 ? 0 : modMain::LookupID(picker);
+    const auto name = [picker](qint64 id) {
+        const QSignalBlocker block(picker);
+        if (id <= 0 || !modMain::SelectLookupID(picker, id))
+            picker->setCurrentIndex(-1);
+    };
+    name(shownID);
+    if (!core::mayDropChanges(window)) {
+        name(shownID);
+        return false;
+    }
+    name(chosen);
+    return true;
+}
+
+bool maySave(perm::Name permission)
+{
+    try {
+        return modMain::HasPermission(permission);
+    } catch (const db::DbError&) {
+        return true;
+    }
 }
 
 void showNotSaved(db::SaveOutcome outcome)

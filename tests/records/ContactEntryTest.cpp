@@ -20,7 +20,7 @@ using testing_support::type;
 
 namespace {
 
-const QString kRequired = "You must enter an employee, type and status before saving.";
+const QString kRequired = "You must enter an employee, type, short description and status before saving.";
 const QString kLineMessage = "You must enter a task and quantity before saving. If Category selected, you must select "
                              "item. Qty must be numeric.";
 
@@ -246,10 +246,11 @@ TEST_F(ContactEntry, AStoredTimeKeepsItsSecondsUntilChanged)
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), start);
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), start.addSecs(600));
 
+    // The end keeps the ten minutes the pickers show.
     setTime(f, "dtStart", QTime(14, 6));
     savedID(f);
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), QDateTime(start.date(), QTime(14, 6)));
-    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(start.date(), QTime(14, 21)));
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(start.date(), QTime(14, 16)));
 }
 
 TEST_F(ContactEntry, TravelTimeIsNoneOrANumber)
