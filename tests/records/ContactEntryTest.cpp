@@ -233,6 +233,38 @@ TEST_F(ContactEntry, TheEndFollowsTheStart)
     EXPECT_EQ(shownMoment(f, "dtStartDate", "dtStart"), QDateTime(QDate(2010, 12, 12), QTime(9, 0)));
 }
 
+TEST_F(ContactEntry, AContactOverSeveralDaysKeepsItsLengthWhenTheStartMoves)
+{
+    const QDateTime start(QDate(2010, 12, 1), QTime(22, 0));
+    const QDateTime end(QDate(2010, 12, 3), QTime(6, 30));
+    const qint64 id = insert("CustomerContact", {{"ContractID", contractA}, {"EmployeeID", me}, {"ContactTypeID", phone},
+                                                 {"ShortDescription", "Audit trip"}, {"Status", "Open"},
+                                                 {"StartTime", start}, {"EndTime", end}});
+    auto* f = open<frmCustomerContactEntry>();
+    f->LoadContact(id);
+    const struct {
+        const char* what;
+        QDate startDate;   // invalid: left as it is
+        QTime startTime;
+        QDateTime end;
+    } steps[] = {
+        {"a later day", QDate(2010, 12, 5), QTime(), QDateTime(QDate(2010, 12, 7), QTime(6, 30))},
+        {"a later hour", QDate(), QTime(23, 45), QDateTime(QDate(2010, 12, 7), QTime(8, 15))},
+        {"an earlier day", QDate(2010, 11, 30), QTime(), QDateTime(QDate(2010, 12, 2), QTime(8, 15))},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.startDate.isValid())
+            w<records::DatePicker>(f, "dtStartDate")->setDate(s.startDate);
+        else
+            setTime(f, "dtStart", s.startTime);
+        EXPECT_EQ(shownMoment(f, "dtEndDate", "dtEnd"), s.end);
+    }
+    savedID(f);
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), QDateTime(QDate(2010, 11, 30), QTime(23, 45)));
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(QDate(2010, 12, 2), QTime(8, 15)));
+}
+
 TEST_F(ContactEntry, AStoredTimeKeepsItsSecondsUntilChanged)
 {
     const QDateTime start(QDate(2010, 6, 1), QTime(14, 5, 30));
