@@ -70,10 +70,10 @@ void DateBox::leaveNull()
 
 void DateBox::watchCalendar()
 {
-    if (calendarWatched_ || !calendarPopup())
+    if (calendar_ || !calendarPopup())
         return;
-    calendarWatched_ = true;
-    calendarWidget()->installEventFilter(this);
+    calendar_ = calendarWidget();
+    calendar_->installEventFilter(this);
 }
 
 void DateBox::mousePressEvent(QMouseEvent* e)
@@ -132,9 +132,9 @@ bool DateBox::eventFilter(QObject* watched, QEvent* e)
         return QDateEdit::eventFilter(watched, e);
     }
     // The drop-down calendar of an empty box opens on the current month.
-    if (e->type() == QEvent::Show && isNull()) {
+    if (watched == calendar_ && e->type() == QEvent::Show && isNull()) {
         const QDate today = ferrow::clock().today();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
+        calendar_->setCurrentPage(today.year(), today.month());
     }
     return QDateEdit::eventFilter(watched, e);
 }

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateEdit>
 
+class QCalendarWidget;
+
 namespace ferrow {
 
 class DateBox : public QDateEdit {
@@ -40,7 +42,7 @@ private:
     // would otherwise build a calendar for each as it opens.
     void watchCalendar();
     bool nullable_ = true;
-    bool calendarWatched_ = false;
+    QCalendarWidget* calendar_ = nullptr;   // once watched
     // The last digit typed filled its part and moved on to the next one.
     bool movedOn_ = false;
 };
