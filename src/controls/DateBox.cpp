@@ -88,6 +88,13 @@ bool DateBox::isSeparator(const QString& text) const
            displayFormat().contains(text.at(0));
 }
 
+void DateBox::focusInEvent(QFocusEvent* e)
+{
+    // A "/" typed after coming back moves on as usual.
+    movedOn_ = false;
+    QDateEdit::focusInEvent(e);
+}
+
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
     watchCalendar();

@@ -31,6 +31,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void stepBy(int steps) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
