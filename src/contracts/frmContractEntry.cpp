@@ -7,12 +7,14 @@
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
 #include "controls/FormattedTextBox.h"
 #include "controls/Services.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -450,6 +452,15 @@ QSize frmContractEntry::sizeHint() const
     return {std::max(16035 / kTwipsPerPixel, tabs), 10635 / kTwipsPerPixel};
 }
 
+void frmContractEntry::closeEvent(QCloseEvent* e)
+{
+    if (!core::mayDropChanges(*this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void frmContractEntry::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
@@ -473,6 +484,7 @@ void frmContractEntry::Form_Load()
         }
     });
     FillLookupLists();
+    markUnchanged();
 }
 
 void frmContractEntry::btnExit_Click()
@@ -533,7 +545,13 @@ void frmContractEntry::LoadContractByID(qint64 id)
         cmbContract_Click();
 }
 
-void frmContractEntry::cmbContract_Click() { guarded([this] { LoadSelectedContract(); }); }
+void frmContractEntry::cmbContract_Click()
+{
+    guarded([this] {
+        if (ui::mayLeaveForChoice(cmbContract, *this, stored_.id))
+            LoadSelectedContract();
+    });
+}
 
 void frmContractEntry::showContractOnScreenInPicker()
 {
@@ -546,6 +564,8 @@ void frmContractEntry::showContractOnScreenInPicker()
 
 void frmContractEntry::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     {
         // With no selection the load would find nothing to show; the form is emptied next.
         const QSignalBlocker block(cmbContract);
@@ -579,4 +599,5 @@ void frmContractEntry::ClearContractForm()
     for (auto& table : tables_)
         table.reset();
     txtIssueDescription->clear();
+    markUnchanged();
 }

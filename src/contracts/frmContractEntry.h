@@ -11,8 +11,12 @@
 //
 // Each grid's rows come from a data::RecordTable kept beside it: a row's record ID is the grid's
 // rowId(row), and its other values are read from the table by named column, never from cells.
+//
+// Closing it, "New", choosing another contract in the picker and LoadContractByID ask before
+// they would drop a change to the contract on the "Client Info" tab.
 #include "core/ContactBlock.h"
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "data/ContractRecords.h"
 #include "data/Contracts.h"
 #include "db/Database.h"
@@ -42,7 +46,7 @@ class FlexGrid;
 class FormattedTextBox;
 }
 
-class frmContractEntry : public QWidget, public core::ContractWorkspace {
+class frmContractEntry : public QWidget, public core::ContractWorkspace, public core::UnsavedChanges {
     Q_OBJECT
 public:
     // The tabs of SSTab1, in their order.
@@ -72,6 +76,12 @@ public:
     // picker does not list leaves the window as it is.
     void LoadContractByID(qint64 contractID) override;
 
+    // --- core::UnsavedChanges ---
+    // A user who may not save contracts has no changes to keep.
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override;
+
 public slots:
     // The twelve grid loaders, each rebuilding its grid for the contract on screen.
     void LoadIssueGrid();
@@ -95,6 +105,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void cmbContract_Click();
@@ -133,7 +144,11 @@ private:
 
     // --- the contract record -------------------------------------------------------------
     void LoadSelectedContract();
-    void SaveContract();
+    // The refusals of "Save", then SaveContract; false when nothing was written.
+    bool checkAndSave();
+    bool SaveContract();
+    // What the controls show now is the contract as stored.
+    void markUnchanged();
     void FillFromCustomer();
     // The bill-to block and the two contact persons.
     void showAddress(const data::BillingAddress& address);
@@ -230,6 +245,9 @@ private:
     // The contract on screen as loaded (id 0 while none is, or a new one not yet saved); its
     // RowVersion is the one read then, so a save overwrites the row only as it was then.
     data::Contract stored_;
+    // shownContract() and the bill amount as typed when the stored contract was put on screen.
+    data::Contract shownAsStored_;
+    QString billAmountAsStored_;
     // The editors opened from here that are not gone yet, and the kinds of record saved or
     // deleted meanwhile, reloaded once the last of them is gone.
     QList<QWidget*> openEditors_;

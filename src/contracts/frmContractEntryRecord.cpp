@@ -5,6 +5,7 @@
 #include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "db/Record.h"
 #include "db/Values.h"
 #include "controls/FormattedTextBox.h"
@@ -92,6 +93,7 @@ void frmContractEntry::LoadSelectedContract()
         lstContractSpecialist->item(i)->setCheckState(Qt::Unchecked);
     tickSpecialists(c.specialists);
     stored_.rowVersion = c.rowVersion;
+    markUnchanged();
 
     RefreshCurrentTab();
 }
@@ -158,28 +160,38 @@ void frmContractEntry::FillFromCustomer()
 
 void frmContractEntry::btnSave_Click()
 {
-    guarded([this] {
-        if (!modMain::HasPermission(perm::ServiceContractEntryEdit)) {
-            ferrow::msgBox("You do not have permission to save this record.", ferrow::vbOKOnly,
-                           contract_entry::kInvalidPermissionTitle, ferrow::vbExclamation);
-            return;
-        }
-        if (cmbCustomer->currentIndex() < 0 || cmbStatus->currentIndex() < 0 || cmbBillPeriod->currentIndex() < 0 ||
-            cmbContractManager->currentIndex() < 0) {
+    guarded([this] { checkAndSave(); });
+}
+
+bool frmContractEntry::checkAndSave()
+{
+    if (!modMain::HasPermission(perm::ServiceContractEntryEdit)) {
+        ferrow::msgBox("You do not have permission to save this record.", ferrow::vbOKOnly,
+                       contract_entry::kInvalidPermissionTitle, ferrow::vbExclamation);
+        return false;
+    }
+    const std::pair<QComboBox*, int> required[] = {
+        {cmbCustomer, TabClientInfo}, {cmbStatus, TabClientInfo}, {cmbContractManager, TabClientInfo},
+        {cmbBillPeriod, TabClientInfo}};
+    for (const auto& [list, tab] : required) {
+        if (list->currentIndex() < 0) {
             ferrow::msgBox("You must select a customer, status, contract manager, and bill period before saving.",
                            ferrow::vbOKOnly, "Required Info");
-            return;
+            SSTab1->setCurrentIndex(tab);
+            list->setFocus();
+            return false;
         }
-        double amount = 0;
-        if (!contract_entry::parseAmount(txtBillAmount->text(), amount)) {
-            // Never store a typing slip as a bill amount of 0.
-            ferrow::msgBox("The bill amount must be a number.", ferrow::vbOKOnly, "Invalid Bill Amount",
-                           ferrow::vbExclamation);
-            txtBillAmount->setFocus();
-            return;
-        }
-        SaveContract();
-    });
+    }
+    double amount = 0;
+    if (!contract_entry::parseAmount(txtBillAmount->text(), amount)) {
+        // Never store a typing slip as a bill amount of 0.
+        ferrow::msgBox("The bill amount must be a number.", ferrow::vbOKOnly, "Invalid Bill Amount",
+                       ferrow::vbExclamation);
+        SSTab1->setCurrentIndex(TabClientInfo);
+        txtBillAmount->setFocus();
+        return false;
+    }
+    return SaveContract();
 }
 
 data::Contract frmContractEntry::shownContract() const
@@ -201,7 +213,7 @@ data::Contract frmContractEntry::shownContract() const
     return contract;
 }
 
-void frmContractEntry::SaveContract()
+bool frmContractEntry::SaveContract()
 {
     const data::Contract contract = shownContract();
     const data::SaveResult saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
@@ -211,7 +223,7 @@ void frmContractEntry::SaveContract()
         // is over, so no lock is held while the message waits for the user.
         ferrow::msgBox(db::saveConflictMessage(saved.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
                        ferrow::vbExclamation);
-        return;
+        return false;
     }
     core::announceSaved(core::RecordKind::Contract, saved.id, {saved.id});
 
@@ -224,4 +236,33 @@ void frmContractEntry::SaveContract()
     ClearContractForm();
     FillLookupLists();
     LoadContractByID(saved.id);
+    core::showStatus(QStringLiteral("Contract %1 saved.").arg(saved.id));
+    return true;
+}
+
+// --- unsaved changes ---------------------------------------------------------------------------
+
+void frmContractEntry::markUnchanged()
+{
+    shownAsStored_ = shownContract();
+    billAmountAsStored_ = txtBillAmount->text();
+}
+
+bool frmContractEntry::hasUnsavedChanges() const
+{
+    if (shownContract() == shownAsStored_ && txtBillAmount->text() == billAmountAsStored_)
+        return false;
+    return ui::maySave(perm::ServiceContractEntryEdit);
+}
+
+QString frmContractEntry::unsavedChangesName() const
+{
+    return stored_.id > 0 ? QStringLiteral("contract %1").arg(stored_.id) : QStringLiteral("the new contract");
+}
+
+bool frmContractEntry::saveUnsavedChanges()
+{
+    bool saved = false;
+    guarded([this, &saved] { saved = checkAndSave(); });
+    return saved;
 }

@@ -6,6 +6,7 @@
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "data/Clients.h"
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
@@ -13,6 +14,7 @@
 #include "controls/Services.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -187,7 +189,11 @@ void frmCustomerEntry::showEvent(QShowEvent* e)
 
 // --- lists -------------------------------------------------------------------------------
 
-void frmCustomerEntry::Form_Load() { FillCustomerCombos(); }
+void frmCustomerEntry::Form_Load()
+{
+    FillCustomerCombos();
+    markUnchanged();
+}
 
 void frmCustomerEntry::FillCustomerCombos()
 {
@@ -223,9 +229,14 @@ void frmCustomerEntry::ClearCustomerFields()
     lblEntered->clear();
     lblEdited->clear();
     FillPricingGrid();
+    markUnchanged();
 }
 
-void frmCustomerEntry::cmbCustomer_Click() { LoadCustomer(); }
+void frmCustomerEntry::cmbCustomer_Click()
+{
+    if (ui::mayLeaveForChoice(cmbCustomer, *this, stored_.id))
+        LoadCustomer();
+}
 
 void frmCustomerEntry::LoadCustomer()
 {
@@ -271,6 +282,7 @@ void frmCustomerEntry::LoadCustomer()
     lblEdited->setText(ui::auditText(c.editedBy, c.editedDate));
     FillPricingGrid();
     stored_.rowVersion = c.rowVersion;
+    markUnchanged();
 }
 
 void frmCustomerEntry::FillPricingGrid()
@@ -317,30 +329,46 @@ void frmCustomerEntry::vsfgPrice_BeforeEdit(int row, int col, bool& cancel)
 
 void frmCustomerEntry::btnNew_Click()
 {
-    cmbCustomer->setCurrentIndex(-1);
+    if (!core::mayDropChanges(*this))
+        return;
+    {
+        const QSignalBlocker block(cmbCustomer);
+        cmbCustomer->setCurrentIndex(-1);
+    }
     txtID->clear();
     ClearCustomerFields();
     txtName->setFocus();
 }
 
-void frmCustomerEntry::btnSave_Click()
+void frmCustomerEntry::btnSave_Click() { save(); }
+
+bool frmCustomerEntry::save()
 {
     if (viewOnly_ || !modMain::HasPermission(perm::ClientEntryEdit)) {
         ferrow::msgBox("You do not have permission to save this record.", ferrow::vbOKOnly, "Invalid Permission",
                        ferrow::vbExclamation);
-        return;
+        return false;
     }
     // A name of blanks alone is no name: stored trimmed it would be an empty entry that the
     // picker could not tell apart.
     if (txtName->text().trimmed().isEmpty() || cmbType->currentIndex() < 0) {
         ferrow::msgBox("Customer Name and Type are required before saving.", ferrow::vbOKOnly, "Required Fields");
-        return;
+        SSTab1->setCurrentIndex(0);
+        if (txtName->text().trimmed().isEmpty())
+            txtName->setFocus();
+        else
+            cmbType->setFocus();
+        return false;
     }
     if (!saveCustomer())
-        return;
-    cmbCustomer->setCurrentIndex(-1);
+        return false;
+    {
+        const QSignalBlocker block(cmbCustomer);
+        cmbCustomer->setCurrentIndex(-1);
+    }
     ClearCustomerFields();
     FillCustomerCombos();
+    return true;
 }
 
 bool frmCustomerEntry::saveCustomer()
@@ -385,6 +413,7 @@ bool frmCustomerEntry::saveCustomer()
     stored_.id = saved.id;
     txtID->setText(QString::number(saved.id));
     core::announceSaved(core::RecordKind::Client, 0, {saved.id});
+    core::showStatus(QStringLiteral("Client %1 saved.").arg(client.name));
     return true;
 }
 
@@ -424,3 +453,40 @@ void frmCustomerEntry::btnDocuments_Click()
 }
 
 void frmCustomerEntry::btnExit_Click() { close(); }
+
+// --- unsaved changes -------------------------------------------------------------------------
+
+QStringList frmCustomerEntry::clientPriceTexts() const
+{
+    QStringList prices;
+    for (int r = 1; r < vsfgPrice->rows(); ++r)
+        prices << vsfgPrice->textMatrix(r, colClientPrice);
+    return prices;
+}
+
+void frmCustomerEntry::markUnchanged()
+{
+    shownAsStored_ = shownClient();
+    pricesAsStored_ = clientPriceTexts();
+}
+
+bool frmCustomerEntry::hasUnsavedChanges() const
+{
+    if (viewOnly_ || (shownClient() == shownAsStored_ && clientPriceTexts() == pricesAsStored_))
+        return false;
+    return ui::maySave(perm::ClientEntryEdit);
+}
+
+QString frmCustomerEntry::unsavedChangesName() const
+{
+    return stored_.id > 0 ? QStringLiteral("client %1").arg(stored_.name) : QStringLiteral("the new client");
+}
+
+void frmCustomerEntry::closeEvent(QCloseEvent* e)
+{
+    if (!core::mayDropChanges(*this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}

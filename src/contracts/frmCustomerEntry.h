@@ -5,7 +5,10 @@
 // The editor holds the client as typed values: storedClient() as loaded (the ID box only shows
 // its ID), shownClient() as the controls hold it now. Each row of the price
 // grid names its task type by the grid's rowId; only the typed price is read from a cell.
+// Closing it, "New" and choosing another client in the picker ask before they would drop a
+// change to the client or its prices.
 #include "core/ContactBlock.h"
+#include "core/UnsavedChanges.h"
 #include "data/Clients.h"
 
 #include <QWidget>
@@ -22,7 +25,7 @@ namespace ferrow {
 class FlexGrid;
 }
 
-class frmCustomerEntry : public QWidget {
+class frmCustomerEntry : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
     // Set by the menu when only "Client View" opened the window.
     Q_PROPERTY(bool viewOnly READ viewOnly WRITE setViewOnly)
@@ -39,8 +42,16 @@ public:
     const data::Client& storedClient() const { return stored_; }
     data::Client shownClient() const;
 
+    // --- core::UnsavedChanges ---
+    // A window opened for viewing only, or by a user who may not save clients, has no changes
+    // to keep.
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void cmbCustomer_Click();
@@ -60,8 +71,14 @@ private:
     void buildUi();
     // The client chosen in the picker, 0 when none.
     qint64 pickedCustomerID() const;
+    // Save with its refusals and messages, then the empty window; false when nothing was written.
+    bool save();
     // Writes the client and its prices as one change; false when nothing was written.
     bool saveCustomer();
+    // The client prices as typed in the grid.
+    QStringList clientPriceTexts() const;
+    // What the controls show now is the client as stored.
+    void markUnchanged();
 
     QComboBox* cmbCustomer = nullptr;   // items carry the client ID (the picker's ID list)
     QTabWidget* SSTab1 = nullptr;
@@ -98,6 +115,9 @@ private:
     // The client shown, as loaded: a save only overwrites the row as it was then (its
     // RowVersion).
     data::Client stored_;
+    // shownClient() and the typed prices when the stored client was put on screen.
+    data::Client shownAsStored_;
+    QStringList pricesAsStored_;
     bool viewOnly_ = false;
     bool loaded_ = false;
 };

@@ -5,6 +5,10 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace ferrow {
 
@@ -21,6 +25,7 @@ DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
     setSpecialValueText(" ");
     setToolTip(tr("Delete empties the date"));
     setNull();
+    lineEdit()->installEventFilter(this);
 }
 
 bool DateBox::isNull() const { return date() == kNullDate; }
@@ -65,10 +70,10 @@ void DateBox::leaveNull()
 
 void DateBox::watchCalendar()
 {
-    if (calendarWatched_ || !calendarPopup())
+    if (calendar_ || !calendarPopup())
         return;
-    calendarWatched_ = true;
-    calendarWidget()->installEventFilter(this);
+    calendar_ = calendarWidget();
+    calendar_->installEventFilter(this);
 }
 
 void DateBox::mousePressEvent(QMouseEvent* e)
@@ -77,18 +82,41 @@ void DateBox::mousePressEvent(QMouseEvent* e)
     QDateEdit::mousePressEvent(e);
 }
 
+bool DateBox::isSeparator(const QString& text) const
+{
+    return text.size() == 1 && !text.at(0).isLetterOrNumber() && !text.at(0).isSpace() &&
+           displayFormat().contains(text.at(0));
+}
+
+void DateBox::focusInEvent(QFocusEvent* e)
+{
+    // A "/" typed after coming back moves on as usual.
+    movedOn_ = false;
+    QDateEdit::focusInEvent(e);
+}
+
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
     watchCalendar();
     if (e->key() == Qt::Key_Delete && nullable_) {
+        movedOn_ = false;
         setNull();
         e->accept();
         return;
     }
+    const QString text = e->text();
+    // "3/15": the "3" has already moved on to the day, so the "/" must not move on again.
+    if (std::exchange(movedOn_, false) && isSeparator(text)) {
+        e->accept();
+        return;
+    }
+    const bool digit = !text.isEmpty() && text.at(0).isDigit();
     // Typing into an empty box starts from today rather than from the hidden lowest date.
-    if (isNull() && !e->text().isEmpty() && e->text().at(0).isDigit())
+    if (isNull() && digit)
         leaveNull();
+    const int part = currentSectionIndex();
     QDateEdit::keyPressEvent(e);
+    movedOn_ = digit && currentSectionIndex() != part;
 }
 
 void DateBox::stepBy(int steps)
@@ -102,10 +130,18 @@ void DateBox::stepBy(int steps)
 
 bool DateBox::eventFilter(QObject* watched, QEvent* e)
 {
+    // A click into the text selects the part under it, so typing replaces that part at once
+    // (a plain click would only place the cursor, and most digits would then be refused).
+    if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease && !isNull() &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()) {
+        movedOn_ = false;
+        setSelectedSection(currentSection());
+        return QDateEdit::eventFilter(watched, e);
+    }
     // The drop-down calendar of an empty box opens on the current month.
-    if (e->type() == QEvent::Show && isNull()) {
+    if (watched == calendar_ && e->type() == QEvent::Show && isNull()) {
         const QDate today = ferrow::clock().today();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
+        calendar_->setCurrentPage(today.year(), today.month());
     }
     return QDateEdit::eventFilter(watched, e);
 }

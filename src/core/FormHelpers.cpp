@@ -242,22 +242,8 @@ void connectPicker(QComboBox* picker, QWidget* window, core::UnsavedChanges& cha
                    const std::function<qint64()>& shownId, const std::function<void()>& load)
 {
     connectPicker(picker, window, [picker, &changes, shownId, load] {
-        if (changes.hasUnsavedChanges()) {
-            const int chosenIndex = picker->currentIndex();
-            const qint64 chosen = chosenIndex >= 0 ? modMain::LookupID(picker) : 0;
-            // While the question is up the picker names the record it is about, and a save
-            // writes that record.
-            {
-                const QSignalBlocker block(picker);
-                modMain::SelectLookupID(picker, shownId());
-            }
-            if (!core::mayDropChanges(changes))
-                return;
-            const QSignalBlocker block(picker);
-            if (chosen == 0 || !modMain::SelectLookupID(picker, chosen))
-                picker->setCurrentIndex(chosen == 0 ? chosenIndex : -1);
-        }
-        load();
+        if (mayLeaveForChoice(picker, changes, shownId()))
+            load();
     });
 }
 
@@ -289,6 +275,34 @@ void connectGridPicker(ferrow::FlexGrid* grid, QWidget* window, core::UnsavedCha
         }
         load();
     });
+}
+
+bool mayLeaveForChoice(QComboBox* picker, core::UnsavedChanges& window, qint64 shownID)
+{
+    if (!window.hasUnsavedChanges())
+        return true;
+    const qint64 chosen = picker->currentIndex() < 0 ? 0 : modMain::LookupID(picker);
+    const auto name = [picker](qint64 id) {
+        const QSignalBlocker block(picker);
+        if (id <= 0 || !modMain::SelectLookupID(picker, id))
+            picker->setCurrentIndex(-1);
+    };
+    name(shownID);
+    if (!core::mayDropChanges(window)) {
+        name(shownID);
+        return false;
+    }
+    name(chosen);
+    return true;
+}
+
+bool maySave(perm::Name permission)
+{
+    try {
+        return modMain::HasPermission(permission);
+    } catch (const db::DbError&) {
+        return true;
+    }
 }
 
 void showNotSaved(db::SaveOutcome outcome)

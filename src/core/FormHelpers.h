@@ -2,6 +2,7 @@
 // The helpers every window builds its controls with: a control with its name, a caption
 // beside its control, a row of buttons, the tab order, and the few ways a drop-down list shows
 // and gives back a stored text. One place, so the windows look and behave alike.
+#include "db/Permissions.h"
 #include "db/Record.h"
 
 #include <QDateTime>
@@ -91,6 +92,15 @@ QString chosenText(const QComboBox* combo);
 // (after another user changed it). Runs once per choice, also when the load waits for the
 // user in a message box.
 void connectPicker(QComboBox* picker, QObject* context, const std::function<void()>& load);
+// A picker's choice is about to replace a record on screen: with unsaved changes, the picker
+// names the record on screen (shownID, 0 for a new one) while "Save changes to ...?" is asked.
+// True when the choice may be loaded (the picker names it again, found anew since a save may
+// have refilled the list); false when the record on screen stays, named by the picker.
+bool mayLeaveForChoice(QComboBox* picker, core::UnsavedChanges& window, qint64 shownID);
+// Whether the user may save what a window edits: a window whose changes cannot be saved does
+// not offer to save them. A failure to ask counts as yes, so the question is asked rather than
+// the changes dropped.
+bool maySave(perm::Name permission);
 
 // The picker of the record a window edits: as above, and before the chosen record is loaded
 // the window's unsaved changes are asked about (core::mayDropChanges). shownId gives the ID of

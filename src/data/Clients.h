@@ -38,6 +38,7 @@ struct Client {
     // Written by the save from the user and the time it is given.
     QString enteredBy, editedBy;
     QDateTime enteredDate, editedDate;
+    bool operator==(const Client&) const = default;
 };
 
 // A contact task type with its default price and the client's own price, each absent while

@@ -24,6 +24,7 @@ struct ContactTaskLine {
     bool complete = false;
     std::optional<double> price;    // nothing: billing prices the line by the client's price list
     qint64 invoiceID = 0;           // set by billing; never written here
+    bool operator==(const ContactTaskLine&) const = default;
 };
 
 // --- lists the contact editor offers ----------------------------------------------------

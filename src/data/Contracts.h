@@ -35,6 +35,7 @@ struct Contract {
     // Written by the save from the user and the time it is given.
     QString enteredBy, editedBy;
     QDateTime enteredDate, editedDate;
+    bool operator==(const Contract&) const = default;
 };
 
 // The contract of that ID with its specialists, or nothing when there is no such row.

@@ -4,12 +4,14 @@
 #include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
+#include "core/UnsavedChanges.h"
 #include "core/modMain.h"
 #include "db/Values.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,18 +63,45 @@ void dropExtraEntry(QComboBox* combo)
 
 // --- DatePicker ------------------------------------------------------------------------------
 
-DatePicker::DatePicker(QWidget* parent) : ferrow::DateBox(parent)
+DatePicker::DatePicker(QWidget* parent, bool mayBeEmpty) : ferrow::DateBox(parent), mayBeEmpty_(mayBeEmpty)
 {
-    setToolTip(QString());
+    if (!mayBeEmpty)
+        setToolTip(QString());
+    clearToDefault();
+}
+
+void DatePicker::clearToDefault()
+{
+    if (mayBeEmpty_)
+        setNull();
+    else
+        setDate(ferrow::clock().today());
 }
 
 void DatePicker::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Delete) {
+    if (e->key() == Qt::Key_Delete && !mayBeEmpty_) {
         e->accept();
         return;
     }
     ferrow::DateBox::keyPressEvent(e);
+}
+
+QString recordNoun(core::RecordKind kind)
+{
+    switch (kind) {
+    case core::RecordKind::Vehicle: return QStringLiteral("Vehicle");
+    case core::RecordKind::Driver: return QStringLiteral("Driver");
+    case core::RecordKind::Accident: return QStringLiteral("Accident");
+    case core::RecordKind::Inspection: return QStringLiteral("Roadside Inspection");
+    case core::RecordKind::DrugTest: return QStringLiteral("Drug & Alcohol Test");
+    case core::RecordKind::RegDoc: return QStringLiteral("Registration Document");
+    case core::RecordKind::SafetyScore: return QStringLiteral("Safety Score");
+    case core::RecordKind::Contact: return QStringLiteral("Client Contact");
+    case core::RecordKind::Note: return QStringLiteral("Contract Note");
+    case core::RecordKind::Issue: return QStringLiteral("Issue");
+    default: return QStringLiteral("Record");
+    }
 }
 
 // --- the form --------------------------------------------------------------------------------
@@ -178,9 +207,10 @@ QPlainTextEdit* RecordEditorForm::addMemo(const char* name, const QString& capti
     return e;
 }
 
-DatePicker* RecordEditorForm::addDate(const char* name, const QString& caption, const QString& column)
+DatePicker* RecordEditorForm::addDate(const char* name, const QString& caption, const QString& column,
+                                      DateDefault start)
 {
-    auto* d = new DatePicker(this);
+    auto* d = new DatePicker(this, start == Empty);
     d->setObjectName(QString::fromLatin1(name));
     d->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     d->setMinimumWidth(110);
@@ -257,10 +287,9 @@ void RecordEditorForm::fillNameList(QComboBox* combo, const data::LookupList& it
 
 void RecordEditorForm::Form_Load()
 {
-    const QDate today = ferrow::clock().today();
     for (const Field& f : fields_)
         if (f.kind == Kind::Date)
-            static_cast<DatePicker*>(f.control)->setDate(today);
+            static_cast<DatePicker*>(f.control)->clearToDefault();
     fillFixedLists();
 
     // Tab order: the fields as declared, then the buttons.
@@ -276,6 +305,7 @@ void RecordEditorForm::Form_Load()
     for (int i = 0; i < buttons_->count(); ++i)
         if (QWidget* w = buttons_->itemAt(i)->widget())
             chain(w);
+    markUnchanged();
 }
 
 void RecordEditorForm::clear(const Field& f)
@@ -289,7 +319,7 @@ void RecordEditorForm::clear(const Field& f)
         static_cast<QPlainTextEdit*>(f.control)->clear();
         break;
     case Kind::Date:
-        static_cast<DatePicker*>(f.control)->setDate(ferrow::clock().today());
+        static_cast<DatePicker*>(f.control)->clearToDefault();
         break;
     case Kind::Check:
         static_cast<QCheckBox*>(f.control)->setChecked(false);
@@ -324,13 +354,18 @@ void RecordEditorForm::ClearForm()
         clear(f);
     lblEntered->clear();
     lblEdited->clear();
+    markUnchanged();
 }
 
-void RecordEditorForm::startNewRecord(qint64 contractID)
+bool RecordEditorForm::startNewRecord(qint64 contractID)
 {
+    if (!core::mayDropChanges(*this))
+        return false;
     stored_.contractID = std::max<qint64>(contractID, 0);
     ClearForm();
     fillContractLists(contractID);
+    markUnchanged();
+    return true;
 }
 
 void RecordEditorForm::show(const Field& f, const QVariant& value)
@@ -380,16 +415,20 @@ void RecordEditorForm::show(const Field& f, const QVariant& value)
     }
 }
 
-void RecordEditorForm::loadRecord(qint64 id)
+bool RecordEditorForm::loadRecord(qint64 id)
 {
     if (id <= 0)
-        return;
+        return false;
+    if (!core::mayDropChanges(*this))
+        return false;
     // Until the whole record is on screen no save may write over it.
     stored_.version = -1;
     const std::optional<data::ContractRecord> record = data::readRecord(setup_.table, id);
     if (!record) {
         ClearForm();
-        return;
+        afterLoad(false);
+        markUnchanged();
+        return true;
     }
     stored_ = *record;
     stored_.version = -1;
@@ -401,11 +440,49 @@ void RecordEditorForm::loadRecord(qint64 id)
     lblEntered->setText(ui::auditText(record->enteredBy, record->enteredDate));
     lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
     stored_.version = record->version;
+    afterLoad(true);
+    markUnchanged();
+    return true;
+}
+
+// --- unsaved changes -------------------------------------------------------------------------
+
+QVariantList RecordEditorForm::controlValues() const
+{
+    QVariantList values;
+    values.reserve(fields_.size());
+    for (const Field& f : fields_) {
+        switch (f.kind) {
+        case Kind::Number:
+            // As typed: "abc" and "" both store 0, yet the user typed something.
+            values << static_cast<QLineEdit*>(f.control)->text();
+            break;
+        case Kind::Lookup: {
+            auto* c = static_cast<QComboBox*>(f.control);
+            values << (c->currentIndex() < 0 ? QVariant() : c->currentData());
+            break;
+        }
+        default:
+            values << valueOf(f);
+            break;
+        }
+    }
+    return values;
+}
+
+void RecordEditorForm::markUnchanged() { shownAsStored_ = controlValues(); }
+
+bool RecordEditorForm::hasUnsavedChanges() const { return controlValues() != shownAsStored_; }
+
+QString RecordEditorForm::unsavedChangesName() const
+{
+    const QString noun = recordNoun(setup_.kind).toLower();
+    return stored_.id > 0 ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : QStringLiteral("the new %1").arg(noun);
 }
 
 // --- saving ----------------------------------------------------------------------------------
 
-bool RecordEditorForm::requiredFieldsFilled() const
+QWidget* RecordEditorForm::missingRequiredField() const
 {
     for (const Field& f : fields_) {
         if (!f.required)
@@ -414,22 +491,22 @@ bool RecordEditorForm::requiredFieldsFilled() const
         switch (f.kind) {
         case Kind::Text:
             if (static_cast<QLineEdit*>(f.control)->text().isEmpty())
-                return false;
+                return f.control;
             break;
         case Kind::Memo:
             if (static_cast<QPlainTextEdit*>(f.control)->toPlainText().isEmpty())
-                return false;
+                return f.control;
             break;
         case Kind::Lookup:
         case Kind::Name:
             if (static_cast<QComboBox*>(f.control)->currentIndex() < 0)
-                return false;
+                return f.control;
             break;
         default:
             break;
         }
     }
-    return true;
+    return nullptr;
 }
 
 QVariant RecordEditorForm::valueOf(const Field& f) const
@@ -483,17 +560,22 @@ db::SaveOutcome RecordEditorForm::store(data::ContractRecord& record)
     return data::writeRecord(setup_.table, record, modMain::UserName, ferrow::clock().now());
 }
 
-void RecordEditorForm::btnSave_Click()
+void RecordEditorForm::btnSave_Click() { save(); }
+
+bool RecordEditorForm::save()
 {
-    if (!requiredFieldsFilled()) {
+    if (QWidget* missing = missingRequiredField()) {
         ferrow::msgBox(setup_.requiredMessage, ferrow::vbOKOnly, "Required Information");
-        return;
+        missing->setFocus();
+        return false;
     }
+    if (!checkBeforeSave())
+        return false;
     if (stored_.contractID <= 0) {
         ferrow::msgBox("This record belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
-        return;
+        return false;
     }
 
     data::ContractRecord record = shownRecord();
@@ -504,24 +586,33 @@ void RecordEditorForm::btnSave_Click()
         outcome = store(record);
     } catch (const db::DbError& e) {
         core::reportUnexpectedError("The record could not be saved; nothing was written.\n\n" + e.message());
-        return;
+        return false;
     }
     if (outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the row since it was shown: the typing stays on screen.
         ui::showNotSaved(outcome);
-        return;
+        return false;
     }
-    // The audit labels keep what they showed: they tell what the record was when it was opened.
+    // The record as stored, its audit pairs included.
     stored_ = record;
     showIdentity();
+    lblEntered->setText(ui::auditText(record.enteredBy, record.enteredDate));
+    lblEdited->setText(ui::auditText(record.editedBy, record.editedDate));
+    markUnchanged();
     core::announceSaved(setup_.kind, record.contractID, {record.id});
     if (raisedIssue_ > 0)
         core::announceSaved(core::RecordKind::Issue, record.contractID, {raisedIssue_});
+    core::showStatus(QStringLiteral("%1 %2 saved.").arg(recordNoun(setup_.kind)).arg(record.id));
+    return true;
 }
 
 void RecordEditorForm::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     ClearForm();
+    afterNew();
+    markUnchanged();
     for (const Field& f : fields_) {
         if (f.kind != Kind::Label) {
             f.control->setFocus();
@@ -541,6 +632,15 @@ void RecordEditorForm::showEvent(QShowEvent* e)
         return;
     placed_ = true;
     forms::placeAt(this, QPoint(0, 0));
+}
+
+void RecordEditorForm::closeEvent(QCloseEvent* e)
+{
+    if (!core::mayDropChanges(*this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 } // namespace records

@@ -33,13 +33,21 @@
 //
 // Overridable steps: fillFixedLists() (once, when the window loads), fillContractLists() (the
 // lists that depend on the contract: rebuilt by SetContractID and by every load, each with no
-// choice), store() (how the record is written; the default writes its one row).
+// choice), checkBeforeSave() (refusals beyond the required fields), afterLoad() and afterNew()
+// (what an editor shows beyond its fields after a load and after "New"), store() (how the record
+// is written; the default writes its one row).
 //
 // The public operations: SetContractID starts a clean new record of that contract (fields
 // cleared, no ID, the contract's lists rebuilt), so a stored record can never be moved to another
 // contract; LoadRecord shows a stored row (0 does nothing; an ID without a row leaves the editor
 // blank, keeping its contract). Each editor also keeps its own name for the load (LoadVehicle...).
+//
+// Nothing typed is dropped without a question: the close box, "Exit", "New", SetContractID and
+// LoadRecord first ask "Save changes to ...?" (core/UnsavedChanges.h) while the controls hold
+// other values than they held when the stored record (or the blank new one) was put on screen.
+// A save says what it stored: the audit labels show it and the status bar names the record.
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "data/Lookup.h"
 #include "data/Records.h"
 #include "db/Record.h"
@@ -62,18 +70,28 @@ class QPushButton;
 namespace records {
 
 // A date picker that shows a date the database holds as NULL as empty, so that saving the
-// record does not invent that date. The user cannot empty it: every date typed or picked is a
-// real date, as the record editors have always written.
+// record does not invent that date. A date the record may lack (a driver's passport expiry)
+// starts empty on a new record and Delete empties it again; a date the record is about (a
+// note's, an accident's) starts on today and the user cannot empty it.
 class DatePicker : public ferrow::DateBox {
     Q_OBJECT
 public:
-    explicit DatePicker(QWidget* parent = nullptr);
+    explicit DatePicker(QWidget* parent = nullptr, bool mayBeEmpty = false);
+    bool mayBeEmpty() const { return mayBeEmpty_; }
+    // The blank state of a new record: empty, or today.
+    void clearToDefault();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool mayBeEmpty_;
 };
 
-class RecordEditorForm : public QWidget {
+// How a kind of record is named to the user: "Vehicle", "Client Contact".
+QString recordNoun(core::RecordKind kind);
+
+class RecordEditorForm : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     struct Setup {
@@ -87,9 +105,10 @@ public:
 
     ~RecordEditorForm() override;
 
-    // What SetContractID and LoadRecord of the editor interfaces do (see Editor below).
-    void startNewRecord(qint64 contractID);
-    void loadRecord(qint64 id);
+    // What SetContractID and LoadRecord of the editor interfaces do (see Editor below); false
+    // when the user kept the record shown (cancelled the question, or its save failed).
+    bool startNewRecord(qint64 contractID);
+    bool loadRecord(qint64 id);
     core::RecordKind kind() const { return setup_.kind; }
 
     // The record as loaded or last saved: id 0 while it is a new one; version -1 until the
@@ -99,17 +118,25 @@ public:
     // the values of the fields (and of the information labels) as they stand.
     data::ContractRecord shownRecord() const;
 
+    // --- core::UnsavedChanges ---
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
 protected:
     RecordEditorForm(const Setup& setup, QWidget* parent);
 
     enum Need { Optional, Required };
+    // A date field's value on a new record: today (a date the record is about), or none until
+    // the user sets one (a date the record may not have).
+    enum DateDefault { Today, Empty };
 
     // --- the field list ---------------------------------------------------------------------
     QLineEdit* addText(const char* name, const QString& caption, const QString& column, Need need = Optional);
     // Text read as a number (empty or not a number: 0); shown in the plain form of the number.
     QLineEdit* addNumber(const char* name, const QString& caption, const QString& column);
     QPlainTextEdit* addMemo(const char* name, const QString& caption, const QString& column, Need need = Optional);
-    DatePicker* addDate(const char* name, const QString& caption, const QString& column);
+    DatePicker* addDate(const char* name, const QString& caption, const QString& column, DateDefault start);
     QCheckBox* addCheck(const char* name, const QString& caption, const QString& column);
     // A list of (ID, name) pairs: idColumn gets the chosen item's ID (NULL when none is chosen or
     // its name is empty); textColumn, when given, the name shown (empty text when none).
@@ -137,6 +164,15 @@ protected:
     virtual void fillFixedLists() {}
     virtual void fillContractLists(qint64 contractID) { Q_UNUSED(contractID); }
     virtual db::SaveOutcome store(data::ContractRecord& record);
+    // Refusals beyond the required fields (the editor shows its own message); false writes nothing.
+    virtual bool checkBeforeSave() { return true; }
+    // After a load has put the row on screen (found) or left the editor blank (not found).
+    virtual void afterLoad(bool found) { Q_UNUSED(found); }
+    // After "New" has cleared the fields.
+    virtual void afterNew() {}
+    // What the controls show now is the record as stored: no unsaved changes. Called after
+    // every load, clear and save; an editor that shows more after one of them calls it again.
+    void markUnchanged();
     // An automatic issue the last store() raised with the record (0: none), announced with it.
     qint64 raisedIssue_ = 0;
 
@@ -155,6 +191,7 @@ protected:
     QPushButton* btnExit = nullptr;
 
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnNew_Click();
@@ -173,7 +210,12 @@ private:
 
     void addField(Kind kind, QWidget* control, const QString& caption, const QString& column,
                   const QString& textColumn, bool required);
-    bool requiredFieldsFilled() const;
+    // The first required field left empty, or null.
+    QWidget* missingRequiredField() const;
+    // Save with its refusals and messages; false when nothing was written.
+    bool save();
+    // What each field's control holds, as typed (a number as its text).
+    QVariantList controlValues() const;
     QVariant valueOf(const Field& f) const;
     void show(const Field& f, const QVariant& value);
     void clear(const Field& f);
@@ -183,6 +225,7 @@ private:
     Setup setup_;
     data::ContractRecord stored_;
     QVariantMap info_;      // the information labels' values, by column
+    QVariantList shownAsStored_;   // controlValues() when the stored record was put on screen
     QList<Field> fields_;
     QFormLayout* header_ = nullptr;
     QHBoxLayout* columns_ = nullptr;

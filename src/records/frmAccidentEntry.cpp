@@ -14,7 +14,7 @@ frmAccidentEntry::frmAccidentEntry(QWidget* parent)
               "Accident ID:", "You must enter a Description before saving."},
              parent)
 {
-    addDate("dtDate", "Date:", "AccidentDate");
+    addDate("dtDate", "Date:", "AccidentDate", Today);
     cmbDriver = addLookup("cmbDriver", "Driver:", "DriverID", "DriverName");
     cmbVehicle = addLookup("cmbVehicle", "Vehicle:", "VehicleID", "VehicleDesc");
     addText("txtCityState", "City/State:", "CityState");

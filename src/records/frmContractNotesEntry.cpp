@@ -7,7 +7,7 @@ frmContractNotesEntry::frmContractNotesEntry(QWidget* parent)
                         "Note ID:", "You must enter a description before saving."},
                        parent)
 {
-    dtDate = addDate("dtDate", "Date:", "NoteDate");
+    dtDate = addDate("dtDate", "Date:", "NoteDate", Today);
     txtNote = addMemo("txtNote", "Note:", "Note", Required);
     txtNote->setMinimumSize(420, 240);
     Form_Load();

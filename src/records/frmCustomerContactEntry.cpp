@@ -5,6 +5,7 @@
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
+#include "core/UnsavedChanges.h"
 #include "data/LookupTypes.h"
 #include "data/SharedLookups.h"
 #include "db/Values.h"
@@ -15,6 +16,7 @@
 #include "records/RecordEditorForm.h"
 #include "reports/modReports.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -71,7 +73,8 @@ void frmCustomerContactEntry::buildContactTab(QWidget* page)
     fields->addRow("Employee:", cmbEmployee);
     const auto moment = [&](const char* caption, records::DatePicker*& date, const char* dateName, QTimeEdit*& time,
                             const char* timeName) {
-        date = new records::DatePicker(page);
+        // A contact is about its start and end: the pickers always hold a day.
+        date = new records::DatePicker(page, false);
         date->setObjectName(QString::fromLatin1(dateName));
         date->setMinimumWidth(110);
         time = ui::timePicker(timeName, page);
@@ -140,6 +143,7 @@ void frmCustomerContactEntry::Form_Load()
     cmbStatus->setCurrentIndex(-1);
     selectLoggedInUser();
     resetTasks({});
+    markUnchanged();
 }
 
 void frmCustomerContactEntry::selectLoggedInUser()
@@ -158,6 +162,7 @@ void frmCustomerContactEntry::showTimes(const QDateTime& start, const QDateTime&
     // The pickers show minutes; a stored moment's seconds stay in the stored contact.
     dtStart->setTime(start.isValid() ? QTime(start.time().hour(), start.time().minute()) : kDefaultTime);
     dtEnd->setTime(end.isValid() ? QTime(end.time().hour(), end.time().minute()) : kDefaultTime);
+    shownStart_ = moment(dtStartDate, dtStart);
 }
 
 void frmCustomerContactEntry::showIdentity()
@@ -185,18 +190,22 @@ void frmCustomerContactEntry::ClearContactFields()
     lblEntered->clear();
     lblEdited->clear();
     resetTasks({});
+    markUnchanged();
 }
 
 void frmCustomerContactEntry::SetContractID(qint64 contractID)
 {
+    if (!core::mayDropChanges(*this))
+        return;
     stored_.contractID = std::max<qint64>(contractID, 0);
     ClearContactFields();
     selectLoggedInUser();
+    markUnchanged();
 }
 
 void frmCustomerContactEntry::LoadContact(qint64 id)
 {
-    if (id <= 0)
+    if (id <= 0 || !core::mayDropChanges(*this))
         return;
     // Until the whole contact with its lines is on screen no save may write over it.
     stored_.version = -1;
@@ -230,26 +239,37 @@ void frmCustomerContactEntry::LoadContact(qint64 id)
     lblEdited->setText(ui::auditText(record->editedBy, record->editedDate));
     resetTasks(data::loadContactTasks(record->id));
     stored_.version = record->version;
+    markUnchanged();
 }
 
 // --- start and end ---------------------------------------------------------------------------
 
-void frmCustomerContactEntry::dtStartDate_Change()
+void frmCustomerContactEntry::dtStartDate_Change() { startMoved(false); }
+
+void frmCustomerContactEntry::dtStart_Change() { startMoved(true); }
+
+void frmCustomerContactEntry::startMoved(bool timeChanged)
 {
-    // The end falls on the start's day, or on the next one when its time of day lies before
-    // the start's (a contact running past midnight).
-    const QDate start = dtStartDate->date();
-    const QSignalBlocker block(dtEndDate);
-    dtEndDate->setDate(dtEnd->time() < dtStart->time() ? start.addDays(1) : start);
+    const QDateTime start = moment(dtStartDate, dtStart);
+    const QDateTime end = moment(dtEndDate, dtEnd);
+    QDateTime newEnd;
+    if (!shownStart_.isValid() || !end.isValid() || (timeChanged && end <= shownStart_))
+        newEnd = start.addSecs(kDefaultLengthSeconds);
+    else
+        newEnd = end.addSecs(shownStart_.secsTo(start));   // the same length, across days too
+    shownStart_ = start;
+    if (!newEnd.isValid())
+        return;
+    const QSignalBlocker b1(dtEndDate), b2(dtEnd);
+    dtEnd->setTime(newEnd.time());
+    dtEndDate->setDate(newEnd.date());
 }
 
-void frmCustomerContactEntry::dtStart_Change()
+QDateTime frmCustomerContactEntry::moment(const records::DatePicker* date, const QTimeEdit* time)
 {
-    // Exactly fifteen minutes after the start, on the next day when that passes midnight.
-    const QDateTime end = QDateTime(dtStartDate->date(), dtStart->time()).addSecs(kDefaultLengthSeconds);
-    const QSignalBlocker b1(dtEndDate), b2(dtEnd);
-    dtEnd->setTime(end.time());
-    dtEndDate->setDate(end.date());
+    // Wall-clock arithmetic: a contact over a change of summer time keeps its length as shown.
+    const QDate day = date->dateOrNull();
+    return day.isValid() ? QDateTime(day, QTime(time->time().hour(), time->time().minute()), Qt::UTC) : QDateTime();
 }
 
 QDateTime frmCustomerContactEntry::composedTime(const records::DatePicker* date, const QTimeEdit* time,
@@ -269,32 +289,46 @@ QDateTime frmCustomerContactEntry::composedTime(const records::DatePicker* date,
 
 void frmCustomerContactEntry::btnNew_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     ClearContactFields();
     cmbEmployee->setFocus();
 }
 
-void frmCustomerContactEntry::btnSave_Click()
+void frmCustomerContactEntry::btnSave_Click() { save(); }
+
+bool frmCustomerContactEntry::save()
 {
-    if (cmbEmployee->currentText().isEmpty() || cmbType->currentText().isEmpty() || txtShort->text().isEmpty() ||
-        cmbStatus->currentText().isEmpty()) {
-        ferrow::msgBox("You must enter an employee, type and status before saving.", ferrow::vbOKOnly,
-                       "Required Information");
-        return;
+    // The first missing field is named and gets the cursor; what was typed stays.
+    QWidget* missing = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbEmployee, cmbType, txtShort, cmbStatus}) {
+        const auto* combo = qobject_cast<const QComboBox*>(w);
+        if ((combo ? combo->currentText() : txtShort->text()).isEmpty()) {
+            missing = w;
+            break;
+        }
+    }
+    if (missing) {
+        ferrow::msgBox("You must enter an employee, type, short description and status before saving.",
+                       ferrow::vbOKOnly, "Required Information");
+        SSTab1->setCurrentIndex(0);
+        missing->setFocus();
+        return false;
     }
     // An empty travel time is none; text that is no number is refused rather than saved as 0.
     double travel = 0;
     if (!txtTravel->text().trimmed().isEmpty() && !readNumberText(txtTravel->text(), &travel)) {
         ferrow::msgBox("Travel Time must be numeric.", ferrow::vbOKOnly, "Required Information");
+        SSTab1->setCurrentIndex(0);
         txtTravel->setFocus();
-        return;
+        return false;
     }
     if (stored_.contractID <= 0) {
         ferrow::msgBox("This contact belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",
                        ferrow::vbOKOnly, "No Contract", ferrow::vbExclamation);
-        return;
+        return false;
     }
-
     data::ContractRecord contact = shownContact();
     data::ContactSaveResult result;
     try {
@@ -303,11 +337,11 @@ void frmCustomerContactEntry::btnSave_Click()
     } catch (const db::DbError& e) {
         // Nothing was written: the contact, its lines and the queue stay on screen as they were.
         core::reportUnexpectedError("The contact could not be saved; nothing was written.\n\n" + e.message());
-        return;
+        return false;
     }
     if (result.outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(result.outcome);
-        return;
+        return false;
     }
     // The line the task editor holds keeps its place, and with it the ID it has now, so Update
     // after the save does not add it again.
@@ -318,10 +352,38 @@ void frmCustomerContactEntry::btnSave_Click()
     stored_ = contact;
     storedLines_ = lines_;
     showIdentity();
+    lblEntered->setText(ui::auditText(contact.enteredBy, contact.enteredDate));
+    lblEdited->setText(ui::auditText(contact.editedBy, contact.editedDate));
     lstDelete.clear();
+    markUnchanged();
     core::announceSaved(core::RecordKind::Contact, contact.contractID, {contact.id});
+    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(core::RecordKind::Contact)).arg(contact.id));
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
+    return true;
+}
+
+// --- unsaved changes ---------------------------------------------------------------------------
+
+QVariantList frmCustomerContactEntry::contactControls() const
+{
+    const auto chosen = [](const QComboBox* c) { return c->currentIndex() < 0 ? QVariant() : c->currentData(); };
+    return {chosen(cmbEmployee), dtStartDate->dateOrNull(), dtStart->time(), dtEndDate->dateOrNull(), dtEnd->time(),
+            txtTravel->text(), chosen(cmbType), txtShort->text(), txtDesc->toPlainText(), txtLocation->text(),
+            cmbStatus->currentText()};
+}
+
+void frmCustomerContactEntry::markUnchanged() { shownAsStored_ = contactControls(); }
+
+bool frmCustomerContactEntry::hasUnsavedChanges() const
+{
+    return contactControls() != shownAsStored_ || lines_ != storedLines_ || !lstDelete.isEmpty();
+}
+
+QString frmCustomerContactEntry::unsavedChangesName() const
+{
+    const QString noun = records::recordNoun(core::RecordKind::Contact).toLower();
+    return stored_.id > 0 ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : QStringLiteral("the new %1").arg(noun);
 }
 
 data::ContractRecord frmCustomerContactEntry::shownContact() const
@@ -363,6 +425,15 @@ void frmCustomerContactEntry::showEvent(QShowEvent* e)
         return;
     placed_ = true;
     forms::placeAt(this, QPoint(0, 0));
+}
+
+void frmCustomerContactEntry::closeEvent(QCloseEvent* e)
+{
+    if (!core::mayDropChanges(*this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 

@@ -6,8 +6,10 @@
 //
 // The editor holds the contact as typed values: storedContact() / storedLines() as loaded or
 // last saved (the labels and the grid only show them), shownContact() / lines() as the controls
-// and the task editor have made them since.
+// and the task editor have made them since. Closing it, "New", SetContractID and LoadContact ask
+// before they would drop a change to the contact or its lines.
 #include "core/Interfaces.h"
+#include "core/UnsavedChanges.h"
 #include "data/Contacts.h"
 #include "records/UnlistedChoice.h"
 
@@ -32,7 +34,7 @@ namespace records {
 class DatePicker;
 }
 
-class frmCustomerContactEntry : public QWidget, public core::RecordEditor {
+class frmCustomerContactEntry : public QWidget, public core::RecordEditor, public core::UnsavedChanges {
     Q_OBJECT
 public:
     explicit frmCustomerContactEntry(QWidget* parent = nullptr);
@@ -54,8 +56,15 @@ public:
     const QList<data::ContactTaskLine>& lines() const { return lines_; }
     const QList<qint64>& removedLines() const { return lstDelete; }
 
+    // --- core::UnsavedChanges ---
+    // The contact's fields, its lines or the lines taken out differ from what is stored.
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override;
+    bool saveUnsavedChanges() override { return save(); }
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void btnNew_Click();
@@ -80,9 +89,19 @@ private:
     void showIdentity();
     void selectLoggedInUser();
     void showTimes(const QDateTime& start, const QDateTime& end);
+    // The end keeps its distance from the start when the start moves; an end not after the
+    // start (a new contact's) goes to a quarter of an hour after a new start time.
+    void startMoved(bool timeChanged);
+    // Save with its refusals and messages; false when nothing was written.
+    bool save();
+    // What the contact's controls hold; markUnchanged() takes it as the stored contact's.
+    QVariantList contactControls() const;
+    void markUnchanged();
     // The moment a start or end pair of pickers shows; the stored moment, seconds and all,
     // while the user has not changed it.
     QDateTime composedTime(const records::DatePicker* date, const QTimeEdit* time, const QDateTime& stored) const;
+    // What a date and a time picker show together, for reckoning lengths (no time zone).
+    static QDateTime moment(const records::DatePicker* date, const QTimeEdit* time);
 
     // the task lines
     void LoadTasksGrid();
@@ -138,5 +157,7 @@ private:
     QList<data::ContactTaskLine> storedLines_;
     QList<data::ContactTaskLine> lines_;   // the grid's rows, in order (the grid does not sort)
     records::UnlistedChoice employees_;
+    QVariantList shownAsStored_;
+    QDateTime shownStart_;          // the start the pickers showed before their last change
     bool placed_ = false;
 };

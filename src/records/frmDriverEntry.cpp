@@ -28,7 +28,7 @@ frmDriverEntry::frmDriverEntry(QWidget* parent)
     addText("txtPhone2", "Phone 2:", "Phone2");
     addText("txtPhone3", "Phone 3:", "Phone3");
     addText("txtEmail", "Email:", "Email");
-    addDate("dtDOB", "DOB:", "DOB");
+    addDate("dtDOB", "DOB:", "DOB", Empty);
     addMemo("txtNotes", "Notes:", "Notes");
 
     // Identity, licence and employment on the right.
@@ -37,17 +37,17 @@ frmDriverEntry::frmDriverEntry(QWidget* parent)
     addText("txtLocation", "Location:", "Location");
     addText("txtSSN", "SSN:", "SSN");
     addText("txtPassport", "Passport No.:", "PassportNo");
-    addDate("dtPassport", "Passport Expire:", "PassportExpiration");
+    addDate("dtPassport", "Passport Expire:", "PassportExpiration", Empty);
     addText("txtDL", "DL No.:", "DLNumber");
     cmbDLState = addNameList("cmbDLState", "DL State:", "DLState");
     addText("txtDLClass", "DL Class:", "DLClass");
-    addDate("dtDL", "DL Expire:", "DLExpire");
-    addDate("dtMC", "MC Expire:", "MCExpire");
-    addDate("dtMVR", "MVR Expire:", "MVRExpire");
-    addDate("dtCOV", "COV Expire:", "COVExpire");
-    addDate("dtHire", "Hire Date:", "HireDate");
+    addDate("dtDL", "DL Expire:", "DLExpire", Empty);
+    addDate("dtMC", "MC Expire:", "MCExpire", Empty);
+    addDate("dtMVR", "MVR Expire:", "MVRExpire", Empty);
+    addDate("dtCOV", "COV Expire:", "COVExpire", Empty);
+    addDate("dtHire", "Hire Date:", "HireDate", Empty);
     addCheck("chkTerm", "Terminated:", "Terminated");
-    addDate("dtTerm", "Term. Date:", "TermDate");
+    addDate("dtTerm", "Term. Date:", "TermDate", Empty);
     addText("txtReason", "Reason:", "TerminatedReason");
     addCheck("chkPreEmp", "Pre-Emp:", "PreEmp");
     addCheck("chkSuspend", "Suspended:", "Suspended");

@@ -7,14 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 
 frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
     : Editor({core::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", "DrugAlcoholTest",
               "Test ID:", "You must enter a Driver and Test Type before saving."},
              parent)
 {
-    dtDate = addDate("dtDate", "Date:", "TestDate");
+    dtDate = addDate("dtDate", "Date:", "TestDate", Today);
     // The driver's name is stored beside its ID as the list shows it.
     cmbDriver = addLookup("cmbDriver", "Driver:", "DriverID", "DriverName", Required);
     cmbTestType = addLookup("cmbTestType", "Test Type:", "TestTypeID", QString(), Required);
@@ -26,10 +25,10 @@ frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
     endRow();
     txtNotes = addMemo("txtNotes", "Description:", "Notes");
     Form_Load();
-
-    // "New" offers the contract's drivers only, without a driver kept for the test shown.
-    connect(btnNew, &QPushButton::clicked, this, [this] { drivers_.reset(cmbDriver); });
 }
+
+// "New" offers the contract's drivers only, without a driver kept for the test shown.
+void frmDrugTestEntry::afterNew() { drivers_.reset(cmbDriver); }
 
 void frmDrugTestEntry::fillFixedLists() { modMain::FillLookup(cmbTestType, data::lookupTypeList(data::tables::DrugAlcoholTestType)); }
 
@@ -38,11 +37,10 @@ void frmDrugTestEntry::fillContractLists(qint64 contractID)
     drivers_.fill(cmbDriver, data::contractDrivers(contractID));
 }
 
-void frmDrugTestEntry::LoadRecord(qint64 id)
+void frmDrugTestEntry::afterLoad(bool found)
 {
-    Editor::LoadRecord(id);
     const data::ContractRecord& test = storedRecord();
-    if (test.id <= 0 || cmbDriver->currentIndex() >= 0)
+    if (!found || cmbDriver->currentIndex() >= 0)
         return;
     // The tested driver is no longer on the contract's list: the test still names it.
     drivers_.select(cmbDriver, test.values.value("DriverID").toLongLong(), test.values.value("DriverName").toString());

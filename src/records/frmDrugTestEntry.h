@@ -9,11 +9,12 @@ class frmDrugTestEntry : public records::Editor<> {
 public:
     explicit frmDrugTestEntry(QWidget* parent = nullptr);
     void LoadTest(qint64 id) { LoadRecord(id); }
-    void LoadRecord(qint64 id) override;
 
 protected:
     void fillFixedLists() override;
     void fillContractLists(qint64 contractID) override;
+    void afterLoad(bool found) override;
+    void afterNew() override;
     db::SaveOutcome store(data::ContractRecord& record) override;
 
 private:

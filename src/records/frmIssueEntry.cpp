@@ -1,6 +1,7 @@
 #include "records/frmIssueEntry.h"
 
 #include "core/Changes.h"
+#include "core/UnsavedChanges.h"
 #include "data/ContractRecords.h"
 #include "data/Issues.h"
 #include "controls/MessageBox.h"
@@ -19,8 +20,8 @@ frmIssueEntry::frmIssueEntry(QWidget* parent)
     lblItemID = addInfoLabel("lblItemID", "Item ID:", "ItemID");
     lblItemDescription = addInfoLabel("lblItemDescription", "Item:", "ItemDesc");
     lblItemDescription->setMinimumWidth(300);
-    addDate("dtDate", "Issue Date:", "IssueDate");
-    addDate("dtDue", "Due Date:", "DueDate");
+    addDate("dtDate", "Issue Date:", "IssueDate", Today);
+    addDate("dtDue", "Due Date:", "DueDate", Today);
     cmbStatus = addNameList("cmbStatus", "Status:", "Status", Required);
     cmbPriority = addNameList("cmbPriority", "Priority:", "Priority", Required);
     addMemo("txtDescription", "Description:", "Description", Required)->setMinimumSize(380, 160);
@@ -38,10 +39,12 @@ void frmIssueEntry::fillFixedLists()
 void frmIssueEntry::SetContractID(qint64 contractID, const QString& category, qint64 itemID,
                                   const QString& itemDescription)
 {
-    startNewRecord(contractID);
+    if (!startNewRecord(contractID))
+        return;
     setInfo(lblCategory, category);
     setInfo(lblItemID, itemID > 0 ? QVariant(itemID) : QVariant());
     setInfo(lblItemDescription, itemDescription);
+    markUnchanged();
 }
 
 void frmIssueEntry::SetContractID(qint64 contractID) { SetContractID(contractID, QString(), 0, QString()); }
@@ -55,8 +58,10 @@ void frmIssueEntry::btnDelete_Click()
                        "Delete Confirmation") != ferrow::vbYes)
         return;
     const qint64 contractID = storedRecord().contractID;
-    data::deleteIssue(id);
+    const bool deleted = data::deleteIssue(id);
     // Blank, but still about the same item: a save now raises a new issue about it.
     ClearForm();
     core::announceDeleted(core::RecordKind::Issue, contractID, {id});
+    core::showStatus(deleted ? QStringLiteral("Issue %1 deleted.").arg(id)
+                             : QStringLiteral("Issue %1 had already been deleted.").arg(id));
 }

@@ -9,7 +9,7 @@ frmRegDocEntry::frmRegDocEntry(QWidget* parent)
              parent)
 {
     cmbType = addLookup("cmbType", "Doc Type:", "TypeID", QString(), Required);
-    dtDate = addDate("dtDate", "Expiration Date:", "ExpDate");
+    dtDate = addDate("dtDate", "Expiration Date:", "ExpDate", Empty);
     txtNotes = addMemo("txtNotes", "Notes:", "Notes", Required);
     Form_Load();
 }

@@ -14,7 +14,7 @@ frmRoadsideInspectionEntry::frmRoadsideInspectionEntry(QWidget* parent)
               data::kInspectionTable, "Inspection ID:", "You must enter a Driver before saving."},
              parent)
 {
-    addDate("dtDate", "Date:", "InspectionDate");
+    addDate("dtDate", "Date:", "InspectionDate", Today);
     cmbDriver = addLookup("cmbDriver", "Driver:", "DriverID", "DriverName", Required);
     cmbVehicle1 = addLookup("cmbVehicle1", "Vehicle 1:", "Vehicle1ID", "Vehicle1Desc");
     cmbVehicle2 = addLookup("cmbVehicle2", "Vehicle 2:", "Vehicle2ID", "Vehicle2Desc");

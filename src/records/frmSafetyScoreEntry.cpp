@@ -2,11 +2,8 @@
 
 #include "controls/MessageBox.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -36,32 +33,12 @@ frmSafetyScoreEntry::frmSafetyScoreEntry(QWidget* parent)
               "Score ID:", "You must enter a Score before saving."},
              parent)
 {
-    dtDate = addDate("dtDate", "Score Date:", "ScoreDate");
+    dtDate = addDate("dtDate", "Score Date:", "ScoreDate", Today);
     for (int i = 0; i < 8; ++i) {
         const QByteArray name = "txtScore" + QByteArray::number(i + 1);
         txtScore[i] = addNumber(name.constData(), QString::fromLatin1(kCaptions[i]), QStringLiteral("Score%1").arg(i + 1));
     }
     txtNotes = addMemo("txtNotes", "Notes:", "Notes");
-
-    // The shared save checks required fields only; the scores must also be numbers, and an
-    // empty score is refused before any is judged. So the Save the user presses checks the
-    // scores first and then presses the shared one, kept out of sight.
-    auto* shown = new QPushButton("Save", this);
-    shown->setAutoDefault(false);
-    checkedSave_ = btnSave;
-    checkedSave_->setObjectName("btnSaveChecked");
-    checkedSave_->hide();
-    for (QBoxLayout* row : layout()->findChildren<QBoxLayout*>()) {
-        const int at = row->indexOf(checkedSave_);
-        if (at >= 0) {
-            row->insertWidget(at, shown);
-            break;
-        }
-    }
-    shown->setObjectName("btnSave");
-    btnSave = shown;
-    connect(btnSave, &QPushButton::clicked, this, &frmSafetyScoreEntry::btnSave_Click);
-    connect(btnNew, &QPushButton::clicked, this, &frmSafetyScoreEntry::zeroScores);
     Form_Load();
 }
 
@@ -71,29 +48,32 @@ void frmSafetyScoreEntry::zeroScores()
         box->setText("0");
 }
 
-void frmSafetyScoreEntry::LoadRecord(qint64 id)
+void frmSafetyScoreEntry::afterLoad(bool found)
 {
-    Editor::LoadRecord(id);
-    if (id > 0 && storedRecord().id <= 0)
+    if (!found)
         zeroScores();
 }
 
-void frmSafetyScoreEntry::btnSave_Click()
+bool frmSafetyScoreEntry::checkBeforeSave()
 {
-    for (QLineEdit* box : txtScore) {
-        if (box->text().isEmpty()) {
-            ferrow::msgBox("You must enter a Score before saving.", ferrow::vbOKOnly, "Required Information");
-            return;
-        }
-    }
+    // Every box is checked for emptiness before any is judged a number; the message names the
+    // first box at fault and the cursor goes there, its text kept.
+    const auto caption = [](int i) { return QString::fromLatin1(kCaptions[i]).chopped(1); };
+    const auto refuse = [this](int i, const QString& message) {
+        ferrow::msgBox(message, ferrow::vbOKOnly, "Required Information");
+        txtScore[i]->setFocus();
+        txtScore[i]->selectAll();
+        return false;
+    };
+    for (int i = 0; i < 8; ++i)
+        if (txtScore[i]->text().isEmpty())
+            return refuse(i, QStringLiteral("You must enter a Score before saving: %1 is empty.").arg(caption(i)));
     double value = 0;
-    for (QLineEdit* box : txtScore) {
-        if (!readScore(box->text(), &value)) {
-            ferrow::msgBox("Safety Scores must be numeric.", ferrow::vbOKOnly, "Required Information");
-            return;
-        }
-    }
-    checkedSave_->click();
+    for (int i = 0; i < 8; ++i)
+        if (!readScore(txtScore[i]->text(), &value))
+            return refuse(i, QStringLiteral("Safety Scores must be numeric: %1 holds \"%2\".")
+                                 .arg(caption(i), txtScore[i]->text()));
+    return true;
 }
 
 db::SaveOutcome frmSafetyScoreEntry::store(data::ContractRecord& record)

@@ -10,20 +10,19 @@ class frmSafetyScoreEntry : public records::Editor<> {
 public:
     explicit frmSafetyScoreEntry(QWidget* parent = nullptr);
     void LoadScore(qint64 id) { LoadRecord(id); }
-    void LoadRecord(qint64 id) override;
 
 protected:
     db::SaveOutcome store(data::ContractRecord& record) override;
-
-private slots:
-    void btnSave_Click();
+    // Every score filled, then every score a number.
+    bool checkBeforeSave() override;
+    // The blank state after "New" and after a load that found no row: every score "0".
+    void afterLoad(bool found) override;
+    void afterNew() override { zeroScores(); }
 
 private:
-    // The blank state after "New" and after a load that found no row: every score "0".
     void zeroScores();
 
     records::DatePicker* dtDate;
     std::array<QLineEdit*, 8> txtScore{};
     QPlainTextEdit* txtNotes;
-    QPushButton* checkedSave_ = nullptr;   // the shared save, pressed once the scores are numbers
 };

@@ -15,14 +15,14 @@ frmVehicleEntry::frmVehicleEntry(QWidget* parent)
     txtModel = addText("txtModel", "Model:", "Model");
     txtVIN = addText("txtVIN", "VIN", "VIN");
     txtGVWR = addNumber("txtGVWR", "GVWR:", "GVWR");
-    dtPAI = addDate("dtPAI", "PAI Due", "PAIDue");
+    dtPAI = addDate("dtPAI", "PAI Due", "PAIDue", Empty);
     txtTag = addText("txtTag", "Tag Number:", "TagNumber");
-    dtTag = addDate("dtTag", "Tag Expiration:", "TagExpiration");
+    dtTag = addDate("dtTag", "Tag Expiration:", "TagExpiration", Empty);
     txtTireSize = addText("txtTireSize", "Tire Size:", "TireSize");
     cmbType = addLookup("cmbType", "Type:", "TypeID", QString(), Required);
     txtLocation = addText("txtLocation", "Location:", "Location");
     chkOutofService = addCheck("chkOutofService", "Not in Service:", "NotInService");
-    dtNotInService = addDate("dtNotInService", "Not in Service Date:", "NotInServiceDate");
+    dtNotInService = addDate("dtNotInService", "Not in Service Date:", "NotInServiceDate", Empty);
     txtNotes = addMemo("txtNotes", "Notes:", "Notes");
     Form_Load();
 }

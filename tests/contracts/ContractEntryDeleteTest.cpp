@@ -1,6 +1,7 @@
 // Deleting records from the workspace's tabs, and the order in which the per-tab commands
 // check the contract, the permission and the selected row.
 #include "ContractEntryTest.h"
+#include "core/UnsavedChanges.h"
 
 namespace contract_entry_test {
 namespace {
@@ -48,31 +49,32 @@ TEST_F(ContractEntryDelete, EachTabDeletesItsRecordAfterPermissionAndConfirmatio
         const char* table;
         db::Fields fields;
         QString question;   // with the shown cell; %1 stands for the record's ID
+        QString deleted;    // the status line after the delete
     };
     const QList<Case> cases = {
         {0, T::TabVehicles, "vsfgVehicle", "Delete Vehicle", "Vehicle", {{"Unit", "T-12"}},
-         "Are you sure you want to permanently delete vehicle: T-12?"},
+         "Are you sure you want to permanently delete vehicle: T-12?", "Vehicle T-12 deleted."},
         {1, T::TabDrivers, "vsfgDriver", "Delete Driver", "Driver",
          {{"LastName", "Smith"}, {"FirstName", "John"}, {"Terminated", 0}},
-         "Are you sure you want to permanently delete driver: Smith, John  ?"},
+         "Are you sure you want to permanently delete driver: Smith, John  ?", "Driver Smith, John deleted."},
         {2, T::TabAccidents, "vsfgAccident", "Delete Accident", "Accident", {{"Recordable", 1}},
-         "Are you sure you want to permanently delete accident: %1?"},
+         "Are you sure you want to permanently delete accident: %1?", "Accident %1 deleted."},
         {3, T::TabInspections, "vsfgRoadside", "Delete Roadside Inspection", "RoadsideInspection", {},
-         "Are you sure you want to permanently delete Roadside Inspection: %1?"},
+         "Are you sure you want to permanently delete Roadside Inspection: %1?", "Roadside Inspection %1 deleted."},
         {4, T::TabDrugTests, "vsfgDrug", "Delete Drug & Alcohol Test", "DrugAlcoholTest", {{"InvoiceID", 5}},
-         "Are you sure you want to permanently delete Drug & Alcohol Test: %1?"},
+         "Are you sure you want to permanently delete Drug & Alcohol Test: %1?", "Drug & Alcohol Test %1 deleted."},
         {5, T::TabRegDocs, "vsfgRegDocs", "Delete Registration Document", "RegistrationDoc", {},
-         "Are you sure you want to permanently delete Registration Document: %1?"},
+         "Are you sure you want to permanently delete Registration Document: %1?", "Registration Document %1 deleted."},
         {6, T::TabScores, "vsfgScores", "Delete Safety Score", "SafetyScore", {},
-         "Are you sure you want to permanently delete Safety Score: %1?"},
+         "Are you sure you want to permanently delete Safety Score: %1?", "Safety Score %1 deleted."},
         {7, T::TabContacts, "vsfgContacts", "Delete Client Contact", "CustomerContact", {},
-         "Are you sure you want to permanently delete Client Contact: %1?"},
+         "Are you sure you want to permanently delete Client Contact: %1?", "Client Contact %1 deleted."},
         {8, T::TabNotes, "vsfgNotes", "Delete Contract Note", "ContractNote", {},
-         "Are you sure you want to permanently delete Contract Note: %1?"},
+         "Are you sure you want to permanently delete Contract Note: %1?", "Contract Note %1 deleted."},
         {9, T::TabReports, "vsfgOnsiteContract", "Delete Contract Onsite Report", "OnsiteContract", {},
-         "Are you sure you want to permanently delete Contract Report: %1?"},
+         "Are you sure you want to permanently delete Contract Report: %1?", "Contract Report %1 deleted."},
         {10, T::TabBilling, "vsfgBilling", "Delete Invoice", "Invoice", {},
-         "Are you sure you want to permanently delete Invoice: %1?"},
+         "Are you sure you want to permanently delete Invoice: %1?", "Invoice %1 deleted."},
     };
     grant(user, "Contract Billing Info View");
     for (const Case& c : cases) {
@@ -105,6 +107,7 @@ TEST_F(ContractEntryDelete, EachTabDeletesItsRecordAfterPermissionAndConfirmatio
         testing_support::click(form.get(), button);
         EXPECT_EQ(count(c.table, "ID = ?", {id}), 0);
         EXPECT_EQ(g->rows(), 1);   // rebuilt from the database
+        EXPECT_EQ(core::lastStatus(), QString(c.deleted).replace("%1", QString::number(id)));
     }
 }
 
@@ -130,6 +133,18 @@ TEST_F(ContractEntryDelete, ChecksComeInOrderContractPermissionRow)
     testing_support::click(form.get(), "btnDelete_0");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(count("Vehicle"), 1);
+}
+
+TEST_F(ContractEntryDelete, ARecordAnotherUserDeletedMeanwhileIsSaidToBeGone)
+{
+    grant(user, "Delete Vehicle");
+    const qint64 id = record("Vehicle", {{"Unit", "T-1"}});
+    onTab(T::TabVehicles, "vsfgVehicle");
+    tdb.openSecond()->exec("DELETE FROM Vehicle WHERE ID = ?", {id});
+    messages.answer({ferrow::vbYes});
+    testing_support::click(form.get(), "btnDelete_0");
+    EXPECT_EQ(core::lastStatus(), "Vehicle T-1 had already been deleted by another user.");
+    EXPECT_EQ(grid("vsfgVehicle")->rows(), 1);
 }
 
 TEST_F(ContractEntryDelete, AFailingInvoiceDeleteIsReportedAndTheInvoiceStays)

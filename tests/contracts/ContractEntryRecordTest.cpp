@@ -286,7 +286,9 @@ TEST_F(ContractEntryRecord, ContractNotFoundKeepsTheContractOnScreenInThePicker)
     database().exec("DELETE FROM ServiceContract WHERE ID = ?", {gone});
     testing_support::pick(form.get(), "cmbContract", "Bravo - " + QString::number(gone));
 
-    ASSERT_EQ(messages.shown().size(), 1);
+    // The typing is kept when the user lets it go and the contract chosen is gone.
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown().first().text, "Save changes to contract " + QString::number(shown) + "?");
     EXPECT_EQ(messages.last().text, "Contract not found!");
     EXPECT_EQ(messages.last().title, "Not Found");
     EXPECT_EQ(lblID(), QString::number(shown));
@@ -360,6 +362,7 @@ TEST_F(ContractEntryRecord, ChoosingTheShownContractAgainShowsItAsStoredNow)
     testing_support::settle();
     QTest::keyClick(picker->view(), Qt::Key_Return);
     testing_support::settle();
+    EXPECT_EQ(messages.last().text, "Save changes to contract " + QString::number(id) + "?");
     EXPECT_EQ(w<QLineEdit>("txtBillTo")->text(), "theirs");
     testing_support::type(form.get(), "txtBillTo", "mine again");
     messages.clear();

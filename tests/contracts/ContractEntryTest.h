@@ -27,7 +27,12 @@ using testing_support::child;
 
 class ContractEntryTest : public ::testing::Test {
 protected:
-    void SetUp() override { modMain::SetUser(1, "admin", "Admin"); }
+    void SetUp() override
+    {
+        // Unsaved changes are dropped unless a test answers otherwise; the question is recorded.
+        messages.setDefaultAnswer(ferrow::vbDiscard);
+        modMain::SetUser(1, "admin", "Admin");
+    }
     void TearDown() override
     {
         form.reset();

@@ -39,6 +39,8 @@ class CustomerEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Unsaved changes are dropped unless a test answers otherwise; the question is recorded.
+        msgs.setDefaultAnswer(ferrow::vbDiscard);
         ferrow::setClock(std::make_unique<FixedClock>(kNow));
         modMain::UserID = 1;
         modMain::UserName = "jsmith";
@@ -260,8 +262,8 @@ TEST_F(CustomerEntry, NameAndTypeAreRequired)
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        msgs.clear();
         click(form.get(), "btnNew");
+        msgs.clear();
         type(form.get(), "txtName", c.name);
         type(form.get(), "txtCity", "Dayton");
         if (c.chooseType)
@@ -366,6 +368,7 @@ TEST_F(CustomerEntry, ChoosingTheShownClientAgainShowsItAsStoredNow)
     settle();
     QTest::keyClick(picker->view(), Qt::Key_Return);
     settle();
+    EXPECT_EQ(msgs.last().text, "Save changes to client Blue Ridge Haulers?");
     EXPECT_EQ(lineText("txtCity"), "Toledo");
     type(form.get(), "txtCity", "Akron");
     msgs.clear();

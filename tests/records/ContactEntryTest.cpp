@@ -20,7 +20,7 @@ using testing_support::type;
 
 namespace {
 
-const QString kRequired = "You must enter an employee, type and status before saving.";
+const QString kRequired = "You must enter an employee, type, short description and status before saving.";
 const QString kLineMessage = "You must enter a task and quantity before saving. If Category selected, you must select "
                              "item. Qty must be numeric.";
 
@@ -233,6 +233,38 @@ TEST_F(ContactEntry, TheEndFollowsTheStart)
     EXPECT_EQ(shownMoment(f, "dtStartDate", "dtStart"), QDateTime(QDate(2010, 12, 12), QTime(9, 0)));
 }
 
+TEST_F(ContactEntry, AContactOverSeveralDaysKeepsItsLengthWhenTheStartMoves)
+{
+    const QDateTime start(QDate(2010, 12, 1), QTime(22, 0));
+    const QDateTime end(QDate(2010, 12, 3), QTime(6, 30));
+    const qint64 id = insert("CustomerContact", {{"ContractID", contractA}, {"EmployeeID", me}, {"ContactTypeID", phone},
+                                                 {"ShortDescription", "Audit trip"}, {"Status", "Open"},
+                                                 {"StartTime", start}, {"EndTime", end}});
+    auto* f = open<frmCustomerContactEntry>();
+    f->LoadContact(id);
+    const struct {
+        const char* what;
+        QDate startDate;   // invalid: left as it is
+        QTime startTime;
+        QDateTime end;
+    } steps[] = {
+        {"a later day", QDate(2010, 12, 5), QTime(), QDateTime(QDate(2010, 12, 7), QTime(6, 30))},
+        {"a later hour", QDate(), QTime(23, 45), QDateTime(QDate(2010, 12, 7), QTime(8, 15))},
+        {"an earlier day", QDate(2010, 11, 30), QTime(), QDateTime(QDate(2010, 12, 2), QTime(8, 15))},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.startDate.isValid())
+            w<records::DatePicker>(f, "dtStartDate")->setDate(s.startDate);
+        else
+            setTime(f, "dtStart", s.startTime);
+        EXPECT_EQ(shownMoment(f, "dtEndDate", "dtEnd"), s.end);
+    }
+    savedID(f);
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), QDateTime(QDate(2010, 11, 30), QTime(23, 45)));
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(QDate(2010, 12, 2), QTime(8, 15)));
+}
+
 TEST_F(ContactEntry, AStoredTimeKeepsItsSecondsUntilChanged)
 {
     const QDateTime start(QDate(2010, 6, 1), QTime(14, 5, 30));
@@ -246,10 +278,11 @@ TEST_F(ContactEntry, AStoredTimeKeepsItsSecondsUntilChanged)
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), start);
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), start.addSecs(600));
 
+    // The end keeps the ten minutes the pickers show.
     setTime(f, "dtStart", QTime(14, 6));
     savedID(f);
     EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("StartTime")), QDateTime(start.date(), QTime(14, 6)));
-    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(start.date(), QTime(14, 21)));
+    EXPECT_EQ(db::toDateTime(row("CustomerContact", id).value("EndTime")), QDateTime(start.date(), QTime(14, 16)));
 }
 
 TEST_F(ContactEntry, TravelTimeIsNoneOrANumber)

@@ -124,17 +124,20 @@ TEST_F(DocTestScore, ATestWhoseDriverLeftTheListKeepsItOnSave)
 
 TEST_F(DocTestScore, ScoresMustBeFilledThenNumeric)
 {
-    const QString empty = "You must enter a Score before saving.";
-    const QString numeric = "Safety Scores must be numeric.";
+    // Each message names the first box at fault.
+    const QString empty = "You must enter a Score before saving: %1 is empty.";
+    const QString numeric = "Safety Scores must be numeric: %1 holds \"%2\".";
     const struct {
         const char* what;
         QStringList typed;
         QString message;   // empty: saved
     } cases[] = {
-        {"nothing typed", {}, empty},
-        {"one empty, one letters: emptiness first", {"1", "", "x", "4", "5", "6", "7", "8"}, empty},
-        {"blanks are not empty but no number", {"1", "2", "   ", "4", "5", "6", "7", "8"}, numeric},
-        {"letters", {"1", "2", "3", "4", "5", "6", "7", "high"}, numeric},
+        {"nothing typed", {}, empty.arg("Unsafe Driving")},
+        {"one empty, one letters: emptiness first", {"1", "", "x", "4", "5", "6", "7", "8"},
+         empty.arg("Fatigued Driving")},
+        {"blanks are not empty but no number", {"1", "2", "   ", "4", "5", "6", "7", "8"},
+         numeric.arg("Driver Fitness", "   ")},
+        {"letters", {"1", "2", "3", "4", "5", "6", "7", "high"}, numeric.arg("Overall", "high")},
         {"signs, fractions, separators", {"-3", "0.25", "1,000", "0", "72.5", "85", "1e3", " 9 "}, QString()},
     };
     for (const auto& c : cases) {
@@ -152,6 +155,7 @@ TEST_F(DocTestScore, ScoresMustBeFilledThenNumeric)
             EXPECT_EQ(messages.last().text, c.message);
             EXPECT_EQ(messages.last().title, "Required Information");
             EXPECT_EQ(count("SafetyScore"), 0);
+            EXPECT_EQ(scores(f).mid(0, c.typed.size()), c.typed);
         }
         forms::closeAll();
         testing_support::settle();

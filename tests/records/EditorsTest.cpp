@@ -2,6 +2,8 @@
 // and shown again.
 #include "RecordsTest.h"
 
+#include "data/Calendar.h"
+
 #include "records/frmContractNotesEntry.h"
 #include "records/frmDriverEntry.h"
 #include "records/frmVehicleEntry.h"
@@ -160,19 +162,56 @@ TEST_F(Editors, DriverStatesShowTheStoredTextOrNothing)
     EXPECT_FALSE(r.value("DLState").isNull());
 }
 
-TEST_F(Editors, ANewDriverLeftUntouchedCarriesTodayInEveryDate)
+TEST_F(Editors, DatesANewDriverOrVehicleMayLackStayEmptyAndOffTheCalendar)
 {
+    // The user manages contract A and watches every kind of calendar item on it.
+    const qint64 me = insert("Employee", {{"Username", "jsmith"}, {"LastName", "Smith"}, {"FirstName", "Jo"},
+                                          {"Inactive", 0}, {"ContractManager", 1}});
+    modMain::SetUser(me, "jsmith", "Admin");
+    database().exec("UPDATE ServiceContract SET ContractManagerID = ? WHERE ID = ?", {me, contractA});
+    data::calendar::saveFilter(database(), me, {{contractA}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}});
+    const auto calendar = [&] {
+        QStringList out;
+        for (const data::calendar::Item& i :
+             data::calendar::items(database(), me, kNow.date().addYears(-2), kNow.date().addYears(2)))
+            out << i.itemDate.toString(Qt::ISODate) + " " + i.itemDesc + " " + i.longDesc;
+        return out;
+    };
+
+    const struct {
+        const char* table;
+        QList<QPair<QString, QVariant>> entries;
+        QStringList emptyDates;
+    } cases[] = {
+        {"Driver", {{"txtFirstName", "Ann"}, {"txtLastName", "Lee"}},
+         {"DOB", "PassportExpiration", "DLExpire", "MCExpire", "MVRExpire", "COVExpire", "HireDate", "TermDate"}},
+        {"Vehicle", {{"txtUnitNumber", "T-7"}, {"cmbType", "Tractor"}}, {"PAIDue", "TagExpiration", "NotInServiceDate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        QWidget* f = c.table == QString("Driver") ? static_cast<QWidget*>(open<frmDriverEntry>())
+                                                  : static_cast<QWidget*>(open<frmVehicleEntry>());
+        dynamic_cast<core::RecordEditor*>(f)->SetContractID(contractA);
+        for (const auto& e : c.entries)
+            enter(f, e.first, e.second);
+        click(f, "btnSave");
+        EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+        const QSqlRecord r = row(c.table, label(f, "lblID").toLongLong());
+        for (const QString& column : c.emptyDates)
+            EXPECT_TRUE(r.value(column).isNull()) << column.toStdString();
+        forms::closeAll();
+        testing_support::settle();
+    }
+    EXPECT_EQ(calendar(), QStringList());
+
+    // A driver with a name and a licence expiry shows that expiry and nothing else.
     auto* f = open<frmDriverEntry>();
     f->SetContractID(contractA);
-    enter(f, "txtFirstName", "Ann");
-    enter(f, "txtLastName", "Lee");
+    enter(f, "txtFirstName", "Bo");
+    enter(f, "txtLastName", "Dee");
+    enter(f, "dtDL", QDate(2011, 3, 15));
     click(f, "btnSave");
-    const QSqlRecord r = row("Driver", label(f, "lblID").toLongLong());
-    for (const char* c : {"DOB", "PassportExpiration", "DLExpire", "MCExpire", "MVRExpire", "COVExpire", "HireDate",
-                          "TermDate"})
-        EXPECT_EQ(db::toDate(r.value(c)), kNow.date()) << c;
-    for (const char* c : {"PreEmp", "Terminated", "Suspended", "CDL"})
-        EXPECT_EQ(r.value(c).toInt(), 0) << c;
+    EXPECT_EQ(calendar(), QStringList({"2011-03-15 DL Expire Dee, Bo"}));
 }
 
 } // namespace

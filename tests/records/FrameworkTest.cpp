@@ -3,6 +3,7 @@
 // another user's change, the contract a record belongs to, the record it holds, and the
 // announcement of each save.
 #include "RecordsTest.h"
+#include "core/UnsavedChanges.h"
 #include "app/Register.h"
 #include "support/Changes.h"
 
@@ -45,6 +46,10 @@ TEST_F(Framework, SavingTwiceUpdatesTheOneRowAndStampsEnteredOnceEditedEachTime)
     ASSERT_EQ(count("Vehicle"), 1);
     const qint64 id = label(f, "lblID").toLongLong();
     ASSERT_GT(id, 0);
+    // The save says what it stored.
+    EXPECT_EQ(core::lastStatus(), QString("Vehicle %1 saved.").arg(id));
+    EXPECT_EQ(label(f, "lblEntered"), "jsmith - 12/2/2010 3:04:05 PM");
+    EXPECT_EQ(label(f, "lblEdited"), "jsmith - 12/2/2010 3:04:05 PM");
 
     now = kNow.addDays(3);
     modMain::SetUser(2, "mjones", "Admin");
@@ -60,9 +65,8 @@ TEST_F(Framework, SavingTwiceUpdatesTheOneRowAndStampsEnteredOnceEditedEachTime)
     EXPECT_EQ(db::toDateTime(r.value("EnteredDate")), kNow);
     EXPECT_EQ(db::toText(r.value("EditedBy")), "mjones");
     EXPECT_EQ(db::toDateTime(r.value("EditedDate")), kNow.addDays(3));
-    // The audit labels tell what the record was when it was opened: nothing for a new one.
-    EXPECT_EQ(label(f, "lblEntered"), "");
-    EXPECT_EQ(label(f, "lblEdited"), "");
+    EXPECT_EQ(label(f, "lblEntered"), "jsmith - 12/2/2010 3:04:05 PM");
+    EXPECT_EQ(label(f, "lblEdited"), "mjones - 12/5/2010 3:04:05 PM");
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 
     // "New" keeps the contract: the next save is a second vehicle of the same contract.
@@ -107,7 +111,7 @@ TEST_F(Framework, LoadOfNoIDDoesNothingAndOfAMissingRowLeavesTheEditorBlank)
     EXPECT_EQ(w<QComboBox>(f, "cmbType")->currentIndex(), -1);
     EXPECT_EQ(label(f, "lblEntered"), "");
     EXPECT_EQ(label(f, "lblContractID"), QString::number(contractB));
-    EXPECT_EQ(w<ferrow::DateBox>(f, "dtPAI")->date(), kNow.date());
+    EXPECT_TRUE(w<ferrow::DateBox>(f, "dtPAI")->isNull());
 }
 
 TEST_F(Framework, SetContractIDStartsANewRecordAndNeverMovesTheOneShown)

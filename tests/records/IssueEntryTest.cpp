@@ -1,6 +1,7 @@
 // The issue editor: what the issue is about comes from its opener and survives New and Delete;
 // status, priority and description are required; Delete removes the one issue after a question.
 #include "RecordsTest.h"
+#include "core/UnsavedChanges.h"
 
 #include "records/frmIssueEntry.h"
 
@@ -96,6 +97,7 @@ TEST_F(IssueEntry, NewAndDeleteKeepWhatTheIssueIsAboutSoTheNextSaveIsANewIssueAb
     click(f, "btnDelete");
     EXPECT_EQ(count("Issues"), 1);
     EXPECT_EQ(label(f, "lblID"), "");
+    EXPECT_EQ(core::lastStatus(), QString("Issue %1 deleted.").arg(second));
 
     for (const char* l : {"lblContractID", "lblCategory", "lblItemID", "lblItemDescription"})
         EXPECT_NE(label(f, l), "") << l;

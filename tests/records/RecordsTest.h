@@ -49,6 +49,9 @@ class RecordsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A window closed with unsaved changes drops them unless a test answers otherwise; the
+        // question is recorded all the same.
+        messages.setDefaultAnswer(ferrow::vbDiscard);
         ferrow::setClock(std::make_unique<FixedClock>(&now));
         modMain::SetUser(1, "jsmith", "Admin");
         const qint64 customer = insert("Customer", {{"Name", "Acme Freight"}});
