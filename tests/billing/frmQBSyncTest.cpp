@@ -6,7 +6,9 @@
 #include "qbwc/QbwcFixture.h"
 
 #include "billing/frmQBSync.h"
+#include "core/UnsavedChanges.h"
 #include "core/modMain.h"
+#include "controls/ProgressDialog.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridModel.h"
 #include "support/Messages.h"
@@ -169,6 +171,7 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     // Another copy sends the third invoice while this list still shows it.
     d().exec("UPDATE Invoice SET QBID = ? WHERE ID = ?", {QString("9Z-1"), third});
 
+    messages.clear();
     messages.answer({ferrow::vbNo});
     click(form.get(), "btnRemove");
     ASSERT_EQ(messages.shown().size(), 1);
@@ -179,7 +182,15 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     EXPECT_EQ(qbidOf(second), "");
 
     messages.answer({ferrow::vbYes});
+    messages.clear();
     click(form.get(), "btnRemove");
+    // The invoice sent meanwhile is not taken off, and the count says so.
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.last().text, "1 invoice removed from the Sync List. 1 invoice could not be removed: it was "
+                                    "sent or removed from another workstation since the list was loaded, or no "
+                                    "longer exists.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(core::lastStatus(), "1 invoice removed from the Sync List.");
     EXPECT_EQ(qbidOf(first), sentId);
     EXPECT_TRUE(qbidOf(second).startsWith("Removed - tester - ")) << qbidOf(second).toStdString();
     EXPECT_EQ(qbidOf(third), "9Z-1");
@@ -188,6 +199,15 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     ASSERT_EQ(fresh->rows(), 2);
     EXPECT_EQ(fresh->textMatrix(1, ColInvoice), QString::number(untouched));
     EXPECT_EQ(fresh->textMatrix(1, ColTransfer), "False");
+
+    // Every one taken off: nothing to add about the rest.
+    click(form.get(), "btnNewSelectAll");
+    messages.answer({ferrow::vbYes});
+    messages.clear();
+    click(form.get(), "btnRemove");
+    EXPECT_EQ(messages.last().text, "1 invoice removed from the Sync List.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbInformation);
+    EXPECT_EQ(fresh->rows(), 1);
 }
 
 TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
@@ -224,7 +244,10 @@ TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
     EXPECT_TRUE(held("CreditMemo").isEmpty());
     click(form.get(), "btnRefreshDeleteGrid");
     EXPECT_EQ(deletions->rows(), 1);
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    // Each run said what it did.
+    EXPECT_EQ(messages.texts(), QStringList({"2 invoices sent to QuickBooks, 0 failed.",
+                                             "1 invoice updated in QuickBooks, 0 failed.",
+                                             "1 invoice deleted from QuickBooks, 0 failed."}));
 }
 
 TEST_F(frmQBSyncTest, RowsKeepTheirInvoicesWhenTheListIsSorted)
@@ -295,37 +318,36 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     company->addItems({"Fuel Surcharge"});
     messages.clear();
     click(form.get(), "btnSendNewInvoices");
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{"1 invoice sent to QuickBooks, 0 failed."});
     EXPECT_EQ(fresh->textMatrix(1, ColResult), kSuccessful);
     EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
 }
 
-TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
+TEST_F(frmQBSyncTest, ACancelStopsBetweenInvoicesAndKeepsWhatWasSent)
 {
     const qint64 harbor = addClient("Harbor Line Carriers");
-    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
-    const qint64 later = addInvoice(harbor, 20, {{"Contract", "April", 1, 20}});
+    const QList<qint64> ids = addInvoices(harbor, 3);
     FaultyEndpoint endpoint(company);
+    endpoint.slowMs = 800;
     billing::setAccountingTransport(std::make_shared<ferrow::qb::HttpTransport>(endpoint.url()));
     open();
     FlexGrid* fresh = grid("vsfgNew");
     click(form.get(), "btnNewSelectAll");
 
-    // While the answer trickles in, only Cancel answers; closing the window cancels too.
-    // The first run is cancelled at the first invoice; the second finds it sent and is
-    // cancelled at the second.
+    // While an answer is on its way, only Cancel answers, and closing the window cancels too:
+    // the invoice under way is finished and stored, the run stops before the next one. Each
+    // press sends one more invoice.
     struct Way {
         const char* what;
         std::function<void()> cancel;
-        int row;
-        QString before;
     };
     const Way ways[] = {
-        {"Cancel", [&] { click(form.get(), "btnCancel"); }, 1, QString()},
-        {"closing", [&] { EXPECT_FALSE(form->close()); }, 2, ferrow::qb::kAlreadyInQuickBooks},
+        {"Cancel", [&] { click(form.get(), "btnCancel"); }},
+        {"closing", [&] { EXPECT_FALSE(form->close()); }},
     };
+    int sent = 0;
     for (const Way& w : ways) {
-        endpoint.fault = Fault::Trickle;
+        endpoint.fault = Fault::Slow;
         messages.clear();
         bool waited = false;
         QTimer::singleShot(300, form.get(), [&] {
@@ -337,24 +359,53 @@ TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
             w.cancel();
         });
         click(form.get(), "btnSendNewInvoices");
+        ++sent;
         EXPECT_TRUE(waited) << w.what;
         EXPECT_FALSE(form->running()) << w.what;
         EXPECT_TRUE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;
-        EXPECT_TRUE(fresh->textMatrix(w.row, ColResult).startsWith(ferrow::qb::kCancelled)) << w.what;
-        EXPECT_EQ(fresh->textMatrix(w.row == 1 ? 2 : 1, ColResult), w.before) << w.what;
+        for (int r = 1; r <= 3; ++r) {
+            const qint64 inv = ids[r - 1];
+            EXPECT_EQ(fresh->textMatrix(r, ColResult), r <= sent ? kSuccessful : QString()) << w.what << " row " << r;
+            EXPECT_EQ(heldFor(inv).size(), r <= sent ? 1 : 0) << w.what << " row " << r;
+            EXPECT_EQ(fresh->textMatrix(r, ColQBRef), qbidOf(inv)) << w.what << " row " << r;
+        }
         ASSERT_EQ(messages.shown().size(), 1) << w.what;
         EXPECT_EQ(messages.last().title, "Quickbooks Sync");
-        EXPECT_TRUE(messages.last().text.contains("The next Send will first look the invoice up in QuickBooks"))
-            << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+        EXPECT_EQ(messages.last().text, QStringLiteral("1 invoice sent to QuickBooks, 0 failed. The run was cancelled "
+                                                       "after 1 of %1 invoices; ")
+                                                .arg(4 - sent) +
+                                            (sent == 1 ? "the 2 it did not reach were left as they were."
+                                                       : "the one it did not reach was left as it was."))
+            << w.what;
+        EXPECT_EQ(core::lastStatus(), QStringLiteral("1 invoice sent to QuickBooks, 0 failed. Cancelled after 1 of %1.")
+                                          .arg(4 - sent))
+            << w.what;
     }
 
-    // The next Send finds what the cancelled one sent.
+    // The progress dialog counts the invoices, and its Cancel stops the run before the next.
+    QStringList seen;
+    const auto restore = qScopeGuard([was = ferrow::setProgressHandler([&](const QString& label, qint64 done,
+                                                                          qint64 total) {
+                                          seen << QStringLiteral("%1 %2/%3").arg(label).arg(done).arg(total);
+                                          return false;
+                                      })]() mutable { ferrow::setProgressHandler(std::move(was)); });
     messages.clear();
     click(form.get(), "btnSendNewInvoices");
-    EXPECT_EQ(fresh->textMatrix(2, ColResult), ferrow::qb::kAlreadyInQuickBooks);
-    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
-    EXPECT_EQ(heldFor(later), QStringList{qbidOf(later)});
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(seen, QStringList{"Sending invoice 1 of 1 to QuickBooks... 0/1"});
+    EXPECT_EQ(fresh->textMatrix(3, ColResult), "");
+    EXPECT_EQ(qbidOf(ids[2]), "");
+    EXPECT_TRUE(messages.last().text.contains("cancelled after 0 of 1 invoices")) << messages.last().text.toStdString();
+
+    // Without a cancel the run goes to its end, and says so.
+    ferrow::setProgressHandler({});
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(fresh->textMatrix(3, ColResult), kSuccessful);
+    EXPECT_EQ(heldFor(ids[2]), QStringList{qbidOf(ids[2])});
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "1 invoice sent to QuickBooks, 0 failed.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbInformation);
 }
 
 namespace {
@@ -478,7 +529,9 @@ TEST_F(frmQBSyncQueueTest, QueuedRowsWaitForQuickBooksAndShowTheirResultsAsTheyA
     EXPECT_FALSE(waitingLine()->isVisibleTo(form.get()));
     EXPECT_FALSE(cancelShown());
     EXPECT_EQ(grid("vsfgUpdate")->rows(), 2);
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    // Once ended, the run says what it did, as a run made here does.
+    EXPECT_EQ(messages.texts(), QStringList{"2 invoices sent to QuickBooks, 0 failed."});
+    EXPECT_EQ(core::lastStatus(), "2 invoices sent to QuickBooks, 0 failed.");
 }
 
 TEST_F(frmQBSyncQueueTest, ARunThatEndsWithAMessageShowsItAsARunMadeHereDoes)
