@@ -19,9 +19,9 @@
 // item the lines will name, and stops before adding anything when one is missing, rather than
 // half-way through the rows with some invoices sent and the rest refused.
 //
-// A run says how far it has come before each row it handles, and may be told there to stop:
-// a stop takes effect between rows, never while a request is with the package, so every row
-// handled keeps its stored ID and result and the rows not reached stay as they were.
+// A run says how far it has come before each row it handles, and may be told there to stop;
+// cancel() also gives up a request waiting for its answer. Every row handled keeps its stored
+// ID and result, and the rows not reached stay as they were.
 #include "accounting/Accounting.h"
 #include "accounting/AccountingTransport.h"
 #include "data/QBSync.h"

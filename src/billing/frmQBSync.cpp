@@ -318,7 +318,8 @@ void frmQBSync::runOn(data::SyncRunKind kind, FlexGrid* g, Rows& records, int re
         stopAsked_ = false;
         ferrow::ProgressDialog progress(doing.arg(1).arg(0));
         ferrow::qb::QBSyncRuns& r = runs();
-        // Asked between rows only: a row under way is finished and stored before the run stops.
+        // The dialog's Cancel ends the run as the window's does, also in the middle of a wait.
+        progress.onCancel([&r] { r.cancel(); });
         r.setProgress([&](qint64 done, qint64 total) {
             progress.setTotal(total);
             progress.setLabel(doing.arg(std::min(done + 1, total)).arg(total));
@@ -406,9 +407,11 @@ void frmQBSync::btnRefreshDeleteGrid_Click()
 void frmQBSync::btnCancel_Click()
 {
     if (running_) {
-        // Taken between rows: a request may already be with the package, and its row is
-        // finished and stored first.
+        // Ends the run at once, also while a request waits for its answer: the row then says
+        // that the package may have taken it, and the next run looks it up before adding.
         stopAsked_ = true;
+        if (runs_)
+            runs_->cancel();
         return;
     }
     // Queued runs: those QuickBooks has not started on are cancelled.
@@ -627,7 +630,7 @@ void frmQBSync::readQueue()
         end.message = q.message;
         if (end.handled == 0 && !q.message.isEmpty()) {
             // Ended before it sent anything (no item, no accounting.txt): the message says why.
-            ferrow::msgBox(q.message, ferrow::vbExclamation, "Quickbooks Sync");
+            ferrow::msgBox(q.message, ferrow::vbOKOnly, "Quickbooks Sync", ferrow::vbExclamation);
             continue;
         }
         end.reason = !q.message.isEmpty()              ? ferrow::qb::RunEnd::OutcomeUnknown

@@ -12,9 +12,9 @@
 // queue every second while, and only while, a run it queued waits.
 //
 // A run made here shows its progress per invoice once it takes more than a moment; Cancel (of
-// the progress dialog or the window) and closing the window stop it between invoices, so the
-// invoice under way is finished and stored and the rest are left as they were. Every run, and
-// Remove From Sync List, then says how many rows succeeded and how many failed.
+// the progress dialog or the window) and closing the window end it at once, giving up a request
+// that waits for its answer (the next Send looks that invoice up before adding it). Every run,
+// and Remove From Sync List, then says how many rows succeeded and how many failed.
 #include "accounting/QBSyncRuns.h"
 #include "data/QBSyncQueue.h"
 

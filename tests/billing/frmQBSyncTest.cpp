@@ -323,31 +323,32 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
 }
 
-TEST_F(frmQBSyncTest, ACancelStopsBetweenInvoicesAndKeepsWhatWasSent)
+TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
 {
     const qint64 harbor = addClient("Harbor Line Carriers");
-    const QList<qint64> ids = addInvoices(harbor, 3);
+    const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 later = addInvoice(harbor, 20, {{"Contract", "April", 1, 20}});
     FaultyEndpoint endpoint(company);
-    endpoint.slowMs = 800;
     billing::setAccountingTransport(std::make_shared<ferrow::qb::HttpTransport>(endpoint.url()));
     open();
     FlexGrid* fresh = grid("vsfgNew");
     click(form.get(), "btnNewSelectAll");
 
-    // While an answer is on its way, only Cancel answers, and closing the window cancels too:
-    // the invoice under way is finished and stored, the run stops before the next one. Each
-    // press sends one more invoice.
+    // While the answer trickles in, only Cancel answers; closing the window cancels too.
+    // The first run is cancelled at the first invoice; the second finds it sent and is
+    // cancelled at the second.
     struct Way {
         const char* what;
         std::function<void()> cancel;
+        int row;
+        QString before;
     };
     const Way ways[] = {
-        {"Cancel", [&] { click(form.get(), "btnCancel"); }},
-        {"closing", [&] { EXPECT_FALSE(form->close()); }},
+        {"Cancel", [&] { click(form.get(), "btnCancel"); }, 1, QString()},
+        {"closing", [&] { EXPECT_FALSE(form->close()); }, 2, ferrow::qb::kAlreadyInQuickBooks},
     };
-    int sent = 0;
     for (const Way& w : ways) {
-        endpoint.fault = Fault::Slow;
+        endpoint.fault = Fault::Trickle;
         messages.clear();
         bool waited = false;
         QTimer::singleShot(300, form.get(), [&] {
@@ -359,52 +360,68 @@ TEST_F(frmQBSyncTest, ACancelStopsBetweenInvoicesAndKeepsWhatWasSent)
             w.cancel();
         });
         click(form.get(), "btnSendNewInvoices");
-        ++sent;
         EXPECT_TRUE(waited) << w.what;
         EXPECT_FALSE(form->running()) << w.what;
         EXPECT_TRUE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;
-        for (int r = 1; r <= 3; ++r) {
-            const qint64 inv = ids[r - 1];
-            EXPECT_EQ(fresh->textMatrix(r, ColResult), r <= sent ? kSuccessful : QString()) << w.what << " row " << r;
-            EXPECT_EQ(heldFor(inv).size(), r <= sent ? 1 : 0) << w.what << " row " << r;
-            EXPECT_EQ(fresh->textMatrix(r, ColQBRef), qbidOf(inv)) << w.what << " row " << r;
-        }
+        EXPECT_TRUE(fresh->textMatrix(w.row, ColResult).startsWith(ferrow::qb::kCancelled)) << w.what;
+        EXPECT_EQ(fresh->textMatrix(w.row == 1 ? 2 : 1, ColResult), w.before) << w.what;
         ASSERT_EQ(messages.shown().size(), 1) << w.what;
         EXPECT_EQ(messages.last().title, "Quickbooks Sync");
-        EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
-        EXPECT_EQ(messages.last().text, QStringLiteral("1 invoice sent to QuickBooks, 0 failed. The run was cancelled "
-                                                       "after 1 of %1 invoices; ")
-                                                .arg(4 - sent) +
-                                            (sent == 1 ? "the 2 it did not reach were left as they were."
-                                                       : "the one it did not reach was left as it was."))
-            << w.what;
-        EXPECT_EQ(core::lastStatus(), QStringLiteral("1 invoice sent to QuickBooks, 0 failed. Cancelled after 1 of %1.")
-                                          .arg(4 - sent))
-            << w.what;
+        EXPECT_TRUE(messages.last().text.contains("The next Send will first look the invoice up in QuickBooks"))
+            << messages.last().text.toStdString();
     }
 
-    // The progress dialog counts the invoices, and its Cancel stops the run before the next.
+    // The next Send finds what the cancelled one sent.
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(fresh->textMatrix(2, ColResult), ferrow::qb::kAlreadyInQuickBooks);
+    EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
+    EXPECT_EQ(heldFor(later), QStringList{qbidOf(later)});
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "2 invoices sent to QuickBooks, 0 failed.");
+}
+
+TEST_F(frmQBSyncTest, TheProgressDialogCountsTheInvoicesAndItsCancelStopsTheRun)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const QList<qint64> ids = addInvoices(harbor, 3);
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    click(form.get(), "btnNewSelectAll");
+
     QStringList seen;
+    int cancelAt = 1;
     const auto restore = qScopeGuard([was = ferrow::setProgressHandler([&](const QString& label, qint64 done,
                                                                           qint64 total) {
                                           seen << QStringLiteral("%1 %2/%3").arg(label).arg(done).arg(total);
-                                          return false;
+                                          return done < cancelAt;
                                       })]() mutable { ferrow::setProgressHandler(std::move(was)); });
     messages.clear();
     click(form.get(), "btnSendNewInvoices");
-    EXPECT_EQ(seen, QStringList{"Sending invoice 1 of 1 to QuickBooks... 0/1"});
-    EXPECT_EQ(fresh->textMatrix(3, ColResult), "");
-    EXPECT_EQ(qbidOf(ids[2]), "");
-    EXPECT_TRUE(messages.last().text.contains("cancelled after 0 of 1 invoices")) << messages.last().text.toStdString();
+    EXPECT_EQ(seen, QStringList({"Sending invoice 1 of 3 to QuickBooks... 0/3",
+                                 "Sending invoice 2 of 3 to QuickBooks... 1/3"}));
+    // The first invoice went and is kept; the two after it were not reached.
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), kSuccessful);
+    EXPECT_EQ(heldFor(ids[0]), QStringList{qbidOf(ids[0])});
+    for (int r = 2; r <= 3; ++r) {
+        EXPECT_EQ(fresh->textMatrix(r, ColResult), "") << r;
+        EXPECT_EQ(qbidOf(ids[r - 1]), "") << r;
+        EXPECT_TRUE(heldFor(ids[r - 1]).isEmpty()) << r;
+    }
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "1 invoice sent to QuickBooks, 0 failed. The run was cancelled after 1 of 3 "
+                                    "invoices; the 2 it did not reach were left as they were.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(core::lastStatus(), "1 invoice sent to QuickBooks, 0 failed. Cancelled after 1 of 3.");
 
-    // Without a cancel the run goes to its end, and says so.
-    ferrow::setProgressHandler({});
+    // Without a cancel the run goes to its end and says so; nothing is sent twice.
+    cancelAt = 100;
     messages.clear();
     click(form.get(), "btnSendNewInvoices");
-    EXPECT_EQ(fresh->textMatrix(3, ColResult), kSuccessful);
-    EXPECT_EQ(heldFor(ids[2]), QStringList{qbidOf(ids[2])});
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(heldFor(ids[r - 1]), QStringList{qbidOf(ids[r - 1])}) << r;
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().text, "1 invoice sent to QuickBooks, 0 failed.");
+    EXPECT_EQ(messages.last().text, "2 invoices sent to QuickBooks, 0 failed.");
     EXPECT_EQ(messages.last().icon, ferrow::vbInformation);
 }
 
