@@ -129,6 +129,73 @@ QString errorResult(int number, const QString& description)
     return QStringLiteral("Error %1: %2").arg(number).arg(description);
 }
 
+namespace {
+
+QString invoicesText(int n)
+{
+    return n == 1 ? QStringLiteral("1 invoice") : QStringLiteral("%1 invoices").arg(n);
+}
+
+// "sent to QuickBooks", "updated in QuickBooks", "deleted from QuickBooks".
+QString doneText(data::SyncRunKind kind)
+{
+    switch (kind) {
+    case data::SyncRunKind::Update:
+        return QStringLiteral("updated in QuickBooks");
+    case data::SyncRunKind::Delete:
+        return QStringLiteral("deleted from QuickBooks");
+    case data::SyncRunKind::Send:
+        break;
+    }
+    return QStringLiteral("sent to QuickBooks");
+}
+
+QString countsText(data::SyncRunKind kind, const RunEnd& end)
+{
+    return QStringLiteral("%1 %2, %3 failed.").arg(invoicesText(end.succeeded), doneText(kind)).arg(end.failed());
+}
+
+} // namespace
+
+bool isSuccessfulResult(const QString& result)
+{
+    return result == kSuccessful || result == kAlreadyInQuickBooks || result == kAlreadySent ||
+           result.startsWith(kSentElsewhere) || result.startsWith(kUpdatedElsewhere);
+}
+
+QString runSummary(data::SyncRunKind kind, const RunEnd& end)
+{
+    if (end.reason == RunEnd::NotSetUp || end.reason == RunEnd::ItemsMissing)
+        return QString();
+    if (end.toHandle == 0)
+        return QStringLiteral("No ticked invoice was left to handle, so nothing was sent.");
+    QString text = countsText(kind, end);
+    if (end.reason == RunEnd::Failed) {
+        const int left = end.toHandle - end.handled;
+        text += QStringLiteral(" The run stopped at the invoice that failed (its Result says why)");
+        text += left > 0 ? QStringLiteral("; %1 after it %2 left as %3 %4.")
+                               .arg(invoicesText(left), left == 1 ? "was" : "were", left == 1 ? "it" : "they",
+                                    left == 1 ? "was" : "were")
+                         : QStringLiteral(".");
+    } else if (end.failed() > 0 && end.reason == RunEnd::Completed) {
+        text += end.failed() == 1 ? QStringLiteral(" The Result of the failed invoice says why.")
+                                  : QStringLiteral(" The Result of each failed invoice says why.");
+    }
+    if (!end.message.isEmpty())
+        text += QStringLiteral(" ") + end.message;
+    return text;
+}
+
+QString runStatusLine(data::SyncRunKind kind, const RunEnd& end)
+{
+    if (end.reason == RunEnd::NotSetUp || end.reason == RunEnd::ItemsMissing)
+        return QStringLiteral("Nothing was sent to QuickBooks.");
+    QString text = countsText(kind, end);
+    if (end.reason == RunEnd::Cancelled)
+        text += QStringLiteral(" Cancelled after %1 of %2.").arg(end.handled).arg(end.toHandle);
+    return text;
+}
+
 QBSyncRuns::QBSyncRuns(const SyncContext& context)
     : db_(context.database ? *context.database : db::current()), transport_(context.transport)
 {
@@ -167,11 +234,20 @@ template <class F>
 RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFailure, bool sendsLines, F&& body)
 {
     begin();
+    const int total = int(std::count_if(rows.cbegin(), rows.cend(), [](const SyncRow& r) { return !skipped(r); }));
+    int done = 0;
+    int succeeded = 0;
+    const auto counted = [&](RunEnd end) {
+        end.toHandle = total;
+        end.handled = done;
+        end.succeeded = succeeded;
+        return end;
+    };
     if (!notSetUp_.isEmpty()) {
         RunEnd end;
         end.reason = RunEnd::NotSetUp;
         end.message = notSetUp_;
-        return end;
+        return counted(end);
     }
     const auto first = std::find_if(rows.begin(), rows.end(), [](const SyncRow& r) { return !skipped(r); });
     if (sendsLines && first != rows.end()) {
@@ -183,29 +259,48 @@ RunEnd QBSyncRuns::walk(QList<SyncRow>& rows, const QString& next, bool stopOnFa
         if (asked != RowEnd::Done) {
             if (decided_)
                 decided_(int(first - rows.begin()), *first);
-            return stopped(asked, *first, int(first - rows.begin()), next);
+            done = 1;
+            return counted(stopped(asked, *first, int(first - rows.begin()), next));
         }
         if (!missing.isEmpty()) {
             RunEnd end;
             end.reason = RunEnd::ItemsMissing;
             end.missingItems = missing;
             end.message = missingItemsMessage(missing);
-            return end;
+            return counted(end);
         }
     }
     for (int i = 0; i < rows.size(); ++i) {
         SyncRow& row = rows[i];
         if (skipped(row))
             continue;
-        if (cancelled_)
-            return stopped(RowEnd::Cancelled, row, i, next);
+        if (cancelled_ || (progress_ && !progress_(done, total)))
+            return counted(stoppedBetween(i, done, total));
         const RowEnd end = handled(row, next, [&] { return body(row); });
+        ++done;
+        if (end == RowEnd::Done && isSuccessfulResult(row.result))
+            ++succeeded;
         if (decided_)
             decided_(i, row);
         if (end == RowEnd::Cancelled || (end != RowEnd::Done && stopOnFailure))
-            return stopped(end, row, i, next);
+            return counted(stopped(end, row, i, next));
     }
-    return stopped(RowEnd::Done, SyncRow(), -1, QString());
+    if (progress_)
+        progress_(done, total);
+    return counted(stopped(RowEnd::Done, SyncRow(), -1, QString()));
+}
+
+RunEnd QBSyncRuns::stoppedBetween(int index, int done, int total) const
+{
+    RunEnd end;
+    end.reason = RunEnd::Cancelled;
+    end.row = index;
+    end.deletionsQueued = queued_;
+    const int left = total - done;
+    end.message = QStringLiteral("The run was cancelled after %1 of %2 invoices; ").arg(done).arg(total) +
+                  (left == 1 ? QStringLiteral("the one it did not reach was left as it was.")
+                             : QStringLiteral("the %1 it did not reach were left as they were.").arg(left));
+    return end;
 }
 
 QStringList QBSyncRuns::itemsMissingFor(const QList<SyncRow>& rows)

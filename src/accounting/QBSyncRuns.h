@@ -18,10 +18,16 @@
 // line whose item it does not hold, a run that sends lines first asks the package for every
 // item the lines will name, and stops before adding anything when one is missing, rather than
 // half-way through the rows with some invoices sent and the rest refused.
+//
+// A run says how far it has come before each row it handles, and may be told there to stop;
+// cancel() also gives up a request waiting for its answer. Every row handled keeps its stored
+// ID and result, and the rows not reached stay as they were.
 #include "accounting/Accounting.h"
 #include "accounting/AccountingTransport.h"
 #include "data/QBSync.h"
+#include "data/QBSyncQueue.h"
 #include "db/Database.h"
+#include "db/Progress.h"
 
 #include <QHash>
 #include <QList>
@@ -65,7 +71,26 @@ struct RunEnd {
     QString message;
     bool deletionsQueued = false;  // a transaction was queued for deletion during the run
     QStringList missingItems;      // for ItemsMissing: the names the package does not hold
+    // The ticked rows that did not read "Successful" when the run began, how many of them the
+    // run reached, and how those ended: succeeded (the package holds the invoice's transaction,
+    // or no longer holds the deleted one) or failed (the row's result says why).
+    int toHandle = 0;
+    int handled = 0;
+    int succeeded = 0;
+    int failed() const { return handled - succeeded; }
 };
+
+// A row's result that leaves nothing for the user to do: the package holds the invoice's
+// transaction (sent or updated now, found there, or stored by another workstation), or no
+// longer holds the deleted one.
+bool isSuccessfulResult(const QString& result);
+
+// What a run did, for the user: how many rows succeeded and failed, and why it ended early
+// when it did ("2 invoices sent to QuickBooks, 1 failed. ..."). Empty for a run that ended
+// before it sent anything (NotSetUp, ItemsMissing): its message says why.
+QString runSummary(data::SyncRunKind kind, const RunEnd& end);
+// The same in one short line for the status bar.
+QString runStatusLine(data::SyncRunKind kind, const RunEnd& end);
 
 // What the runs work with.
 struct SyncContext {
@@ -88,6 +113,10 @@ public:
     // Ends the run under way at its next step (a request waiting for its answer is given up);
     // the next run starts afresh.
     void cancel();
+    // Told before each row a run handles, with the rows handled so far and the rows to handle,
+    // and once more at the end; false before a row stops the run there (Cancelled), between
+    // rows. The progress dialog of the window, or a test.
+    void setProgress(db::Progress progress) { progress_ = std::move(progress); }
     // False when there is no accounting.txt: every run then ends NotSetUp at once.
     bool isSetUp() const { return notSetUp_.isEmpty(); }
     // Called as soon as a row's outcome stands in it (its QB Ref Number and Result), with its
@@ -128,6 +157,7 @@ private:
     bool cancelled_ = false;
     bool queued_ = false;
     RowDecided decided_;
+    db::Progress progress_;
 
     void begin();
     // Handles the ticked rows that do not read "Successful", in order; stops at a cancel, and
@@ -140,6 +170,8 @@ private:
     QStringList itemsMissingFor(const QList<SyncRow>& rows);
     template <class F> RowEnd handled(SyncRow& row, const QString& next, F&& body);
     RunEnd stopped(RowEnd how, const SyncRow& row, int index, const QString& next) const;
+    // The run stopped before row `index`, having handled `done` of `total` rows.
+    RunEnd stoppedBetween(int index, int done, int total) const;
     RowEnd sendRow(SyncRow& row);
     RowEnd updateRow(SyncRow& row);
     void deleteRow(SyncRow& row);

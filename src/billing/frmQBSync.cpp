@@ -7,13 +7,16 @@
 #include "db/Values.h"
 #include "grid/FlexGrid.h"
 #include "controls/MessageBox.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
+#include "core/UnsavedChanges.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -266,7 +269,7 @@ void frmQBSync::Form_Load()
         LoadDeleteGrid();
         // The runs this user queued that still wait: their rows read so again.
         for (const data::SyncRun& run : data::waitingSyncRuns(modMain::UserName))
-            waiting_.append({run.id, run.kind, {}, {}});
+            waiting_.append({run.id, run.kind, {}, {}, false});
         return true;
     });
     if (!waiting_.isEmpty())
@@ -290,7 +293,7 @@ void frmQBSync::setRunning(bool on)
     btnCancel->setEnabled(on || !waiting_.isEmpty());
 }
 
-void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run)
+void frmQBSync::runOn(data::SyncRunKind kind, FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run)
 {
     // The rows in the order the list shows them, each with its tick as the grid shows it.
     QList<int> order;
@@ -302,6 +305,9 @@ void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, con
         rows.append(row);
         order.append(i);
     }
+    const QString doing = kind == data::SyncRunKind::Send     ? QStringLiteral("Sending invoice %1 of %2 to QuickBooks...")
+                          : kind == data::SyncRunKind::Update ? QStringLiteral("Updating invoice %1 of %2 in QuickBooks...")
+                                                              : QStringLiteral("Deleting invoice %1 of %2 from QuickBooks...");
     ferrow::qb::RunEnd end;
     {
         struct Running {
@@ -309,7 +315,19 @@ void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, con
             ~Running() { form->setRunning(false); }
         } running{this};
         setRunning(true);
-        end = run(runs(), rows);
+        stopAsked_ = false;
+        ferrow::ProgressDialog progress(doing.arg(1).arg(0));
+        ferrow::qb::QBSyncRuns& r = runs();
+        // The dialog's Cancel ends the run as the window's does, also in the middle of a wait.
+        progress.onCancel([&r] { r.cancel(); });
+        r.setProgress([&](qint64 done, qint64 total) {
+            progress.setTotal(total);
+            progress.setLabel(doing.arg(std::min(done + 1, total)).arg(total));
+            const bool goOn = progress.setValue(done);
+            return goOn && !stopAsked_;
+        });
+        const auto forget = qScopeGuard([&r] { r.setProgress({}); });
+        end = run(r, rows);
     }
     for (int k = 0; k < rows.size(); ++k) {
         records[order[k]] = rows[k];
@@ -323,8 +341,13 @@ void frmQBSync::runOn(FlexGrid* g, Rows& records, int refCol, int resultCol, con
     // Read again on the next press, so an accounting.txt written meanwhile is taken.
     if (end.reason == ferrow::qb::RunEnd::NotSetUp)
         runs_.reset();
-    if (!end.message.isEmpty())
-        ferrow::msgBox(end.message, ferrow::vbExclamation, "Quickbooks Sync");
+    // What the run did, in the status bar and in a message: how many rows succeeded and failed,
+    // and why it ended early when it did.
+    core::showStatus(ferrow::qb::runStatusLine(kind, end));
+    const QString summary = ferrow::qb::runSummary(kind, end);
+    const bool clean = end.reason == ferrow::qb::RunEnd::Completed && end.failed() == 0;
+    ferrow::msgBox(summary.isEmpty() ? end.message : summary, ferrow::vbOKOnly, "Quickbooks Sync",
+                   clean ? ferrow::vbInformation : ferrow::vbExclamation);
 }
 
 // --- lists ----------------------------------------------------------------------------------
@@ -384,6 +407,9 @@ void frmQBSync::btnRefreshDeleteGrid_Click()
 void frmQBSync::btnCancel_Click()
 {
     if (running_) {
+        // Ends the run at once, also while a request waits for its answer: the row then says
+        // that the package may have taken it, and the next run looks it up before adding.
+        stopAsked_ = true;
         if (runs_)
             runs_->cancel();
         return;
@@ -435,11 +461,26 @@ void frmQBSync::btnRemove_Click()
         if (vsfgNew->cellChecked(r, ColTransfer) && row.result != ferrow::qb::kSuccessful)
             ids.append(row.invoiceId);
     }
+    int removed = -1;
     core::runGuarded([&] {
-        data::removeFromSyncList(ids, data::removedMarker(modMain::UserName, ferrow::clock().now()));
+        removed = data::removeFromSyncList(ids, data::removedMarker(modMain::UserName, ferrow::clock().now()));
         LoadNewGrid();
         return true;
     });
+    if (removed < 0)
+        return;
+    const auto invoices = [](int n) {
+        return n == 1 ? QStringLiteral("1 invoice") : QStringLiteral("%1 invoices").arg(n);
+    };
+    QString text = QStringLiteral("%1 removed from the Sync List.").arg(invoices(removed));
+    core::showStatus(text);
+    const int notRemoved = int(ids.size()) - removed;
+    if (notRemoved > 0)
+        text += QStringLiteral(" %1 could not be removed: %2 sent or removed from another workstation since the "
+                               "list was loaded, or no longer %3.")
+                    .arg(invoices(notRemoved), notRemoved == 1 ? "it was" : "they were",
+                         notRemoved == 1 ? "exists" : "exist");
+    ferrow::msgBox(text, ferrow::vbOKOnly, "Quickbooks Sync", notRemoved > 0 ? ferrow::vbExclamation : ferrow::vbInformation);
 }
 
 void frmQBSync::btnSendNewInvoices_Click()
@@ -447,7 +488,7 @@ void frmQBSync::btnSendNewInvoices_Click()
     ferrow::WaitCursor wait;
     if (queueInstead(data::SyncRunKind::Send))
         return;
-    runOn(vsfgNew, newRows_, ColQBRef, ColResult,
+    runOn(data::SyncRunKind::Send, vsfgNew, newRows_, ColQBRef, ColResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.sendNewInvoices(rows); });
     core::runGuarded([&] { LoadUpdateGrid(); return true; });
 }
@@ -458,7 +499,7 @@ void frmQBSync::btnUpdateExistingInvoices_Click()
     if (queueInstead(data::SyncRunKind::Update))
         return;
     bool queued = false;
-    runOn(vsfgUpdate, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
+    runOn(data::SyncRunKind::Update, vsfgUpdate, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
         const ferrow::qb::RunEnd end = r.updateExistingInvoices(rows);
         queued = end.deletionsQueued;
         return end;
@@ -473,7 +514,7 @@ void frmQBSync::btnDeleteOldInvoices_Click()
     ferrow::WaitCursor wait;
     if (queueInstead(data::SyncRunKind::Delete))
         return;
-    runOn(vsfgDelete, deleteRows_, DelQBRef, DelResult,
+    runOn(data::SyncRunKind::Delete, vsfgDelete, deleteRows_, DelQBRef, DelResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.removeOldInvoices(rows); });
 }
 
@@ -517,7 +558,7 @@ bool frmQBSync::queueInstead(data::SyncRunKind kind)
     if (rows.isEmpty())
         return true;
     core::runGuarded([&] {
-        Queued q{data::queueSyncRun(kind, rows, modMain::UserName, ferrow::clock().now()), kind, {}, {}};
+        Queued q{data::queueSyncRun(kind, rows, modMain::UserName, ferrow::clock().now()), kind, {}, {}, false};
         q.rows = data::syncRunRows(q.id);
         waiting_.append(q);
         showQueued(kind, q.rows, true);
@@ -540,6 +581,7 @@ void frmQBSync::readQueue()
             const std::optional<data::SyncRun> run = data::syncRun(q.id);
             q.rows = data::syncRunRows(q.id);
             q.message = run && run->status != data::SyncRunStatus::Cancelled ? run->message : QString();
+            q.finished = run && run->status == data::SyncRunStatus::Finished;
             const bool waits = run && (run->status == data::SyncRunStatus::Queued ||
                                        run->status == data::SyncRunStatus::Running);
             (waits ? still : ended).append(q);
@@ -574,9 +616,31 @@ void frmQBSync::readQueue()
             });
     }
     showWaiting();
-    for (const Queued& q : ended)
-        if (!q.message.isEmpty())
-            ferrow::msgBox(q.message, ferrow::vbExclamation, "Quickbooks Sync");
+    // A run that ended says what it did, as a run made here does; one cancelled before
+    // QuickBooks started on it did nothing, as the Cancel that ended it knows.
+    for (const Queued& q : ended) {
+        if (!q.finished)
+            continue;
+        ferrow::qb::RunEnd end;
+        end.toHandle = int(q.rows.size());
+        for (const data::SyncRunRow& row : q.rows) {
+            end.handled += row.result.isEmpty() ? 0 : 1;
+            end.succeeded += ferrow::qb::isSuccessfulResult(row.result) ? 1 : 0;
+        }
+        end.message = q.message;
+        if (end.handled == 0 && !q.message.isEmpty()) {
+            // Ended before it sent anything (no item, no accounting.txt): the message says why.
+            ferrow::msgBox(q.message, ferrow::vbOKOnly, "Quickbooks Sync", ferrow::vbExclamation);
+            continue;
+        }
+        end.reason = !q.message.isEmpty()              ? ferrow::qb::RunEnd::OutcomeUnknown
+                     : end.handled < end.toHandle      ? ferrow::qb::RunEnd::Failed
+                                                       : ferrow::qb::RunEnd::Completed;
+        core::showStatus(ferrow::qb::runStatusLine(q.kind, end));
+        const bool clean = end.reason == ferrow::qb::RunEnd::Completed && end.failed() == 0;
+        ferrow::msgBox(ferrow::qb::runSummary(q.kind, end), ferrow::vbOKOnly, "Quickbooks Sync",
+                       clean ? ferrow::vbInformation : ferrow::vbExclamation);
+    }
 }
 
 void frmQBSync::showQueued(data::SyncRunKind kind, const QList<data::SyncRunRow>& rows, bool waits)

@@ -10,6 +10,11 @@
 // instead (the Web Connector service carries it out when QuickBooks asks for work): its rows
 // read "Waiting for QuickBooks" until their results arrive, which the window reads from the
 // queue every second while, and only while, a run it queued waits.
+//
+// A run made here shows its progress per invoice once it takes more than a moment; Cancel (of
+// the progress dialog or the window) and closing the window end it at once, giving up a request
+// that waits for its answer (the next Send looks that invoice up before adding it). Every run,
+// and Remove From Sync List, then says how many rows succeeded and how many failed.
 #include "accounting/QBSyncRuns.h"
 #include "data/QBSyncQueue.h"
 
@@ -77,9 +82,9 @@ private:
     void buildUi();
     ferrow::qb::QBSyncRuns& runs();
     // Runs an action on a list's rows in the list's order, with the ticks as the grid shows
-    // them, and shows each row's outcome; the rest of the window waits meanwhile, and only
-    // Cancel answers.
-    void runOn(ferrow::FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run);
+    // them, and shows each row's outcome and what the run did; the rest of the window waits
+    // meanwhile, and only Cancel answers.
+    void runOn(data::SyncRunKind kind, ferrow::FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run);
     void setRunning(bool on);
 
     // --- runs queued for the Web Connector ---
@@ -113,6 +118,7 @@ private:
     // Made on the first run, so opening the window reaches no accounting package.
     std::unique_ptr<ferrow::qb::QBSyncRuns> runs_;
     bool running_ = false;
+    bool stopAsked_ = false;   // the user asked the run under way to stop before its next row
     bool placed_ = false;
     // The queued runs watched, oldest first.
     struct Queued {
@@ -120,6 +126,7 @@ private:
         data::SyncRunKind kind;
         QList<data::SyncRunRow> rows;   // as last read
         QString message;                // why it was put back, when it was
+        bool finished = false;          // carried out to its end (not cancelled)
     };
     // Shows the queued runs of a kind in their list again (after the list was reloaded).
     void reshowQueued(data::SyncRunKind kind);

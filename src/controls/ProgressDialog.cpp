@@ -67,6 +67,13 @@ void ProgressDialog::show()
     dialog_->setMinimumDuration(0);
     dialog_->setAutoReset(false);
     dialog_->setAutoClose(false);
+    QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(), [this] {
+        if (canceled_)
+            return;
+        canceled_ = true;
+        if (onCancel_)
+            onCancel_();
+    });
     dialog_->show();
 }
 
@@ -76,6 +83,8 @@ bool ProgressDialog::setValue(qint64 done)
         return false;
     if (const ProgressHandler& h = handler()) {
         canceled_ = !h(label_, done, total_);
+        if (canceled_ && onCancel_)
+            onCancel_();
         return !canceled_;
     }
     const qint64 now = clock().monotonicMs();
@@ -90,7 +99,11 @@ bool ProgressDialog::setValue(qint64 done)
     dialog_->setValue(scaled(total_ > 0 ? std::min(done, total_) : 0, total_));
     // Modal: the dialog's own events (Cancel) are handled here, nothing else of the program.
     QApplication::processEvents();
-    canceled_ = dialog_->wasCanceled();
+    if (dialog_->wasCanceled() && !canceled_) {
+        canceled_ = true;
+        if (onCancel_)
+            onCancel_();
+    }
     return !canceled_;
 }
 

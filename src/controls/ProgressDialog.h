@@ -28,6 +28,9 @@ public:
     // The same as a callback for the data layer's db::Progress.
     std::function<bool(qint64 done, qint64 total)> callback();
     bool wasCanceled() const { return canceled_; }
+    // Called as soon as Cancel is pressed, also while the work waits between two steps (for an
+    // answer from elsewhere, say) instead of at the next setValue.
+    void onCancel(std::function<void()> f) { onCancel_ = std::move(f); }
 
 private:
     void show();
@@ -37,6 +40,7 @@ private:
     qint64 lastLookMs_ = -1;
     bool canceled_ = false;
     std::unique_ptr<QProgressDialog> dialog_;
+    std::function<void()> onCancel_;
 };
 
 // What a test sees of a progress dialog: its label, the step and the total; the handler

@@ -377,7 +377,18 @@ void frmCustomerContactEntry::markUnchanged() { shownAsStored_ = contactControls
 
 bool frmCustomerContactEntry::hasUnsavedChanges() const
 {
-    return contactControls() != shownAsStored_ || lines_ != storedLines_ || !lstDelete.isEmpty();
+    return contactControls() != shownAsStored_ || lines_ != storedLines_ || !lstDelete.isEmpty() ||
+           taskEditorControls() != taskEditorAsShown_;
+}
+
+bool frmCustomerContactEntry::saveUnsavedChanges()
+{
+    if (taskEditorControls() != taskEditorAsShown_) {
+        SSTab1->setCurrentIndex(1);
+        if (!takeTaskLine())
+            return false;
+    }
+    return save();
 }
 
 QString frmCustomerContactEntry::unsavedChangesName() const

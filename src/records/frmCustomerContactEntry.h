@@ -57,10 +57,13 @@ public:
     const QList<qint64>& removedLines() const { return lstDelete; }
 
     // --- core::UnsavedChanges ---
-    // The contact's fields, its lines or the lines taken out differ from what is stored.
+    // The contact's fields, its lines or the lines taken out differ from what is stored, or the
+    // task editor holds typing not yet taken into the list with Update.
     bool hasUnsavedChanges() const override;
     QString unsavedChangesName() const override;
-    bool saveUnsavedChanges() override { return save(); }
+    // A task line typed but not taken into the list goes in first, as Update takes it (its
+    // refusal keeps the window open), then the contact is saved with its lines.
+    bool saveUnsavedChanges() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -110,6 +113,12 @@ private:
     // Shows line i of lines_ in grid row i + 1.
     void showLine(int i);
     void ClearTaskFields();
+    // What the task editor's controls hold; compared with what they held when the editor was
+    // last cleared or showed a line, it tells typing not yet taken into the list.
+    QVariantList taskEditorControls() const;
+    // The line the task editor holds into the list (Update); false, with its message, when
+    // the line is refused.
+    bool takeTaskLine();
     // The task tab anew: no lines but those given, an empty editor, nothing queued.
     void resetTasks(const QList<data::ContactTaskLine>& lines);
     // Reads a quantity, price or travel time as typed ("1.5", "$1,250.00", "(5)", or a
@@ -158,6 +167,7 @@ private:
     QList<data::ContactTaskLine> lines_;   // the grid's rows, in order (the grid does not sort)
     records::UnlistedChoice employees_;
     QVariantList shownAsStored_;
+    QVariantList taskEditorAsShown_;
     QDateTime shownStart_;          // the start the pickers showed before their last change
     bool placed_ = false;
 };

@@ -188,6 +188,13 @@ void frmCustomerContactEntry::ClearTaskFields()
     txtNotes->clear();
     editing_ = -1;
     txtAmount->setText(QString());
+    taskEditorAsShown_ = taskEditorControls();
+}
+
+QVariantList frmCustomerContactEntry::taskEditorControls() const
+{
+    return {cmbTask->currentIndex(), txtQty->text(),         cmbCategory->currentIndex(), cmbItem->currentText(),
+            chkComplete->isChecked(), txtNotes->toPlainText(), txtAmount->text()};
 }
 
 void frmCustomerContactEntry::cmbCategory_Click()
@@ -229,9 +236,12 @@ void frmCustomerContactEntry::vsfgTasks_Click()
     }
     txtNotes->setPlainText(line.notes);
     txtAmount->setText(line.price ? plainNumber(*line.price) : QString());
+    taskEditorAsShown_ = taskEditorControls();
 }
 
-void frmCustomerContactEntry::btnUpdate_Click()
+void frmCustomerContactEntry::btnUpdate_Click() { takeTaskLine(); }
+
+bool frmCustomerContactEntry::takeTaskLine()
 {
     double qty = 0;
     double price = 0;
@@ -242,7 +252,7 @@ void frmCustomerContactEntry::btnUpdate_Click()
         !readNumberText(txtQty->text(), &qty) || (cmbCategory->currentIndex() >= 0 && cmbItem->currentIndex() < 0) ||
         !priceOk) {
         ferrow::msgBox(kLineMessage, ferrow::vbOKOnly, "Required Fields");
-        return;
+        return false;
     }
     // The line keeps its ID and invoice; the rest is what the task editor shows.
     data::ContactTaskLine line = editing_ >= 0 && editing_ < lines_.size() ? lines_.at(editing_) : data::ContactTaskLine{};
@@ -265,6 +275,7 @@ void frmCustomerContactEntry::btnUpdate_Click()
     FormatTasksGrid();
     ClearTaskFields();
     cmbTask->setFocus();
+    return true;
 }
 
 void frmCustomerContactEntry::btnDelete_Click()

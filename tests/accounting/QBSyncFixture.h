@@ -91,6 +91,14 @@ protected:
         return db::insertRecord(d(), "Customer", f);
     }
 
+    // n invoices of the client, of one line each: 10, 11, 12, ...
+    QList<qint64> addInvoices(qint64 client, int n)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < n; ++i)
+            ids << addInvoice(client, 10 + i, {{"Contract", "Month", 1, 10.0 + i}});
+        return ids;
+    }
     qint64 addInvoice(qint64 client, double total, std::initializer_list<ItemLine> lines,
                       const QDate& date = QDate(2024, 3, 28), const QVariant& qbid = QVariant())
     {

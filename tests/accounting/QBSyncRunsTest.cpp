@@ -110,8 +110,15 @@ TEST_F(QBSyncRunsTest, AnErrorStopsTheSendAtItsRow)
 
     QBSyncRuns runs(tap);
     QList<SyncRow> rows = rowsFor({ids[0], ids[1], ids[2], ids[3], ids[4]});
-    runs.sendNewInvoices(rows);
+    const ferrow::qb::RunEnd end = runs.sendNewInvoices(rows);
 
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Failed);
+    EXPECT_EQ(end.toHandle, 5);
+    EXPECT_EQ(end.handled, 3);
+    EXPECT_EQ(end.succeeded, 2);
+    EXPECT_EQ(ferrow::qb::runSummary(data::SyncRunKind::Send, end),
+              "2 invoices sent to QuickBooks, 1 failed. The run stopped at the invoice that failed (its Result says "
+              "why); 2 invoices after it were left as they were.");
     EXPECT_EQ(rows[0].result, kSuccessful);
     EXPECT_EQ(rows[1].result, kSuccessful);
     EXPECT_TRUE(rows[2].result.startsWith("Error 3140: There is an invalid reference to QuickBooks Customer \"\""))
@@ -121,6 +128,93 @@ TEST_F(QBSyncRunsTest, AnErrorStopsTheSendAtItsRow)
         EXPECT_EQ(qbidOf(ids[i]), "") << i;
     }
     EXPECT_EQ(held("Invoice").size(), 2);
+}
+
+TEST_F(QBSyncRunsTest, ARunCountsWhatSucceededAndWhatFailed)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const qint64 first = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
+    const qint64 empty = addInvoice(harbor, 20, {});
+    const qint64 sentElsewhere = addInvoice(harbor, 30, {{"Contract", "March", 1, 30}});
+    const qint64 last = addInvoice(harbor, 40, {{"Contract", "March", 1, 40}});
+    // Another copy sent one meanwhile: that is no failure of this run.
+    d().exec("UPDATE Invoice SET QBID = '9Z-1' WHERE ID = ?", {sentElsewhere});
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({first, empty, sentElsewhere, last});
+    rows[3].ticked = false;
+
+    // An invoice without lines fails on its own row; the run goes on past it.
+    const ferrow::qb::RunEnd end = runs.sendNewInvoices(rows);
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(rows[1].result, "Error with invoice.");
+    EXPECT_EQ(rows[2].result, "Already sent");
+    EXPECT_EQ(end.toHandle, 3);
+    EXPECT_EQ(end.handled, 3);
+    EXPECT_EQ(end.succeeded, 2);
+    EXPECT_EQ(end.failed(), 1);
+    EXPECT_EQ(ferrow::qb::runSummary(data::SyncRunKind::Send, end),
+              "2 invoices sent to QuickBooks, 1 failed. The Result of the failed invoice says why.");
+    EXPECT_EQ(ferrow::qb::runStatusLine(data::SyncRunKind::Send, end), "2 invoices sent to QuickBooks, 1 failed.");
+
+    // Again: the row that succeeded is not counted again, the failing one fails again.
+    const ferrow::qb::RunEnd again = runs.sendNewInvoices(rows);
+    EXPECT_EQ(again.toHandle, 2);
+    EXPECT_EQ(again.succeeded, 1);
+    EXPECT_EQ(again.failed(), 1);
+    EXPECT_EQ(heldFor(first), QStringList{qbidOf(first)});
+    EXPECT_EQ(qbidOf(last), "");
+
+    // Nothing ticked: nothing to count, and the summary says so.
+    QList<SyncRow> none = rowsFor({last});
+    none[0].ticked = false;
+    EXPECT_EQ(ferrow::qb::runSummary(data::SyncRunKind::Update, runs.updateExistingInvoices(none)),
+              "No ticked invoice was left to handle, so nothing was sent.");
+}
+
+TEST_F(QBSyncRunsTest, AStopBetweenRowsKeepsWhatWasSentAndLeavesTheRest)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const QList<qint64> ids = addInvoices(harbor, 5);
+    QBSyncRuns runs(tap);
+    QList<SyncRow> rows = rowsFor({ids[0], ids[1], ids[2], ids[3], ids[4]});
+    rows[1].ticked = false;
+
+    // Told to stop once two rows are done: the third is never started.
+    QList<std::pair<qint64, qint64>> asked;
+    int requestsAtStop = -1;
+    runs.setProgress([&](qint64 done, qint64 total) {
+        asked.append({done, total});
+        if (done == 2)
+            requestsAtStop = int(tap->requests.size());
+        return done < 2;
+    });
+    const ferrow::qb::RunEnd end = runs.sendNewInvoices(rows);
+    EXPECT_EQ(asked, (QList<std::pair<qint64, qint64>>{{0, 4}, {1, 4}, {2, 4}}));
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Cancelled);
+    EXPECT_EQ(end.handled, 2);
+    EXPECT_EQ(end.succeeded, 2);
+    EXPECT_EQ(end.message, "The run was cancelled after 2 of 4 invoices; the 2 it did not reach were left as they were.");
+    EXPECT_EQ(int(tap->requests.size()), requestsAtStop) << "nothing was asked of the package after the stop";
+    // The rows handled keep their stored IDs; the rest are as they were.
+    for (int i : {0, 2}) {
+        EXPECT_EQ(rows[i].result, kSuccessful) << i;
+        EXPECT_EQ(rows[i].qbRef, qbidOf(ids[i])) << i;
+        EXPECT_EQ(heldFor(ids[i]), QStringList{qbidOf(ids[i])}) << i;
+    }
+    for (int i : {1, 3, 4}) {
+        EXPECT_EQ(rows[i].result, "") << i;
+        EXPECT_EQ(rows[i].qbRef, "") << i;
+        EXPECT_EQ(qbidOf(ids[i]), "") << i;
+        EXPECT_TRUE(heldFor(ids[i]).isEmpty()) << i;
+    }
+
+    // The next run takes up the rest, and sends nothing twice.
+    runs.setProgress({});
+    const ferrow::qb::RunEnd rest = runs.sendNewInvoices(rows);
+    EXPECT_EQ(rest.reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(rest.toHandle, 2);
+    EXPECT_EQ(rest.succeeded, 2);
+    EXPECT_EQ(held("Invoice").size(), 4);
 }
 
 TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
@@ -450,7 +544,13 @@ TEST_F(QBSyncRunsTest, DeletesQueuedTransactionsOfEitherKind)
     for (const data::QueuedDeletion& q : data::queuedDeletions())
         rows.append({true, q.invoiceId, q.qbid, QString()});
     rows.append({false, 503, "1YY-1", QString()});
-    runs.removeOldInvoices(rows);
+    const ferrow::qb::RunEnd end = runs.removeOldInvoices(rows);
+    EXPECT_EQ(end.reason, ferrow::qb::RunEnd::Completed);
+    EXPECT_EQ(end.toHandle, 5);
+    EXPECT_EQ(end.handled, 5);
+    EXPECT_EQ(end.succeeded, 4);
+    EXPECT_EQ(ferrow::qb::runSummary(data::SyncRunKind::Delete, end),
+              "4 invoices deleted from QuickBooks, 1 failed. The Result of the failed invoice says why.");
 
     // The failing row keeps its queue entry; the run goes on past it.
     for (const SyncRow& r : rows) {

@@ -6,7 +6,9 @@
 #include "qbwc/QbwcFixture.h"
 
 #include "billing/frmQBSync.h"
+#include "core/UnsavedChanges.h"
 #include "core/modMain.h"
+#include "controls/ProgressDialog.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridModel.h"
 #include "support/Messages.h"
@@ -169,6 +171,7 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     // Another copy sends the third invoice while this list still shows it.
     d().exec("UPDATE Invoice SET QBID = ? WHERE ID = ?", {QString("9Z-1"), third});
 
+    messages.clear();
     messages.answer({ferrow::vbNo});
     click(form.get(), "btnRemove");
     ASSERT_EQ(messages.shown().size(), 1);
@@ -179,7 +182,15 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     EXPECT_EQ(qbidOf(second), "");
 
     messages.answer({ferrow::vbYes});
+    messages.clear();
     click(form.get(), "btnRemove");
+    // The invoice sent meanwhile is not taken off, and the count says so.
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.last().text, "1 invoice removed from the Sync List. 1 invoice could not be removed: it was "
+                                    "sent or removed from another workstation since the list was loaded, or no "
+                                    "longer exists.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(core::lastStatus(), "1 invoice removed from the Sync List.");
     EXPECT_EQ(qbidOf(first), sentId);
     EXPECT_TRUE(qbidOf(second).startsWith("Removed - tester - ")) << qbidOf(second).toStdString();
     EXPECT_EQ(qbidOf(third), "9Z-1");
@@ -188,6 +199,15 @@ TEST_F(frmQBSyncTest, RemoveFromSyncListMarksTickedUnsentInvoices)
     ASSERT_EQ(fresh->rows(), 2);
     EXPECT_EQ(fresh->textMatrix(1, ColInvoice), QString::number(untouched));
     EXPECT_EQ(fresh->textMatrix(1, ColTransfer), "False");
+
+    // Every one taken off: nothing to add about the rest.
+    click(form.get(), "btnNewSelectAll");
+    messages.answer({ferrow::vbYes});
+    messages.clear();
+    click(form.get(), "btnRemove");
+    EXPECT_EQ(messages.last().text, "1 invoice removed from the Sync List.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbInformation);
+    EXPECT_EQ(fresh->rows(), 1);
 }
 
 TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
@@ -224,7 +244,10 @@ TEST_F(frmQBSyncTest, UpdatesAndRemovesDeletedInvoicesFromTheirTabs)
     EXPECT_TRUE(held("CreditMemo").isEmpty());
     click(form.get(), "btnRefreshDeleteGrid");
     EXPECT_EQ(deletions->rows(), 1);
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    // Each run said what it did.
+    EXPECT_EQ(messages.texts(), QStringList({"2 invoices sent to QuickBooks, 0 failed.",
+                                             "1 invoice updated in QuickBooks, 0 failed.",
+                                             "1 invoice deleted from QuickBooks, 0 failed."}));
 }
 
 TEST_F(frmQBSyncTest, RowsKeepTheirInvoicesWhenTheListIsSorted)
@@ -295,7 +318,7 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     company->addItems({"Fuel Surcharge"});
     messages.clear();
     click(form.get(), "btnSendNewInvoices");
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{"1 invoice sent to QuickBooks, 0 failed."});
     EXPECT_EQ(fresh->textMatrix(1, ColResult), kSuccessful);
     EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
 }
@@ -354,7 +377,52 @@ TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
     EXPECT_EQ(fresh->textMatrix(2, ColResult), ferrow::qb::kAlreadyInQuickBooks);
     EXPECT_EQ(heldFor(inv), QStringList{qbidOf(inv)});
     EXPECT_EQ(heldFor(later), QStringList{qbidOf(later)});
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "2 invoices sent to QuickBooks, 0 failed.");
+}
+
+TEST_F(frmQBSyncTest, TheProgressDialogCountsTheInvoicesAndItsCancelStopsTheRun)
+{
+    const qint64 harbor = addClient("Harbor Line Carriers");
+    const QList<qint64> ids = addInvoices(harbor, 3);
+    open();
+    FlexGrid* fresh = grid("vsfgNew");
+    click(form.get(), "btnNewSelectAll");
+
+    QStringList seen;
+    int cancelAt = 1;
+    const auto restore = qScopeGuard([was = ferrow::setProgressHandler([&](const QString& label, qint64 done,
+                                                                          qint64 total) {
+                                          seen << QStringLiteral("%1 %2/%3").arg(label).arg(done).arg(total);
+                                          return done < cancelAt;
+                                      })]() mutable { ferrow::setProgressHandler(std::move(was)); });
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    EXPECT_EQ(seen, QStringList({"Sending invoice 1 of 3 to QuickBooks... 0/3",
+                                 "Sending invoice 2 of 3 to QuickBooks... 1/3"}));
+    // The first invoice went and is kept; the two after it were not reached.
+    EXPECT_EQ(fresh->textMatrix(1, ColResult), kSuccessful);
+    EXPECT_EQ(heldFor(ids[0]), QStringList{qbidOf(ids[0])});
+    for (int r = 2; r <= 3; ++r) {
+        EXPECT_EQ(fresh->textMatrix(r, ColResult), "") << r;
+        EXPECT_EQ(qbidOf(ids[r - 1]), "") << r;
+        EXPECT_TRUE(heldFor(ids[r - 1]).isEmpty()) << r;
+    }
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "1 invoice sent to QuickBooks, 0 failed. The run was cancelled after 1 of 3 "
+                                    "invoices; the 2 it did not reach were left as they were.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(core::lastStatus(), "1 invoice sent to QuickBooks, 0 failed. Cancelled after 1 of 3.");
+
+    // Without a cancel the run goes to its end and says so; nothing is sent twice.
+    cancelAt = 100;
+    messages.clear();
+    click(form.get(), "btnSendNewInvoices");
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(heldFor(ids[r - 1]), QStringList{qbidOf(ids[r - 1])}) << r;
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "2 invoices sent to QuickBooks, 0 failed.");
+    EXPECT_EQ(messages.last().icon, ferrow::vbInformation);
 }
 
 namespace {
@@ -478,7 +546,9 @@ TEST_F(frmQBSyncQueueTest, QueuedRowsWaitForQuickBooksAndShowTheirResultsAsTheyA
     EXPECT_FALSE(waitingLine()->isVisibleTo(form.get()));
     EXPECT_FALSE(cancelShown());
     EXPECT_EQ(grid("vsfgUpdate")->rows(), 2);
-    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    // Once ended, the run says what it did, as a run made here does.
+    EXPECT_EQ(messages.texts(), QStringList{"2 invoices sent to QuickBooks, 0 failed."});
+    EXPECT_EQ(core::lastStatus(), "2 invoices sent to QuickBooks, 0 failed.");
 }
 
 TEST_F(frmQBSyncQueueTest, ARunThatEndsWithAMessageShowsItAsARunMadeHereDoes)

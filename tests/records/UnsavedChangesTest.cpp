@@ -243,4 +243,57 @@ TEST_F(UnsavedChanges, EveryWayOutOfARecordAsksAndDoesWhatTheAnswerSays)
     }
 }
 
+TEST_F(UnsavedChanges, ATaskLineTypedButNotTakenIntoTheListIsAChange)
+{
+    insert("ContactTaskType", {{"Name", "Audit"}});
+    const qint64 contact = records.value("CustomerContact").first;
+    const auto linesStored = [&] {
+        return database().scalar("SELECT COUNT(*) FROM CustomerContactTask WHERE ContactID = ?", {contact}).toInt();
+    };
+    const struct {
+        const char* what;
+        bool withTask;   // a task is chosen, so Update would take the line
+        int answer;
+        bool closes;
+        int linesStored;
+        int messages;    // the question, and a refusal when the line cannot be taken
+    } cases[] = {
+        {"nothing typed", false, 0, true, 0, 0},
+        {"cancel keeps the typing", true, ferrow::vbCancel, false, 0, 1},
+        {"discard drops it", true, ferrow::vbDiscard, true, 0, 1},
+        {"save takes the line in and stores it", true, ferrow::vbSave, true, 1, 1},
+        {"save of a line Update refuses keeps the window", false, ferrow::vbSave, false, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        database().exec("DELETE FROM CustomerContactTask WHERE ContactID = ?", {contact});
+        QWidget* f = forms::loadByName("frmCustomerContactEntry");
+        ASSERT_NE(f, nullptr);
+        editorShows(f, contact);
+        const bool typing = c.answer != 0;
+        if (c.withTask)
+            testing_support::pick(f, "cmbTask", "Audit");
+        if (typing)
+            type(f, "txtNotes", "call the safety director back");
+        messages.clear();
+        if (typing)
+            messages.answer({c.answer});
+        forms::frameOf(f)->close();
+        testing_support::settle();
+
+        ASSERT_EQ(messages.shown().size(), c.messages) << messages.texts().join("\n").toStdString();
+        if (c.messages > 0)
+            EXPECT_EQ(messages.shown().first().text, QStringLiteral("Save changes to client contact %1?").arg(contact));
+        if (c.messages > 1)
+            EXPECT_EQ(messages.last().title, "Required Fields");
+        EXPECT_EQ(forms::findByClass("frmCustomerContactEntry") == nullptr, c.closes);
+        EXPECT_EQ(linesStored(), c.linesStored);
+        if (!c.closes)
+            EXPECT_EQ(textIn(f, "txtNotes"), "call the safety director back");
+        messages.setDefaultAnswer(ferrow::vbDiscard);
+        forms::closeAll();
+        testing_support::settle();
+    }
+}
+
 } // namespace
