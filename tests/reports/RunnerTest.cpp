@@ -29,6 +29,15 @@ bool containsLine(const QStringList& lines, const QString& text)
     return false;
 }
 
+// Drivers Driver000, Driver001, ... named Pat, for a report of many pages.
+void addDrivers(db::Database& d, qint64 contract, int count)
+{
+    QList<QVariantList> drivers;
+    for (int i = 0; i < count; ++i)
+        drivers << QVariantList{contract, QStringLiteral("Driver%1").arg(i, count > 1000 ? 4 : 3, 10, QChar('0')), "Pat"};
+    d.execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+}
+
 class SaveAs : public ferrow::FileDialogs {
 public:
     explicit SaveAs(QString path) : path_(std::move(path)) {}
@@ -207,10 +216,7 @@ TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
 TEST_F(ReportsTest, TheViewerPagesZoomsPrintsAndSaves)
 {
     const Firm f = seedFirm();
-    QList<QVariantList> drivers;
-    for (int i = 0; i < 100; ++i)
-        drivers << QVariantList{f.contract, QStringLiteral("Driver%1").arg(i, 3, 10, QChar('0')), "Pat"};
-    d().execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+    addDrivers(d(), f.contract, 100);
     modReports::PrintContractDriverReport(f.contract, true);
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
@@ -257,10 +263,7 @@ namespace reports_test {
 TEST_F(ReportsTest, ALongReportCanBeCancelledWhileMadePrintedOrSaved)
 {
     const Firm f = seedFirm();
-    QList<QVariantList> drivers;
-    for (int i = 0; i < 3000; ++i)
-        drivers << QVariantList{f.contract, QStringLiteral("Driver%1").arg(i, 4, 10, QChar('0')), "Pat"};
-    d().execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+    addDrivers(d(), f.contract, 3000);
     modReports::PrintContractVehicleReport(f.contract, true);
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
