@@ -310,9 +310,14 @@ void frmDocManager::SetType(const QString& ownerKind)
 
 void frmDocManager::SetID(qint64 ownerID)
 {
-    if (std::exchange(typeRefused_, false) || !core::mayDropChanges(*this))
+    if (std::exchange(typeRefused_, false))
         return;
-    ClearDocumentFields();
+    // Asked before the owner list changes; unchanged fields stay until an owner is chosen.
+    if (hasUnsavedChanges()) {
+        if (!core::mayDropChanges(*this))
+            return;
+        ClearDocumentFields();
+    }
     if (ownersFilled_) {
         const int index = cmbName->findData(ownerID);
         if (index >= 0)
