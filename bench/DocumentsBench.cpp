@@ -14,6 +14,7 @@
 #include "Harness.h"
 
 #include "app/Register.h"
+#include "controls/ProgressDialog.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
@@ -165,7 +166,11 @@ int main(int argc, char** argv)
         auto store = [&] {
             if (id > 0)
                 data::removeDocument(id, modMain::DocumentFolder, database);
-            id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database).id;
+            // With the progress the document manager shows, so its cost is in the figure.
+            ferrow::ProgressDialog progress(QStringLiteral("Storing \"large\"..."));
+            id = data::saveDocument(fields, "Driver", driver, "bench", QDateTime::currentDateTime(), database,
+                                    progress.callback())
+                     .id;
         };
         QList<double> times;
         double peak = 0;
@@ -180,7 +185,10 @@ int main(int argc, char** argv)
                             "MB"});
 
         QString written;
-        auto writeOut = [&] { written = data::extractDocument(id, modMain::DocumentFolder, database); };
+        auto writeOut = [&] {
+            ferrow::ProgressDialog progress(QStringLiteral("Writing out \"large\"..."));
+            written = data::extractDocument(id, modMain::DocumentFolder, database, progress.callback());
+        };
         // Natively: the same bytes read in the database's binary form and written to a file
         // (PostgreSQL's in chunks as the program reads them; SQLite's whole).
         const QString nativeCopy = setup.folder.filePath("native.pdf");

@@ -9,6 +9,7 @@
 //   bench_reports --small, --only TEXT, --runs N, --scale N   as bench_workspace
 #include "Harness.h"
 
+#include "controls/ProgressDialog.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "reports/Viewer.h"
@@ -83,7 +84,11 @@ int main(int argc, char** argv)
     const QString saved = "the whole report saved as PDF";
     if (s.wanted(saved)) {
         const QString path = setup.folder.filePath("drivers.pdf");
-        const bench::Peak p = bench::measurePeak([&] { viewer->report()->savePdf(path); });
+        // With the progress the Viewer's Save shows, so its cost is in the figure.
+        const bench::Peak p = bench::measurePeak([&] {
+            ferrow::ProgressDialog progress(QStringLiteral("Saving the report as PDF..."), viewer->pageCount());
+            viewer->report()->savePdf(path, progress.callback());
+        });
         s.add(bench::Result{saved, viewer->pageCount(), p.ms, 0, bench::Bound::None});
         s.add(bench::Result{"memory held to save it", viewer->pageCount(), p.mb, 0, bench::Bound::None, 0, "MB"});
         QFile::remove(path);

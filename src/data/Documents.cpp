@@ -269,9 +269,11 @@ void checkWholeFileRead(QFile& file)
                                 .arg(QDir::toNativeSeparators(file.fileName())));
 }
 
-// Replaces the stored bytes of document id with the file's, chunk by chunk.
-void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 size)
+// Replaces the stored bytes of document id with the file's, chunk by chunk, telling progress
+// after each one.
+void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 size, const db::Progress& progress)
 {
+    db::step(progress, 0, size);
     if (database.dialect().isSQLite()) {
         // Room for the whole file first, then filled in place. The file's bytes are the row's last
         // value, so SQLite keeps that room as a zero-filled tail on disk instead of building it in
@@ -283,6 +285,7 @@ void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 si
                 const QByteArray chunk = readChunk(file, offset, size);
                 blob.write(chunk.constData(), chunk.size(), offset);
                 offset += chunk.size();
+                db::step(progress, offset, size);
             }
         }
         checkWholeFileRead(file);
@@ -304,6 +307,7 @@ void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 si
         else
             database.query("SELECT lo_put(?, ?, ?)", {object, offset, chunk});
         offset += chunk.size();
+        db::step(progress, offset, size);
     }
     checkWholeFileRead(file);
     database.exec("UPDATE Documents SET DocBlob = lo_get(?) WHERE ID = ?", {object, id});
@@ -500,7 +504,8 @@ qint64 maxDocumentSize(db::Database& database)
 }
 
 DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& ownerKind, qint64 ownerID,
-                                const QString& userName, const QDateTime& now, db::Database& database)
+                                const QString& userName, const QDateTime& now, db::Database& database,
+                                const db::Progress& progress)
 {
     QFile file(fields.filePath);
     qint64 size = 0;
@@ -540,7 +545,7 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
             return result;
     }
     if (withFile)
-        storeFileContents(database, result.id, file, size);
+        storeFileContents(database, result.id, file, size, progress);
 
     const QVariant link = database.scalar(
         "SELECT ID FROM DocumentMap WHERE ImageID = ? AND MapType = ? AND MapID = ? LIMIT 1", {result.id, ownerKind, ownerID});
@@ -593,7 +598,13 @@ QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QS
     return QDir(documentFolder).filePath(type.isEmpty() ? QString::number(id) : QStringLiteral("%1.%2").arg(id).arg(type));
 }
 
-QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database)
+qint64 documentSize(qint64 id, db::Database& database)
+{
+    const QVariant size = database.scalar("SELECT DocSize FROM Documents WHERE ID = ?", {id});
+    return size.isValid() ? db::toId(size) : -1;
+}
+
+QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database, const db::Progress& progress)
 {
     // One snapshot for the whole read, so a file another user replaces meanwhile is written out
     // either as it was or as it is, never as a mix of both.
@@ -627,9 +638,14 @@ QString extractDocument(qint64 id, const QString& documentFolder, db::Database& 
         throw failed();
     // Other users of the computer have no business reading the firm's documents.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A cancel leaves the file unwritten: QSaveFile drops what it holds unless committed.
+    qint64 written = 0;
+    db::step(progress, 0, size);
     readFileContents(database, id, size, [&](QByteArrayView chunk) {
         if (out.write(chunk.data(), chunk.size()) != chunk.size())
             throw failed();
+        written += chunk.size();
+        db::step(progress, written, size);
     });
     if (!out.commit())
         throw failed();

@@ -6,6 +6,7 @@
 // many megabytes never holds the whole file in memory.
 #include "data/Lookup.h"
 #include "db/Database.h"
+#include "db/Progress.h"
 #include "db/Record.h"
 
 #include <QDateTime>
@@ -105,10 +106,11 @@ struct DocumentSaveResult {
 // Writes the document (with the file's bytes when a path is given) and links it to the owner
 // once, in one transaction. A stored document another copy changed or removed meanwhile writes
 // nothing and the outcome says so. Throws DocumentError for a file that cannot be read or is
-// larger than the database can hold.
+// larger than the database can hold. progress hears of each chunk of the file stored (bytes of
+// the file's size); when it says stop, db::Cancelled is thrown and nothing at all is stored.
 DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& ownerKind, qint64 ownerID,
                                 const QString& userName, const QDateTime& now,
-                                db::Database& database = db::current());
+                                db::Database& database = db::current(), const db::Progress& progress = {});
 
 // The largest file this database can hold in a document.
 qint64 maxDocumentSize(db::Database& database = db::current());
@@ -125,7 +127,11 @@ QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QS
 // Writes the stored document to its file in documentFolder (created when missing), readable by
 // the user only, and returns the path. The file is written under another name and renamed when
 // complete, so a failure never leaves a half-written file or passes an older copy off as this
-// one. Throws DocumentError.
-QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database = db::current());
+// one. Throws DocumentError. progress hears of each chunk written (bytes of the document's size);
+// when it says stop, db::Cancelled is thrown and no file is written (an older copy stays as it was).
+QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database = db::current(),
+                        const db::Progress& progress = {});
+// The stored size of a document in bytes (-1 when it is gone), read without its contents.
+qint64 documentSize(qint64 id, db::Database& database = db::current());
 
 } // namespace data

@@ -9,8 +9,11 @@
 #include "viewer/DocumentViewer.h"
 #include "grid/FlexGrid.h"
 #include "controls/MessageBox.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
+#include "db/Progress.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -219,6 +223,58 @@ void frmDocManager::showEvent(QShowEvent* e)
     }
 }
 
+void frmDocManager::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
+}
+
+// --- what the fields hold against what is stored ----------------------------------------------
+
+qint64 frmDocManager::shownCategory() const
+{
+    return cmbDoc_Category->currentIndex() >= 0 ? modMain::LookupID(cmbDoc_Category) : 0;
+}
+
+bool frmDocManager::hasUnsavedChanges() const
+{
+    // A file chosen (and not stored yet) is unsaved; so are a stored document's name and
+    // category as changed. A name typed with no document at all cannot be stored anyway.
+    if (!txtDoc_FileName->text().isEmpty())
+        return true;
+    return docID_ != 0 && (txtDoc_Name->text() != unchangedName_ || shownCategory() != unchangedCategory_);
+}
+
+QString frmDocManager::unsavedChangesName() const
+{
+    return docID_ != 0 ? QStringLiteral("document %1").arg(storedName_) : QStringLiteral("the new document");
+}
+
+void frmDocManager::markUnchanged()
+{
+    unchangedName_ = txtDoc_Name->text();
+    unchangedCategory_ = shownCategory();
+}
+
+bool frmDocManager::mayLeaveOwner()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const int kind = cmbType->currentIndex();
+    const int owner = cmbName->currentIndex();
+    const QSignalBlocker blockKind(cmbType);
+    const QSignalBlocker blockOwner(cmbName);
+    cmbType->setCurrentIndex(cmbType->findText(shownKind_, Qt::MatchExactly));
+    cmbName->setCurrentIndex(shownOwner_ > 0 ? cmbName->findData(shownOwner_) : -1);
+    if (!core::mayDropChanges(*this))
+        return false;
+    cmbType->setCurrentIndex(kind);
+    cmbName->setCurrentIndex(owner);
+    // Answered Discard: the fields go with the owner, and nothing is asked again.
+    ClearDocumentFields();
+    return true;
+}
+
 // --- opening and choosing the owner ---------------------------------------------------------------
 
 void frmDocManager::Form_Load()
@@ -236,8 +292,14 @@ void frmDocManager::Form_Load()
 
 void frmDocManager::SetType(const QString& ownerKind)
 {
+    typeRefused_ = false;
     if (ownerKind.isEmpty())
         return;
+    if (!core::mayDropChanges(*this)) {
+        typeRefused_ = true;
+        return;
+    }
+    ClearDocumentFields();
     {
         const QSignalBlocker block(cmbType);
         cmbType->setCurrentIndex(cmbType->findText(ownerKind, Qt::MatchExactly));
@@ -248,6 +310,14 @@ void frmDocManager::SetType(const QString& ownerKind)
 
 void frmDocManager::SetID(qint64 ownerID)
 {
+    if (std::exchange(typeRefused_, false))
+        return;
+    // Asked before the owner list changes; unchanged fields stay until an owner is chosen.
+    if (hasUnsavedChanges()) {
+        if (!core::mayDropChanges(*this))
+            return;
+        ClearDocumentFields();
+    }
     if (ownersFilled_) {
         const int index = cmbName->findData(ownerID);
         if (index >= 0)
@@ -269,6 +339,8 @@ void frmDocManager::SetID(qint64 ownerID)
 
 void frmDocManager::cmbType_Click()
 {
+    if (!mayLeaveOwner())
+        return;
     guarded([this] {
         {
             const QSignalBlocker block(cmbName);
@@ -295,7 +367,12 @@ void frmDocManager::FillOwners()
     });
 }
 
-void frmDocManager::cmbName_Click() { guarded([this] { FillDocumentTree(); }); }
+void frmDocManager::cmbName_Click()
+{
+    if (!mayLeaveOwner())
+        return;
+    guarded([this] { FillDocumentTree(); });
+}
 
 qint64 frmDocManager::ownerID() const { return modMain::LookupID(cmbName); }
 
@@ -309,6 +386,10 @@ void frmDocManager::FillDocumentTree()
     fgTree->setRows(0);
     fgTree->setFixedRows(0);
     treeRows_.clear();
+    ++treeBuilds_;
+    shownKind_ = cmbType->currentText();
+    shownOwner_ = cmbName->currentIndex() >= 0 ? ownerID() : 0;
+    shownRow_ = -1;
     if (cmbName->currentText().isEmpty() || cmbType->currentText().isEmpty()) {
         fgTree->setCols(0);
         return;
@@ -358,6 +439,7 @@ void frmDocManager::FillDocumentTree()
     fgTree->setColAlignment(colName, Qt::AlignLeft | Qt::AlignVCenter);
     fgTree->setColAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);
     fgTree->setRow(0);
+    shownRow_ = 0;
 }
 
 const frmDocManager::TreeRow* frmDocManager::treeRow(int row) const
@@ -367,8 +449,33 @@ const frmDocManager::TreeRow* frmDocManager::treeRow(int row) const
 
 void frmDocManager::fgTree_RowColChange()
 {
+    int target = fgTree->row();
+    // Another cell of the row shown changes nothing.
+    if (target == shownRow_)
+        return;
+    if (hasUnsavedChanges()) {
+        const TreeRow* chosen = treeRow(target);
+        const qint64 chosenDoc = chosen ? chosen->docID : 0;
+        const int builds = treeBuilds_;
+        {
+            const QSignalBlocker block(fgTree);
+            fgTree->setRow(shownRow_);
+        }
+        if (!core::mayDropChanges(*this))
+            return;
+        if (treeBuilds_ != builds) {
+            // Saved: the outline was built again, the document chosen is found by its ID.
+            target = 0;
+            for (int r = 0; r < treeRows_.size(); ++r)
+                if (chosenDoc != 0 && treeRows_[r].docID == chosenDoc)
+                    target = r;
+        }
+        const QSignalBlocker block(fgTree);
+        fgTree->setRow(target);
+    }
+    shownRow_ = target;
     ClearDocumentFields();
-    const TreeRow* row = treeRow(fgTree->row());
+    const TreeRow* row = treeRow(target);
     if (!row)
         return;
     guarded([&] {
@@ -379,6 +486,8 @@ void frmDocManager::fgTree_RowColChange()
         txtDocID->setText(QString::number(row->docID));
         if (!modMain::SelectLookupID(cmbDoc_Category, row->categoryID))
             cmbDoc_Category->setCurrentIndex(-1);
+        storedName_ = row->name;
+        markUnchanged();
         // The version the fields are loaded at, for the save's check against other copies.
         loadedVersion_ = data::documentVersion(docID_);
         if (data::previewOnSelection(row->size, row->fileType, modMain::FilePreviewMaxSize))
@@ -403,7 +512,7 @@ void frmDocManager::fgTree_DblClick()
                                .arg(shown.name),
                            ferrow::vbYesNo, "Open Program", ferrow::vbExclamation) != ferrow::vbYes)
             return;
-        const QString path = ExtractShownDocument(shown.docID);
+        const QString path = ExtractShownDocument(shown.docID, shown.name);
         if (path.isEmpty())
             return;
         if (!ferrow::shell().openFile(path))
@@ -425,14 +534,19 @@ void frmDocManager::ClearDocumentFields()
     cmbDoc_Category->setCurrentIndex(-1);
     gdViewer->clear();
     loadedVersion_ = -1;
+    storedName_.clear();
+    markUnchanged();
 }
 
-QString frmDocManager::ExtractShownDocument(qint64 id)
+QString frmDocManager::ExtractShownDocument(qint64 id, const QString& name)
 {
     try {
-        return data::extractDocument(id, modMain::DocumentFolder);
+        ferrow::ProgressDialog progress(QStringLiteral("Writing out \"%1\"...").arg(name));
+        return data::extractDocument(id, modMain::DocumentFolder, db::current(), progress.callback());
     } catch (const data::DocumentError& e) {
         tellDocumentError(e.message());
+    } catch (const db::Cancelled&) {
+        core::showStatus(QStringLiteral("Writing out document %1 was cancelled; no file was written.").arg(name));
     }
     return QString();
 }
@@ -454,7 +568,7 @@ void frmDocManager::PreviewDocument()
     }
     if (docID_ == 0)
         return;
-    const QString path = ExtractShownDocument(docID_);
+    const QString path = ExtractShownDocument(docID_, storedName_);
     if (!path.isEmpty())
         ShowFile(path, txtDoc_FileType->text());
 }
@@ -470,6 +584,8 @@ void frmDocManager::TakeFile(const QString& path)
 
 void frmDocManager::btnBrowse_Click()
 {
+    if (!core::mayDropChanges(*this))
+        return;
     // A file chosen here always starts a new document.
     ClearDocumentFields();
     const QString path = ferrow::fileDialogs().openFileName(this, "Select Document", browseFilter());
@@ -487,14 +603,16 @@ void frmDocManager::gdViewer_FileReceived(const QString& path)
 
 // --- saving and removing --------------------------------------------------------------------------
 
-void frmDocManager::btnUpdateDocument_Click()
+void frmDocManager::btnUpdateDocument_Click() { save(); }
+
+bool frmDocManager::save()
 {
     if ((docID_ == 0 && txtDoc_FileName->text().isEmpty()) || cmbName->currentText().isEmpty() ||
         cmbDoc_Category->currentText().isEmpty() || txtDoc_Name->text().isEmpty()) {
         ferrow::msgBox(kNotEnoughInformation, ferrow::vbOKOnly, "Not Enough Information");
-        return;
+        return false;
     }
-    guarded([this] {
+    return core::runGuarded([this] {
         data::DocumentFields fields;
         fields.id = docID_;
         fields.rowVersion = loadedVersion_;
@@ -505,19 +623,26 @@ void frmDocManager::btnUpdateDocument_Click()
         data::DocumentSaveResult result;
         try {
             ferrow::WaitCursor wait;
+            // A large file shows how far it has come, and Cancel stores nothing of it.
+            ferrow::ProgressDialog progress(QStringLiteral("Storing \"%1\"...").arg(fields.name));
             result = data::saveDocument(fields, cmbType->currentText(), ownerID(), modMain::UserName,
-                                        ferrow::clock().now());
+                                        ferrow::clock().now(), db::current(), progress.callback());
         } catch (const data::DocumentError& e) {
             ferrow::msgBox(e.message(), ferrow::vbOKOnly, "Document Not Saved", ferrow::vbExclamation);
-            return;
+            return false;
+        } catch (const db::Cancelled&) {
+            core::showStatus(QStringLiteral("Storing document %1 was cancelled; nothing was stored.").arg(fields.name));
+            return false;
         }
         if (result.outcome != db::SaveOutcome::Saved) {
             ferrow::msgBox(db::saveConflictMessage(result.outcome), ferrow::vbOKOnly, db::saveConflictTitle(),
                            ferrow::vbExclamation);
-            return;
+            return false;
         }
         ClearDocumentFields();
         FillDocumentTree();
+        core::showStatus(QStringLiteral("Document %1 saved.").arg(fields.name));
+        return true;
     });
 }
 
@@ -533,9 +658,12 @@ void frmDocManager::btnRemoveDocument_Click()
                        "Delete Confirmation") == ferrow::vbYes) {
         guarded([this] {
             const qint64 id = docID_;
+            const QString name = storedName_;
             gdViewer->clear();
-            data::removeDocument(id, modMain::DocumentFolder);
+            const bool removed = data::removeDocument(id, modMain::DocumentFolder);
             FillDocumentTree();
+            core::showStatus(removed ? QStringLiteral("Document %1 deleted.").arg(name)
+                                     : QStringLiteral("Document %1 had already been deleted by another user.").arg(name));
         });
     }
     ClearDocumentFields();

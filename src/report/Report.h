@@ -36,6 +36,16 @@ private:
     QString message_;
 };
 
+// Long work on a report (laying it out, printing, saving it) tells how far it has come: done of
+// total steps (rows laid out, pages painted); false stops it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// The work was stopped because its progress said so; nothing of it is kept.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled by the user"; }
+};
+
 // What a declared field holds.
 enum class Kind { Number, Integer, Text, Memo, DateTime, YesNo };
 
@@ -211,10 +221,12 @@ public:
     // A page is painted in units of 1/1200 inch from the paper's corner.
     static constexpr double kUnitsPerInch = 1200;
 
-    // Lays out every page. Throws ReportError when a cell names a field the layout lacks.
+    // Lays out every page. Throws ReportError when a cell names a field the layout lacks, and
+    // Cancelled when progress (told of the rows laid out) says stop.
     static std::unique_ptr<Document> build(const Layout& layout, ReportData data,
                                            const QMap<QString, QString>& texts,
-                                           const QSet<QString>& suppressed, const ValueFormatter& format);
+                                           const QSet<QString>& suppressed, const ValueFormatter& format,
+                                           const Progress& progress = {});
     ~Document();
 
     const QString& layoutName() const;
@@ -226,13 +238,17 @@ public:
 
     // Draws page (0-based) with the painter's unit being 1/1200 inch from the paper's corner.
     void paintPage(QPainter& painter, int page) const;
+    // progress below hears of each page painted. When it says stop, Cancelled is thrown.
+    //
     // Prints every page on printer (its paper set to the report's); false when the printer
-    // could not be started.
-    bool print(QPrinter& printer) const;
-    // Writes every page to a PDF file; false when the file could not be written.
-    bool savePdf(const QString& path) const;
+    // could not be started. Cancelled aborts the print run; a printer that writes a file
+    // (PDF) leaves none.
+    bool print(QPrinter& printer, const Progress& progress = {}) const;
+    // Writes every page to a PDF file, which appears only when it is complete (a file of that
+    // name before stays as it was on failure or Cancel); false when it could not be written.
+    bool savePdf(const QString& path, const Progress& progress = {}) const;
     // Paints every page on a paged device already set to the report's paper.
-    bool render(QPagedPaintDevice& device, double dotsPerInch) const;
+    bool render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress = {}) const;
 
 private:
     struct Impl;

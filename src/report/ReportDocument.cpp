@@ -3,6 +3,7 @@
 // laying out; painting never measures or wraps again.
 #include "report/Report.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -746,10 +748,19 @@ struct Document::Impl {
 
     bool anyContent = false; // a detail or a group was printed
 
+    // Told of every few hundred rows laid out (a step costs next to nothing between them).
+    Progress progress;
+    void rowLaidOut(int r)
+    {
+        if (progress && (r & 255) == 0 && !progress(r, data.rows.size()))
+            throw Cancelled();
+    }
+
     void emitRange(int level, int begin, int end)
     {
         if (level == groupKeys.size()) {
             for (int r = begin; r < end; ++r) {
+                rowLaidOut(r);
                 if (!detailPresent(r))
                     continue;
                 anyContent = true;
@@ -1013,10 +1024,12 @@ Document::Document(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Document::~Document() = default;
 
 std::unique_ptr<Document> Document::build(const Layout& layout, ReportData data, const QMap<QString, QString>& texts,
-                                          const QSet<QString>& suppressed, const ValueFormatter& format)
+                                          const QSet<QString>& suppressed, const ValueFormatter& format,
+                                          const Progress& progress)
 {
     auto impl = std::make_unique<Impl>();
     Impl& m = *impl;
+    m.progress = progress;
     m.layout = layout;
     m.data = std::move(data);
     m.texts = texts;
@@ -1104,7 +1117,7 @@ void Document::paintPage(QPainter& painter, int page) const
     d->paintFooter(painter, page);
 }
 
-bool Document::render(QPagedPaintDevice& device, double dotsPerInch) const
+bool Document::render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress) const
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -1113,6 +1126,13 @@ bool Document::render(QPagedPaintDevice& device, double dotsPerInch) const
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double scale = dotsPerInch / kDpi;
     for (int i = 0; i < pageCount(); ++i) {
+        if (progress && !progress(i, pageCount())) {
+            // Withdrawn before the painter ends, which would hand the pages so far on.
+            if (auto* printer = dynamic_cast<QPrinter*>(&device))
+                printer->abort();
+            painter.end();
+            throw Cancelled();
+        }
         if (i > 0 && !device.newPage()) {
             painter.end();
             return false;
@@ -1133,22 +1153,38 @@ QPageLayout paperLayout(bool landscape)
 }
 } // namespace
 
-bool Document::print(QPrinter& printer) const
+bool Document::print(QPrinter& printer, const Progress& progress) const
 {
     printer.setFullPage(true);
     printer.setPageLayout(paperLayout(landscape()));
     printer.setDocName(d->layout.title);
-    return render(printer, printer.resolution());
+    try {
+        return render(printer, printer.resolution(), progress);
+    } catch (const Cancelled&) {
+        // A printer that writes a file keeps no part of the report.
+        if (!printer.outputFileName().isEmpty())
+            QFile::remove(printer.outputFileName());
+        throw;
+    }
 }
 
-bool Document::savePdf(const QString& path) const
+bool Document::savePdf(const QString& path, const Progress& progress) const
 {
-    QPdfWriter writer(path);
-    writer.setResolution(int(kDpi));
-    writer.setPageLayout(paperLayout(landscape()));
-    writer.setCreator(QStringLiteral("Ferrow"));
-    writer.setTitle(d->layout.title);
-    return render(writer, kDpi);
+    // Written beside the file and put in its place when complete: a failure or Cancel leaves
+    // no part of a report under the name, and a file there before stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(int(kDpi));
+        writer.setPageLayout(paperLayout(landscape()));
+        writer.setCreator(QStringLiteral("Ferrow"));
+        writer.setTitle(d->layout.title);
+        if (!render(writer, kDpi, progress))
+            return false;
+    }
+    return file.commit();
 }
 
 } // namespace ferrow::report

@@ -1,7 +1,9 @@
 #include "reports/Viewer.h"
 
 #include "core/Forms.h"
+#include "core/UnsavedChanges.h"
 #include "controls/MessageBox.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
 
 #include "report/PagePreview.h"
@@ -229,9 +231,13 @@ void Viewer::btnPrint_Click()
     if (!ferrow::printers().choosePrinter(printer, this))
         return;
     bool printed = false;
-    {
+    try {
         ferrow::WaitCursor wait;
-        printed = report_->print(printer);
+        ferrow::ProgressDialog progress(QStringLiteral("Printing the report..."), report_->pageCount());
+        printed = report_->print(printer, progress.callback());
+    } catch (const ferrow::report::Cancelled&) {
+        core::showStatus(QStringLiteral("Printing the report was cancelled."));
+        return;
     }
     if (!printed)
         ferrow::msgBox(QStringLiteral("The report could not be sent to the printer %1. Check that the printer is "
@@ -250,9 +256,13 @@ void Viewer::btnSavePdf_Click()
     if (!path.endsWith(".pdf", Qt::CaseInsensitive))
         path += ".pdf";
     bool saved = false;
-    {
+    try {
         ferrow::WaitCursor wait;
-        saved = report_->savePdf(path);
+        ferrow::ProgressDialog progress(QStringLiteral("Saving the report as PDF..."), report_->pageCount());
+        saved = report_->savePdf(path, progress.callback());
+    } catch (const ferrow::report::Cancelled&) {
+        core::showStatus(QStringLiteral("Saving the report as %1 was cancelled; no file was written.").arg(path));
+        return;
     }
     if (!saved)
         ferrow::msgBox(QStringLiteral("The report could not be saved as %1. Check that the folder exists and that "

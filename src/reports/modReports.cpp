@@ -4,6 +4,7 @@
 // or layout fails, tells the user what failed and leaves the preview as it was.
 #include "reports/modReports.h"
 
+#include "core/UnsavedChanges.h"
 #include "core/modMain.h"
 #include "data/ContractReports.h"
 #include "data/Reports.h"
@@ -12,7 +13,9 @@
 #include "db/Values.h"
 #include "controls/Format.h"
 #include "controls/MessageBox.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
+#include "db/Progress.h"
 #include "reports/Layouts.h"
 #include "reports/Viewer.h"
 
@@ -110,9 +113,13 @@ void print(const Document& report, const QString& what)
     }
     printer.setCopyCount(1);
     bool printed = false;
-    {
+    try {
         ferrow::WaitCursor wait;
-        printed = report.print(printer);
+        ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what), report.pageCount());
+        printed = report.print(printer, progress.callback());
+    } catch (const ferrow::report::Cancelled&) {
+        core::showStatus(QStringLiteral("Printing %1 was cancelled.").arg(what));
+        return;
     }
     if (!printed)
         tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
@@ -123,7 +130,7 @@ void print(const Document& report, const QString& what)
 // The rows of a report's query as the report keeps them, read without a QVariant per value
 // from the driver: a report of tens of thousands of rows reads about as fast as the database
 // gives them. Text as text, a number the database holds as a floating-point number as that.
-ReportData readRows(const db::Sql& sql, const QList<ferrow::report::Field>& fields)
+ReportData readRows(const db::Sql& sql, const QList<ferrow::report::Field>& fields, const db::Progress& progress)
 {
     db::TextRows source(db::current(), sql);
     QStringList names;
@@ -152,6 +159,8 @@ ReportData readRows(const db::Sql& sql, const QList<ferrow::report::Field>& fiel
             }
         }
         data.rows.append(std::move(row));
+        if ((data.rows.size() & 1023) == 0)
+            db::step(progress, data.rows.size(), 0);
     }
     return data;
 }
@@ -160,8 +169,12 @@ void run(const Run& r)
 {
     std::shared_ptr<Document> report;
     QString failure;
+    bool cancelled = false;
     {
         ferrow::WaitCursor wait;
+        // A long report shows how far it has come and can be stopped; the preview then stays as
+        // it was.
+        ferrow::ProgressDialog progress(QStringLiteral("Making %1...").arg(r.what));
         try {
             const ferrow::report::Layout& layout = reports::layout(r.layout);
             ReportData rows;
@@ -170,12 +183,17 @@ void run(const Run& r)
                 r.opened(query);
                 rows = ReportData::bind(query, layout.fields);
             } else {
-                rows = readRows(r.query, layout.fields);
+                rows = readRows(r.query, layout.fields, progress.callback());
             } // the query is closed here: the report keeps its own rows
             QMap<QString, QString> texts;
             for (const auto& t : r.texts)
                 texts.insert(t.first, t.second);
-            report = Document::build(layout, std::move(rows), texts, r.suppressed, reports::formatValue);
+            report = Document::build(layout, std::move(rows), texts, r.suppressed, reports::formatValue,
+                                     progress.callback());
+        } catch (const db::Cancelled&) {
+            cancelled = true;
+        } catch (const ferrow::report::Cancelled&) {
+            cancelled = true;
         } catch (const db::DbError& e) {
             qWarning("Report %s failed: %s", qPrintable(r.layout), qPrintable(e.message()));
             failure = QStringLiteral("%1 could not be made because the database did not answer its query. Try "
@@ -184,6 +202,10 @@ void run(const Run& r)
         } catch (const ReportError& e) {
             failure = QStringLiteral("%1 could not be made. %2").arg(sentenceStart(r.what), e.message());
         }
+    }
+    if (cancelled) {
+        core::showStatus(QStringLiteral("%1 was cancelled.").arg(sentenceStart(r.what)));
+        return;
     }
     if (!report) {
         tell(failure, "Report Not Made");

@@ -158,6 +158,71 @@ TEST_F(Documents, FilesOfEverySizeRoundTrip)
     }
 }
 
+// Storing a large file reports each chunk against the file's size; Cancel at any chunk rolls
+// the whole change back: a new document leaves no row and no link, a replaced file keeps the
+// stored bytes, size and name as they were.
+TEST_F(Documents, ACancelledStoreWritesNothing)
+{
+    const qint64 chunk = 2 * 1024 * 1024;
+    const qint64 size = 2 * chunk + 5;
+    const QString big = writeFile("big.pdf", pattern(size, 4));
+    const auto old = save(newFile(writeFile("old.pdf", pattern(30))));
+    for (int stopAt : {0, 1, 3}) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("stop at step %1, %2").arg(stopAt).arg(replace ? "replace" : "new").toStdString());
+            data::DocumentFields f = newFile(big, "Big");
+            if (replace) {
+                f.id = old.id;
+                f.rowVersion = version(old.id);
+            }
+            QList<qint64> seen;
+            const db::Progress progress = [&](qint64 done, qint64 total) {
+                EXPECT_EQ(total, size);
+                seen << done;
+                return seen.size() <= stopAt;
+            };
+            EXPECT_THROW(data::saveDocument(f, "Driver", 7, "ann", kNow, d(), progress), db::Cancelled);
+            EXPECT_EQ(seen.size(), stopAt + 1);
+            EXPECT_EQ(count("Documents"), 1);
+            EXPECT_EQ(count("DocumentMap"), 1);
+            EXPECT_EQ(d().scalar("SELECT Name FROM Documents").toString(), "Licence");
+            EXPECT_EQ(d().scalar("SELECT DocSize FROM Documents").toLongLong(), 30);
+            EXPECT_EQ(storedBytes(old.id), pattern(30));
+        }
+    }
+    // Let through, the same file is stored with every chunk reported, the last at its size.
+    QList<qint64> seen;
+    const auto saved = data::saveDocument(newFile(big, "Big"), "Driver", 7, "ann", kNow, d(), [&](qint64 done, qint64) {
+        seen << done;
+        return true;
+    });
+    EXPECT_EQ(seen, (QList<qint64>{0, chunk, 2 * chunk, size}));
+    EXPECT_EQ(storedBytes(saved.id), pattern(size, 4));
+}
+
+// Cancel while writing a document out leaves no file of it: neither a part of it nor a
+// leftover temporary file, and an earlier written-out copy stays whole.
+TEST_F(Documents, ACancelledWriteOutLeavesNoFile)
+{
+    const qint64 size = 2 * 2 * 1024 * 1024 + 5;
+    const auto doc = save(newFile(writeFile("big.pdf", pattern(size, 2))));
+    const QString folder = dir.filePath("docs");
+    auto stopAfter = [](int steps) {
+        return [steps, n = 0](qint64, qint64) mutable { return ++n <= steps; };
+    };
+    EXPECT_THROW(data::extractDocument(doc.id, folder, d(), stopAfter(2)), db::Cancelled);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    const QString path = data::extractDocument(doc.id, folder, d());
+    data::DocumentFields f = newFile(writeFile("small.pdf", pattern(10, 1)));
+    f.id = doc.id;
+    f.rowVersion = version(doc.id);
+    save(f);
+    EXPECT_THROW(data::extractDocument(doc.id, folder, d(), stopAfter(0)), db::Cancelled);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(readFile(path), pattern(size, 2));
+}
+
 TEST_F(Documents, ASaveOverAnotherCopysChangeOrRemovalWritesNothing)
 {
     const auto first = save(newFile(writeFile("a.pdf", pattern(10))));

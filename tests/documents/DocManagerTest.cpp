@@ -10,7 +10,9 @@
 #include "documents/frmDocManager.h"
 #include "viewer/DocumentViewer.h"
 #include "grid/FlexGrid.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
+#include "core/UnsavedChanges.h"
 #include "staff/frmEmployeeEntry.h"
 #include "support/Messages.h"
 #include "support/TestDb.h"
@@ -400,6 +402,61 @@ TEST_F(DocManager, AFailedWriteShowsWhyAndNeverAnOlderCopy)
     ASSERT_EQ(messages.shown().size(), 2) << messages.texts().join("\n").toStdString();
     EXPECT_EQ(messages.last().title, "Document Not Available");
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A large file shows progress while it is stored and written out. Cancel stores nothing and
+// writes no file, keeps the fields as they were and says so; let through, the save and the
+// delete say what they did.
+TEST_F(DocManager, ALargeTransferShowsProgressAndCancelSaysSo)
+{
+    const QString big = folder.filePath("fleet scan.pdf");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5 * 1024 * 1024, 'x'));
+    }
+    open("Driver", driver);
+    QStringList labels;
+    bool cancel = true;
+    ferrow::setProgressHandler([&](const QString& label, qint64, qint64) {
+        labels << label;
+        return !(cancel && labels.size() == 2);
+    });
+    dialogAnswers << big;
+    click(forms::find<frmDocManager>(), "btnBrowse");
+    pick(forms::find<frmDocManager>(), "cmbDoc_Category", "Photo");
+    click(forms::find<frmDocManager>(), "btnUpdateDocument");
+    EXPECT_EQ(labels.value(0), "Storing \"fleet scan\"...");
+    EXPECT_EQ(count("Documents"), 0);
+    EXPECT_EQ(count("DocumentMap"), 0);
+    EXPECT_EQ(core::lastStatus(), "Storing document fleet scan was cancelled; nothing was stored.");
+    EXPECT_EQ(text("txtDoc_FileName"), big) << "the file stays chosen";
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+
+    cancel = false;
+    click(forms::find<frmDocManager>(), "btnUpdateDocument");
+    EXPECT_EQ(core::lastStatus(), "Document fleet scan saved.");
+    const qint64 id = idOf("fleet scan");
+    EXPECT_EQ(tdb.db().scalar("SELECT DocSize FROM Documents").toLongLong(), 5 * 1024 * 1024);
+
+    // Above the preview limit: asked, then written out with progress, and cancelled.
+    labels.clear();
+    cancel = true;
+    messages.answer({ferrow::vbYes});
+    doubleClick("fleet scan");
+    EXPECT_EQ(labels.value(0), "Writing out \"fleet scan\"...");
+    EXPECT_EQ(core::lastStatus(), "Writing out document fleet scan was cancelled; no file was written.");
+    EXPECT_FALSE(QFile::exists(extracted(id, "pdf")));
+    EXPECT_TRUE(!QDir(modMain::DocumentFolder).exists() ||
+                QDir(modMain::DocumentFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    ferrow::setProgressHandler(nullptr);
+
+    messages.clear();
+    messages.answer({ferrow::vbYes});
+    click(forms::find<frmDocManager>(), "btnRemoveDocument");
+    EXPECT_EQ(core::lastStatus(), "Document fleet scan deleted.");
+    EXPECT_EQ(count("Documents"), 0);
 }
 
 TEST_F(DocManager, ChoosingTheOwner)

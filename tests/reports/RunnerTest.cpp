@@ -4,7 +4,9 @@
 
 #include "data/Billing.h"
 #include "data/Reports.h"
+#include "controls/ProgressDialog.h"
 #include "core/MDI.h"
+#include "core/UnsavedChanges.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +27,15 @@ bool containsLine(const QStringList& lines, const QString& text)
         if (l.contains(text))
             return true;
     return false;
+}
+
+// Drivers Driver000, Driver001, ... named Pat, for a report of many pages.
+void addDrivers(db::Database& d, qint64 contract, int count)
+{
+    QList<QVariantList> drivers;
+    for (int i = 0; i < count; ++i)
+        drivers << QVariantList{contract, QStringLiteral("Driver%1").arg(i, count > 1000 ? 4 : 3, 10, QChar('0')), "Pat"};
+    d.execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
 }
 
 class SaveAs : public ferrow::FileDialogs {
@@ -205,10 +216,7 @@ TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
 TEST_F(ReportsTest, TheViewerPagesZoomsPrintsAndSaves)
 {
     const Firm f = seedFirm();
-    QList<QVariantList> drivers;
-    for (int i = 0; i < 100; ++i)
-        drivers << QVariantList{f.contract, QStringLiteral("Driver%1").arg(i, 3, 10, QChar('0')), "Pat"};
-    d().execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+    addDrivers(d(), f.contract, 100);
     modReports::PrintContractDriverReport(f.contract, true);
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
@@ -243,6 +251,88 @@ TEST_F(ReportsTest, TheViewerPagesZoomsPrintsAndSaves)
     const QStringList text = pdfLines(saved + ".pdf");
     EXPECT_TRUE(containsLine(text, "Driver099, Pat"));
     EXPECT_TRUE(containsLine(text, QStringLiteral("Page %1 of %1").arg(pages)));
+}
+
+} // namespace reports_test
+
+namespace reports_test {
+
+// A report of many pages shows progress while it is made, printed and saved, and Cancel at any
+// of them stops it and says so: the preview keeps the report it showed, nothing is printed and
+// no PDF is written (a file of that name before stays as it was).
+TEST_F(ReportsTest, ALongReportCanBeCancelledWhileMadePrintedOrSaved)
+{
+    const Firm f = seedFirm();
+    addDrivers(d(), f.contract, 3000);
+    modReports::PrintContractVehicleReport(f.contract, true);
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const ferrow::report::Document* shown = previewed();
+    const QString saved = dir.filePath("saved.pdf");
+    // Printing and saving from the preview are about the long report.
+    auto showLongReport = [&] {
+        modReports::PrintContractDriverReport(f.contract, true);
+        shown = previewed();
+    };
+    ferrow::setFileDialogs(std::make_unique<SaveAs>(saved));
+
+    // Cancel at the third step of the work a case is about.
+    QString stopping;
+    int steps = 0;
+    ferrow::setProgressHandler([&](const QString& label, qint64, qint64) {
+        return label != stopping || ++steps < 3;
+    });
+    const struct {
+        const char* what;
+        bool fromPreview;
+        std::function<void()> run;
+        QString label, status;
+    } cases[] = {
+        {"made", false, [&] { modReports::PrintContractDriverReport(f.contract, true); },
+         "Making the contract drivers report...", "The contract drivers report was cancelled."},
+        {"printed without preview", false, [&] { modReports::PrintContractDriverReport(f.contract, false); },
+         "Printing the contract drivers report...", "Printing the contract drivers report was cancelled."},
+        {"printed from the preview", true, [&] { testing_support::click(v, "btnPrint"); }, "Printing the report...",
+         "Printing the report was cancelled."},
+        {"saved as PDF", true, [&] { testing_support::click(v, "btnSavePdf"); }, "Saving the report as PDF...",
+         "Saving the report as " + saved + " was cancelled; no file was written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(printedPdf());
+        {
+            QFile old(saved);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older file");
+        }
+        if (c.fromPreview && v->pageCount() == 1) {
+            stopping.clear();
+            showLongReport();
+        }
+        messages.clear();
+        core::showStatus(QString());
+        stopping = c.label;
+        steps = 0;
+        c.run();
+        EXPECT_EQ(steps, 3) << "a making run reports every few hundred rows; printing and saving every page";
+        EXPECT_EQ(core::lastStatus(), c.status);
+        EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+        EXPECT_EQ(previewed(), shown);
+        EXPECT_FALSE(QFile::exists(printedPdf()));
+        QFile old(saved);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "an older file");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"saved.pdf"});
+    }
+    // Let through, the long report is saved whole.
+    stopping.clear();
+    const int pages = v->pageCount();
+    EXPECT_GT(pages, 50);
+    testing_support::click(v, "btnSavePdf");
+    const QStringList text = pdfLines(saved);
+    EXPECT_TRUE(containsLine(text, QStringLiteral("Page %1 of %1").arg(pages)));
+    ferrow::setProgressHandler(nullptr);
+    ferrow::setFileDialogs(nullptr);
 }
 
 } // namespace reports_test

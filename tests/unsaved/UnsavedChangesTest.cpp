@@ -5,6 +5,8 @@
 // question. After a save the status line says what was saved.
 #include "app/Register.h"
 #include "calendar/frmCalendarEvent.h"
+#include "controls/Services.h"
+#include "core/Interfaces.h"
 #include "core/CoreFixture.h"
 #include "core/UnsavedChanges.h"
 #include "grid/FlexGrid.h"
@@ -59,6 +61,14 @@ struct Window {
     bool hasNew;
     std::function<void(QWidget*)> pickOther;   // null: no other record to choose
     QString otherText;                    // what the field shows of the other record
+    const char* exitButton = "btnExit";   // null: none
+    const char* newButton = "btnNew";
+};
+
+// Browse answered with Cancel.
+class NoFileChosen : public ferrow::FileDialogs {
+public:
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
 };
 
 class UnsavedChanges : public core_tests::CoreTest {
@@ -140,6 +150,23 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
     const qint64 report = insert("OnsiteContract", {{"ContractID", contract}, {"ReportDate", QDate(2010, 12, 1)},
                                                     {"ReportData", QString("{\\rtf1 Visit notes}")}});
     const qint64 tmpl = insert("OnsiteContractTemplate", {{"UserID", boss}, {"ReportData", QString("{\\rtf1 Dear client}")}});
+    // Two documents of a contract, and another contract to choose as their owner.
+    const qint64 otherContract = insert("ServiceContract", {{"CustomerID", QVariant()}});
+    const QVariant category = d().scalar("SELECT ID FROM DocumentCategory ORDER BY Name LIMIT 1");
+    auto document = [&](const char* name) {
+        const qint64 id = insert("Documents", {{"Name", QString(name)}, {"CategoryID", category},
+                                               {"FileType", QString("txt")}, {"DocSize", 3}});
+        insert("DocumentMap", {{"ImageID", id}, {"MapType", QString("Service Contract")}, {"MapID", contract}});
+        return id;
+    };
+    document("Permit");
+    const qint64 scan = document("Scan");
+    // The outline: the kind, the category, Permit, Scan.
+    auto showScan = [contract](QWidget* f) {
+        core::openDocuments("Service Contract", contract);
+        child<ferrow::FlexGrid>(f, "fgTree")->setRow(3);
+    };
+    ferrow::setFileDialogs(std::make_unique<NoFileChosen>());
 
     const QList<Window> windows = {
         {"frmCompanyInfo", nullptr, "txtCity", "Company", company, "City",
@@ -168,13 +195,23 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
          QStringLiteral("Onsite report %1 saved.").arg(report), false, nullptr, {}},
         {"frmOnsiteReportTemplate", nullptr, nullptr, "OnsiteContractTemplate", tmpl, "ReportData",
          "Save changes to your onsite report template?", "Onsite report template saved.", false, nullptr, {}},
+        // The document manager's Browse starts a new document; choosing another document or
+        // (through a Docs button) another owner leaves the one shown.
+        {"frmDocManager", showScan, "txtDoc_Name", "Documents", scan, "Name", "Save changes to document Scan?",
+         "Document Typed 42 saved.", true, [](QWidget* f) { child<ferrow::FlexGrid>(f, "fgTree")->setRow(2); },
+         "Permit", nullptr, "btnBrowse"},
+        {"frmDocManager", showScan, "txtDoc_Name", "Documents", scan, "Name", "Save changes to document Scan?",
+         "Document Typed 42 saved.", true,
+         [otherContract](QWidget*) { core::openDocuments("Service Contract", otherContract); }, QString(), nullptr,
+         "btnBrowse"},
     };
 
     const QString conflict = db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere);
     for (const Window& w : windows) {
         const QString original = stored(w);
         for (Path path : {Path::CloseBox, Path::Exit, Path::New, Path::Pick, Path::Quit}) {
-            if ((path == Path::New && !w.hasNew) || (path == Path::Pick && !w.pickOther))
+            if ((path == Path::New && !w.hasNew) || (path == Path::Pick && !w.pickOther) ||
+                (path == Path::Exit && !w.exitButton))
                 continue;
             for (Answer answer : {Answer::Unchanged, Answer::Save, Answer::Discard, Answer::Cancel, Answer::FailingSave}) {
                 SCOPED_TRACE(std::string(w.form) + ", " + pathName(path) + ", " + answerName(answer));
@@ -196,8 +233,8 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
                 bool quit = false;
                 switch (path) {
                 case Path::CloseBox: forms::frameOf(form)->close(); break;
-                case Path::Exit: click(form, "btnExit"); break;
-                case Path::New: click(form, "btnNew"); break;
+                case Path::Exit: click(form, w.exitButton); break;
+                case Path::New: click(form, w.newButton); break;
                 case Path::Pick: w.pickOther(form); break;
                 case Path::Quit: quit = core::mayCloseAllWindows(); break;
                 }
@@ -230,6 +267,7 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
             }
         }
     }
+    ferrow::setFileDialogs(nullptr);
 }
 
 } // namespace
