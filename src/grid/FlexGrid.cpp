@@ -543,6 +543,7 @@ void FlexGrid::setColFormat(int col, const QString& format)
         return;
     model_->column(col).format = format;
     model_->columnChanged(col);
+    scheduleNumberFit();
 }
 
 QString FlexGrid::colFormat(int col) const
@@ -571,6 +572,7 @@ void FlexGrid::setColWidth(int col, int twips)
     model_->column(col).widthPx = px;
     model_->column(col).widthTwips = std::max(0, twips);
     setWidthPx(col, px);
+    scheduleNumberFit();   // a width given after the rows still holds the widest value
 }
 
 void FlexGrid::setWidthPx(int col, int px)
@@ -614,6 +616,7 @@ void FlexGrid::setColAlignment(int col, Qt::Alignment a)
         return;
     model_->column(col).align = withVertical(a);
     model_->columnChanged(col);
+    scheduleNumberFit();
 }
 
 void FlexGrid::setFixedAlignment(int col, Qt::Alignment a)
