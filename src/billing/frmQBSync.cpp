@@ -254,8 +254,7 @@ void frmQBSync::showEvent(QShowEvent* e)
     if (placed_)
         return;
     placed_ = true;
-    if (QMdiSubWindow* frame = forms::frameOf(this))
-        frame->resize(twips(14000), twips(8000));
+    forms::resizeFrame(this, QSize(twips(14000), twips(8000)));
 }
 
 void frmQBSync::Form_Load()

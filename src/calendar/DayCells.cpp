@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace calendar {
 
 QStringList shownLines(const QString& text, int room)
@@ -22,15 +24,17 @@ QStringList shownLines(const QString& text, int room)
         lines << text.mid(from, end - from);
         from = end + 1;
     }
-    // Lines are left out: the last line that fits says how many items it stands for (with room
-    // for one line alone, beside the day's number).
+    // Items are left out: the day's number says how many, so every other line that fits
+    // shows an item.
     const qsizetype hidden = QStringView(text).mid(from).count(QLatin1Char('\n')) + 1;
-    if (room == 1) {
-        lines.last() += QStringLiteral("  +%1 more").arg(hidden);
-        return lines;
-    }
-    lines.last() = QStringLiteral("+%1 more").arg(hidden + 1);
+    lines.first() += QStringLiteral("  +%1 more").arg(hidden);
     return lines;
+}
+
+int linesThatFit(int cellHeight, const QFont& font)
+{
+    // One pixel of the cell is its grid line, one above and one below the text are margin.
+    return std::max(0, cellHeight - 3) / std::max(1, QFontMetrics(font).lineSpacing());
 }
 
 void DayCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -62,7 +66,7 @@ void DayCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const QRect area = cell.adjusted(margin, 1, -margin, -1);
     const int lineHeight = std::max(1, QFontMetrics(opt.font).lineSpacing());
-    const QStringList lines = shownLines(text, area.height() / lineHeight);
+    const QStringList lines = shownLines(text, linesThatFit(option.rect.height(), opt.font));
     for (int i = 0; i < lines.size(); ++i)
         ferrow::gridtext::draw(p, opt.font, QRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight),
                                Qt::AlignLeft | Qt::AlignVCenter, lines[i]);

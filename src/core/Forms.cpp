@@ -9,8 +9,12 @@
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QPointer>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 
 namespace forms {
 
@@ -41,46 +45,87 @@ void forget(QWidget* form)
     }
 }
 
+// The form's content inside its frame. A form larger than the main window's work area
+// scrolls inside its frame, so every control, Save and Exit among them, can be reached on
+// a small screen. Its size hint is the form's own, not the scroll area's capped one, so a
+// frame that has room opens at the form's full size.
+class FormScrollArea : public QScrollArea {
+public:
+    explicit FormScrollArea(QWidget* form)
+    {
+        setObjectName(QStringLiteral("formScrollArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(form);
+    }
+
+    QSize sizeHint() const override
+    {
+        QWidget* form = widget();
+        if (!form)
+            return QScrollArea::sizeHint();
+        if (form->minimumSize() == form->maximumSize())
+            return form->maximumSize();
+        return form->sizeHint().expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize());
+    }
+};
+
 // The frame of a form inside the main window. A close of the frame (its close box, the
 // main window closing, unload) asks the form; a form that closes itself (its "Exit" button)
 // takes its frame with it. Either way the form's close handling runs exactly once.
 class FormWindow : public QMdiSubWindow {
 public:
-    explicit FormWindow(QWidget* form)
+    explicit FormWindow(QWidget* form) : form_(form)
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setWidget(form);
+        setWidget(new FormScrollArea(form));
         form->installEventFilter(this);
     }
+
+    QWidget* form() const { return form_.data(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
-        QWidget* form = widget();
+        QWidget* form = form_.data();
         if (formAgreed_ || !form) {
             // The form has already run its close handling (it closed itself).
             e->accept();
             forget(form);
             return;
         }
+        // The frame's own close handling closes its widget, the scroll area, which never
+        // refuses: the form is asked first.
         askingForm_ = true;
-        QMdiSubWindow::closeEvent(e);
+        const bool agreed = form->close();
         askingForm_ = false;
+        if (!agreed) {
+            e->ignore();
+            return;
+        }
+        QMdiSubWindow::closeEvent(e);
         if (e->isAccepted())
             forget(form);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == widget() && event->type() == QEvent::Close && !askingForm_) {
+        if (watched == form_ && watched) {
+            switch (event->type()) {
+            case QEvent::WindowTitleChange: setWindowTitle(form_->windowTitle()); break;
+            case QEvent::WindowIconChange: setWindowIcon(form_->windowIcon()); break;
+            default: break;
+            }
+        }
+        if (watched == form_ && watched && event->type() == QEvent::Close && !askingForm_) {
             if (formAgreed_)
                 return true; // the second ask of our own close: already agreed
             // The form closes itself: let it decide, then close the frame without asking again.
-            static_cast<QObject*>(widget())->event(event);
+            static_cast<QObject*>(form_.data())->event(event);
             if (!event->isAccepted())
                 return true;
             formAgreed_ = true;
-            forget(widget());
+            forget(form_);
             close();
             return true;
         }
@@ -88,6 +133,7 @@ protected:
     }
 
 private:
+    QPointer<QWidget> form_;
     bool askingForm_ = false;
     bool formAgreed_ = false;
 };
@@ -167,7 +213,7 @@ QWidget* show(QWidget* form, const char* className)
                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                   Qt::WindowCloseButtonHint);
         mdi->mdiArea()->addSubWindow(frame);
-        frame->adjustSize();
+        resizeFrame(form, frame->sizeHint());
         frame->move(0, 0);
         frame->show();
         // Tie the frame's life to the form's: a form deleted directly takes its frame along.
@@ -214,7 +260,58 @@ void unloadByClass(const char* className)
 
 QMdiSubWindow* frameOf(QWidget* form)
 {
-    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+    if (!form)
+        return nullptr;
+    // The form sits in its scroll area's viewport, inside the frame.
+    QWidget* viewport = form->parentWidget();
+    auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (area && area->widget() == form)
+        return qobject_cast<QMdiSubWindow*>(area->parentWidget());
+    return nullptr;
+}
+
+QWidget* formIn(QMdiSubWindow* frame)
+{
+    if (auto* window = dynamic_cast<FormWindow*>(frame))
+        return window->form();
+    return frame ? frame->widget() : nullptr;
+}
+
+static QSize roomFor(QMdiSubWindow* frame)
+{
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area)
+        return {};
+    // The area's own rectangle is kept up to date while the main window is still hidden
+    // (its viewport's is not).
+    if (QWidget* main = area->window(); main && !main->isVisible() && main->layout())
+        main->layout()->activate();
+    return area->contentsRect().size();
+}
+
+void resizeFrame(QWidget* form, const QSize& size)
+{
+    QMdiSubWindow* frame = frameOf(form);
+    if (!frame)
+        return;
+    // Never smaller than the form's controls need, never larger than the work area: a form
+    // that does not fit scrolls inside its frame.
+    const QSize decoration = frame->sizeHint() - frame->widget()->sizeHint();
+    QSize want = size.expandedTo(form->minimumSizeHint() + decoration);
+    if (form->minimumSize() == form->maximumSize())
+        want = form->size() + decoration;
+    const QSize room = roomFor(frame);
+    if (room.isValid() && !room.isEmpty()) {
+        QSize fitted = want.boundedTo(room);
+        // A scroll bar in one direction takes room from the other.
+        const int bar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, frame);
+        if (fitted.height() < want.height())
+            fitted.setWidth(qMin(room.width(), want.width() + bar));
+        if (fitted.width() < want.width())
+            fitted.setHeight(qMin(room.height(), want.height() + bar));
+        want = fitted;
+    }
+    frame->resize(want);
 }
 
 void placeAt(QWidget* form, const QPoint& pos)

@@ -46,6 +46,12 @@ bool isRegistered(const QString& className);
 // close, minimise and maximise buttons.
 // The frame of a loaded form inside the main window (null when shown on its own).
 QMdiSubWindow* frameOf(QWidget* form);
+// The form a frame of the main window shows (frames hold the form in a scroll area).
+QWidget* formIn(QMdiSubWindow* frame);
+// Resizes a loaded form's frame to `size`, at least as large as the form's controls need
+// and no larger than the main window's work area (the form then scrolls inside its frame).
+// Every frame opens this way at its form's size hint.
+void resizeFrame(QWidget* form, const QSize& size);
 // Moves a loaded form's window to pos within the main window's client area.
 void placeAt(QWidget* form, const QPoint& pos);
 // Enter presses `button` anywhere in form (a QWidget has no default button of its own).

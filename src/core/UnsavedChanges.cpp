@@ -50,7 +50,7 @@ bool mayCloseAllWindows()
     if (!mdi)
         return true;
     for (QMdiSubWindow* sub : mdi->mdiArea()->subWindowList()) {
-        auto* window = dynamic_cast<UnsavedChanges*>(sub->widget());
+        auto* window = dynamic_cast<UnsavedChanges*>(forms::formIn(sub));
         if (!window)
             continue;
         if (window->hasUnsavedChanges())

@@ -219,7 +219,7 @@ void frmDocManager::showEvent(QShowEvent* e)
     placed_ = true;
     if (QMdiSubWindow* frame = forms::frameOf(this)) {
         frame->move(0, 0);
-        frame->resize(twips(12660), twips(10425));
+        forms::resizeFrame(this, QSize(twips(12660), twips(10425)));
     }
 }
 

@@ -337,6 +337,11 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
             shownWidth_.resize(size_t(col) + 1, -1);
         shownWidth_[size_t(col)] = size;
     });
+    // Rows given or changed: the columns of numbers are measured again once the change is done.
+    connect(model_, &QAbstractItemModel::modelReset, this, &FlexGrid::scheduleNumberFit);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FlexGrid::scheduleNumberFit);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FlexGrid::scheduleNumberFit);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &FlexGrid::scheduleNumberFit);
     updateHeader();
 }
 
@@ -538,6 +543,7 @@ void FlexGrid::setColFormat(int col, const QString& format)
         return;
     model_->column(col).format = format;
     model_->columnChanged(col);
+    scheduleNumberFit();
 }
 
 QString FlexGrid::colFormat(int col) const
@@ -566,6 +572,7 @@ void FlexGrid::setColWidth(int col, int twips)
     model_->column(col).widthPx = px;
     model_->column(col).widthTwips = std::max(0, twips);
     setWidthPx(col, px);
+    scheduleNumberFit();   // a width given after the rows still holds the widest value
 }
 
 void FlexGrid::setWidthPx(int col, int px)
@@ -609,6 +616,7 @@ void FlexGrid::setColAlignment(int col, Qt::Alignment a)
         return;
     model_->column(col).align = withVertical(a);
     model_->columnChanged(col);
+    scheduleNumberFit();
 }
 
 void FlexGrid::setFixedAlignment(int col, Qt::Alignment a)
@@ -628,7 +636,6 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     QFont boldFont = font();
     boldFont.setBold(true);
     const QFont headerFont = horizontalHeader()->font();
-    const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
     const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
     const int fixed = fixedRows();
@@ -656,17 +663,60 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
                 w = std::max(w, checkWidth);
                 break;
             }
-            const QString t = model_->displayText(r, c);
-            if (t.isEmpty())
-                continue;
-            int tw = lineWidth(model_->cellBold(r, c) ? boldFont : font(), t) + cellPad;
-            if (c == 0)
-                tw += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
-            w = std::max(w, tw);
+            w = std::max(w, cellTextWidth(r, c));
         }
         w = std::max(w, 8);
         model_->column(c).widthPx = w;
         model_->column(c).widthTwips = -1;
+        setWidthPx(c, w);
+    }
+}
+
+int FlexGrid::cellTextWidth(int r, int c) const
+{
+    const QString t = model_->displayText(r, c);
+    if (t.isEmpty())
+        return 0;
+    QFont f = font();
+    if (model_->cellBold(r, c))
+        f.setBold(true);
+    int w = 0;
+    for (const QString& line : t.split(QLatin1Char('\n')))
+        w = std::max(w, gridtext::width(f, line));
+    const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    w += cellPad;
+    if (c == 0)
+        w += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
+    return w;
+}
+
+void FlexGrid::scheduleNumberFit()
+{
+    if (numberFitPending_)
+        return;
+    numberFitPending_ = true;
+    QMetaObject::invokeMethod(this, &FlexGrid::fitNumberColumns, Qt::QueuedConnection);
+}
+
+void FlexGrid::fitNumberColumns()
+{
+    numberFitPending_ = false;
+    const int fixed = fixedRows();
+    const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
+    for (int c = 0; c < cols(); ++c) {
+        auto& column = model_->column(c);
+        const bool numbers = (column.align & Qt::AlignRight) ||
+                             column.format.contains(QLatin1Char('#')) || column.format.contains(QLatin1Char('0'));
+        // A column of width 0 is one the layout hides.
+        if (!numbers || column.type == TypeBoolean || column.hidden || isColumnHidden(c) || columnWidth(c) <= 0)
+            continue;
+        int w = 0;
+        for (int r = fixed; r <= lastRow; ++r)
+            w = std::max(w, cellTextWidth(r, c));
+        if (w <= columnWidth(c))
+            continue;
+        column.widthPx = w;
+        column.widthTwips = -1;
         setWidthPx(c, w);
     }
 }

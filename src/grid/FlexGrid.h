@@ -111,6 +111,11 @@ public:
     // Sizes columns first..last to their widest text (header included), measured on a
     // sample of rows so a large grid sizes at once.
     void autoSize(int firstCol, int lastCol);
+    // Columns of numbers (right-aligned, or with a number format) are widened to their widest
+    // value, measured on a sample of rows, whenever the grid's rows change, so a size or an
+    // amount is never cut; a narrower width given by code stands for the header alone. The
+    // grid does it once the current event is done; fitNumberColumns does it at once.
+    void fitNumberColumns();
     // Columns the user may edit in place (check boxes toggle, text edits); none by default.
     void setColEditable(int col, bool editable);
     void setEditable(bool editable);   // every column
@@ -179,6 +184,9 @@ private:
     void endChange();
     void updateHeader();
     void setWidthPx(int col, int px);
+    int cellTextWidth(int row, int col) const;
+    void scheduleNumberFit();
+    bool numberFitPending_ = false;
     std::vector<int> shownWidth_;     // each column's width as last shown; -1 not known
     bool rowsShaped_ = false;         // a data row was given a height or hidden
 };

@@ -327,11 +327,11 @@ void frmEmployeeEntry::showEvent(QShowEvent* e)
     if (placed_)
         return;
     placed_ = true;
-    // Opens at the top left of the main window's work area, at its design size, or as large
-    // as its controls need (the picker's arrow stays clear of the buttons beside it).
+    // Opens at the top left of the main window's work area, at its design size or as large
+    // as its controls need, within the work area (it scrolls inside a smaller one).
     if (QMdiSubWindow* frame = forms::frameOf(this)) {
         frame->move(0, 0);
-        frame->resize(QSize(ui::twips(10155), ui::twips(10905)).expandedTo(frame->minimumSizeHint()));
+        forms::resizeFrame(this, QSize(ui::twips(10155), ui::twips(10905)));
     }
 }
 

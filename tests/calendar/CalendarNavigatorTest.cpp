@@ -195,8 +195,8 @@ TEST_F(CalendarNavigator, DayCellsListTheirItemsAndADayShowsItsDetails)
     EXPECT_EQ(items->rows(), 0);
 }
 
-// A day cell shows as many whole lines as it has room for; when items are left out, its last
-// line says how many (the day's list shows them all).
+// A day cell shows as many whole lines as it has room for; when items are left out, the day's
+// number says how many, and every other line shows an item (the day's list shows them all).
 TEST(DayCells, WholeLinesAndHowManyMore)
 {
     const QString three = " 16\nCall 0\nCall 1\nCall 2";
@@ -207,8 +207,8 @@ TEST(DayCells, WholeLinesAndHowManyMore)
     } cases[] = {
         {three, 9, {" 16", "Call 0", "Call 1", "Call 2"}},
         {three, 4, {" 16", "Call 0", "Call 1", "Call 2"}},
-        {three, 3, {" 16", "Call 0", "+2 more"}},
-        {three, 2, {" 16", "+3 more"}},
+        {three, 3, {" 16  +1 more", "Call 0", "Call 1"}},
+        {three, 2, {" 16  +2 more", "Call 0"}},
         {three, 1, {" 16  +3 more"}},
         {three, 0, {}},
         {" 17", 1, {" 17"}},
@@ -216,6 +216,25 @@ TEST(DayCells, WholeLinesAndHowManyMore)
     };
     for (const auto& c : cases)
         EXPECT_EQ(calendar::shownLines(c.text, c.room), c.shown) << c.room << " " << c.text.toStdString();
+
+    // A cell's height counts whole lines only: a line short of a pixel is left out, not cut.
+    QFont font;
+    font.setPixelSize(13);
+    const int line = QFontMetrics(font).lineSpacing();
+    const QString eight = " 20\nA\nB\nC\nD\nE\nF\nG\nH";
+    const struct {
+        int height;
+        QStringList shown;
+    } heights[] = {
+        {4 * line + 3, {" 20  +5 more", "A", "B", "C"}},
+        {4 * line + 2, {" 20  +6 more", "A", "B"}},
+        {2 * line + 3, {" 20  +7 more", "A"}},
+        {line + 3, {" 20  +8 more"}},
+        {line + 2, {}},
+        {9 * line + 3, eight.split('\n')},
+    };
+    for (const auto& h : heights)
+        EXPECT_EQ(calendar::shownLines(eight, calendar::linesThatFit(h.height, font)), h.shown) << h.height;
 }
 
 TEST_F(CalendarNavigator, FiltersAreSavedAndReloadedThroughTheWindow)

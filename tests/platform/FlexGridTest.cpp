@@ -318,6 +318,47 @@ TEST_F(GridTest, AutoSizeFitsTheWidestTextHeaderIncluded)
     EXPECT_LT(grid.columnWidth(0), grid.columnWidth(1));
 }
 
+// A column of numbers (right-aligned, or with a number format) is widened to its widest value
+// once its rows are in, whatever narrower width the layout gave it; other columns keep theirs.
+TEST_F(GridTest, ColumnsOfNumbersWidenToTheirLargestValue)
+{
+    const QFontMetrics fm(grid.font());
+    const struct {
+        const char* name;
+        Qt::Alignment align;
+        QString format;
+        int twips;
+        QString value;    // the largest value of the column
+        QString shown;    // as the cell shows it
+        bool widens;
+    } cases[] = {
+        {"a size, right-aligned", Qt::AlignRight, "", 800, "104,858K", "104,858K", true},
+        {"an amount with a number format", Qt::AlignLeft, "$#,##0.00", 600, "1234567.5", "$1,234,567.50", true},
+        {"a name", Qt::AlignLeft, "", 600, "Consolidated Freightways", "", false},
+        {"a column the layout hides", Qt::AlignRight, "", 0, "104,858K", "", false},
+        {"wide enough already", Qt::AlignRight, "", 3000, "12K", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load({"1\tA\t\t3K", QStringLiteral("2\tB\t\t%1").arg(c.value), "3\tC\t\t5"});
+        grid.setColAlignment(3, c.align);
+        grid.setColFormat(3, c.format);
+        grid.setColWidth(3, c.twips);
+        const int given = grid.columnWidth(3);
+        QApplication::processEvents();   // the grid measures once the change is done
+        if (c.widens) {
+            EXPECT_EQ(grid.textMatrix(2, 3), c.value);
+            EXPECT_GT(grid.columnWidth(3), fm.horizontalAdvance(c.shown) + 4);
+        } else {
+            EXPECT_EQ(grid.columnWidth(3), given);
+        }
+        // Rows added later are measured too.
+        grid.addItem("4\tD\t\t9999999999");
+        QApplication::processEvents();
+        EXPECT_EQ(grid.columnWidth(3) > given, c.widens) << grid.columnWidth(3);
+    }
+}
+
 TEST_F(GridTest, OutlineIndentsDocumentsUnderTheirNode)
 {
     grid.setRows(0);
