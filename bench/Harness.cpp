@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "core/Forms.h"
+#include "core/UnsavedChanges.h"
 #include "db/Schema.h"
 
 #include <QApplication>
@@ -478,6 +479,8 @@ void paint()
 
 void closeWindows()
 {
+    // What a timed operation typed into a window is not kept: the windows go without asking.
+    const core::ChangesAnswered answered;
     forms::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     paint();
