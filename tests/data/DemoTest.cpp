@@ -71,3 +71,25 @@ TEST(DemoFirm, UserOneHasATemplate)
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(first->reportData.isEmpty());
 }
+
+// The demo holds no date a record does not have: a vehicle in service has no out-of-service
+// date, a driver still employed no termination date, a driver without a passport no expiry.
+TEST(DemoFirm, DatesOnlyWhereTheRecordHasTheFact)
+{
+    TestDb t;
+    db::Database& d = t.db();
+    demo::loadDemo(d, false);
+    const struct {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"in service with a not-in-service date",
+         "SELECT COUNT(*) FROM Vehicle WHERE NotInService = 0 AND NotInServiceDate IS NOT NULL"},
+        {"employed with a termination date", "SELECT COUNT(*) FROM Driver WHERE Terminated = 0 AND TermDate IS NOT NULL"},
+        {"no passport but a passport expiry",
+         "SELECT COUNT(*) FROM Driver WHERE COALESCE(PassportNo, '') = '' AND PassportExpiration IS NOT NULL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(d.scalar(c.sql).toInt(), 0) << c.what;
+    EXPECT_GT(d.scalar("SELECT COUNT(*) FROM Vehicle WHERE NotInService <> 0 AND NotInServiceDate IS NOT NULL").toInt(), 0);
+}
