@@ -191,8 +191,11 @@ QList<data::billing::Line> frmBillingNavigator::tickedLines() const
 
 bool frmBillingNavigator::hasUnsavedChanges() const
 {
+    // Until a line is edited the two lists share their data, and compare at once.
+    if (lines_ != listed_)
+        return true;
     for (int i = 0; i < lines_.size(); ++i)
-        if (isTicked(i) || lines_.at(i) != listed_.at(i))
+        if (isTicked(i))
             return true;
     return false;
 }
