@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,10 +30,11 @@ const char* const kHeaders[frmBillingNavigator::ColCount] = {
 
 QString plain(double v) { return QString::number(v, 'g', 15); }
 
-// "1 invoice", "3 invoices".
+// "1 invoice", "5,000 invoices".
 QString counted(qsizetype n, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+    return QLocale(QLocale::English).toString(qlonglong(n)) + QLatin1Char(' ') +
+           QString::fromLatin1(n == 1 ? one : many);
 }
 
 QString money(const db::Money& m) { return ferrow::formatNumber(m.toPlainString(), "$#,##0.00"); }

@@ -362,9 +362,9 @@ struct Run {
 
 // Writes the runs' invoices, with their totals, and reads their IDs back. A statement holds
 // at most rowsPerStatement invoices and never two of one client and contract, so each row it returns
-// names its run.
+// names its run. Each invoice is a step of progress (of steps in all).
 void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoiceDate, const QString& userName,
-                    const QDateTime& now, const db::Progress& progress)
+                    const QDateTime& now, const db::Progress& progress, qint64 steps)
 {
     const QString columns = "INSERT INTO Invoice (CustomerID, InvoiceDate, ContractID, PONumber, DueDate, Subtotal, Tax,"
                             " Total, Paid, EnteredBy, EnteredDate, EditedBy, EditedDate) VALUES ";
@@ -381,7 +381,7 @@ void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoi
         }
         QVariantList values;
         for (int i = from; i < to; ++i) {
-            db::step(progress, i + 1, 2 * runs.size());
+            db::step(progress, i + 1, steps);
             const Run& r = runs[i];
             values << r.customerID << invoiceDate << r.contractID << QString("") << invoiceDate << r.sum.toDouble()
                    << 0.0 << r.sum.toDouble() << 0.0 << userName << now << userName << now;
@@ -453,10 +453,11 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
         billed << line;
     }
     result.created = totalsOf(billed);
-    // Steps: each invoice's row, then each invoice's lines.
-    const qint64 steps = 2 * runs.size();
+    // Steps: each invoice's row, then each invoice's lines, then the marks on tests and on
+    // tasks and the runs of invoiced months.
+    const qint64 steps = 2 * runs.size() + 3;
     db::step(progress, 0, steps);
-    insertInvoices(database, runs, invoiceDate, userName, now, progress);
+    insertInvoices(database, runs, invoiceDate, userName, now, progress, steps);
 
     QList<QVariantList> items, testMarks, taskMarks;
     QList<qsizetype> runOfItem;   // for the progress of the lines' statements
@@ -491,9 +492,12 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
         db::step(progress, runs.size() + (itemsWritten < items.size() ? runOfItem[itemsWritten] : runs.size()), steps);
     });
     markInvoiced(database, "DrugAlcoholTest", testMarks);
+    db::step(progress, steps - 2, steps);
     markInvoiced(database, "CustomerContactTask", taskMarks);
+    db::step(progress, steps - 1, steps);
     // The months just billed may lengthen their contracts' runs of invoiced months.
     db::invoicedRuns::extend(database, monthContracts);
+    db::step(progress, steps, steps);
     tx.commit();
     return result;
 }

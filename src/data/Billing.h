@@ -83,8 +83,9 @@ struct CreateResult {
 // contract, writes the lines, marks billed tests and tasks with their invoice. One
 // transaction: all of it is written, or nothing. Each charge is checked again under the
 // invoicing lock, so none is ever billed twice and none that stopped being due is billed.
-// Progress is told per invoice (its row, then its lines: twice the invoices in all); when it
-// says stop, db::Cancelled is thrown and nothing is written.
+// Progress is told per invoice (its row, then its lines), then after the marks and the runs of
+// invoiced months: twice the invoices and three steps; when it says stop, db::Cancelled is
+// thrown and nothing is written.
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
                             const QString& userName, const QDateTime& now, const db::Progress& progress = {});
 

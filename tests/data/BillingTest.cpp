@@ -374,9 +374,10 @@ TEST_F(Billing, CreateInvoicesStoppedAtAnyStepWritesNothing)
         try {
             const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna",
                                                               QDateTime(QDate(2010, 4, 1), QTime(9, 0)), stop.progress());
-            // Told per invoice: each one's row, then each one's lines.
+            // Told per invoice (each one's row, then each one's lines), then after the marks
+            // and the runs of invoiced months.
             ASSERT_EQ(result.invoiceIDs.size(), 2);
-            EXPECT_EQ(stop.seen.last().second, 4);
+            EXPECT_EQ(stop.seen.last().second, 7);
             expectStepsUpTo(stop.seen);
             break;
         } catch (const db::Cancelled&) {
