@@ -5,10 +5,11 @@
 //  - the contract month statement that walks every month since each contract began, as the
 //    list was built before each contract's run of invoiced months was kept, run natively: the
 //    Refresh must take at most a fifth of it;
-//  - Create Invoices of the list's first 5,000 lines, beside its statements replayed natively.
+//  - Create Invoices of the list's first 5,000 lines (with the progress dialog the window
+//    shows), beside its statements replayed natively.
 // Program and native runs alternate after a warm-up of each. The native side opens its
 // connection as the program does (on SQLite the program's pragmas: WAL, synchronous = NORMAL,
-// foreign keys), runs a recorded operation in one transaction as the program did, and
+// foreign keys), runs a recorded operation in the transactions the program ran, and
 // prepares each statement once for however many times the operation ran it.
 //
 //   bench_billing                       a generated SQLite database in a temporary folder
@@ -24,6 +25,7 @@
 #include "Harness.h"
 
 #include "billing/frmBillingNavigator.h"
+#include "controls/ProgressDialog.h"
 #include "core/modMain.h"
 #include "data/Billing.h"
 #include "db/InvoicedRuns.h"
@@ -158,14 +160,16 @@ public:
     bool ok() const { return ok_; }
     QString error() const { return error_; }
 
-    // Runs the statements in one transaction, committed or rolled back, each text prepared once
-    // and every value of every row read; false (with error()) when one fails.
-    bool replay(const QList<db::Sql>& statements, bool commit = true)
+    // Runs the statements, each text prepared once and every value of every row read, in the
+    // transactions the record shows (the database records where the program's began and ended);
+    // false (with error()) when one fails, and what was begun is rolled back.
+    bool replay(const QList<db::Sql>& statements)
     {
-        bool good = command("BEGIN");
+        bool good = true;
         for (const db::Sql& sql : statements)
-            good = good && run(sql);
-        good = command(good && commit ? "COMMIT" : "ROLLBACK") && good;
+            good = good && (isTransactionMark(sql) ? command(sql.text.toUtf8().constData()) : run(sql));
+        if (!good)
+            command("ROLLBACK");
         forget();
         return good;
     }
@@ -185,6 +189,12 @@ public:
     }
 
 private:
+    static bool isTransactionMark(const db::Sql& sql)
+    {
+        return sql.params.isEmpty() && (sql.text == QLatin1String("BEGIN") || sql.text == QLatin1String("COMMIT") ||
+                                        sql.text == QLatin1String("ROLLBACK"));
+    }
+
     bool command(const char* text)
     {
         if (lite_)
@@ -469,7 +479,9 @@ int main(int argc, char** argv)
         tx.commit();
     };
     auto create = [&] {
-        data::billing::createInvoices(database, lines, thru, kUser, QDateTime::currentDateTime());
+        // With the progress dialog the window passes, so what it costs is in the figure.
+        ferrow::ProgressDialog progress(QStringLiteral("Creating invoices..."));
+        data::billing::createInvoices(database, lines, thru, kUser, QDateTime::currentDateTime(), progress.callback());
     };
     const QList<db::Sql> createStatements = bench::statementsOf(database, create);
     const Timing c = alternate(create, replay(createStatements), undo, options.runs);

@@ -4,16 +4,21 @@
 #include "core/FormHelpers.h"
 #include "core/Interfaces.h"
 #include "core/modMain.h"
-#include "db/Money.h"
-#include "grid/FlexGrid.h"
+#include "controls/Format.h"
 #include "controls/MessageBox.h"
+#include "controls/ProgressDialog.h"
 #include "controls/Services.h"
+#include "db/Money.h"
+#include "db/Values.h"
+#include "grid/FlexGrid.h"
 #include "reports/modReports.h"
 
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +29,15 @@ const char* const kHeaders[frmBillingNavigator::ColCount] = {
     "Bill Period", "Item ID", "QB Item Name"};
 
 QString plain(double v) { return QString::number(v, 'g', 15); }
+
+// "1 invoice", "5,000 invoices".
+QString counted(qsizetype n, const char* one, const char* many)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n)) + QLatin1Char(' ') +
+           QString::fromLatin1(n == 1 ? one : many);
+}
+
+QString money(const db::Money& m) { return ferrow::formatNumber(m.toPlainString(), "$#,##0.00"); }
 
 } // namespace
 
@@ -93,6 +107,7 @@ void frmBillingNavigator::InitBillingGrid()
 {
     vsfgBilling->setRows(0);
     lines_.clear();
+    listed_.clear();
     vsfgBilling->setCols(ColCount);
     QStringList header;
     for (const char* h : kHeaders)
@@ -120,13 +135,19 @@ void frmBillingNavigator::FormatBillingGrid()
     vsfgBilling->autoSize(0, ColCount - 1);
 }
 
-void frmBillingNavigator::FillBillingGrid()
+bool frmBillingNavigator::FillBillingGrid()
 {
     ferrow::WaitCursor wait;
+    data::billing::RefillResult result;
+    try {
+        ferrow::ProgressDialog progress(QStringLiteral("Refreshing the billing list..."));
+        result = data::billing::refill(db::current(), modMain::UserName, dtAsOf->date(), progress.callback());
+    } catch (const db::Cancelled&) {
+        return false;   // rolled back: the list on screen is still the user's list
+    }
     InitBillingGrid();
-    const data::billing::RefillResult result =
-        data::billing::refill(db::current(), modMain::UserName, dtAsOf->date());
     lines_ = result.lines;
+    listed_ = lines_;
     // Each cell's text is made from its line when the grid shows it.
     vsfgBilling->appendRows(int(lines_.size()), [this](int row, int col) { return cellText(lines_.at(row), col); });
     FormatBillingGrid();
@@ -136,6 +157,7 @@ void frmBillingNavigator::FillBillingGrid()
                                  "or contract no longer exists.")
                       .arg(result.orphansSkipped);
     lblStatus->setText(status);
+    return true;
 }
 
 QString frmBillingNavigator::cellText(const data::billing::Line& l, int col)
@@ -158,16 +180,47 @@ QString frmBillingNavigator::cellText(const data::billing::Line& l, int col)
     return QString();
 }
 
+bool frmBillingNavigator::isTicked(int index) const { return vsfgBilling->cellChecked(index + 1, ColBill); }
+
 QList<data::billing::Line> frmBillingNavigator::tickedLines() const
 {
     QList<data::billing::Line> ticked;
     for (int i = 0; i < lines_.size(); ++i)
-        if (vsfgBilling->cellChecked(i + 1, ColBill))
+        if (isTicked(i))
             ticked << lines_.at(i);
     return ticked;
 }
 
-void frmBillingNavigator::btnRefresh_Click() { FillBillingGrid(); }
+bool frmBillingNavigator::hasUnsavedChanges() const
+{
+    // Until a line is edited the two lists share their data, and compare at once.
+    if (lines_ != listed_)
+        return true;
+    for (int i = 0; i < lines_.size(); ++i)
+        if (isTicked(i))
+            return true;
+    return false;
+}
+
+void frmBillingNavigator::closeEvent(QCloseEvent* e)
+{
+    if (core::mayClose(*this, e))
+        QWidget::closeEvent(e);
+}
+
+void frmBillingNavigator::say(const QString& text)
+{
+    lblStatus->setText(text);
+    core::showStatus(text);
+}
+
+void frmBillingNavigator::btnRefresh_Click()
+{
+    if (!core::mayDropChanges(*this))
+        return;
+    if (!FillBillingGrid())
+        say(QStringLiteral("Refresh cancelled; nothing was changed."));
+}
 
 void frmBillingNavigator::setAllTicks(bool ticked)
 {
@@ -181,27 +234,74 @@ void frmBillingNavigator::btnSelectNone_Click() { setAllTicks(false); }
 
 void frmBillingNavigator::btnCreateInvoices_Click()
 {
-    data::billing::CreateResult result;
-    {
-        ferrow::WaitCursor wait;
-        result = data::billing::createInvoices(db::current(), tickedLines(), dtInvoiceDate->date(),
-                                               modMain::UserName, ferrow::clock().now());
-        FillBillingGrid();
-    }
-    // Said once the work is done, so no lock is held while the message waits.
-    QStringList said;
-    if (result.staleSkipped > 0)
-        said << QStringLiteral("%1 ticked line(s) had been invoiced by another user since the list was filled and "
-                               "were not invoiced again.")
-                    .arg(result.staleSkipped);
-    if (result.changedSkipped > 0)
-        said << QStringLiteral("%1 ticked line(s) were not invoiced because their charge changed since the list was "
-                               "filled: a test deleted or no longer billable, a task deleted or no longer complete, "
-                               "or a contract no longer active and monthly.")
-                    .arg(result.changedSkipped);
-    if (!said.isEmpty())
-        ferrow::msgBox(said.join(' ') + QStringLiteral(" %1 invoice(s) were created.").arg(result.invoiceIDs.size()),
+    const QList<data::billing::Line> ticked = tickedLines();
+    if (ticked.isEmpty()) {
+        ferrow::msgBox(QStringLiteral("No line is ticked. Tick the lines to invoice in the \"Bill\" column, then "
+                                      "press Create Invoices."),
                        ferrow::vbOKOnly, "Create Invoices", ferrow::vbInformation);
+        return;
+    }
+    const data::billing::InvoiceTotals planned = data::billing::totalsOf(ticked);
+    QString question = QStringLiteral("Create %1 for %2, dated %3, totalling %4?")
+                           .arg(counted(planned.invoices, "invoice", "invoices"),
+                                counted(planned.clients, "client", "clients"), db::formatDate(dtInvoiceDate->date()),
+                                money(planned.total));
+    // The list is filled again afterwards, which drops the edits of the lines left unticked.
+    int editedUnticked = 0;
+    for (int i = 0; i < lines_.size(); ++i)
+        if (!isTicked(i) && lines_.at(i) != listed_.at(i))
+            ++editedUnticked;
+    if (editedUnticked > 0)
+        question += QStringLiteral(" Your changes to %1 that %2 not ticked will be lost when the list is refreshed "
+                                   "afterwards.")
+                        .arg(counted(editedUnticked, "line", "lines"), editedUnticked == 1 ? "is" : "are");
+    if (ferrow::msgBox(question, ferrow::vbOKCancel, "Create Invoices", ferrow::vbQuestion) != ferrow::vbOK)
+        return;
+
+    data::billing::CreateResult result;
+    try {
+        ferrow::WaitCursor wait;
+        ferrow::ProgressDialog progress(QStringLiteral("Creating invoices..."));
+        result = data::billing::createInvoices(db::current(), ticked, dtInvoiceDate->date(), modMain::UserName,
+                                               ferrow::clock().now(), progress.callback());
+    } catch (const db::Cancelled&) {
+        say(QStringLiteral("Create Invoices cancelled; no invoice was created."));
+        return;
+    }
+    // The billed lines leave the list. Should the user stop that refresh, the list would still
+    // offer them: it is emptied instead.
+    const bool refreshed = FillBillingGrid();
+    if (!refreshed)
+        InitBillingGrid();
+
+    // Said once the work is done, so no lock is held while the message waits.
+    const data::billing::InvoiceTotals& made = result.created;
+    QString status = made.invoices > 0
+                         ? QStringLiteral("Created %1 for %2, totalling %3.")
+                               .arg(counted(made.invoices, "invoice", "invoices"),
+                                    counted(made.clients, "client", "clients"), money(made.total))
+                         : QStringLiteral("No invoice was created.");
+    QStringList said{status};
+    const int skipped = result.staleSkipped + result.changedSkipped;
+    if (result.staleSkipped > 0)
+        said << QStringLiteral("%1 left out because another user invoiced %2 after the list was refreshed.")
+                    .arg(counted(result.staleSkipped, "ticked line was", "ticked lines were"),
+                         result.staleSkipped == 1 ? "it" : "them");
+    if (result.changedSkipped > 0)
+        said << QStringLiteral("%1 left out because %2 changed after the list was refreshed: a test deleted or no "
+                               "longer billable, a task deleted or no longer complete, or a contract no longer "
+                               "active and monthly.")
+                    .arg(counted(result.changedSkipped, "ticked line was", "ticked lines were"),
+                         result.changedSkipped == 1 ? "its charge" : "their charges");
+    if (skipped > 0)
+        status += QStringLiteral(" %1 left out.").arg(counted(skipped, "ticked line was", "ticked lines were"));
+    if (!refreshed) {
+        const QString notRefreshed = QStringLiteral("The list was not refreshed; press Refresh to see what is still due.");
+        said << notRefreshed;
+        lblStatus->setText(notRefreshed);
+    }
+    core::showStatus(status);
+    ferrow::msgBox(said.join(' '), ferrow::vbOKOnly, "Create Invoices", ferrow::vbInformation);
 }
 
 void frmBillingNavigator::btnPrint_Click()

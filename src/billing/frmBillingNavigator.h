@@ -1,7 +1,9 @@
 #pragma once
 // The billing navigator: gathers what is due up to a date, lets the user tick lines, turns
 // them into invoices and prints the list. The billing engine (data/Billing.h) does the work;
-// this window keeps the dialogue.
+// this window keeps the dialogue. Ticks and edited lines live only in the window: Refresh and
+// closing it ask before dropping them.
+#include "core/UnsavedChanges.h"
 #include "data/Billing.h"
 
 #include <QWidget>
@@ -15,7 +17,7 @@ namespace ferrow {
 class FlexGrid;
 }
 
-class frmBillingNavigator : public QWidget {
+class frmBillingNavigator : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     // The grid's columns.
@@ -24,9 +26,16 @@ public:
 
     explicit frmBillingNavigator(QWidget* parent = nullptr);
 
-    void FillBillingGrid();
+    // False when the user cancelled it: the list, its ticks and edits stay as they were.
+    bool FillBillingGrid();
     void InitBillingGrid();
     void FormatBillingGrid();
+
+    // --- core::UnsavedChanges: a line ticked or edited since the list was filled ---
+    bool hasUnsavedChanges() const override;
+    QString unsavedChangesName() const override { return QStringLiteral("the billing list"); }
+    bool saveUnsavedChanges() override { return false; }
+    bool canSaveUnsavedChanges() const override { return false; }
 
     // The designed size (14655 x 9720 twips).
     QSize sizeHint() const override { return {977, 648}; }
@@ -42,8 +51,14 @@ private slots:
     void vsfgBilling_BeforeEdit(int row, int col, bool& cancel);
     void vsfgBilling_AfterEdit(int row, int col);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void setAllTicks(bool ticked);
+    bool isTicked(int index) const;
+    // Says what became of an action in the window's status line and the main window's.
+    void say(const QString& text);
     // The lines whose "Bill" box is ticked, in the list's order.
     QList<data::billing::Line> tickedLines() const;
     static QString cellText(const data::billing::Line& line, int col);
@@ -63,5 +78,6 @@ private:
     // user's edits of the description and the amounts. The grid only shows them; it is read
     // for its ticks alone.
     QList<data::billing::Line> lines_;
+    QList<data::billing::Line> listed_;   // the lines as the list was filled, to see the edits
     QString editedText_;   // a cell's text before an in-place edit, to put back a bad number
 };

@@ -92,7 +92,8 @@ bool ProgressDialog::setValue(qint64 done)
         return true;
     lastLookMs_ = now;
     if (!dialog_) {
-        if (now - startedMs_ < kShowAfterMs)
+        // Work that has reached its end shows nothing: the dialog would only flash.
+        if (now - startedMs_ < kShowAfterMs || (total_ > 0 && done >= total_))
             return true;
         show();
     }

@@ -28,6 +28,9 @@ bool mayDropChanges(UnsavedChanges& window)
 {
     if (answeredForAll > 0 || !window.hasUnsavedChanges())
         return true;
+    if (!window.canSaveUnsavedChanges())
+        return ferrow::msgBox(QStringLiteral("Discard your changes to %1?").arg(window.unsavedChangesName()),
+                              ferrow::vbOKCancel, QStringLiteral("Unsaved Changes"), ferrow::vbQuestion) == ferrow::vbOK;
     switch (ferrow::msgBox(QStringLiteral("Save changes to %1?").arg(window.unsavedChangesName()),
                            ferrow::vbSaveDiscardCancel, QStringLiteral("Unsaved Changes"), ferrow::vbQuestion)) {
     case ferrow::vbSave: return window.saveUnsavedChanges();

@@ -21,11 +21,15 @@ public:
     // Saves what is shown, as the window's Save does (with its messages); false when nothing
     // was saved.
     virtual bool saveUnsavedChanges() = 0;
+    // False for a window whose edits have nowhere to be stored (a list the user adjusts before
+    // acting on it): it is asked "Discard your changes to <name>?" with OK / Cancel instead.
+    virtual bool canSaveUnsavedChanges() const { return true; }
 };
 
 // Asks "Save changes to <name>?" (Save / Discard / Cancel) when the window has unsaved
-// changes. True when the caller may go on: nothing was changed, the changes were saved, or the
-// user discarded them. False when the user cancelled or the save did not go through.
+// changes, or "Discard your changes to <name>?" (OK / Cancel) when it cannot save them. True
+// when the caller may go on: nothing was changed, the changes were saved, or the user
+// discarded them. False when the user cancelled or the save did not go through.
 bool mayDropChanges(UnsavedChanges& window);
 // The same for a window's close event: when the window stays, the event is ignored.
 bool mayClose(UnsavedChanges& window, QCloseEvent* e);

@@ -163,20 +163,29 @@ db::Sql contractMonthsFromFirstMonth(const db::Dialect& dialect, const QString& 
     return contractMonthLines(dialect, userName, billThru, false);
 }
 
-RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru)
+RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru,
+                    const db::Progress& progress)
 {
     const db::Dialect& d = database.dialect();
     RefillResult result;
+    // Each statement is one step: the list is built set-based, a few statements in all.
+    constexpr int kSteps = 6;
     db::Transaction tx(database);
+    db::step(progress, 0, kSteps);
     database.exec("DELETE FROM tmpBilling WHERE UserName = ?", {userName});
+    db::step(progress, 1, kSteps);
     const db::Sql months = contractMonthLines(d, userName, billThru, true);
     database.exec(months.text, months.params);
+    db::step(progress, 2, kSteps);
     const db::Sql tests = drugTestLines(d, userName, billThru);
     database.exec(tests.text, tests.params);
+    db::step(progress, 3, kSteps);
     const db::Sql tasks = taskLines(d, userName);
     database.exec(tasks.text, tasks.params);
+    db::step(progress, 4, kSteps);
     const db::Sql orphans = orphanCount(billThru, d);
     result.orphansSkipped = database.scalar(orphans.text, orphans.params).toInt();
+    db::step(progress, 5, kSteps);
 
     // The list is read as the database's client gives it: tens of thousands of lines.
     db::TextRows rows(database, listQuery(d, userName));
@@ -199,8 +208,26 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
         l.qbItemName = rows.text(10);
         result.lines.append(l);
     }
+    db::step(progress, kSteps, kSteps);
     tx.commit();
     return result;
+}
+
+InvoiceTotals totalsOf(const QList<Line>& lines)
+{
+    InvoiceTotals totals;
+    QSet<qint64> clients;
+    const Line* last = nullptr;
+    for (const Line& l : lines) {
+        // A run of lines of one client and contract is one invoice, as createInvoices groups them.
+        if (!last || last->customerID != l.customerID || last->contractID != l.contractID)
+            ++totals.invoices;
+        clients.insert(l.customerID);
+        totals.total += db::Money::fromDouble(l.priceExt);
+        last = &l;
+    }
+    totals.clients = int(clients.size());
+    return totals;
 }
 
 namespace {
@@ -335,9 +362,9 @@ struct Run {
 
 // Writes the runs' invoices, with their totals, and reads their IDs back. A statement holds
 // at most rowsPerStatement invoices and never two of one client and contract, so each row it returns
-// names its run.
+// names its run. Each invoice is a step of progress (of steps in all).
 void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoiceDate, const QString& userName,
-                    const QDateTime& now)
+                    const QDateTime& now, const db::Progress& progress, qint64 steps)
 {
     const QString columns = "INSERT INTO Invoice (CustomerID, InvoiceDate, ContractID, PONumber, DueDate, Subtotal, Tax,"
                             " Total, Paid, EnteredBy, EnteredDate, EditedBy, EditedDate) VALUES ";
@@ -354,6 +381,7 @@ void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoi
         }
         QVariantList values;
         for (int i = from; i < to; ++i) {
+            db::step(progress, i + 1, steps);
             const Run& r = runs[i];
             values << r.customerID << invoiceDate << r.contractID << QString("") << invoiceDate << r.sum.toDouble()
                    << 0.0 << r.sum.toDouble() << 0.0 << userName << now << userName << now;
@@ -402,7 +430,7 @@ void markInvoiced(db::Database& database, const char* table, const QList<QVarian
 } // namespace
 
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
-                            const QString& userName, const QDateTime& now)
+                            const QString& userName, const QDateTime& now, const db::Progress& progress)
 {
     CreateResult result;
     db::Transaction tx(database);
@@ -411,6 +439,7 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
 
     // Runs of billable lines; a line that is left out does not end a run.
     QList<Run> runs;
+    QList<Line> billed;
     for (int i = 0; i < ticked.size(); ++i) {
         if (verdicts[i] != Verdict::Billable) {
             ++(verdicts[i] == Verdict::InvoicedMeanwhile ? result.staleSkipped : result.changedSkipped);
@@ -421,16 +450,25 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
             runs.append(Run{line.customerID, line.contractID, {}, {}, 0});
         runs.last().lines << i;
         runs.last().sum += db::Money::fromDouble(line.priceExt);
+        billed << line;
     }
-    insertInvoices(database, runs, invoiceDate, userName, now);
+    result.created = totalsOf(billed);
+    // Steps: each invoice's row, then each invoice's lines, then the marks on tests and on
+    // tasks and the runs of invoiced months.
+    const qint64 steps = 2 * runs.size() + 3;
+    db::step(progress, 0, steps);
+    insertInvoices(database, runs, invoiceDate, userName, now, progress, steps);
 
     QList<QVariantList> items, testMarks, taskMarks;
+    QList<qsizetype> runOfItem;   // for the progress of the lines' statements
     QList<qint64> monthContracts;
-    for (const Run& run : runs) {
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
         result.invoiceIDs << run.invoiceID;
         int row = 0;
         for (int i : run.lines) {
             const Line& line = ticked[i];
+            runOfItem << r;
             items.append({run.invoiceID, ++row, line.description, line.qty, line.priceEach, line.priceExt,
                           line.contractID, line.itemType, line.billPeriod, line.itemID, line.qbItemName});
             if (line.itemType == QLatin1String(kContractType)) {
@@ -443,16 +481,23 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
             }
         }
     }
+    qsizetype itemsWritten = 0;
     inChunks(database, items, [&](int count, const QVariantList& values) {
         database.exec("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach, PriceExt, ContractID,"
                       " ItemType, BillPeriod, ItemID, QBItemName) VALUES " +
                           rowsOf("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
                       values);
+        // Every invoice before the first line still to write has all its lines.
+        itemsWritten += count;
+        db::step(progress, runs.size() + (itemsWritten < items.size() ? runOfItem[itemsWritten] : runs.size()), steps);
     });
     markInvoiced(database, "DrugAlcoholTest", testMarks);
+    db::step(progress, steps - 2, steps);
     markInvoiced(database, "CustomerContactTask", taskMarks);
+    db::step(progress, steps - 1, steps);
     // The months just billed may lengthen their contracts' runs of invoiced months.
     db::invoicedRuns::extend(database, monthContracts);
+    db::step(progress, steps, steps);
     tx.commit();
     return result;
 }

@@ -3,6 +3,8 @@
 // and alcohol tests, completed client contact tasks) and the invoices made from ticked lines.
 // No widgets: the billing navigator is its dialogue, and the benchmark and tests call it too.
 #include "db/Database.h"
+#include "db/Money.h"
+#include "db/Progress.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,6 +32,8 @@ struct Line {
     QString billPeriod;   // "2010-3" on contract month lines, empty on the others
     QString itemID;       // the test's or task's ID, empty on contract month lines
     QString qbItemName;
+
+    bool operator==(const Line&) const = default;
 };
 
 struct RefillResult {
@@ -41,8 +45,10 @@ struct RefillResult {
 
 // Rebuilds userName's rows of tmpBilling for charges up to billThru and returns them in the
 // list's order (client name, client, contract, kind). One transaction; other users' rows are
-// not touched.
-RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru);
+// not touched. Progress is told between the statements; when it says stop, db::Cancelled is
+// thrown and the user's rows stay as they were.
+RefillResult refill(db::Database& database, const QString& userName, const QDate& billThru,
+                    const db::Progress& progress = {});
 
 // The contract month statement walking every month since each contract began, as the list was
 // built before each contract's run of invoiced months was kept (db/InvoicedRuns.h): it gives
@@ -52,8 +58,19 @@ db::Sql contractMonthsFromFirstMonth(const db::Dialect& dialect, const QString& 
 // "January" … "December" for "1" … "12"; "NA" for anything else.
 QString GetMonthName(const QString& month);
 
+// What invoices lines make: one per run of lines of one client and contract (in list order),
+// the clients they are for, and the sum of the lines' extended prices.
+struct InvoiceTotals {
+    int invoices = 0;
+    int clients = 0;
+    db::Money total;
+};
+InvoiceTotals totalsOf(const QList<Line>& lines);
+
 struct CreateResult {
     QList<qint64> invoiceIDs;
+    // The invoices written: their count, their clients and the sum of their totals.
+    InvoiceTotals created;
     // Ticked lines that somebody else invoiced since the list was filled: not billed again.
     int staleSkipped = 0;
     // Ticked lines whose charge no longer qualifies: the test was deleted or made not billable,
@@ -66,8 +83,11 @@ struct CreateResult {
 // contract, writes the lines, marks billed tests and tasks with their invoice. One
 // transaction: all of it is written, or nothing. Each charge is checked again under the
 // invoicing lock, so none is ever billed twice and none that stopped being due is billed.
+// Progress is told per invoice (its row, then its lines), then after the marks and the runs of
+// invoiced months: twice the invoices and three steps; when it says stop, db::Cancelled is
+// thrown and nothing is written.
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
-                            const QString& userName, const QDateTime& now);
+                            const QString& userName, const QDateTime& now, const db::Progress& progress = {});
 
 // Replaces userID's rows of the billing report's work table with these lines (all of them,
 // ticked or not), in one transaction; other users' rows stay.

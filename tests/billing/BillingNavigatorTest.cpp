@@ -1,12 +1,18 @@
 #include "billing/frmBillingNavigator.h"
+#include "controls/ProgressDialog.h"
 #include "core/CoreFixture.h"
 #include "db/Record.h"
+#include "db/Values.h"
 #include "grid/FlexGrid.h"
 
 #include <QApplication>
-#include <QSqlQuery>
 #include <QDateEdit>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 using namespace testing_support;
 
@@ -24,10 +30,16 @@ protected:
         contract = db::insertRecord(d(), "ServiceContract",
                                     {{"CustomerID", acme}, {"ContractDate", QDate(2010, 10, 1)}, {"BillAmount", 100.0},
                                      {"Status", QString("Active")}, {"BillPeriodID", monthly}});
+        (new MDI)->show();   // the window opens inside the main window, as in the program
+        open();
+    }
+    void open()
+    {
         form = forms::load<frmBillingNavigator>();
         form->show();
         grid = child<ferrow::FlexGrid>(form, "vsfgBilling");
     }
+    qint64 invoices() { return d().scalar("SELECT COUNT(*) FROM Invoice").toLongLong(); }
     void typeInto(int row, int col, const QString& text)
     {
         grid->setFocus();
@@ -64,7 +76,8 @@ TEST_F(BillingNavigator, OpensEmptyRefreshesTicksAndInvoices)
     grid->setCellChecked(1, 0, true);
     grid->setCellChecked(3, 0, true);
     click(form, "btnCreateInvoices");
-    EXPECT_TRUE(messages.empty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(messages.texts(), QStringList({"Create 1 invoice for 1 client, dated 12/2/2010, totalling $200.00?",
+                                             "Created 1 invoice for 1 client, totalling $200.00."}));
     EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM Invoice").toInt(), 1);
     EXPECT_EQ(d().scalar("SELECT Total FROM Invoice").toDouble(), 200.0);
     ASSERT_EQ(grid->rows(), 2);   // November is left
@@ -110,13 +123,160 @@ TEST_F(BillingNavigator, CreateInvoicesSaysWhichTickedLinesItLeftOut)
     click(form, "btnSelectAll");
     d().exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {contract});
     click(form, "btnCreateInvoices");
-    ASSERT_EQ(messages.shown().size(), 1);
+    ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.last().text.toStdString(),
-              "3 ticked line(s) were not invoiced because their charge changed since the list was filled: a test "
-              "deleted or no longer billable, a task deleted or no longer complete, or a contract no longer active "
-              "and monthly. 0 invoice(s) were created.");
+              "No invoice was created. 3 ticked lines were left out because their charges changed after the list "
+              "was refreshed: a test deleted or no longer billable, a task deleted or no longer complete, or a "
+              "contract no longer active and monthly.");
+    EXPECT_EQ(core::lastStatus(), "No invoice was created. 3 ticked lines were left out.");
     EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
     EXPECT_EQ(grid->rows(), 1);
+}
+
+TEST_F(BillingNavigator, CreateInvoicesAsksFirstAndSaysWhatItCreated)
+{
+    const qint64 beta = db::insertRecord(d(), "Customer", {{"Name", QString("Beta")}});
+    db::insertRecord(d(), "ServiceContract",
+                     {{"CustomerID", beta}, {"ContractDate", QDate(2010, 12, 1)}, {"BillAmount", 50.5},
+                      {"Status", QString("Active")}, {"BillPeriodID", d().scalar("SELECT BillPeriodID FROM ServiceContract")}});
+    click(form, "btnRefresh");
+    ASSERT_EQ(grid->rows(), 5);   // Acme's October to December, Beta's December
+    click(form, "btnSelectAll");
+    child<QDateEdit>(form, "dtInvoiceDate")->setDate(QDate(2010, 12, 15));
+
+    // Cancel: nothing is written and the ticks stay.
+    messages.answer({ferrow::vbCancel});
+    click(form, "btnCreateInvoices");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "Create 2 invoices for 2 clients, dated 12/15/2010, totalling $350.50?");
+    EXPECT_EQ(messages.last().buttons, ferrow::vbOKCancel);
+    EXPECT_EQ(invoices(), 0);
+    EXPECT_EQ(grid->rows(), 5);
+    EXPECT_TRUE(grid->cellChecked(4, frmBillingNavigator::ColBill));
+
+    // OK: what was created is said, and stored so.
+    messages.clear();
+    click(form, "btnCreateInvoices");
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.last().text, "Created 2 invoices for 2 clients, totalling $350.50.");
+    EXPECT_EQ(core::lastStatus(), "Created 2 invoices for 2 clients, totalling $350.50.");
+    EXPECT_EQ(invoices(), 2);
+    EXPECT_EQ(d().scalar("SELECT COUNT(DISTINCT CustomerID) FROM Invoice").toInt(), 2);
+    EXPECT_DOUBLE_EQ(db::toDouble(d().scalar("SELECT SUM(Total) FROM Invoice")), 350.5);
+    EXPECT_EQ(grid->rows(), 1);
+
+    // Nothing ticked: said plainly, nothing asked, and the list (with its edits) is left alone.
+    child<QDateEdit>(form, "dtAsOf")->setDate(QDate(2011, 1, 15));
+    click(form, "btnRefresh");
+    ASSERT_EQ(grid->rows(), 3);   // both Januaries
+    typeInto(1, frmBillingNavigator::ColDescription, "Audit");
+    messages.clear();
+    click(form, "btnCreateInvoices");
+    EXPECT_EQ(messages.texts(), QStringList({"No line is ticked. Tick the lines to invoice in the \"Bill\" column, "
+                                             "then press Create Invoices."}));
+    EXPECT_EQ(invoices(), 2);
+    EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColDescription), "Audit");
+}
+
+// Work the user stops in the progress dialog leaves the database and the list as they were.
+TEST_F(BillingNavigator, CancelledRefreshAndCreateInvoicesChangeNothing)
+{
+    click(form, "btnRefresh");
+    ASSERT_EQ(grid->rows(), 4);
+    grid->setCellChecked(1, frmBillingNavigator::ColBill, true);
+    typeInto(3, frmBillingNavigator::ColDescription, "Audit");
+    QStringList labels;
+    const ferrow::ProgressHandler previous = ferrow::setProgressHandler([&labels](const QString& label, qint64, qint64) {
+        labels << label;
+        return false;   // Cancel at once
+    });
+    child<QDateEdit>(form, "dtAsOf")->setDate(QDate(2011, 3, 1));   // would list three more months
+
+    click(form, "btnRefresh");   // "Discard your changes…?" is answered OK
+    EXPECT_EQ(core::lastStatus(), "Refresh cancelled; nothing was changed.");
+    EXPECT_EQ(child<QLabel>(form, "lblStatus")->text(), "Refresh cancelled; nothing was changed.");
+    EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM tmpBilling").toInt(), 3);
+    ASSERT_EQ(grid->rows(), 4);
+    EXPECT_TRUE(grid->cellChecked(1, frmBillingNavigator::ColBill));
+    EXPECT_EQ(grid->textMatrix(3, frmBillingNavigator::ColDescription), "Audit");
+
+    messages.clear();
+    click(form, "btnCreateInvoices");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "Create 1 invoice for 1 client, dated 12/2/2010, totalling $100.00? Your changes "
+                                    "to 1 line that is not ticked will be lost when the list is refreshed afterwards.");
+    EXPECT_EQ(core::lastStatus(), "Create Invoices cancelled; no invoice was created.");
+    EXPECT_EQ(invoices(), 0);
+    EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 0);
+    EXPECT_TRUE(grid->cellChecked(1, frmBillingNavigator::ColBill));
+    EXPECT_EQ(labels, QStringList({"Refreshing the billing list...", "Creating invoices..."}));
+    ferrow::setProgressHandler(previous);
+}
+
+// Ticks and edited lines live only in the window: Refresh, Exit, the close box and quitting
+// the program ask before dropping them, and nothing is asked when there are none.
+TEST_F(BillingNavigator, RefreshAndClosingAskBeforeDroppingTicksAndEdits)
+{
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    } changes[] = {
+        {"nothing", [] {}, false},
+        {"Select All, then Select None", [this] { click(form, "btnSelectAll"); click(form, "btnSelectNone"); }, false},
+        {"a tick", [this] { grid->setCellChecked(2, frmBillingNavigator::ColBill, true); }, true},
+        {"a description", [this] { typeInto(2, frmBillingNavigator::ColDescription, "Audit"); }, true},
+        {"a quantity", [this] { typeInto(2, frmBillingNavigator::ColQty, "3"); }, true},
+    };
+    enum Path { Refresh, Exit, CloseBox, Quit };
+    for (Path path : {Refresh, Exit, CloseBox, Quit}) {
+        for (const auto& change : changes) {
+            for (int answer : {ferrow::vbOK, ferrow::vbCancel}) {
+                SCOPED_TRACE(QStringLiteral("path %1, %2, answer %3").arg(path).arg(change.what).arg(answer).toStdString());
+                {
+                    const core::ChangesAnswered answered;
+                    forms::closeAll();
+                }
+                core_tests::flushDeletes();
+                open();
+                click(form, "btnRefresh");
+                ASSERT_EQ(grid->rows(), 4);
+                change.change();
+                EXPECT_EQ(form->hasUnsavedChanges(), change.changed);
+                messages.clear();
+                messages.setDefaultAnswer(answer);
+
+                QPointer<frmBillingNavigator> shown = form;
+                bool mayQuit = false;
+                switch (path) {
+                case Refresh: click(form, "btnRefresh"); break;
+                case Exit: click(form, "btnExit"); break;
+                case CloseBox: forms::frameOf(form)->close(); break;
+                case Quit: mayQuit = core::mayCloseAllWindows(); break;
+                }
+                core_tests::flushDeletes();
+                const bool goesOn = !change.changed || answer == ferrow::vbOK;
+                if (change.changed) {
+                    ASSERT_EQ(messages.shown().size(), 1);
+                    EXPECT_EQ(messages.last().text, "Discard your changes to the billing list?");
+                    EXPECT_EQ(messages.last().buttons, ferrow::vbOKCancel);
+                } else {
+                    EXPECT_TRUE(messages.empty()) << messages.texts().join("; ").toStdString();
+                }
+                switch (path) {
+                case Refresh:
+                    ASSERT_TRUE(shown);
+                    EXPECT_EQ(shown->hasUnsavedChanges(), !goesOn);
+                    EXPECT_EQ(grid->textMatrix(2, frmBillingNavigator::ColQty) == "3", change.what == QString("a quantity") && !goesOn);
+                    break;
+                case Exit:
+                case CloseBox: EXPECT_EQ(shown.isNull(), goesOn); break;
+                case Quit: EXPECT_EQ(mayQuit, goesOn); break;
+                }
+                messages.setDefaultAnswer(ferrow::vbOK);
+            }
+        }
+    }
 }
 
 TEST_F(BillingNavigator, DoubleClickAsksTheWorkspacesPermission)

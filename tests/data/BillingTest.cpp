@@ -289,6 +289,139 @@ TEST_F(Billing, ACreateRunThatFailsWritesNothing)
     Q_UNUSED(k);
 }
 
+// Progress that says stop at its report number `at` (counted from 0; never when negative),
+// and keeps every (done, total) it was told.
+struct StopAt {
+    int at = -1;
+    QList<QPair<qint64, qint64>> seen;
+    db::Progress progress()
+    {
+        return [this](qint64 done, qint64 total) {
+            seen.append({done, total});
+            return seen.size() - 1 != at;
+        };
+    }
+};
+
+// Steps only move forward and a run that went through ends at its total.
+void expectStepsUpTo(const QList<QPair<qint64, qint64>>& seen)
+{
+    ASSERT_FALSE(seen.isEmpty());
+    for (qsizetype i = 1; i < seen.size(); ++i) {
+        EXPECT_LE(seen[i - 1].first, seen[i].first) << i;
+        EXPECT_EQ(seen[i].second, seen[0].second) << i;
+    }
+    EXPECT_EQ(seen.last().first, seen.last().second);
+}
+
+TEST_F(Billing, ARefreshStoppedAtAnyStepLeavesTheUsersListAsItWas)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2010, 3, 1));
+    test(k, QDate(2010, 3, 5));
+    task(k, 4, 1, 30.0);
+    refill(QDate(2010, 3, 31));
+    auto listed = [this] {
+        QStringList out;
+        QSqlQuery q = d.query("SELECT Description FROM tmpBilling WHERE UserName = 'anna' ORDER BY ID");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    const QStringList before = listed();
+    ASSERT_EQ(before.size(), 3);
+    // Each step in turn says stop, until a run is let through to the end.
+    for (int at = 0;; ++at) {
+        SCOPED_TRACE(at);
+        StopAt stop{at, {}};
+        try {
+            const auto result = data::billing::refill(d, "anna", QDate(2010, 6, 30), stop.progress());
+            EXPECT_GE(at, 4);   // a handful of steps, each a point to stop at
+            EXPECT_EQ(result.lines.size(), 6);
+            expectStepsUpTo(stop.seen);
+            break;
+        } catch (const db::Cancelled&) {
+            EXPECT_EQ(listed(), before);
+        }
+        ASSERT_LT(at, 100);
+    }
+    EXPECT_EQ(listed().size(), 6);
+}
+
+TEST_F(Billing, CreateInvoicesStoppedAtAnyStepWritesNothing)
+{
+    const qint64 acme = customer("Acme");
+    const qint64 k7 = contract(acme, QDate(2010, 3, 1));
+    const qint64 k9 = contract(acme, QDate(2010, 3, 1), 45.5);
+    test(k7, QDate(2010, 3, 5));
+    task(k9, 4, 2, 30.0);
+    const QList<Line> lines = refill(QDate(2010, 4, 1));
+    ASSERT_EQ(lines.size(), 6);
+    auto written = [this] {
+        QStringList out;
+        for (const char* sql : {"SELECT COUNT(*) FROM Invoice", "SELECT COUNT(*) FROM InvoiceItems",
+                                "SELECT COUNT(*) FROM DrugAlcoholTest WHERE InvoiceID IS NOT NULL",
+                                "SELECT COUNT(*) FROM CustomerContactTask WHERE InvoiceID IS NOT NULL"})
+            out << d.scalar(sql).toString();
+        QSqlQuery q = d.query("SELECT ContractID, FromMonth, ThruMonth FROM ContractInvoicedRun ORDER BY ContractID");
+        while (q.next())
+            out << QStringLiteral("%1 %2-%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return out;
+    };
+    const QStringList before = written();
+    for (int at = 0;; ++at) {
+        SCOPED_TRACE(at);
+        StopAt stop{at, {}};
+        try {
+            const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna",
+                                                              QDateTime(QDate(2010, 4, 1), QTime(9, 0)), stop.progress());
+            // Told per invoice (each one's row, then each one's lines), then after the marks
+            // and the runs of invoiced months.
+            ASSERT_EQ(result.invoiceIDs.size(), 2);
+            EXPECT_EQ(stop.seen.last().second, 7);
+            expectStepsUpTo(stop.seen);
+            break;
+        } catch (const db::Cancelled&) {
+            EXPECT_EQ(written(), before);
+        }
+        ASSERT_LT(at, 100);
+    }
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 6);
+}
+
+TEST_F(Billing, TotalsOfTickedLinesAreWhatCreateInvoicesWritesAndReports)
+{
+    const qint64 acme = customer("Acme");
+    const qint64 beta = customer("Beta");
+    const qint64 k7 = contract(acme, QDate(2010, 3, 1), 150);
+    const qint64 k9 = contract(acme, QDate(2010, 3, 1), 45.5);
+    const qint64 kb = contract(beta, QDate(2010, 3, 1), 20.125);
+    const QList<Line> lines = refill(QDate(2010, 4, 15));   // March and April of each
+    ASSERT_EQ(lines.size(), 6);
+    const data::billing::InvoiceTotals asked = data::billing::totalsOf(lines);
+    EXPECT_EQ(asked.invoices, 3);
+    EXPECT_EQ(asked.clients, 2);
+    EXPECT_EQ(asked.total, db::Money::fromDouble(431.25));
+    // Lines of one contract apart from each other make two invoices, as Create Invoices groups them.
+    const QList<Line> apart{lines[0], lines[2], lines[1]};
+    ASSERT_EQ(lines[0].contractID, lines[1].contractID);
+    ASSERT_NE(lines[0].contractID, lines[2].contractID);
+    EXPECT_EQ(data::billing::totalsOf(apart).invoices, 3);
+    EXPECT_EQ(data::billing::totalsOf({}).invoices, 0);
+
+    // Beta's contract ends before the invoices are made: what is reported is what was written.
+    d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {kb});
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 15), "anna", QDateTime::currentDateTime());
+    EXPECT_EQ(result.changedSkipped, 2);
+    EXPECT_EQ(result.created.invoices, 2);
+    EXPECT_EQ(result.created.clients, 1);
+    EXPECT_EQ(result.created.total, db::Money::fromDouble(391));
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM Invoice").toInt(), result.created.invoices);
+    EXPECT_EQ(d.scalar("SELECT COUNT(DISTINCT CustomerID) FROM Invoice").toInt(), result.created.clients);
+    EXPECT_DOUBLE_EQ(db::toDouble(d.scalar("SELECT SUM(Total) FROM Invoice")), result.created.total.toDouble());
+    Q_UNUSED(k7);
+    Q_UNUSED(k9);
+}
+
 TEST(BillingMonthName, NumbersOneToTwelve)
 {
     EXPECT_EQ(data::billing::GetMonthName("12"), "December");
