@@ -347,10 +347,12 @@ void frmBillingNavigator::vsfgBilling_AfterEdit(int row, int col)
     if (col != ColQty && col != ColPriceEach && col != ColPriceExt)
         return;
     double v = 0;
-    if (!ferrow::readAmount(vsfgBilling->textMatrix(row, col), &v)) {
+    if (const QString typed = vsfgBilling->textMatrix(row, col); !ferrow::readAmount(typed, &v)) {
+        // The line keeps its value; what was typed comes back in the cell's editor to correct.
         vsfgBilling->setTextMatrix(row, col, editedText_);
         ferrow::msgBox(QStringLiteral("\"%1\" must be a number.").arg(QString::fromLatin1(kHeaders[col])),
                        ferrow::vbOKOnly, "Invalid Number", ferrow::vbExclamation);
+        vsfgBilling->editAgain(row, col, typed);
         return;
     }
     vsfgBilling->setTextMatrix(row, col, plain(v));

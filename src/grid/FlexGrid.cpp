@@ -17,6 +17,8 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <cmath>
 
@@ -829,6 +831,23 @@ void FlexGrid::setRow(int row)
     const int c = std::clamp(lastCol_, 0, cols() - 1);
     setCurrentIndex(model_->index(model_->toModelRow(row), c));
     emitRowColIfMoved();
+}
+
+void FlexGrid::editAgain(int row, int col, const QString& text)
+{
+    QTimer::singleShot(0, this, [this, row, col, text] {
+        if (!model_->isDataRow(row) || col < 0 || col >= cols())
+            return;
+        const QModelIndex index = model_->index(model_->toModelRow(row), col);
+        setCurrentIndex(index);
+        emitRowColIfMoved();
+        if (!edit(index, AllEditTriggers, nullptr))
+            return;
+        if (auto* box = qobject_cast<QLineEdit*>(indexWidget(index))) {
+            box->setText(text);
+            box->selectAll();
+        }
+    });
 }
 
 void FlexGrid::setCol(int col)

@@ -119,6 +119,9 @@ public:
     // Columns the user may edit in place (check boxes toggle, text edits); none by default.
     void setColEditable(int col, bool editable);
     void setEditable(bool editable);   // every column
+    // Opens the cell's in-place editor again, once the current event is done, holding text
+    // (what the user typed and a check refused), so it can be corrected instead of typed anew.
+    void editAgain(int row, int col, const QString& text);
     // Widens the last column to the grid's right edge.
     void setExtendLastCol(bool on);
     // Row heights in twips; row 0 of a grid with a header row is the header.

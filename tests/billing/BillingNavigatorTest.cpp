@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSqlQuery>
@@ -96,6 +97,17 @@ TEST_F(BillingNavigator, OnlyAmountsAndTheTickAreEditedAndNumbersAreChecked)
     EXPECT_EQ(messages.last().text, "\"Price Each\" must be a number.");
     EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceEach), "100");
     EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceExt), "250");
+    // What was typed is not lost: the cell's editor opens again holding it, to be corrected.
+    QApplication::processEvents();
+    auto* box = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "abc");
+    box->setText("120");
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceEach), "120");
+    EXPECT_EQ(grid->textMatrix(1, frmBillingNavigator::ColPriceExt), "300");
+    EXPECT_EQ(messages.shown().size(), 1);
 }
 
 TEST_F(BillingNavigator, CreateInvoicesBillsTheLinesAsTheUserEditedThem)
