@@ -120,6 +120,56 @@ QList<ContactTaskLine> loadContactTasks(qint64 contactID, db::Database& database
     return lines;
 }
 
+namespace {
+
+// Rewrites stored task lines, rows of (ID, ContactID, TaskID, Qty, Category, ItemDesc, Notes,
+// Complete, Price); false when one of them is no longer there. SQLite, in the process, runs one
+// prepared statement per line fastest; a server is sent a few hundred lines a statement, so a
+// contact of many lines costs a few round trips instead of one per line (the casts give
+// PostgreSQL the types of the list's columns).
+bool updateStoredLines(db::Database& database, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    if (database.dialect().isSQLite()) {
+        db::Prepared update(database, "UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, "
+                                      "Category = ?, ItemDesc = ?, Notes = ?, Complete = ?, Price = ?, "
+                                      "RowVersion = RowVersion + 1 WHERE ID = ?");
+        for (QVariantList values : rows) {
+            values.append(values.takeFirst());
+            if (update.run(values) == 0)
+                return false;
+        }
+        return true;
+    }
+    static const QString row = QStringLiteral(
+        "(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS TEXT), "
+        "CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS SMALLINT), CAST(? AS DOUBLE PRECISION))");
+    constexpr int kValuesPerRow = 9;
+    const int chunk = 5000 / kValuesPerRow;
+    for (qsizetype from = 0; from < rows.size(); from += chunk) {
+        const int count = int(std::min<qsizetype>(chunk, rows.size() - from));
+        QVariantList values;
+        values.reserve(count * kValuesPerRow);
+        QStringList list;
+        for (qsizetype i = from; i < from + count; ++i) {
+            values << rows[i];
+            list << row;
+        }
+        const int changed = database.exec(
+            "UPDATE CustomerContactTask SET ContactID = v.column2, TaskID = v.column3, Qty = v.column4, "
+            "Category = v.column5, ItemDesc = v.column6, Notes = v.column7, Complete = v.column8, "
+            "Price = v.column9, RowVersion = RowVersion + 1 FROM (VALUES " + list.join(", ") +
+                ") AS v WHERE CustomerContactTask.ID = v.column1",
+            values);
+        if (changed != count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLine>& lines,
                               const QList<qint64>& removedLineIDs, const QString& userName, const QDateTime& now,
                               db::Database& database)
@@ -129,9 +179,6 @@ ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLi
     // InvoiceID is billing's: no statement here writes it.
     db::Prepared insert(database, "INSERT INTO CustomerContactTask (ContactID, TaskID, Qty, Category, ItemDesc, Notes, "
                               "Complete, Price) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
-    db::Prepared update(database, "UPDATE CustomerContactTask SET ContactID = ?, TaskID = ?, Qty = ?, Category = ?, "
-                              "ItemDesc = ?, Notes = ?, Complete = ?, Price = ?, RowVersion = RowVersion + 1 "
-                              "WHERE ID = ?");
     db::Prepared remove(database, "DELETE FROM CustomerContactTask WHERE ID = ? AND ContactID = ? AND InvoiceID IS NULL");
     ContactSaveResult result;
     ContractRecord written = contact;
@@ -141,22 +188,26 @@ ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLi
         return result;
     const qint64 contactID = written.id;
 
+    // New lines are inserted one by one (their IDs come back); the lines already stored are
+    // rewritten after them, together.
+    QList<QVariantList> stored;
     for (const ContactTaskLine& line : lines) {
         QVariantList values = {contactID,     db::idOrNull(line.taskID), line.qty,
                                line.category, line.itemDesc,            line.notes,
-                               line.complete, line.price ? QVariant(*line.price) : QVariant()};
+                               line.complete ? 1 : 0, line.price ? QVariant(*line.price) : QVariant()};
         if (line.id == 0) {
             result.lineIDs.append(insert.insert(values));
             continue;
         }
-        values.append(line.id);
-        if (update.run(values) == 0) {
-            // The line was removed by another copy since the contact was shown.
-            result.outcome = db::SaveOutcome::ChangedElsewhere;
-            result.lineIDs.clear();
-            return result;
-        }
+        values.prepend(line.id);
+        stored.append(values);
         result.lineIDs.append(line.id);
+    }
+    if (!updateStoredLines(database, stored)) {
+        // A line was removed by another copy since the contact was shown.
+        result.outcome = db::SaveOutcome::ChangedElsewhere;
+        result.lineIDs.clear();
+        return result;
     }
 
     // A line billed since the contact was shown is kept: the invoice refers to it.

@@ -1,6 +1,7 @@
 #include "RecordsFixture.h"
 #include "data/Contacts.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace records_fixture;
@@ -165,6 +166,42 @@ TEST(Contacts, AContactAnotherCopyChangedWritesNoLines)
     EXPECT_EQ(f.save(c, {f.line(f.audit, "x")}).outcome, db::SaveOutcome::ChangedElsewhere);
     EXPECT_EQ(c.version, version);
     EXPECT_EQ(f.count("CustomerContactTask"), 0);
+}
+
+// Stored lines are rewritten many to a statement on a server: every one of a contact with more
+// lines than one statement holds is written as given, a NULL price stays NULL, and a line that
+// another copy removed meanwhile fails the whole save.
+TEST(Contacts, ManyStoredLinesAreRewrittenAndALineRemovedElsewhereFailsTheSave)
+{
+    ContactFixture f;
+    data::ContractRecord c = f.contact();
+    QList<data::ContactTaskLine> lines;
+    for (int i = 0; i < 1200; ++i)
+        lines << f.line(f.audit, QStringLiteral("line %1").arg(i), 10.0);
+    const data::ContactSaveResult first = f.save(c, lines);
+    ASSERT_EQ(first.outcome, db::SaveOutcome::Saved);
+    for (int i = 0; i < lines.size(); ++i) {
+        lines[i].id = first.lineIDs[i];
+        lines[i].notes = QStringLiteral("changed %1").arg(i);
+        lines[i].complete = i % 2 == 1;
+        lines[i].price = i % 3 == 0 ? std::optional<double>() : std::optional<double>(i + 0.25);
+    }
+    ASSERT_EQ(f.save(c, lines).outcome, db::SaveOutcome::Saved);
+    QHash<qint64, data::ContactTaskLine> byId;
+    for (const data::ContactTaskLine& l : data::loadContactTasks(c.id, f.d))
+        byId.insert(l.id, l);
+    ASSERT_EQ(byId.size(), lines.size());
+    for (const data::ContactTaskLine& l : lines) {
+        const data::ContactTaskLine& got = byId.value(l.id);
+        EXPECT_EQ(got.notes, l.notes);
+        EXPECT_EQ(got.complete, l.complete) << l.notes.toStdString();
+        EXPECT_EQ(got.price, l.price) << l.notes.toStdString();
+    }
+
+    f.d.exec("DELETE FROM CustomerContactTask WHERE ID = ?", {lines[1000].id});
+    lines[0].notes = "not written";
+    EXPECT_EQ(f.save(c, lines).outcome, db::SaveOutcome::ChangedElsewhere);
+    EXPECT_EQ(f.d.scalar("SELECT Notes FROM CustomerContactTask WHERE ID = ?", {lines[0].id}).toString(), "changed 0");
 }
 
 TEST(Contacts, ItemTextsPerCategoryForTheContractOnly)
