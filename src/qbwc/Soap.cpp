@@ -122,11 +122,11 @@ QByteArray message(const QString& element, const std::function<void(QXmlStreamWr
 // Qt's reader takes a microsecond for every few escaped characters, and the qbXML a call
 // carries is mostly escaped markup. The quick reading takes the plain messages the Web
 // Connector sends (UTF-8, an XML declaration, elements with namespace declarations, text with
-// the predefined entities and character references, comments) and yields what the thorough
-// reading yields for them. Anything else, and every message that does not fit, it leaves to
-// the thorough reading, which also words the fault: a document type declaration, CDATA, a
-// processing instruction, another encoding, a name outside ASCII, a character XML does not
-// allow, anything that is not well-formed.
+// the predefined entities and character references, comments, processing instructions) and
+// yields what the thorough reading yields for them. Anything else, and every message that does
+// not fit, it leaves to the thorough reading, which also words the fault: a document type
+// declaration, CDATA, another encoding, a name outside ASCII, a character XML does not allow,
+// anything that is not well-formed.
 
 struct Node {
     enum Kind { Start, End, Text } kind;
@@ -178,7 +178,10 @@ public:
                 } else if (startsWith(u"</")) {
                     if (open_.isEmpty() || !endTag())
                         return std::nullopt;
-                } else if (startsWith(u"<!") || startsWith(u"<?")) {
+                } else if (startsWith(u"<?")) {
+                    if (!instruction())
+                        return std::nullopt;
+                } else if (startsWith(u"<!")) {
                     return std::nullopt;
                 } else {
                     if (open_.isEmpty() && rooted)
@@ -249,6 +252,27 @@ private:
         if (close < 0 || close + 2 >= s_.size() || s_[close + 2] != u'>')
             return false;
         p_ = s_.constData() + close + 3;
+        return true;
+    }
+
+    // A processing instruction (<?qbxml version="13.0"?>), passed over as the thorough reading
+    // passes over it; its target may not be "xml" in any case.
+    bool instruction()
+    {
+        p_ += 2;
+        QString target;
+        if (!name(target) || target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0 || target.contains(u':'))
+            return false;
+        if (startsWith(u"?>")) {
+            p_ += 2;
+            return true;
+        }
+        if (p_ >= end_ || !isXmlSpace(p_->unicode()))
+            return false;
+        const qsizetype close = s_.indexOf(QLatin1String("?>"), p_ - s_.constData());
+        if (close < 0)
+            return false;
+        p_ = s_.constData() + close + 2;
         return true;
     }
 

@@ -79,7 +79,9 @@ TEST(Soap, ACallReadsAsQtsReaderReadsIt)
         {"CDATA", wrapped("<getLastError xmlns=\"http://developer.intuit.com/\"><ticket><![CDATA[<a>]]></ticket>"
                           "</getLastError>")},
         {"a document type declaration", "<!DOCTYPE x>" + wrapped(plainParams)},
-        {"a processing instruction", "<?pi x?>" + wrapped(plainParams)},
+        {"processing instructions", "<?xml version=\"1.0\"?><?pi x?>" + kEnvelope + kBody +
+                                        "<getLastError xmlns=\"http://developer.intuit.com/\"><ticket>a<?pi?>b"
+                                        "</ticket></getLastError><?pi <a>?>" + kEnd + "<?pi\n?>"},
         {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + wrapped(plainParams)},
         {"a name outside ASCII", wrapped("<getLastError xmlns=\"http://developer.intuit.com/\"><tïcket>t</tïcket>"
                                          "</getLastError>")},
@@ -113,6 +115,10 @@ TEST(Soap, ACallReadsAsQtsReaderReadsIt)
         {"text after the root", wrapped(plainParams) + "x"},
         {"a declaration not at the start", " " + ("<?xml version=\"1.0\"?>" + wrapped(plainParams))},
         {"an upper-case declaration", "<?XML VERSION=\"1.0\"?>" + wrapped(plainParams)},
+        {"a declaration after the root", wrapped(plainParams) + "<?xml version=\"1.0\"?>"},
+        {"an instruction named xml", wrapped(plainParams) + "<?XmL x?>"},
+        {"an instruction without its end", wrapped(plainParams) + "<?pi x"},
+        {"an instruction stuck to its target", wrapped(plainParams) + "<?pi<x?>"},
         {"a comment with two dashes", "<!-- a -- b -->" + wrapped(plainParams)},
         {"SOAP 1.2", "<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\"><Body>" + plainParams +
                          "</Body></Envelope>"},
@@ -199,6 +205,9 @@ TEST(Soap, AQbxmlAnswerIsJudgedAlikeEitherWay)
     };
     const QList<Case> cases = {
         {"an answer", kQbxml, ""},
+        {"an answer saying its version", "<?xml version=\"1.0\"?>\n<?qbxml version=\"13.0\"?>\n" +
+                                              kQbxml.mid(kQbxml.indexOf("<QBXML>")),
+         ""},
         {"64 levels", deep, ""},
         {"65 levels", tooDeep, "nested deeper than 64"},
         {"a namespace", "<QBXML xmlns=\"urn:x\"><QBXMLMsgsRs/></QBXML>", ""},
