@@ -70,7 +70,9 @@ bool HttpClient::send(const QByteArray& raw, QString* error)
             *error = why;
         return false;
     }
+    // Sent at once; what the socket does not take yet is waited for below.
     socket_->write(raw);
+    socket_->flush();
     while (socket_->bytesToWrite() > 0)
         if (!socket_->waitForBytesWritten(timeoutMs_))
             break;

@@ -6,12 +6,16 @@ namespace ferrow::qbwc {
 
 QString ConnectorTransport::process(const QString& requestXml)
 {
-    std::unique_lock lock(mutex_);
-    if (aborted_)
-        throw ConnectionLost(why_);
-    request_ = requestXml;
-    state_ = State::Asking;
+    {
+        std::lock_guard lock(mutex_);
+        if (aborted_)
+            throw ConnectionLost(why_);
+        request_ = requestXml;
+        state_ = State::Asking;
+    }
+    // Told after the lock is let go, so the service's thread does not wake only to wait for it.
     changed_.notify_all();
+    std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return aborted_ || state_ == State::Answered; });
     if (aborted_)
         throw ConnectionLost(why_);
@@ -21,8 +25,10 @@ QString ConnectorTransport::process(const QString& requestXml)
 
 void ConnectorTransport::finish()
 {
-    std::lock_guard lock(mutex_);
-    state_ = State::Finished;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Finished;
+    }
     changed_.notify_all();
 }
 
@@ -43,20 +49,24 @@ ConnectorTransport::Next ConnectorTransport::next(QString& request, int timeoutM
 
 void ConnectorTransport::answer(const QString& responseXml)
 {
-    std::lock_guard lock(mutex_);
-    if (state_ != State::Sent)
-        return;
-    response_ = responseXml;
-    state_ = State::Answered;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Sent)
+            return;
+        response_ = responseXml;
+        state_ = State::Answered;
+    }
     changed_.notify_all();
 }
 
 void ConnectorTransport::abort(const QString& why)
 {
-    std::lock_guard lock(mutex_);
-    if (!aborted_) {
-        aborted_ = true;
-        why_ = why;
+    {
+        std::lock_guard lock(mutex_);
+        if (!aborted_) {
+            aborted_ = true;
+            why_ = why;
+        }
     }
     changed_.notify_all();
 }

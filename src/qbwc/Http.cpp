@@ -208,7 +208,9 @@ private:
             out += "Connection: close\r\n";
         out += "\r\n";
         // One write: a head and a body written apart wait for each other's acknowledgement.
+        // Sent now rather than at the event loop's next turn: the client is waiting for it.
         socket_->write(out + r.body);
+        socket_->flush();
         if (close) {
             phase_ = Phase::Closing;
             timer_.stop();

@@ -60,6 +60,8 @@ int intParam(const soap::Call& call, const QString& name)
 QString qbxmlResponseProblem(const QString& xml)
 {
     constexpr int kMaxDepth = 64;
+    if (soap::isPlainDocument(xml, QStringLiteral("QBXML"), QStringLiteral("QBXMLMsgsRs"), kMaxDepth))
+        return QString();
     QXmlStreamReader r(xml);
     int depth = 0;
     bool root = false, messages = false;

@@ -40,6 +40,17 @@ QByteArray call(const QString& method, const QList<QPair<QString, QString>>& par
 // The values of an answer to method: the result's text as one value, or its <string> elements.
 std::variant<QStringList, Fault> readAnswer(const QByteArray& body, const QString& method);
 
+// The same readings with Qt's XML reader alone. readCall and readAnswer read the plain messages
+// the Web Connector and the service send in a quicker way of their own and leave every other
+// message to these, which also word the fault; tests hold the two ways to the same results.
+std::variant<Call, Fault> readCallThoroughly(const QByteArray& body);
+std::variant<QStringList, Fault> readAnswerThoroughly(const QByteArray& body, const QString& method);
+
+// Whether xml is a plain document as that quicker way reads it, without namespaces, whose root
+// is named root and holds an element named child, nested no deeper than maxDepth. False also
+// when the quick way cannot tell: the caller then reads it the thorough way.
+bool isPlainDocument(const QString& xml, const QString& root, const QString& child, int maxDepth);
+
 // Text as XML 1.0 can carry it: the characters it cannot are left out.
 QString xmlSafe(const QString& text);
 
