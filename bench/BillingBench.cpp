@@ -72,7 +72,7 @@ void addBillingHistory(db::Database& d, const QDate& invoicedThru)
         QSqlQuery q = d.query("SELECT ID, ContractDate FROM ServiceContract");
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
-            for (QDate m = q.value(1).toDate(); m <= invoicedThru; m = m.addMonths(1))
+            for (QDate m = q.value(1).toDate(); m.isValid() && m <= invoicedThru; m = m.addMonths(1))
                 items << QVariantList{1, id, QString("Contract"), QStringLiteral("%1-%2").arg(m.year()).arg(m.month()),
                                       QString(""), 250.0};
         }
@@ -399,6 +399,8 @@ int main(int argc, char** argv)
     if (!bench::openDatabase(connection, tmp.path(), database, target))
         return 1;
     const bench::Firm firm = bench::generateFirm(database, size, true);
+    if (firm.contracts == 0)
+        return 1;   // not the benchmark's firm (said why): its history would not be this one's
     const QDate thru(2026, 12, 12);
     addBillingHistory(database, thru.addMonths(-6));
     if (database.dialect().isPostgres())
