@@ -398,7 +398,7 @@ int main(int argc, char** argv)
     db::ConnectionSpec target;
     if (!bench::openDatabase(connection, tmp.path(), database, target))
         return 1;
-    const bench::Firm firm = bench::generateFirm(database, size, true);
+    const bench::Firm firm = bench::generateFirm(database, size, true, options.scale);
     if (firm.contracts == 0)
         return 1;   // not the benchmark's firm (said why): its history would not be this one's
     const QDate thru(2026, 12, 12);
@@ -456,8 +456,11 @@ int main(int argc, char** argv)
     std::sort(walks.begin(), walks.end());
     const double fromFirstMonth = walks[1];
     std::printf("  the walk from each contract's first month, natively: %.1f ms\n", fromFirstMonth);
-    rows << Row{refreshName, listed, r.program, r.native, "1 s; 2x native; 1/5 of the walk from the first month",
-                std::min({1000.0, 2 * r.native, fromFirstMonth / 5})};
+    // The firm as it is: within a second; the firm many times over: within two.
+    const double fixedBound = options.scale > 1 ? 2000.0 : 1000.0;
+    rows << Row{refreshName, listed, r.program, r.native,
+                QStringLiteral("%1 s; 2x native; 1/5 of the walk from the first month").arg(fixedBound / 1000),
+                std::min({fixedBound, 2 * r.native, fromFirstMonth / 5})};
     rows << Row{"the walk from the first month, natively", 0, fromFirstMonth, 0, QString(), 0};
     }
 
