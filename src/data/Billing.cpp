@@ -2,6 +2,7 @@
 
 #include "db/InvoicedRuns.h"
 #include "db/Money.h"
+#include "db/BoundLists.h"
 #include "db/Record.h"
 #include "db/TextRows.h"
 #include "db/Values.h"
@@ -242,16 +243,6 @@ int rowsPerStatement(const db::Database& database, int valuesPerRow)
     return std::max(1, values / valuesPerRow);
 }
 
-// `count` rows of `row` ("(?, ?)") joined for a VALUES list.
-QString rowsOf(const QString& row, int count)
-{
-    QStringList rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows << row;
-    return rows.join(", ");
-}
-
 // What became of a ticked line's charge since the list was filled.
 enum class Verdict { Billable, InvoicedMeanwhile, Changed };
 
@@ -280,7 +271,7 @@ void checkCharges(db::Database& database, const ChargeCheck& check, const QList<
             values << lines[i].first << lines[i].second;
         QSqlQuery q = database.query("SELECT v.column1, CASE WHEN " + check.invoiced + " THEN 1 ELSE 0 END,"
                                      " CASE WHEN " + check.stillDue + " THEN 1 ELSE 0 END"
-                                     " FROM (VALUES " + rowsOf(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
+                                     " FROM (VALUES " + db::repeatedRows(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
                                          check.joins,
                                      values);
         while (q.next()) {
@@ -387,7 +378,7 @@ void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoi
                    << 0.0 << r.sum.toDouble() << 0.0 << userName << now << userName << now;
         }
         QHash<QPair<qint64, qint64>, qint64> ids;
-        QSqlQuery q = database.query(columns + rowsOf("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", to - from) +
+        QSqlQuery q = database.query(columns + db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", to - from) +
                                          " RETURNING ID, CustomerID, ContractID",
                                      values);
         while (q.next())
@@ -421,7 +412,7 @@ void markInvoiced(db::Database& database, const char* table, const QList<QVarian
     const QString t = QString::fromLatin1(table);
     inChunks(database, marks, [&](int count, const QVariantList& values) {
         database.exec("UPDATE " + t + " SET InvoiceID = v.column2 FROM (VALUES " +
-                          rowsOf("(CAST(? AS INTEGER), CAST(? AS INTEGER))", count) + ") AS v WHERE " + t +
+                          db::repeatedRows("(CAST(? AS INTEGER), CAST(? AS INTEGER))", count) + ") AS v WHERE " + t +
                           ".ID = v.column1",
                       values);
     });
@@ -485,7 +476,7 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
     inChunks(database, items, [&](int count, const QVariantList& values) {
         database.exec("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach, PriceExt, ContractID,"
                       " ItemType, BillPeriod, ItemID, QBItemName) VALUES " +
-                          rowsOf("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
+                          db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
                       values);
         // Every invoice before the first line still to write has all its lines.
         itemsWritten += count;

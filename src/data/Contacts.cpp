@@ -1,5 +1,6 @@
 #include "data/Contacts.h"
 
+#include "db/BoundLists.h"
 #include "db/Values.h"
 
 namespace data {
@@ -151,15 +152,12 @@ bool updateStoredLines(db::Database& database, const QList<QVariantList>& rows)
         const int count = int(std::min<qsizetype>(chunk, rows.size() - from));
         QVariantList values;
         values.reserve(count * kValuesPerRow);
-        QStringList list;
-        for (qsizetype i = from; i < from + count; ++i) {
+        for (qsizetype i = from; i < from + count; ++i)
             values << rows[i];
-            list << row;
-        }
         const int changed = database.exec(
             "UPDATE CustomerContactTask SET ContactID = v.column2, TaskID = v.column3, Qty = v.column4, "
             "Category = v.column5, ItemDesc = v.column6, Notes = v.column7, Complete = v.column8, "
-            "Price = v.column9, RowVersion = RowVersion + 1 FROM (VALUES " + list.join(", ") +
+            "Price = v.column9, RowVersion = RowVersion + 1 FROM (VALUES " + db::repeatedRows(row, count) +
                 ") AS v WHERE CustomerContactTask.ID = v.column1",
             values);
         if (changed != count)

@@ -1,5 +1,6 @@
 #include "data/Employees.h"
 
+#include "db/BoundLists.h"
 #include "db/Password.h"
 #include "db/Values.h"
 
@@ -9,15 +10,6 @@
 namespace data {
 
 namespace {
-
-// "?, ?, ?" for n values.
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(", ");
-}
 
 // The names of the employee's permissions that the editor does not hold himself.
 QStringList permissionsBeyond(db::Database& d, qint64 employeeId, qint64 editorId)
@@ -48,7 +40,7 @@ QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
         return {};
     ids << c.editorId;
     QSet<qint64> lacking;
-    QSqlQuery q = d.query("SELECT P.ID FROM Permission P WHERE P.ID IN (" + marks(added.size()) +
+    QSqlQuery q = d.query("SELECT P.ID FROM Permission P WHERE P.ID IN (" + db::repeatedRows(QStringLiteral("?"), added.size()) +
                               ") AND NOT EXISTS (SELECT 1 FROM UserPermission EUP JOIN Permission EP "
                               "ON EP.ID = EUP.PermissionID WHERE EUP.UserID = ? AND EP.Name = P.Name)",
                           ids);

@@ -1,4 +1,5 @@
 #include "data/QBSync.h"
+#include "db/BoundLists.h"
 
 #include "data/Billing.h"
 #include "db/Values.h"
@@ -113,23 +114,13 @@ QStringList distinctNames(QStringList names)
 
 QStringList lineItemNames(const QList<qint64>& invoiceIds, db::Database& database)
 {
-    // In slices, so a long list stays within what a statement may bind.
-    constexpr qsizetype kSlice = 500;
     QStringList names;
-    for (qsizetype from = 0; from < invoiceIds.size(); from += kSlice) {
-        const QList<qint64> slice = invoiceIds.mid(from, kSlice);
-        QStringList marks;
-        QVariantList params;
-        for (qint64 id : slice) {
-            marks << QStringLiteral("?");
-            params << id;
-        }
-        QSqlQuery q = database.query("SELECT DISTINCT ItemType FROM InvoiceItems WHERE InvoiceID IN (" +
-                                         marks.join(", ") + ")",
-                                     params);
+    db::forEachIdSlice(invoiceIds, 500, [&](const QString& marks, const QVariantList& values) {
+        QSqlQuery q = database.query("SELECT DISTINCT ItemType FROM InvoiceItems WHERE InvoiceID IN (" + marks + ")",
+                                     values);
         while (q.next())
             names << db::toText(q.value(0));
-    }
+    });
     return distinctNames(names);
 }
 

@@ -1,11 +1,12 @@
 #include "db/InvoicedRuns.h"
+#include "db/BoundLists.h"
 
 namespace db::invoicedRuns {
 
 namespace {
 
 // IDs go into IN lists of at most this many values.
-constexpr int kChunk = 500;
+constexpr qsizetype kChunk = 500;
 
 // The runs of the contracts that `where` picks (a condition on ServiceContract sc, with its
 // values), extended month by month while the next month is invoiced, written in one
@@ -43,20 +44,6 @@ void walk(Database& database, const QString& where, const QVariantList& params)
     database.exec(text, params);
 }
 
-// Runs `step` for the IDs in lists of at most kChunk, as "?, ?, ..." with their values.
-template <class Step> void inChunks(const QList<qint64>& ids, Step step)
-{
-    for (int from = 0; from < ids.size(); from += kChunk) {
-        const QList<qint64> part = ids.mid(from, kChunk);
-        QStringList marks;
-        QVariantList values;
-        for (qint64 id : part) {
-            marks << QStringLiteral("?");
-            values << id;
-        }
-        step(marks.join(", "), values);
-    }
-}
 
 } // namespace
 
@@ -80,14 +67,14 @@ void lockInvoicing(Database& database)
 
 void extend(Database& database, const QList<qint64>& contractIDs)
 {
-    inChunks(contractIDs, [&](const QString& marks, const QVariantList& values) {
+    db::forEachIdSlice(contractIDs, kChunk, [&](const QString& marks, const QVariantList& values) {
         walk(database, "sc.ID IN (" + marks + ")", values);
     });
 }
 
 void rebuild(Database& database, const QList<qint64>& contractIDs)
 {
-    inChunks(contractIDs, [&](const QString& marks, const QVariantList& values) {
+    db::forEachIdSlice(contractIDs, kChunk, [&](const QString& marks, const QVariantList& values) {
         database.exec("DELETE FROM ContractInvoicedRun WHERE ContractID IN (" + marks + ")", values);
         walk(database, "sc.ID IN (" + marks + ")", values);
     });
