@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace ferrow {
 
@@ -39,7 +41,18 @@ bool readPlainNumber(const QString& text, double* value)
         else if (!(c == u'-' && i == 0))
             return false;
     }
-    return digits && toNumber(text, false, value);
+    if (!digits)
+        return false;
+    char latin[24];
+    for (qsizetype i = 0; i < n; ++i)
+        latin[i] = char(text[i].unicode());
+    double v = 0;
+    const auto read = std::from_chars(latin, latin + n, v);
+    if (read.ec != std::errc() || read.ptr != latin + n || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
 }
 
 } // namespace
@@ -163,38 +176,42 @@ bool isDigitPlaceholder(const FormatChar& f)
 // Rounding works on the shortest decimal text of the double, so 2.675 rounds up as written.
 void roundDigits(double v, int decimals, QString* whole, QString* fraction)
 {
-    const QString s = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
-    const qsizetype dot = s.indexOf(QLatin1Char('.'));
-    QString w = dot < 0 ? s : s.left(dot);
-    QString f = dot < 0 ? QString() : s.mid(dot + 1);
-    if (f.size() > decimals) {
-        const bool up = f[decimals] >= QLatin1Char('5');
-        f.truncate(decimals);
-        if (up) {
-            QString all = w + f;
-            qsizetype i = all.size() - 1;
-            for (; i >= 0; --i) {
-                if (all[i] == QLatin1Char('9')) {
-                    all[i] = QLatin1Char('0');
-                } else {
-                    all[i] = QChar(all[i].unicode() + 1);
-                    break;
-                }
+    // The shortest text that reads back as |v|, without an exponent.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::fixed);
+    std::string_view s(text, written.ec == std::errc() ? size_t(written.ptr - text) : 0);
+    const size_t dot = s.find('.');
+    std::string_view w = dot == std::string_view::npos ? s : s.substr(0, dot);
+    std::string_view f = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    // The digits rounded, with room for a carry into a new first digit.
+    char digits[420];
+    size_t n = 0;
+    digits[n++] = '0';
+    for (const char c : w)
+        digits[n++] = c;
+    const size_t wholeEnd = n;
+    const size_t kept = std::min(f.size(), size_t(std::max(decimals, 0)));
+    for (size_t i = 0; i < kept; ++i)
+        digits[n++] = f[i];
+    for (size_t i = kept; i < size_t(std::max(decimals, 0)); ++i)
+        digits[n++] = '0';
+    if (f.size() > kept && f[kept] >= '5') {
+        size_t i = n;
+        while (i-- > 0) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
             }
-            if (i < 0)
-                all.prepend(QLatin1Char('1'));
-            w = all.left(all.size() - decimals);
-            f = all.right(decimals);
         }
-    } else {
-        f = f.leftJustified(decimals, QLatin1Char('0'));
     }
-    while (w.size() > 1 && w.startsWith(QLatin1Char('0')))
-        w.remove(0, 1);
-    if (w == QLatin1String("0"))
-        w.clear();
-    *whole = w;
-    *fraction = f;
+    // Leading zeros go; a whole part of zero is empty.
+    size_t first = 0;
+    while (first < wholeEnd && digits[first] == '0')
+        ++first;
+    *whole = QString::fromLatin1(digits + first, qsizetype(wholeEnd - first));
+    *fraction = QString::fromLatin1(digits + wholeEnd, qsizetype(n - wholeEnd));
 }
 
 // A section whose digit placeholders have other characters between them ("(###) ###-####")
@@ -346,15 +363,24 @@ bool roundsToZero(double v, const Section& s)
 const QList<Section>& sectionsOf(const QString& format)
 {
     thread_local QHash<QString, QList<Section>> formats;
+    // A column's cells come one after the other with one format: the last one is found
+    // without hashing it.
+    thread_local QString lastFormat;
+    thread_local const QList<Section>* lastSections = nullptr;
+    if (lastSections && format == lastFormat)
+        return *lastSections;
     auto it = formats.constFind(format);
-    if (it != formats.cend())
-        return *it;
-    if (formats.size() > 64)
-        formats.clear();
-    QList<Section> sections;
-    for (const QString& section : format.split(QLatin1Char(';')))
-        sections << parseSection(section);
-    return *formats.insert(format, sections);
+    if (it == formats.cend()) {
+        if (formats.size() > 64)
+            formats.clear();
+        QList<Section> sections;
+        for (const QString& section : format.split(QLatin1Char(';')))
+            sections << parseSection(section);
+        it = formats.insert(format, sections);
+    }
+    lastFormat = format;
+    lastSections = &*it;
+    return *it;
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace ferrow {
 
@@ -340,10 +342,10 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
         shownWidth_[size_t(col)] = size;
     });
     // Rows given or changed: the columns of numbers are measured again once the change is done.
-    connect(model_, &QAbstractItemModel::modelReset, this, &FlexGrid::scheduleNumberFit);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, &FlexGrid::scheduleNumberFit);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &FlexGrid::scheduleNumberFit);
-    connect(model_, &QAbstractItemModel::dataChanged, this, &FlexGrid::scheduleNumberFit);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { scheduleNumberFit(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { scheduleNumberFit(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { scheduleNumberFit(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { scheduleNumberFit(); });
     updateHeader();
 }
 
@@ -545,7 +547,7 @@ void FlexGrid::setColFormat(int col, const QString& format)
         return;
     model_->column(col).format = format;
     model_->columnChanged(col);
-    scheduleNumberFit();
+    scheduleNumberFit(col);
 }
 
 QString FlexGrid::colFormat(int col) const
@@ -574,7 +576,7 @@ void FlexGrid::setColWidth(int col, int twips)
     model_->column(col).widthPx = px;
     model_->column(col).widthTwips = std::max(0, twips);
     setWidthPx(col, px);
-    scheduleNumberFit();   // a width given after the rows still holds the widest value
+    scheduleNumberFit(col);   // a width given after the rows still holds the widest value
 }
 
 void FlexGrid::setWidthPx(int col, int px)
@@ -618,7 +620,7 @@ void FlexGrid::setColAlignment(int col, Qt::Alignment a)
         return;
     model_->column(col).align = withVertical(a);
     model_->columnChanged(col);
-    scheduleNumberFit();
+    scheduleNumberFit(col);
 }
 
 void FlexGrid::setFixedAlignment(int col, Qt::Alignment a)
@@ -641,6 +643,7 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
     const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
     const int fixed = fixedRows();
+    const CellMeasure measure = cellMeasure();
     // A sample of the rows decides, so a grid of any length sizes at once.
     const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
 
@@ -665,35 +668,53 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
                 w = std::max(w, checkWidth);
                 break;
             }
-            w = std::max(w, cellTextWidth(r, c));
+            w = std::max(w, cellTextWidth(r, c, measure));
         }
         w = std::max(w, 8);
         model_->column(c).widthPx = w;
         model_->column(c).widthTwips = -1;
         setWidthPx(c, w);
+        if (size_t(c) >= sizedToRows_.size())
+            sizedToRows_.resize(size_t(cols()), false);
+        sizedToRows_[size_t(c)] = true;
     }
 }
 
-int FlexGrid::cellTextWidth(int r, int c) const
+FlexGrid::CellMeasure FlexGrid::cellMeasure() const
+{
+    CellMeasure m;
+    m.font = font();
+    m.bold = m.font;
+    m.bold.setBold(true);
+    m.pad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    return m;
+}
+
+int FlexGrid::cellTextWidth(int r, int c, const CellMeasure& m) const
 {
     const QString t = model_->displayText(r, c);
     if (t.isEmpty())
         return 0;
-    QFont f = font();
-    if (model_->cellBold(r, c))
-        f.setBold(true);
+    const QFont& f = model_->cellBold(r, c) ? m.bold : m.font;
     int w = 0;
-    for (const QString& line : t.split(QLatin1Char('\n')))
-        w = std::max(w, gridtext::width(f, line));
-    const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
-    w += cellPad;
+    if (!t.contains(QLatin1Char('\n'))) {
+        w = gridtext::width(f, t);
+    } else {
+        for (const QString& line : t.split(QLatin1Char('\n')))
+            w = std::max(w, gridtext::width(f, line));
+    }
+    w += m.pad;
     if (c == 0)
         w += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
     return w;
 }
 
-void FlexGrid::scheduleNumberFit()
+void FlexGrid::scheduleNumberFit(int col)
 {
+    if (col < 0)
+        sizedToRows_.clear();
+    else if (size_t(col) < sizedToRows_.size())
+        sizedToRows_[size_t(col)] = false;
     if (numberFitPending_)
         return;
     numberFitPending_ = true;
@@ -703,18 +724,24 @@ void FlexGrid::scheduleNumberFit()
 void FlexGrid::fitNumberColumns()
 {
     numberFitPending_ = false;
+    const std::vector<bool> sized = std::exchange(sizedToRows_, {});
     const int fixed = fixedRows();
     const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
+    std::optional<CellMeasure> measure;
     for (int c = 0; c < cols(); ++c) {
+        if (size_t(c) < sized.size() && sized[size_t(c)])
+            continue;
         auto& column = model_->column(c);
         const bool numbers = (column.align & Qt::AlignRight) ||
                              column.format.contains(QLatin1Char('#')) || column.format.contains(QLatin1Char('0'));
         // A column of width 0 is one the layout hides.
         if (!numbers || column.type == TypeBoolean || column.hidden || isColumnHidden(c) || columnWidth(c) <= 0)
             continue;
+        if (!measure)
+            measure = cellMeasure();
         int w = 0;
         for (int r = fixed; r <= lastRow; ++r)
-            w = std::max(w, cellTextWidth(r, c));
+            w = std::max(w, cellTextWidth(r, c, *measure));
         if (w <= columnWidth(c))
             continue;
         column.widthPx = w;

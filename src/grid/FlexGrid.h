@@ -187,9 +187,20 @@ private:
     void endChange();
     void updateHeader();
     void setWidthPx(int col, int px);
-    int cellTextWidth(int row, int col) const;
-    void scheduleNumberFit();
+    // What measuring a cell's text needs of the grid, found once for all the cells measured.
+    struct CellMeasure {
+        QFont font, bold;
+        int pad = 0;
+    };
+    CellMeasure cellMeasure() const;
+    int cellTextWidth(int row, int col, const CellMeasure& m) const;
+    // The number columns are measured again once the change is done: after a change of col,
+    // or of the rows (col < 0).
+    void scheduleNumberFit(int col = -1);
     bool numberFitPending_ = false;
+    // Columns autoSize measured since the rows last changed: the number fit would measure them
+    // again over the same rows and find the same width.
+    std::vector<bool> sizedToRows_;
     std::vector<int> shownWidth_;     // each column's width as last shown; -1 not known
     bool rowsShaped_ = false;         // a data row was given a height or hidden
 };
