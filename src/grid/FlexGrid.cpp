@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -63,7 +64,6 @@ public:
             paintItem(p, option, cell, index, style, false, 0);   // lines as the style lays them out
         else
             paintText(p, option, cell, model, index, style, text);
-        paintGridLines(p, option, style);
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -140,23 +140,6 @@ private:
     }
 
     // The cell's right and bottom pixel in the table's grid colour.
-    void paintGridLines(QPainter* p, const QStyleOptionViewItem& option, QStyle* style) const
-    {
-        if (gridStyle_ != style || gridPalette_ != option.palette.cacheKey()) {
-            gridStyle_ = style;
-            gridPalette_ = option.palette.cacheKey();
-            gridColor_ = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)));
-        }
-        const QRect& r = option.rect;
-        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), gridColor_);
-        p->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), gridColor_);
-        // Without a header row the top of the first row is ruled as well.
-        const auto* view = qobject_cast<const QTableView*>(option.widget);
-        if (r.top() == 0 && view && view->horizontalHeader()->isHidden() &&
-            view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
-            p->fillRect(QRect(r.left(), 0, r.width(), 1), gridColor_);
-    }
-
     // The background of a cell: the style's panel, drawn only when there is one to draw (a
     // selection, a background colour, alternate rows).
     static void paintPanel(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style)
@@ -270,9 +253,6 @@ private:
     mutable QSize checkSize_;
     mutable const QStyle* marginStyle_ = nullptr;   // the text's margin in a cell, by style
     mutable int margin_ = 0;
-    mutable const QStyle* gridStyle_ = nullptr;
-    mutable qint64 gridPalette_ = 0;
-    mutable QColor gridColor_;
 };
 
 // The program's style for the grid, asked nothing for the background of a plain row. The
@@ -314,7 +294,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     setStyle(GridStyle::instance());
     setModel(model_);
     setItemDelegate(new FlexGridDelegate(this));
-    // The delegate draws the grid lines with each cell.
+    // The grid lines are ruled by paintEvent, once across the cells painted.
     setShowGrid(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -350,6 +330,48 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
 }
 
 FlexGrid::~FlexGrid() = default;
+
+void FlexGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // Each cell's right and bottom pixels are its grid lines: ruled here once for the rows and
+    // columns painted, which is what ruling them cell by cell draws.
+    const int rowCount = model_->rowCount(), colCount = model_->columnCount();
+    const QRect area = event->rect();
+    int firstRow = rowAt(area.top()), firstCol = columnAt(area.left());
+    if (rowCount == 0 || colCount == 0 || firstRow < 0 || firstCol < 0)
+        return;
+    int lastRow = rowAt(area.bottom()), lastCol = columnAt(area.right());
+    if (lastRow < 0)
+        lastRow = rowCount - 1;
+    if (lastCol < 0)
+        lastCol = colCount - 1;
+    const int top = rowViewportPosition(firstRow);
+    const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow);   // one past the last pixel
+    int left = -1, right = -1;
+    for (int c = firstCol; c <= lastCol; ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 0)
+            continue;
+        if (left < 0)
+            left = columnViewportPosition(c);
+        right = columnViewportPosition(c) + columnWidth(c);
+    }
+    if (left < 0 || bottom <= top)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QPainter p(viewport());
+    for (int c = firstCol; c <= lastCol; ++c)
+        if (!isColumnHidden(c) && columnWidth(c) > 0)
+            p.fillRect(QRect(columnViewportPosition(c) + columnWidth(c) - 1, top, 1, bottom - top), color);
+    for (int r = firstRow; r <= lastRow; ++r)
+        if (!isRowHidden(r) && rowHeight(r) > 0)
+            p.fillRect(QRect(left, rowViewportPosition(r) + rowHeight(r) - 1, right - left, 1), color);
+    // Without a header row the top of the first row is ruled as well.
+    if (top == 0 && horizontalHeader()->isHidden() && verticalScrollMode() == ScrollPerItem)
+        p.fillRect(QRect(left, 0, right - left, 1), color);
+}
 
 void FlexGrid::beginChange()
 {
