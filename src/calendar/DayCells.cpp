@@ -80,12 +80,7 @@ void DayCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                                                                                                  : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
     }
-
-    // The cell's right and bottom pixel in the table's grid colour, as the grid draws its cells.
-    const QColor grid = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, w)));
-    const QRect& r = option.rect;
-    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), grid);
-    p->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), grid);
+    // The cell's right and bottom pixel are its grid lines, which the grid rules.
 }
 
 } // namespace calendar
