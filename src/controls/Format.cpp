@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 namespace ferrow {
@@ -183,20 +184,17 @@ void roundDigits(double v, int decimals, QString* whole, QString* fraction)
     const size_t dot = s.find('.');
     std::string_view w = dot == std::string_view::npos ? s : s.substr(0, dot);
     std::string_view f = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    // The digits rounded, with room for a carry into a new first digit.
-    char digits[420];
-    size_t n = 0;
-    digits[n++] = '0';
-    for (const char c : w)
-        digits[n++] = c;
-    const size_t wholeEnd = n;
-    const size_t kept = std::min(f.size(), size_t(std::max(decimals, 0)));
-    for (size_t i = 0; i < kept; ++i)
-        digits[n++] = f[i];
-    for (size_t i = kept; i < size_t(std::max(decimals, 0)); ++i)
-        digits[n++] = '0';
+    // The digits rounded, with room for a carry into a new first digit (an amount's digits fit
+    // in the string itself, without allocating).
+    const size_t places = size_t(std::max(decimals, 0));
+    std::string digits(1, '0');
+    digits += w;
+    const size_t wholeEnd = digits.size();
+    const size_t kept = std::min(f.size(), places);
+    digits += f.substr(0, kept);
+    digits.append(places - kept, '0');
     if (f.size() > kept && f[kept] >= '5') {
-        size_t i = n;
+        size_t i = digits.size();
         while (i-- > 0) {
             if (digits[i] == '9') {
                 digits[i] = '0';
@@ -210,8 +208,8 @@ void roundDigits(double v, int decimals, QString* whole, QString* fraction)
     size_t first = 0;
     while (first < wholeEnd && digits[first] == '0')
         ++first;
-    *whole = QString::fromLatin1(digits + first, qsizetype(wholeEnd - first));
-    *fraction = QString::fromLatin1(digits + wholeEnd, qsizetype(n - wholeEnd));
+    *whole = QString::fromLatin1(digits.data() + first, qsizetype(wholeEnd - first));
+    *fraction = QString::fromLatin1(digits.data() + wholeEnd, qsizetype(digits.size() - wholeEnd));
 }
 
 // A section whose digit placeholders have other characters between them ("(###) ###-####")

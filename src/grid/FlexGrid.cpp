@@ -139,7 +139,6 @@ private:
         }
     }
 
-    // The cell's right and bottom pixel in the table's grid colour.
     // The background of a cell: the style's panel, drawn only when there is one to draw (a
     // selection, a background colour, alternate rows).
     static void paintPanel(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style)
