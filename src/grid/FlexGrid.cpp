@@ -652,14 +652,27 @@ void FlexGrid::setFixedAlignment(int col, Qt::Alignment a)
     model_->columnChanged(col);
 }
 
+namespace {
+
+// The width of a text's widest line.
+int widestLine(const QFont& font, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return gridtext::width(font, text);
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, gridtext::width(font, line));
+    return w;
+}
+
+} // namespace
+
 void FlexGrid::autoSize(int firstCol, int lastCol)
 {
     firstCol = std::max(firstCol, 0);
     lastCol = std::min(lastCol, cols() - 1);
     if (firstCol > lastCol)
         return;
-    QFont boldFont = font();
-    boldFont.setBold(true);
     const QFont headerFont = horizontalHeader()->font();
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
     const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 10;
@@ -668,20 +681,12 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     // A sample of the rows decides, so a grid of any length sizes at once.
     const int lastRow = std::min(rows(), fixed + kAutoSizeSample) - 1;
 
-    auto lineWidth = [](const QFont& f, const QString& text) {
-        if (!text.contains(QLatin1Char('\n')))
-            return gridtext::width(f, text);
-        int w = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, gridtext::width(f, line));
-        return w;
-    };
     for (int c = firstCol; c <= lastCol; ++c) {
         int w = 0;
         if (fixed > 0 && rows() > 0) {
             const QString caption = model_->text(0, c);
             if (!caption.isEmpty())
-                w = lineWidth(model_->cellBold(0, c) ? boldFont : headerFont, caption) + headPad;
+                w = widestLine(model_->cellBold(0, c) ? measure.bold : headerFont, caption) + headPad;
         }
         const bool isBool = model_->column(c).type == TypeBoolean;
         for (int r = fixed; r <= lastRow; ++r) {
@@ -716,15 +721,7 @@ int FlexGrid::cellTextWidth(int r, int c, const CellMeasure& m) const
     const QString t = model_->displayText(r, c);
     if (t.isEmpty())
         return 0;
-    const QFont& f = model_->cellBold(r, c) ? m.bold : m.font;
-    int w = 0;
-    if (!t.contains(QLatin1Char('\n'))) {
-        w = gridtext::width(f, t);
-    } else {
-        for (const QString& line : t.split(QLatin1Char('\n')))
-            w = std::max(w, gridtext::width(f, line));
-    }
-    w += m.pad;
+    int w = widestLine(model_->cellBold(r, c) ? m.bold : m.font, t) + m.pad;
     if (c == 0)
         w += model_->data(model_->index(model_->toModelRow(r), 0), FlexGridModel::IndentRole).toInt() * kIndentPx;
     return w;
