@@ -183,7 +183,7 @@ TEST_F(Billing, CreateInvoicesGroupsRunsNumbersLinesAndMarksWhatItBilled)
         if (!(l.contractID == k9 && l.itemType == "Contract"))
             ticked << l;
     const QDateTime now(QDate(2010, 4, 1), QTime(10, 0));
-    const auto result = data::billing::createInvoices(d, ticked, QDate(2010, 4, 1), "anna", now);
+    const auto result = data::billing::createInvoices(d, ticked, QDate(2010, 4, 1), "anna", now, QDate(2010, 3, 31));
     ASSERT_EQ(result.invoiceIDs.size(), 2);
     EXPECT_EQ(result.staleSkipped, 0);
 
@@ -232,10 +232,10 @@ TEST_F(Billing, AChargeBilledMeanwhileIsSkippedNeverBilledTwice)
     auto second = t.openSecond();
     const QDateTime now = QDateTime::currentDateTime();
     // Each charge ticked twice is billed once.
-    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now);
+    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now, QDate(2010, 3, 1));
     EXPECT_EQ(bobsRun.invoiceIDs.size(), 1);
     EXPECT_EQ(bobsRun.staleSkipped, 3);
-    const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now);
+    const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now, QDate(2010, 3, 1));
     EXPECT_TRUE(late.invoiceIDs.isEmpty());
     EXPECT_EQ(late.staleSkipped, 3);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 3);
@@ -257,7 +257,8 @@ TEST_F(Billing, CreateInvoicesLeavesOutChargesThatChangedSinceTheRefresh)
     d.exec("DELETE FROM DrugAlcoholTest WHERE ID = ?", {deleted});
     d.exec("UPDATE CustomerContactTask SET Complete = 0 WHERE ID = ?", {reopened});
     d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {ended});
-    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime());
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime(),
+                                                      QDate(2010, 3, 31));
     EXPECT_EQ(result.changedSkipped, 4);
     EXPECT_EQ(result.staleSkipped, 0);
     ASSERT_EQ(result.invoiceIDs.size(), 1);
@@ -282,7 +283,8 @@ TEST_F(Billing, ACreateRunThatFailsWritesNothing)
     QList<Line> lines = refill(QDate(2010, 4, 1));
     ASSERT_EQ(lines.size(), 2);
     lines[1].description = QString("bad") + QChar(0);   // refused by the database layer
-    EXPECT_THROW(data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime()),
+    EXPECT_THROW(data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime(),
+                                               QDate(2010, 4, 1)),
                  db::DbError);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 0);
@@ -373,7 +375,8 @@ TEST_F(Billing, CreateInvoicesStoppedAtAnyStepWritesNothing)
         StopAt stop{at, {}};
         try {
             const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna",
-                                                              QDateTime(QDate(2010, 4, 1), QTime(9, 0)), stop.progress());
+                                                              QDateTime(QDate(2010, 4, 1), QTime(9, 0)), QDate(2010, 4, 1),
+                                                              stop.progress());
             // Told per invoice (each one's row, then each one's lines), then after the marks
             // and the runs of invoiced months.
             ASSERT_EQ(result.invoiceIDs.size(), 2);
@@ -410,7 +413,8 @@ TEST_F(Billing, TotalsOfTickedLinesAreWhatCreateInvoicesWritesAndReports)
 
     // Beta's contract ends before the invoices are made: what is reported is what was written.
     d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {kb});
-    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 15), "anna", QDateTime::currentDateTime());
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 15), "anna", QDateTime::currentDateTime(),
+                                                      QDate(2010, 4, 15));
     EXPECT_EQ(result.changedSkipped, 2);
     EXPECT_EQ(result.created.invoices, 2);
     EXPECT_EQ(result.created.clients, 1);
@@ -651,7 +655,8 @@ TEST_F(Billing, RunsOfInvoicedMonthsKeepTheListAsThePlainOnesThroughEveryChange)
     for (const Line& l : data::billing::refill(d, "anna", QDate(2011, 4, 30)).lines)
         if (l.contractID == gappy)
             gappys << l;
-    const auto created = data::billing::createInvoices(d, gappys, QDate(2011, 5, 1), "anna", QDateTime::currentDateTime());
+    const auto created = data::billing::createInvoices(d, gappys, QDate(2011, 5, 1), "anna", QDateTime::currentDateTime(),
+                                                       QDate(2011, 4, 30));
     ASSERT_EQ(created.invoiceIDs.size(), 1);
     EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2011, 6)));
     for (const QDate& thru : thrus)
