@@ -141,9 +141,9 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
                           .arg(version).arg(kSchemaVersion));
     if (version == kSchemaVersion)
         return UpgradeResult::UpToDate;
-    auto tell = [&note](const QString& step, qint64 done = 0, qint64 total = 0) {
+    auto tell = [&note](const QString& line, qint64 done = 0, qint64 total = 0) {
         if (note)
-            note(step, done, total);
+            note(line, done, total);
     };
 
     Transaction tx(database);
@@ -188,10 +188,10 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
         // Runs written before the database guarded them may claim months an older program or
         // a hand-typed statement has deleted since: every run is walked again from scratch.
         invoicedRuns::lockInvoicing(database);
-        const QString step = QStringLiteral("Rebuilding each contract's run of invoiced months");
-        tell(step + "...");
+        tell(QStringLiteral("Analysing the invoice lines, then rebuilding each contract's run of invoiced months..."));
         invoicedRuns::fillAll(database, [&](qint64 done, qint64 total) {
-            tell(step, done, total);
+            tell(QStringLiteral("Rebuilding the runs of invoiced months: %1 of %2 contracts").arg(done).arg(total),
+                 done, total);
             return true;
         });
     }

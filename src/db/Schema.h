@@ -63,9 +63,9 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 int storedVersion(Database& database);
 
 enum class UpgradeResult { Created, Upgraded, UpToDate };
-// What a long upgrade is doing, for the console: a sentence naming the step, and how far it
-// has come (done of total; total 0 when the step has no measure).
-using UpgradeNote = std::function<void(const QString& step, qint64 done, qint64 total)>;
+// What a long upgrade is doing, for the console: a sentence to show, and how far the step it
+// tells of has come (done of total; total 0 when the step has no measure).
+using UpgradeNote = std::function<void(const QString& line, qint64 done, qint64 total)>;
 // Creates the schema in an empty database (with its seed rows) or brings an older one up
 // to date, in one transaction. Throws DbError when the database is of a newer version than
 // this program knows.

@@ -331,8 +331,8 @@ TEST(Schema, TheUpgradeOfALargeUnanalysedFirmAnalysesThenRebuildsEveryRun)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(schema::createOrUpgrade(d,
-                                      [&](const QString& step, qint64 done, qint64 of) {
-                                          told.append({step, done});
+                                      [&](const QString& line, qint64 done, qint64 of) {
+                                          told.append({line, done});
                                           if (of > 0)
                                               total = of;
                                       }),
@@ -355,6 +355,7 @@ TEST(Schema, TheUpgradeOfALargeUnanalysedFirmAnalysesThenRebuildsEveryRun)
     EXPECT_TRUE(told.first().first.contains("from schema version 5 to")) << told.first().first.toStdString();
     EXPECT_EQ(total, kContracts);
     EXPECT_EQ(told.last().second, kContracts);
+    EXPECT_EQ(told.last().first, QStringLiteral("Rebuilding the runs of invoiced months: %1 of %1 contracts").arg(kContracts));
     EXPECT_GE(told.size(), 10);
     for (qsizetype i = 1; i < told.size(); ++i)
         EXPECT_LE(told[i - 1].second, told[i].second) << i;
