@@ -106,11 +106,9 @@ void createGuard(Database& database)
         // SQLite has no TRUNCATE: a DELETE without WHERE runs the delete trigger for every row.
         return;
     }
-    // The functions find the tables where the schema was made, whatever search path the
-    // session that deletes has. A text that is not a period key is left alone before it is
-    // read as numbers (a failing cast would refuse the delete).
-    database.exec("CREATE OR REPLACE FUNCTION ferrow_cut_invoiced_run() RETURNS trigger LANGUAGE plpgsql"
-                  " SET search_path FROM CURRENT AS $$"
+    // A text that is not a period key is left alone before it is read as numbers (a failing
+    // cast would refuse the delete).
+    database.exec("CREATE OR REPLACE FUNCTION ferrow_cut_invoiced_run() RETURNS trigger LANGUAGE plpgsql AS $$"
                   " DECLARE k integer;"
                   " BEGIN"
                   " IF OLD.BillPeriod ~ '^[0-9]{1,6}-[0-9]{1,2}$' THEN"
@@ -120,7 +118,13 @@ void createGuard(Database& database)
                   " RETURN NULL;"
                   " END $$");
     database.exec("CREATE OR REPLACE FUNCTION ferrow_clear_invoiced_runs() RETURNS trigger LANGUAGE plpgsql"
-                  " SET search_path FROM CURRENT AS $$ BEGIN DELETE FROM ContractInvoicedRun; RETURN NULL; END $$");
+                  " AS $$ BEGIN DELETE FROM ContractInvoicedRun; RETURN NULL; END $$");
+    // The functions find the runs in the schema the tables are made in, whatever search path
+    // the session that deletes has.
+    database.exec("DO $$ BEGIN"
+                  " EXECUTE format('ALTER FUNCTION ferrow_cut_invoiced_run() SET search_path = %I', current_schema());"
+                  " EXECUTE format('ALTER FUNCTION ferrow_clear_invoiced_runs() SET search_path = %I', current_schema());"
+                  " END $$");
     database.exec("DROP TRIGGER IF EXISTS tr_invoiceitems_delete_run ON InvoiceItems");
     database.exec("CREATE TRIGGER tr_invoiceitems_delete_run AFTER DELETE ON InvoiceItems FOR EACH ROW WHEN (" +
                   monthLine + ") EXECUTE FUNCTION ferrow_cut_invoiced_run()");

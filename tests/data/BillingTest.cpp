@@ -1,7 +1,6 @@
 #include "data/Billing.h"
 #include "data/Contracts.h"
 #include "data/Invoices.h"
-#include "db/InvoicedRuns.h"
 #include "db/Schema.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -716,9 +715,10 @@ void deleteInvoiceAsTheOlderReleaseDoes(db::Database& older, qint64 invoiceID)
     older.exec("DELETE FROM Invoice WHERE ID = ?", {invoiceID});
 }
 
-// A contract billed every month of 2014 on two invoices, its run filled: an older release's
-// delete of the second, and then whatever a hand-typed statement does to contract month lines,
-// leave the run true and Refresh the plain list.
+// A contract billed every month of 2014 on two invoices, its run filled by the upgrade: the
+// delete of the second by an older release left running through the upgrade, and then whatever
+// a hand-typed statement does to contract month lines, leave the run true and Refresh the plain
+// list.
 TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
 {
     const qint64 k = contract(customer("Acme"), QDate(2014, 1, 5));
@@ -729,16 +729,14 @@ TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
         invoicedMonth(m <= 9 ? first : second, k, QStringLiteral("2014-%1").arg(m));
         invoicedMonth(first, other, QStringLiteral("2014-%1").arg(m));
     }
-    {
-        db::Transaction tx(d);
-        db::invoicedRuns::lockInvoicing(d);
-        db::invoicedRuns::extendAll(d);
-        tx.commit();
-    }
+    // A copy of the older release runs on while the database is upgraded, which fills the runs.
+    auto older = t.openSecond();
+    EXPECT_EQ(older->scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 24);
+    d.exec("UPDATE SchemaVersion SET Version = ?", {5});
+    ASSERT_EQ(db::schema::createOrUpgrade(d), db::schema::UpgradeResult::Upgraded);
     const QDate thru(2015, 2, 28);
     ASSERT_EQ(periods(refill(thru)), QStringList({"2015-1", "2015-2", "2015-1", "2015-2"}));
 
-    auto older = t.openSecond();
     deleteInvoiceAsTheOlderReleaseDoes(*older, second);
     EXPECT_EQ(periods(refill(thru)).mid(0, 5), QStringList({"2014-10", "2014-11", "2014-12", "2015-1", "2015-2"}));
     expectPlainList(d, thru);
