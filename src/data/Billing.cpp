@@ -46,9 +46,10 @@ db::Sql dueSql(const QString& k, const QString& day, const QDate& billThru)
 }
 
 // The contract month lines: each active monthly contract's months from its first (the month
-// of its contract date) that are due by billThru (dueSql) and have no invoice line. With afterRuns each contract's walk starts after its run of invoiced
-// months where that run reaches its first month (db/InvoicedRuns.h): the months skipped have
-// invoice lines, so the lines are the same.
+// of its contract date) that are due by billThru (dueSql) and have no invoice line. With
+// afterRuns each contract's walk starts after its run of invoiced months where that run reaches
+// its first month (db/InvoicedRuns.h): the months skipped have invoice lines, so the lines are
+// the same.
 db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const QDate& billThru, bool afterRuns)
 {
     const QString period = db::invoicedRuns::periodKeySql(d, "m.K");

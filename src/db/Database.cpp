@@ -230,9 +230,13 @@ bool Database::reopen()
         if (ready) {
             broken_ = false;
             ++reconnects_;
-            // The server may have been restarted for an upgrade.
-            if (requiredVersion_ != 0 && readSchemaVersion() != requiredVersion_)
-                outdated_ = true;
+            // The server may have been restarted for an upgrade. (A version that cannot be read
+            // now is read again before the next change.)
+            if (requiredVersion_ != 0) {
+                const int stored = readSchemaVersion();
+                if (stored >= 0 && stored != requiredVersion_)
+                    outdated_ = true;
+            }
             return true;
         }
     }

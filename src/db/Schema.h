@@ -3,9 +3,9 @@
 #include "db/Database.h"
 
 #include <QList>
-#include <functional>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db::schema {
 
