@@ -480,13 +480,14 @@ int main(int argc, char** argv)
         database.exec("DELETE FROM Invoice WHERE ID > ?", {invoiceMark});
         database.exec("UPDATE DrugAlcoholTest SET InvoiceID = NULL WHERE InvoiceID > ?", {invoiceMark});
         database.exec("UPDATE CustomerContactTask SET InvoiceID = NULL WHERE InvoiceID > ?", {invoiceMark});
-        db::invoicedRuns::rebuild(database, monthContracts);
+        db::invoicedRuns::extend(database, monthContracts);   // the database cut them back
         tx.commit();
     };
     auto create = [&] {
         // With the progress dialog the window passes, so what it costs is in the figure.
         ferrow::ProgressDialog progress(QStringLiteral("Creating invoices..."));
-        data::billing::createInvoices(database, lines, thru, kUser, QDateTime::currentDateTime(), progress.callback());
+        data::billing::createInvoices(database, lines, thru, kUser, QDateTime::currentDateTime(), thru,
+                                      progress.callback());
     };
     const QList<db::Sql> createStatements = bench::statementsOf(database, create);
     const Timing c = alternate(create, replay(createStatements), undo, options.runs);

@@ -148,6 +148,7 @@ bool frmBillingNavigator::FillBillingGrid()
     InitBillingGrid();
     lines_ = result.lines;
     listed_ = lines_;
+    listedThru_ = dtAsOf->date();
     // Each cell's text is made from its line when the grid shows it.
     vsfgBilling->appendRows(int(lines_.size()), [this](int row, int col) { return cellText(lines_.at(row), col); });
     FormatBillingGrid();
@@ -263,7 +264,7 @@ void frmBillingNavigator::btnCreateInvoices_Click()
         ferrow::WaitCursor wait;
         ferrow::ProgressDialog progress(QStringLiteral("Creating invoices..."));
         result = data::billing::createInvoices(db::current(), ticked, dtInvoiceDate->date(), modMain::UserName,
-                                               ferrow::clock().now(), progress.callback());
+                                               ferrow::clock().now(), listedThru_, progress.callback());
     } catch (const db::Cancelled&) {
         say(QStringLiteral("Create Invoices cancelled; no invoice was created."));
         return;
@@ -289,8 +290,8 @@ void frmBillingNavigator::btnCreateInvoices_Click()
                          result.staleSkipped == 1 ? "it" : "them");
     if (result.changedSkipped > 0)
         said << QStringLiteral("%1 left out because %2 changed after the list was refreshed: a test deleted or no "
-                               "longer billable, a task deleted or no longer complete, or a contract no longer "
-                               "active and monthly.")
+                               "longer billable, a task deleted or no longer complete, a contract no longer "
+                               "active and monthly, or a month no longer due since its contract's date changed.")
                     .arg(counted(result.changedSkipped, "ticked line was", "ticked lines were"),
                          result.changedSkipped == 1 ? "its charge" : "their charges");
     if (skipped > 0)

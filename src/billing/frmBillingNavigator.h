@@ -79,5 +79,6 @@ private:
     // for its ticks alone.
     QList<data::billing::Line> lines_;
     QList<data::billing::Line> listed_;   // the lines as the list was filled, to see the edits
+    QDate listedThru_;   // the "Bill Thru:" date the list was filled for
     QString editedText_;   // a cell's text before an in-place edit, to put back a bad number
 };

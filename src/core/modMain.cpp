@@ -176,6 +176,9 @@ bool OpenConnection()
         reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(target), e.message()));
         return false;
     }
+    // Checked again before every change and on every reconnect: an upgrade for a newer release
+    // while this copy runs stops it from writing.
+    connection->requireSchemaVersion(db::schema::kSchemaVersion);
     CloseConnection();
     DBConnection = std::move(connection);
     db::setCurrent(DBConnection.get());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace data::billing {
 
@@ -34,15 +35,26 @@ QString monthNameSql(const QString& k)
 // Months are counted as K = year * 12 + month - 1, so "the next month" is K + 1.
 int monthNumber(const QDate& d) { return d.year() * 12 + d.month() - 1; }
 
+// Whether month k (an SQL expression, counted as monthNumber counts) of a contract whose date
+// has day of month `day` is due by the "bill thru" date: while it lies before the "bill thru"
+// month, or is that month and its day has reached the contract date's day of month. The
+// condition and its values.
+db::Sql dueSql(const QString& k, const QString& day, const QDate& billThru)
+{
+    const int thru = monthNumber(billThru);
+    return db::Sql("(" + k + " < ? OR (" + k + " = ? AND " + day + " <= ?))", {thru, thru, billThru.day()});
+}
+
 // The contract month lines: each active monthly contract's months from its first (the month
-// of its contract date) that are due by billThru and have no invoice line. A month is due while
-// it lies before the "bill thru" month, or is that month and its day has reached the contract
-// date's day of month. With afterRuns each contract's walk starts after its run of invoiced
-// months where that run reaches its first month (db/InvoicedRuns.h): the months skipped have
-// invoice lines, so the lines are the same.
+// of its contract date) that are due by billThru (dueSql) and have no invoice line. With
+// afterRuns each contract's walk starts after its run of invoiced months where that run reaches
+// its first month (db/InvoicedRuns.h): the months skipped have invoice lines, so the lines are
+// the same.
 db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const QDate& billThru, bool afterRuns)
 {
     const QString period = db::invoicedRuns::periodKeySql(d, "m.K");
+    const db::Sql due = dueSql("K", "D", billThru);
+    const db::Sql dueNext = dueSql("K + 1", "D", billThru);
     const QString first = afterRuns ? QStringLiteral("CASE WHEN r.FromMonth <= c.K0 AND c.K0 <= r.ThruMonth + 1"
                                                      " THEN r.ThruMonth + 1 ELSE c.K0 END")
                                     : QStringLiteral("c.K0");
@@ -62,10 +74,10 @@ db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const 
         "),"
         " m (ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K, D) AS ("
         " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K, D FROM s"
-        " WHERE K < ? OR (K = ? AND D <= ?)"
+        " WHERE " + due.text +
         " UNION ALL"
         " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K + 1, D FROM m"
-        " WHERE K + 1 < ? OR (K + 1 = ? AND D <= ?))"
+        " WHERE " + dueNext.text + ")"
         " INSERT INTO tmpBilling (ItemType, CustomerID, ContractID, CustomerName, Description, Qty,"
         " PriceEach, PriceExt, BillPeriod, QBItemName, UserName)"
         " SELECT 'Contract', m.CustomerID, m.ContractID, m.CustomerName,"
@@ -75,9 +87,7 @@ db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const 
         " WHERE NOT EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract'"
         " AND ii.ContractID = m.ContractID AND ii.BillPeriod = " + period + ")"
         " ORDER BY m.ContractID, m.K";
-    const int k = monthNumber(billThru);
-    const int day = billThru.day();
-    return db::Sql(text, {k, k, day, k, k, day, userName});
+    return db::Sql(text, due.params + dueNext.params + QVariantList{userName});
 }
 
 // Tests and tasks whose contract is gone are left out (and counted): an invoice needs a
@@ -252,7 +262,7 @@ enum class Verdict { Billable, InvoicedMeanwhile, Changed };
 struct ChargeCheck {
     const char* valuesRow;
     QString invoiced;
-    QString stillDue;
+    db::Sql stillDue;
     QString joins;
 };
 
@@ -266,11 +276,11 @@ void checkCharges(db::Database& database, const ChargeCheck& check, const QList<
     const int chunk = rowsPerStatement(database, 1 + int(lines.first().second.size()));
     for (int from = 0; from < lines.size(); from += chunk) {
         const int count = int(std::min<qsizetype>(chunk, lines.size() - from));
-        QVariantList values;
+        QVariantList values = check.stillDue.params;
         for (int i = from; i < from + count; ++i)
             values << lines[i].first << lines[i].second;
         QSqlQuery q = database.query("SELECT v.column1, CASE WHEN " + check.invoiced + " THEN 1 ELSE 0 END,"
-                                     " CASE WHEN " + check.stillDue + " THEN 1 ELSE 0 END"
+                                     " CASE WHEN " + check.stillDue.text + " THEN 1 ELSE 0 END"
                                      " FROM (VALUES " + db::repeatedRows(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
                                          check.joins,
                                      values);
@@ -283,8 +293,22 @@ void checkCharges(db::Database& database, const ChargeCheck& check, const QList<
     }
 }
 
-// Every ticked line's verdict. A charge ticked twice is billed once.
-QList<Verdict> verdictsOf(db::Database& database, const QList<Line>& ticked)
+// The month number of a period key as the list writes it ("2010-3"); none for any other text.
+std::optional<int> monthOfPeriod(const QString& period)
+{
+    const qsizetype dash = period.indexOf(QLatin1Char('-'));
+    bool yearOk = false, monthOk = false;
+    const int year = period.left(dash).toInt(&yearOk);
+    const int month = period.mid(dash + 1).toInt(&monthOk);
+    if (dash < 0 || !yearOk || !monthOk || month < 1 || month > 12 ||
+        period != QStringLiteral("%1-%2").arg(year).arg(month))
+        return std::nullopt;
+    return year * 12 + month - 1;
+}
+
+// Every ticked line's verdict. A charge ticked twice is billed once. A contract month is still
+// due by the rule the list was made by, for the "bill thru" date it was listed for.
+QList<Verdict> verdictsOf(db::Database& database, const QList<Line>& ticked, const QDate& listedThru)
 {
     const db::Dialect& d = database.dialect();
     QList<Verdict> verdicts(ticked.size(), Verdict::Changed);
@@ -306,21 +330,28 @@ QList<Verdict> verdictsOf(db::Database& database, const QList<Line>& ticked)
         seen.insert(key);
         bool ok = true;
         const qint64 id = month ? 0 : l.itemID.toLongLong(&ok);
-        if (!ok)
-            continue;   // no such record: Changed
+        const std::optional<int> k = month ? monthOfPeriod(l.billPeriod) : std::nullopt;
+        if (!ok || (month && !k))
+            continue;   // no such record, no such month: Changed
         if (month)
-            months.append({i, {l.contractID, l.billPeriod}});
+            months.append({i, {l.contractID, l.billPeriod, *k}});
         else if (l.itemType == QLatin1String(kDrugTestType))
             tests.append({i, {id}});
         else
             tasks.append({i, {id}});
     }
-    // A month stays due while its contract is active and monthly (and has a date).
+    // A month stays due while its contract is active and monthly and has a date, and the month
+    // is not before the contract's first and is due by listedThru: a contract date moved since
+    // the list was made takes months out of it.
+    const db::Sql dueMonth = dueSql("v.column4", d.dayOf("sc.ContractDate"), listedThru);
     checkCharges(database,
-                 {"(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS TEXT))",
+                 {"(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS INTEGER))",
                   "EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract' AND ii.ContractID = v.column2"
                   " AND ii.BillPeriod = v.column3)",
-                  d.ci("sc.Status") + " = 'Active' AND " + d.ci("bp.Name") + " = 'Monthly' AND sc.ContractDate IS NOT NULL",
+                  db::Sql(d.ci("sc.Status") + " = 'Active' AND " + d.ci("bp.Name") + " = 'Monthly' AND sc.ContractDate"
+                          " IS NOT NULL AND " + db::invoicedRuns::monthNumberSql(d, "sc.ContractDate") +
+                          " <= v.column4 AND " + dueMonth.text,
+                          dueMonth.params),
                   " LEFT JOIN ServiceContract sc ON sc.ID = v.column2"
                   " LEFT JOIN ServiceContractBillPeriod bp ON bp.ID = sc.BillPeriodID"},
                  months, verdicts);
@@ -329,13 +360,13 @@ QList<Verdict> verdictsOf(db::Database& database, const QList<Line>& ticked)
                  {"(CAST(? AS INTEGER), CAST(? AS INTEGER))",
                   "EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Drug And Alcohol Test'"
                   " AND ii.ItemID = " + d.toText("v.column2") + ")",
-                  "t.Billable = 1 AND sc.ID IS NOT NULL",
+                  db::Sql("t.Billable = 1 AND sc.ID IS NOT NULL"),
                   " LEFT JOIN DrugAlcoholTest t ON t.ID = v.column2 LEFT JOIN ServiceContract sc ON sc.ID = t.ContractID"},
                  tests, verdicts);
     // A task stays due while it exists, is complete and its contact and contract exist.
     checkCharges(database,
                  {"(CAST(? AS INTEGER), CAST(? AS INTEGER))", "k.InvoiceID IS NOT NULL",
-                  "k.Complete = 1 AND sc.ID IS NOT NULL",
+                  db::Sql("k.Complete = 1 AND sc.ID IS NOT NULL"),
                   " LEFT JOIN CustomerContactTask k ON k.ID = v.column2 LEFT JOIN CustomerContact c ON c.ID = k.ContactID"
                   " LEFT JOIN ServiceContract sc ON sc.ID = c.ContractID"},
                  tasks, verdicts);
@@ -421,12 +452,13 @@ void markInvoiced(db::Database& database, const char* table, const QList<QVarian
 } // namespace
 
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
-                            const QString& userName, const QDateTime& now, const db::Progress& progress)
+                            const QString& userName, const QDateTime& now, const QDate& listedThru,
+                            const db::Progress& progress)
 {
     CreateResult result;
     db::Transaction tx(database);
     db::invoicedRuns::lockInvoicing(database);
-    const QList<Verdict> verdicts = verdictsOf(database, ticked);
+    const QList<Verdict> verdicts = verdictsOf(database, ticked, listedThru);
 
     // Runs of billable lines; a line that is left out does not end a run.
     QList<Run> runs;

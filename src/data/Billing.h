@@ -75,19 +75,22 @@ struct CreateResult {
     int staleSkipped = 0;
     // Ticked lines whose charge no longer qualifies: the test was deleted or made not billable,
     // the task deleted or marked not complete, the contract of a month no longer active and
-    // monthly, or the contact or contract of a test or task gone. Not billed.
+    // monthly or its month no longer due (the contract's date moved), or the contact or
+    // contract of a test or task gone. Not billed.
     int changedSkipped = 0;
 };
 
 // Turns ticked lines (in list order) into one invoice per run of lines of one client and
 // contract, writes the lines, marks billed tests and tasks with their invoice. One
 // transaction: all of it is written, or nothing. Each charge is checked again under the
-// invoicing lock, so none is ever billed twice and none that stopped being due is billed.
-// Progress is told per invoice (its row, then its lines), then after the marks and the runs of
-// invoiced months: twice the invoices and three steps; when it says stop, db::Cancelled is
-// thrown and nothing is written.
+// invoicing lock, so none is ever billed twice and none that stopped being due is billed: a
+// contract month by the rule the list was made by, for listedThru (the "bill thru" date the
+// lines were listed for). Progress is told per invoice (its row, then its lines), then after
+// the marks and the runs of invoiced months: twice the invoices and three steps; when it says
+// stop, db::Cancelled is thrown and nothing is written.
 CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, const QDate& invoiceDate,
-                            const QString& userName, const QDateTime& now, const db::Progress& progress = {});
+                            const QString& userName, const QDateTime& now, const QDate& listedThru,
+                            const db::Progress& progress = {});
 
 // Replaces userID's rows of the billing report's work table with these lines (all of them,
 // ticked or not), in one transaction; other users' rows stay.

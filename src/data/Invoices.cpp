@@ -17,7 +17,8 @@ bool deleteInvoice(qint64 invoiceID, db::Database& database)
 {
     db::Transaction transaction(database);
     db::invoicedRuns::lockInvoicing(database);
-    // The contracts whose invoiced months this invoice holds: their runs may end earlier now.
+    // The contracts whose invoiced months this invoice holds. The database cuts their runs back
+    // as the lines go; they are extended again over the months still invoiced after the cut.
     QList<qint64> monthContracts;
     {
         QSqlQuery q = database.query("SELECT DISTINCT ContractID FROM InvoiceItems WHERE InvoiceID = ?"
@@ -34,7 +35,7 @@ bool deleteInvoice(qint64 invoiceID, db::Database& database)
     database.exec("UPDATE CustomerContactTask SET InvoiceID = NULL WHERE InvoiceID = ?", {invoiceID});
     database.exec("DELETE FROM InvoiceItems WHERE InvoiceID = ?", {invoiceID});
     const bool deleted = database.exec("DELETE FROM Invoice WHERE ID = ?", {invoiceID}) > 0;
-    db::invoicedRuns::rebuild(database, monthContracts);
+    db::invoicedRuns::extend(database, monthContracts);
     transaction.commit();
     return deleted;
 }

@@ -26,6 +26,10 @@ const char* const kFailedText = "The database could not carry out the request, a
                                 "Please try again; if it happens again, tell your administrator (the details "
                                 "are in the log file ferrow.log).";
 const char* const kUndoneText = "The change was undone because part of it failed; nothing was saved.";
+const char* const kOutdatedText = "The database has been upgraded for a newer version of Ferrow since this program "
+                                  "was started, so this program may no longer change it, and nothing was saved. "
+                                  "Close Ferrow and start the newer version.";
+const char* const kVersionQuery = "SELECT MAX(Version) FROM SchemaVersion";
 
 // The driver's text without the lines that can quote the values of a row (PostgreSQL's
 // DETAIL lines name key values).
@@ -226,14 +230,51 @@ bool Database::reopen()
         if (ready) {
             broken_ = false;
             ++reconnects_;
+            // The server may have been restarted for an upgrade. (A version that cannot be read
+            // now is read again before the next change.)
+            if (requiredVersion_ != 0) {
+                const int stored = readSchemaVersion();
+                if (stored >= 0 && stored != requiredVersion_)
+                    outdated_ = true;
+            }
             return true;
         }
     }
     return false;
 }
 
+int Database::readSchemaVersion(QSqlError* error)
+{
+    note({QString::fromLatin1(kVersionQuery)});
+    QSqlQuery q(handle());
+    if (!q.exec(QString::fromLatin1(kVersionQuery))) {
+        if (error)
+            *error = q.lastError();
+        return -1;
+    }
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void Database::checkSchemaVersion()
+{
+    if (requiredVersion_ == 0)
+        return;
+    // Read outside the transaction: on SQLite a read that opens it would make its first write
+    // fail whenever another connection wrote in between.
+    QSqlError error;
+    const int stored = readSchemaVersion(&error);
+    if (stored == requiredVersion_)
+        return;
+    if (stored < 0)
+        fail(QString::fromLatin1(kVersionQuery), error);   // a lost connection is handled there
+    outdated_ = true;
+    throw DbError(QString::fromLatin1(kOutdatedText));
+}
+
 void Database::ensureConnected()
 {
+    if (outdated_)
+        throw DbError(QString::fromLatin1(kOutdatedText));
     // The transaction was rolled back on the server when a statement of it failed: what follows
     // would run outside it, each statement on its own.
     if (aborted_ && depth_ > 0)
@@ -385,6 +426,7 @@ void Database::begin()
 {
     if (depth_ == 0) {
         ensureConnected();
+        checkSchemaVersion();
         rollbackOnly_ = false;
         aborted_ = false;
         note({QStringLiteral("BEGIN")});

@@ -106,6 +106,13 @@ public:
     // How many times the connection was opened again after it broke (tests, diagnostics).
     int reconnectCount() const { return reconnects_; }
 
+    // The schema version this program works with (0: not checked). Once set, the version the
+    // database holds is read again before every transaction begins and whenever the connection
+    // is reopened: a program left running while the database was upgraded for a newer release
+    // refuses every statement from then on, saying so, instead of writing what the newer
+    // release does not expect.
+    void requireSchemaVersion(int version) { requiredVersion_ = version; }
+
     // Every statement run from now on is added to log (null: none are), each row of a batch
     // and each run of a Prepared as a run of its own; the benchmarks run the statements an
     // operation ran through the database's own client for comparison.
@@ -131,6 +138,12 @@ private:
     void ensureConnected();
     bool reopen();
     bool connectionAlive();
+    // The version the database holds, read on this connection's handle; -1 (and the error)
+    // when it cannot be read.
+    int readSchemaVersion(QSqlError* error = nullptr);
+    // Before a transaction: throws, and refuses every later statement, when the database holds
+    // another schema version than requireSchemaVersion named.
+    void checkSchemaVersion();
     QVariant checkedBindable(const QVariant& v) const;
 
     QString name_;
@@ -140,6 +153,8 @@ private:
     bool rollbackOnly_ = false;
     bool aborted_ = false;      // the open transaction was rolled back on the server already
     bool broken_ = false;       // the connection broke and has not been reopened yet
+    int requiredVersion_ = 0;
+    bool outdated_ = false;     // the database was upgraded for a newer release meanwhile
     int reconnects_ = 0;
     QStringList sessionSql_;
     QList<LoggedStatement>* log_ = nullptr;

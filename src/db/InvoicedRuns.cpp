@@ -1,6 +1,10 @@
 #include "db/InvoicedRuns.h"
 #include "db/BoundLists.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+
 namespace db::invoicedRuns {
 
 namespace {
@@ -59,10 +63,79 @@ QString periodKeySql(const Dialect& d, const QString& monthExpr)
 
 void lockInvoicing(Database& database)
 {
+    // SHARE ROW EXCLUSIVE conflicts with the ROW EXCLUSIVE lock every INSERT, UPDATE and DELETE
+    // takes, so whoever else writes invoice lines (an older release, a statement typed by hand)
+    // waits for this transaction, or this one for it: a walk never reads lines a writer is
+    // still changing.
     if (database.dialect().isPostgres())
         database.exec("LOCK TABLE InvoiceItems IN SHARE ROW EXCLUSIVE MODE");
     else
         database.exec("DELETE FROM tmpBillingReport WHERE 1 = 0");   // takes SQLite's write lock
+}
+
+void createGuard(Database& database)
+{
+    const Dialect& d = database.dialect();
+    // Only a line of a contract month can hold a month of a run; a line changed in another
+    // column (its price, its invoice) never touches one.
+    const QString changed = d.isSQLite()
+                                ? "NEW.ItemType IS NOT OLD.ItemType OR NEW.ContractID IS NOT OLD.ContractID"
+                                  " OR NEW.BillPeriod IS NOT OLD.BillPeriod"
+                                : "NEW.ItemType IS DISTINCT FROM OLD.ItemType OR NEW.ContractID IS DISTINCT FROM"
+                                  " OLD.ContractID OR NEW.BillPeriod IS DISTINCT FROM OLD.BillPeriod";
+    const QString monthLine = "OLD.ItemType = 'Contract' AND OLD.ContractID IS NOT NULL";
+    // The run ends before the month the line held. A month still held by a second line is cut
+    // all the same: checking for it would let two transactions each deleting one of the two
+    // lines both leave the month in the run. A shorter run only costs the next walk time.
+    auto cut = [&d](const QString& k) {
+        return "UPDATE ContractInvoicedRun SET ThruMonth = " + k + " - 1 WHERE ContractID = OLD.ContractID"
+               " AND FromMonth <= " + k + " AND " + k + " <= ThruMonth AND " + periodKeySql(d, k) + " = OLD.BillPeriod";
+    };
+    if (d.isSQLite()) {
+        // The month a period key names; a text that is not one gives a month whose key differs
+        // from it, and the cut's last condition leaves the run alone.
+        const QString k = "(CAST(substr(OLD.BillPeriod, 1, instr(OLD.BillPeriod, '-') - 1) AS INTEGER) * 12"
+                          " + CAST(substr(OLD.BillPeriod, instr(OLD.BillPeriod, '-') + 1) AS INTEGER) - 1)";
+        database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Delete_Run");
+        database.exec("CREATE TRIGGER TR_InvoiceItems_Delete_Run AFTER DELETE ON InvoiceItems FOR EACH ROW WHEN " +
+                      monthLine + " BEGIN " + cut(k) + "; END");
+        database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Update_Run");
+        database.exec("CREATE TRIGGER TR_InvoiceItems_Update_Run AFTER UPDATE OF ItemType, ContractID, BillPeriod"
+                      " ON InvoiceItems FOR EACH ROW WHEN " + monthLine + " AND (" + changed + ") BEGIN " + cut(k) +
+                      "; END");
+        // SQLite has no TRUNCATE: a DELETE without WHERE runs the delete trigger for every row.
+        return;
+    }
+    // A text that is not a period key is left alone before it is read as numbers (a failing
+    // cast would refuse the delete).
+    database.exec("CREATE OR REPLACE FUNCTION ferrow_cut_invoiced_run() RETURNS trigger LANGUAGE plpgsql AS $$"
+                  " DECLARE k integer;"
+                  " BEGIN"
+                  " IF OLD.BillPeriod ~ '^[0-9]{1,6}-[0-9]{1,2}$' THEN"
+                  " k := split_part(OLD.BillPeriod, '-', 1)::integer * 12 + split_part(OLD.BillPeriod, '-', 2)::integer - 1;"
+                  " " + cut("k") + ";"
+                  " END IF;"
+                  " RETURN NULL;"
+                  " END $$");
+    database.exec("CREATE OR REPLACE FUNCTION ferrow_clear_invoiced_runs() RETURNS trigger LANGUAGE plpgsql"
+                  " AS $$ BEGIN DELETE FROM ContractInvoicedRun; RETURN NULL; END $$");
+    // The functions find the runs in the schema the tables are made in, whatever search path
+    // the session that deletes has.
+    database.exec("DO $$ BEGIN"
+                  " EXECUTE format('ALTER FUNCTION ferrow_cut_invoiced_run() SET search_path = %I', current_schema());"
+                  " EXECUTE format('ALTER FUNCTION ferrow_clear_invoiced_runs() SET search_path = %I', current_schema());"
+                  " END $$");
+    database.exec("DROP TRIGGER IF EXISTS tr_invoiceitems_delete_run ON InvoiceItems");
+    database.exec("CREATE TRIGGER tr_invoiceitems_delete_run AFTER DELETE ON InvoiceItems FOR EACH ROW WHEN (" +
+                  monthLine + ") EXECUTE FUNCTION ferrow_cut_invoiced_run()");
+    database.exec("DROP TRIGGER IF EXISTS tr_invoiceitems_update_run ON InvoiceItems");
+    database.exec("CREATE TRIGGER tr_invoiceitems_update_run AFTER UPDATE OF ItemType, ContractID, BillPeriod"
+                  " ON InvoiceItems FOR EACH ROW WHEN (" + monthLine + " AND (" + changed +
+                  ")) EXECUTE FUNCTION ferrow_cut_invoiced_run()");
+    // TRUNCATE deletes no single row, so no row trigger sees it.
+    database.exec("DROP TRIGGER IF EXISTS tr_invoiceitems_truncate_runs ON InvoiceItems");
+    database.exec("CREATE TRIGGER tr_invoiceitems_truncate_runs AFTER TRUNCATE ON InvoiceItems"
+                  " FOR EACH STATEMENT EXECUTE FUNCTION ferrow_clear_invoiced_runs()");
 }
 
 void extend(Database& database, const QList<qint64>& contractIDs)
@@ -72,14 +145,31 @@ void extend(Database& database, const QList<qint64>& contractIDs)
     });
 }
 
-void rebuild(Database& database, const QList<qint64>& contractIDs)
-{
-    db::forEachIdSlice(contractIDs, kChunk, [&](const QString& marks, const QVariantList& values) {
-        database.exec("DELETE FROM ContractInvoicedRun WHERE ContractID IN (" + marks + ")", values);
-        walk(database, "sc.ID IN (" + marks + ")", values);
-    });
-}
-
 void extendAll(Database& database) { walk(database, "1 = 1", {}); }
+
+void fillAll(Database& database, const Progress& progress)
+{
+    // Without statistics PostgreSQL may look each month up through the index on ItemType,
+    // whose one value "Contract" matches nearly every line: minutes on a large firm instead of
+    // seconds. Analysing samples the tables (a fraction of a second) and takes effect at once.
+    if (database.dialect().isPostgres())
+        database.exec("ANALYZE InvoiceItems, ServiceContract, ContractInvoicedRun");
+    database.exec("DELETE FROM ContractInvoicedRun");
+    QList<qint64> contracts;
+    {
+        QSqlQuery q = database.query("SELECT ID FROM ServiceContract WHERE ContractDate IS NOT NULL ORDER BY ID");
+        while (q.next())
+            contracts << q.value(0).toLongLong();
+    }
+    // Slices of contracts by ID: each statement is short, and how far the fill has come can be told.
+    constexpr qsizetype kFillSlice = 1000;
+    const qint64 total = contracts.size();
+    db::step(progress, 0, total);
+    for (qsizetype from = 0; from < contracts.size(); from += kFillSlice) {
+        const qsizetype last = std::min(from + kFillSlice, contracts.size()) - 1;
+        walk(database, "sc.ID >= ? AND sc.ID <= ?", {contracts[from], contracts[last]});
+        db::step(progress, last + 1, total);
+    }
+}
 
 } // namespace db::invoicedRuns

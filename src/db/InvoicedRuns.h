@@ -10,11 +10,14 @@
 // after the run; otherwise the run is of no use and the list walks from the first month, so a
 // run that is short, missing or left from an earlier contract date costs time, never a line.
 //
-// What deletes contract month lines must rebuild the runs of their contracts in the same
-// transaction; what adds lines or changes a contract's date extends them. Every writer of runs
-// holds the invoicing lock (lockInvoicing), so a walk never reads lines another transaction is
-// still deleting.
+// The database keeps the runs true itself: triggers on InvoiceItems (createGuard) cut a
+// contract's run back to end before any month whose line is deleted or changed, whoever does
+// it (this program, an older release still running, a statement typed by hand). Program code
+// only ever lengthens runs: what adds lines or changes a contract's date extends them. Every
+// writer of runs holds the invoicing lock (lockInvoicing), so a walk never reads lines another
+// transaction is still changing.
 #include "db/Database.h"
+#include "db/Progress.h"
 
 #include <QList>
 #include <QString>
@@ -28,16 +31,26 @@ QString monthNumberSql(const Dialect& dialect, const QString& dateExpr);
 QString periodKeySql(const Dialect& dialect, const QString& monthExpr);
 
 // Holds the invoicing lock until the transaction ends: invoice creation, invoice deletion and
-// the runs' writers take turns, so what one checked stays true until it has written.
+// the runs' writers take turns, so what one checked stays true until it has written. On
+// PostgreSQL it also waits for, and holds off, every other writer of InvoiceItems.
 void lockInvoicing(Database& database);
+
+// Creates (or replaces) the triggers that cut a run back when a contract month line is
+// deleted, changed or, on PostgreSQL, truncated away. Part of the schema: run by every
+// creation and upgrade.
+void createGuard(Database& database);
 
 // Extends the runs of these contracts by the months invoiced after them, and starts a run
 // again at the contract's first month where the run no longer reaches it. Call inside a
 // transaction holding the invoicing lock.
 void extend(Database& database, const QList<qint64>& contractIDs);
-// Walks these contracts' runs again from their first months: after lines were deleted.
-void rebuild(Database& database, const QList<qint64>& contractIDs);
-// Extends the run of every contract (an older database's upgrade, a firm loaded by hand).
+// Extends the run of every contract (a firm loaded by hand, the benchmark's firm).
 void extendAll(Database& database);
+// Throws every run away and walks every dated contract's months from its first, a slice of
+// contracts at a time, telling progress the contracts done of those to do. On PostgreSQL the
+// tables the walk reads are analysed first, so its plan does not rest on a guess (a restored
+// or bulk-loaded database has no statistics yet). Call inside a transaction holding the
+// invoicing lock.
+void fillAll(Database& database, const Progress& progress = {});
 
 } // namespace db::invoicedRuns

@@ -132,7 +132,7 @@ int storedVersion(Database& database)
     return database.scalar("SELECT MAX(Version) FROM SchemaVersion").toInt();
 }
 
-UpgradeResult createOrUpgrade(Database& database)
+UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
 {
     const int version = storedVersion(database);
     if (version > kSchemaVersion)
@@ -141,6 +141,10 @@ UpgradeResult createOrUpgrade(Database& database)
                           .arg(version).arg(kSchemaVersion));
     if (version == kSchemaVersion)
         return UpgradeResult::UpToDate;
+    auto tell = [&note](const QString& line, qint64 done = 0, qint64 total = 0) {
+        if (note)
+            note(line, done, total);
+    };
 
     Transaction tx(database);
     ensurePostgresCollation(database);
@@ -150,12 +154,19 @@ UpgradeResult createOrUpgrade(Database& database)
     // A database that already held tables is upgraded, even one older than the version row.
     bool heldTables = false;
     for (const Table& t : tables()) {
+        if (tableExists(database, t.name)) {
+            heldTables = true;
+            break;
+        }
+    }
+    if (heldTables)
+        tell(QStringLiteral("Upgrading the database from schema version %1 to %2.").arg(version).arg(kSchemaVersion));
+    for (const Table& t : tables()) {
         if (!tableExists(database, t.name)) {
             for (const QString& s : createStatements(t, d))
                 database.exec(s);
             continue;
         }
-        heldTables = true;
         // An older database: add the columns it lacks, then any missing index.
         const QSet<QString> have = existingColumns(database, t.name);
         QList<Column> cols = t.columns;
@@ -169,12 +180,20 @@ UpgradeResult createOrUpgrade(Database& database)
         for (const Index& ix : t.indexes)
             database.exec(indexSql(t, ix, d));
     }
-    seed(database);
-    // Contracts invoiced before the runs were kept get theirs; a run only ever speeds the
-    // billing list up, so this may run on any upgrade.
-    if (heldTables) {
+    invoicedRuns::createGuard(database);
+    seed(database, heldTables ? version : 0);
+
+    // One-time steps of each version, for a database older than it.
+    if (heldTables && version < 7) {
+        // Runs written before the database guarded them may claim months an older program or
+        // a hand-typed statement has deleted since: every run is walked again from scratch.
         invoicedRuns::lockInvoicing(database);
-        invoicedRuns::extendAll(database);
+        tell(QStringLiteral("Analysing the invoice lines, then rebuilding each contract's run of invoiced months..."));
+        invoicedRuns::fillAll(database, [&](qint64 done, qint64 total) {
+            tell(QStringLiteral("Rebuilding the runs of invoiced months: %1 of %2 contracts").arg(done).arg(total),
+                 done, total);
+            return true;
+        });
     }
     database.exec("DELETE FROM SchemaVersion");
     database.exec("INSERT INTO SchemaVersion (Version, AppliedDate) VALUES (?, ?)",

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db::schema {
 
@@ -46,8 +47,11 @@ struct Table {
     bool hasId() const;
 };
 
-// Bump when the table list changes; upgrade() adds what an older database lacks.
-constexpr int kSchemaVersion = 5;
+// Bump when the schema changes; createOrUpgrade adds what an older database lacks, and runs
+// the one-time steps of each version newer than the stored one.
+//   7: the triggers that keep the runs of invoiced months true (db/InvoicedRuns.h), with
+//      every run rebuilt once.
+constexpr int kSchemaVersion = 7;
 
 const QList<Table>& tables();
 const Table* findTable(const QString& name);
@@ -59,12 +63,18 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 int storedVersion(Database& database);
 
 enum class UpgradeResult { Created, Upgraded, UpToDate };
+// What a long upgrade is doing, for the console: a sentence to show, and how far the step it
+// tells of has come (done of total; total 0 when the step has no measure).
+using UpgradeNote = std::function<void(const QString& line, qint64 done, qint64 total)>;
 // Creates the schema in an empty database (with its seed rows) or brings an older one up
-// to date. Throws DbError when the database is of a newer version than this program knows.
-UpgradeResult createOrUpgrade(Database& database);
+// to date, in one transaction. Throws DbError when the database is of a newer version than
+// this program knows.
+UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note = {});
 
-// The reference rows the database supplies (permissions, states, statuses, ...). Rows
-// already present are kept; missing ones are added.
-void seed(Database& database);
+// The reference rows the database supplies (permissions, states, statuses, ...) that versions
+// after fromVersion introduced: all of them for a new database (0). Each row is added once,
+// when its version first reaches the database, and only where no row of that name or ID is
+// there; an upgrade never adds again what the firm has removed or renamed since.
+void seed(Database& database, int fromVersion = 0);
 
 } // namespace db::schema

@@ -6,8 +6,11 @@
 #include <QSet>
 #include <QSqlQuery>
 
-// The reference rows the program relies on but never writes. Every step adds only what is
-// missing, so seeding runs again safely on every upgrade and keeps rows the firm changed.
+// The reference rows the program relies on but never writes. Each version's rows are added
+// once, when that version first reaches a database: the firm may delete or rename them
+// afterwards (a state it never serves, a bill period under its own name), and no upgrade puts
+// them back. Every step adds only what is missing, so a database that held tables before it
+// had a version row keeps the rows it has.
 
 namespace db::schema {
 
@@ -159,63 +162,67 @@ void seedDateRange(Database& database)
 
 } // namespace
 
-void seed(Database& database)
+void seed(Database& database, int fromVersion)
 {
     Transaction tx(database);
     const QDateTime now = QDateTime::currentDateTime();
 
-    addMissingNames(database, "Permission", perm::all());
-    addMissingNames(database, "EmployeeType", {"Admin", "User"});
-    addMissingNames(database, "State", kStates, "State");
-    addMissingNames(database, "ServiceContractStatus", {"Active", "Inactive"});
-    addMissingByText(database, "ServiceContractBillPeriod", {"Name", "InvoiceDesc"},
-                     {{"Monthly", "Monthly Compliance Service"},
-                      {"Quarterly", "Quarterly Compliance Service"},
-                      {"Annually", "Annual Compliance Service"}});
-    addMissingNames(database, "IssueStatus", {"Open", "Closed"});
-    // Listed in ID order, so Low, Medium, High must be added in that order.
-    addMissingNames(database, "Issuepriority", {"Low", "Medium", "High"});
-    addMissingNames(database, "IssueCategory",
-                    {"Vehicle", "Driver", "Accident", "Roadside Inspection", "Drug & Alcohol Test",
-                     "Registration Document", "Safety Score"});
-    addMissingNames(database, "DocumentCategory",
-                    {"Accident Report", "Contract", "Correspondence", "Driver Qualification File",
-                     "Drug & Alcohol Test Result", "Inspection Report", "Insurance", "Invoice",
-                     "Permit / Registration", "Photo", "Other"});
+    // Version 1 brought every row below. Rows a later version brings go in a block of their
+    // own, under "if (fromVersion < N)".
+    if (fromVersion < 1) {
+        addMissingNames(database, "Permission", perm::all());
+        addMissingNames(database, "EmployeeType", {"Admin", "User"});
+        addMissingNames(database, "State", kStates, "State");
+        addMissingNames(database, "ServiceContractStatus", {"Active", "Inactive"});
+        addMissingByText(database, "ServiceContractBillPeriod", {"Name", "InvoiceDesc"},
+                         {{"Monthly", "Monthly Compliance Service"},
+                          {"Quarterly", "Quarterly Compliance Service"},
+                          {"Annually", "Annual Compliance Service"}});
+        addMissingNames(database, "IssueStatus", {"Open", "Closed"});
+        // Listed in ID order, so Low, Medium, High must be added in that order.
+        addMissingNames(database, "Issuepriority", {"Low", "Medium", "High"});
+        addMissingNames(database, "IssueCategory",
+                        {"Vehicle", "Driver", "Accident", "Roadside Inspection", "Drug & Alcohol Test",
+                         "Registration Document", "Safety Score"});
+        addMissingNames(database, "DocumentCategory",
+                        {"Accident Report", "Contract", "Correspondence", "Driver Qualification File",
+                         "Drug & Alcohol Test Result", "Inspection Report", "Insurance", "Invoice",
+                         "Permit / Registration", "Photo", "Other"});
 
-    {
-        QList<QVariantList> rows;
-        for (const auto& item : kCalendarItems)
-            rows << QVariantList{item.first, item.second};
-        addMissingById(database, "CalendarItems", {"Name"}, rows);
+        {
+            QList<QVariantList> rows;
+            for (const auto& item : kCalendarItems)
+                rows << QVariantList{item.first, item.second};
+            addMissingById(database, "CalendarItems", {"Name"}, rows);
+        }
+
+        addMissingById(database, "ContactTaskType",
+                       {"EnteredDate", "EditedDate", "Name", "Description", "BillableAmount", "QBItemName"},
+                       {{kDrugTestTaskTypeId, now, now, "Drug & Alcohol Test",
+                         "Random drug and alcohol test; its prices apply to every billable test", 0.0,
+                         "Drug & Alcohol Test"}});
+
+        // The alert items of the outside alerting service: one per date the calendar watches.
+        {
+            const QStringList cols = {"Category", "Item", "EmailContractManager", "EmailContractSpecialist",
+                                      "EmailClient", "DaysInAdvance", "CreateIssue", "CreateIssueDaysInAdvance",
+                                      "IssuePriority", "AutoCloseIssue", "Notes"};
+            const QList<QPair<QString, QString>> items = {
+                {"Driver", "DL Expire"},          {"Driver", "MC Expire"},
+                {"Driver", "MVR Expire"},         {"Driver", "COV Expire"},
+                {"Driver", "Passport Expire"},    {"Registration Document", "Expire"},
+                {"Vehicle", "Tag Expire"},        {"Vehicle", "PAI Due"},
+                {"Issue", "Due"},
+            };
+            QList<QVariantList> rows;
+            int id = 0;
+            for (const auto& it : items)
+                rows << QVariantList{++id, it.first, it.second, 1, 1, 0, 30, 1, 14, "Medium", 0, ""};
+            addMissingById(database, "AutomationServer_Alert", cols, rows);
+        }
+
+        seedDateRange(database);
     }
-
-    addMissingById(database, "ContactTaskType",
-                   {"EnteredDate", "EditedDate", "Name", "Description", "BillableAmount", "QBItemName"},
-                   {{kDrugTestTaskTypeId, now, now, "Drug & Alcohol Test",
-                     "Random drug and alcohol test; its prices apply to every billable test", 0.0,
-                     "Drug & Alcohol Test"}});
-
-    // The alert items of the outside alerting service: one per date the calendar watches.
-    {
-        const QStringList cols = {"Category", "Item", "EmailContractManager", "EmailContractSpecialist",
-                                  "EmailClient", "DaysInAdvance", "CreateIssue", "CreateIssueDaysInAdvance",
-                                  "IssuePriority", "AutoCloseIssue", "Notes"};
-        const QList<QPair<QString, QString>> items = {
-            {"Driver", "DL Expire"},          {"Driver", "MC Expire"},
-            {"Driver", "MVR Expire"},         {"Driver", "COV Expire"},
-            {"Driver", "Passport Expire"},    {"Registration Document", "Expire"},
-            {"Vehicle", "Tag Expire"},        {"Vehicle", "PAI Due"},
-            {"Issue", "Due"},
-        };
-        QList<QVariantList> rows;
-        int id = 0;
-        for (const auto& it : items)
-            rows << QVariantList{++id, it.first, it.second, 1, 1, 0, 30, 1, 14, "Medium", 0, ""};
-        addMissingById(database, "AutomationServer_Alert", cols, rows);
-    }
-
-    seedDateRange(database);
     tx.commit();
 }
 

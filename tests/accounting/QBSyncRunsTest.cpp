@@ -488,7 +488,8 @@ TEST_F(QBSyncRunsTest, TheDemoFirmsInvoicesGoToTheCompanyFileTheDemoStocked)
 
     const QList<data::billing::Line> lines = data::billing::refill(d(), "tester", QDate::currentDate()).lines;
     ASSERT_FALSE(lines.isEmpty());
-    data::billing::createInvoices(d(), lines, QDate::currentDate(), "tester", QDateTime::currentDateTime());
+    data::billing::createInvoices(d(), lines, QDate::currentDate(), "tester", QDateTime::currentDateTime(),
+                                  QDate::currentDate());
     QList<SyncRow> rows;
     for (const data::SyncListInvoice& i : data::invoicesToSend(d()))
         rows.append({true, i.id, QString(), QString()});

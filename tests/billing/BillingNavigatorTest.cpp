@@ -138,11 +138,22 @@ TEST_F(BillingNavigator, CreateInvoicesSaysWhichTickedLinesItLeftOut)
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.last().text.toStdString(),
               "No invoice was created. 3 ticked lines were left out because their charges changed after the list "
-              "was refreshed: a test deleted or no longer billable, a task deleted or no longer complete, or a "
-              "contract no longer active and monthly.");
+              "was refreshed: a test deleted or no longer billable, a task deleted or no longer complete, a "
+              "contract no longer active and monthly, or a month no longer due since its contract's date changed.");
     EXPECT_EQ(core::lastStatus(), "No invoice was created. 3 ticked lines were left out.");
     EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
     EXPECT_EQ(grid->rows(), 1);
+}
+
+// The ticked months are checked by the "Bill Thru:" date the list was refreshed for, not by one
+// picked since: December, listed through 12/2, is still billed with the picker moved to 10/15.
+TEST_F(BillingNavigator, CreateInvoicesChecksTheLinesByTheDateTheyWereListedFor)
+{
+    click(form, "btnRefresh");
+    click(form, "btnSelectAll");
+    child<QDateEdit>(form, "dtAsOf")->setDate(QDate(2010, 10, 15));
+    click(form, "btnCreateInvoices");
+    EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 3);
 }
 
 TEST_F(BillingNavigator, CreateInvoicesAsksFirstAndSaysWhatItCreated)

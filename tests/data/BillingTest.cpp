@@ -183,7 +183,7 @@ TEST_F(Billing, CreateInvoicesGroupsRunsNumbersLinesAndMarksWhatItBilled)
         if (!(l.contractID == k9 && l.itemType == "Contract"))
             ticked << l;
     const QDateTime now(QDate(2010, 4, 1), QTime(10, 0));
-    const auto result = data::billing::createInvoices(d, ticked, QDate(2010, 4, 1), "anna", now);
+    const auto result = data::billing::createInvoices(d, ticked, QDate(2010, 4, 1), "anna", now, QDate(2010, 3, 31));
     ASSERT_EQ(result.invoiceIDs.size(), 2);
     EXPECT_EQ(result.staleSkipped, 0);
 
@@ -232,10 +232,10 @@ TEST_F(Billing, AChargeBilledMeanwhileIsSkippedNeverBilledTwice)
     auto second = t.openSecond();
     const QDateTime now = QDateTime::currentDateTime();
     // Each charge ticked twice is billed once.
-    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now);
+    const auto bobsRun = data::billing::createInvoices(*second, bobs + bobs, QDate(2010, 4, 1), "bob", now, QDate(2010, 3, 1));
     EXPECT_EQ(bobsRun.invoiceIDs.size(), 1);
     EXPECT_EQ(bobsRun.staleSkipped, 3);
-    const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now);
+    const auto late = data::billing::createInvoices(d, annas, QDate(2010, 4, 1), "anna", now, QDate(2010, 3, 1));
     EXPECT_TRUE(late.invoiceIDs.isEmpty());
     EXPECT_EQ(late.staleSkipped, 3);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 3);
@@ -257,7 +257,8 @@ TEST_F(Billing, CreateInvoicesLeavesOutChargesThatChangedSinceTheRefresh)
     d.exec("DELETE FROM DrugAlcoholTest WHERE ID = ?", {deleted});
     d.exec("UPDATE CustomerContactTask SET Complete = 0 WHERE ID = ?", {reopened});
     d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {ended});
-    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime());
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime(),
+                                                      QDate(2010, 3, 31));
     EXPECT_EQ(result.changedSkipped, 4);
     EXPECT_EQ(result.staleSkipped, 0);
     ASSERT_EQ(result.invoiceIDs.size(), 1);
@@ -282,7 +283,8 @@ TEST_F(Billing, ACreateRunThatFailsWritesNothing)
     QList<Line> lines = refill(QDate(2010, 4, 1));
     ASSERT_EQ(lines.size(), 2);
     lines[1].description = QString("bad") + QChar(0);   // refused by the database layer
-    EXPECT_THROW(data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime()),
+    EXPECT_THROW(data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna", QDateTime::currentDateTime(),
+                                               QDate(2010, 4, 1)),
                  db::DbError);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM Invoice").toInt(), 0);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 0);
@@ -373,7 +375,8 @@ TEST_F(Billing, CreateInvoicesStoppedAtAnyStepWritesNothing)
         StopAt stop{at, {}};
         try {
             const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 1), "anna",
-                                                              QDateTime(QDate(2010, 4, 1), QTime(9, 0)), stop.progress());
+                                                              QDateTime(QDate(2010, 4, 1), QTime(9, 0)), QDate(2010, 4, 1),
+                                                              stop.progress());
             // Told per invoice (each one's row, then each one's lines), then after the marks
             // and the runs of invoiced months.
             ASSERT_EQ(result.invoiceIDs.size(), 2);
@@ -410,7 +413,8 @@ TEST_F(Billing, TotalsOfTickedLinesAreWhatCreateInvoicesWritesAndReports)
 
     // Beta's contract ends before the invoices are made: what is reported is what was written.
     d.exec("UPDATE ServiceContract SET Status = 'Terminated' WHERE ID = ?", {kb});
-    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 15), "anna", QDateTime::currentDateTime());
+    const auto result = data::billing::createInvoices(d, lines, QDate(2010, 4, 15), "anna", QDateTime::currentDateTime(),
+                                                      QDate(2010, 4, 15));
     EXPECT_EQ(result.changedSkipped, 2);
     EXPECT_EQ(result.created.invoices, 2);
     EXPECT_EQ(result.created.clients, 1);
@@ -651,7 +655,8 @@ TEST_F(Billing, RunsOfInvoicedMonthsKeepTheListAsThePlainOnesThroughEveryChange)
     for (const Line& l : data::billing::refill(d, "anna", QDate(2011, 4, 30)).lines)
         if (l.contractID == gappy)
             gappys << l;
-    const auto created = data::billing::createInvoices(d, gappys, QDate(2011, 5, 1), "anna", QDateTime::currentDateTime());
+    const auto created = data::billing::createInvoices(d, gappys, QDate(2011, 5, 1), "anna", QDateTime::currentDateTime(),
+                                                       QDate(2011, 4, 30));
     ASSERT_EQ(created.invoiceIDs.size(), 1);
     EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2011, 6)));
     for (const QDate& thru : thrus)
@@ -682,6 +687,255 @@ TEST_F(Billing, RunsOfInvoicedMonthsKeepTheListAsThePlainOnesThroughEveryChange)
         for (const QDate& thru : thrus)
             expectPlainList(d, thru);
     }
+}
+
+// Every run of invoiced months states a fact: each of its months has a contract month line.
+// Checked month by month, as the plain list looks months up.
+void expectRunsTrue(db::Database& d)
+{
+    const auto runs = allRows(d, "SELECT ContractID, FromMonth, ThruMonth FROM ContractInvoicedRun ORDER BY ContractID");
+    for (const QVariantList& r : runs) {
+        for (int k = r.value(1).toInt(); k <= r.value(2).toInt(); ++k) {
+            const QString key = QStringLiteral("%1-%2").arg(k / 12).arg(k % 12 + 1);
+            EXPECT_TRUE(d.query("SELECT ID FROM InvoiceItems WHERE ItemType = 'Contract' AND ContractID = ? AND BillPeriod = ?",
+                                {db::toId(r.value(0)), key})
+                            .next())
+                << "the run of contract " << db::toId(r.value(0)) << " claims " << key.toStdString();
+        }
+    }
+}
+
+// The statements the release before the runs were kept runs to delete an invoice, each on its
+// own, on its own connection: it knows nothing of runs and takes no lock.
+void deleteInvoiceAsTheOlderReleaseDoes(db::Database& older, qint64 invoiceID)
+{
+    older.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) SELECT ID, QBID FROM Invoice WHERE ID = ? AND QBID <> ''",
+               {invoiceID});
+    older.exec("DELETE FROM InvoiceItems WHERE InvoiceID = ?", {invoiceID});
+    older.exec("DELETE FROM Invoice WHERE ID = ?", {invoiceID});
+}
+
+// A contract billed every month of 2014 on two invoices, its run filled by the upgrade: the
+// delete of the second by an older release left running through the upgrade, and then whatever
+// a hand-typed statement does to contract month lines, leave the run true and Refresh the plain
+// list.
+TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
+{
+    const qint64 k = contract(customer("Acme"), QDate(2014, 1, 5));
+    const qint64 other = contract(customer("Beta"), QDate(2014, 1, 5));
+    const qint64 first = db::insertRecord(d, "Invoice", {{"ContractID", k}, {"Total", 0.0}});
+    const qint64 second = db::insertRecord(d, "Invoice", {{"ContractID", k}, {"Total", 0.0}});
+    for (int m = 1; m <= 12; ++m) {
+        invoicedMonth(m <= 9 ? first : second, k, QStringLiteral("2014-%1").arg(m));
+        invoicedMonth(first, other, QStringLiteral("2014-%1").arg(m));
+    }
+    // A copy of the older release runs on while the database is upgraded, which fills the runs.
+    auto older = t.openSecond();
+    EXPECT_EQ(older->scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 24);
+    d.exec("UPDATE SchemaVersion SET Version = ?", {5});
+    ASSERT_EQ(db::schema::createOrUpgrade(d), db::schema::UpgradeResult::Upgraded);
+    const QDate thru(2015, 2, 28);
+    ASSERT_EQ(periods(refill(thru)), QStringList({"2015-1", "2015-2", "2015-1", "2015-2"}));
+
+    deleteInvoiceAsTheOlderReleaseDoes(*older, second);
+    EXPECT_EQ(periods(refill(thru)).mid(0, 5), QStringList({"2014-10", "2014-11", "2014-12", "2015-1", "2015-2"}));
+    expectPlainList(d, thru);
+
+    const auto line = [&](const QString& period) {
+        return db::toId(d.scalar("SELECT ID FROM InvoiceItems WHERE ContractID = ? AND BillPeriod = ?", {other, period}));
+    };
+    const struct {
+        const char* what;
+        QString sql;
+        QVariantList values;
+    } edits[] = {
+        {"a line's period changed", "UPDATE InvoiceItems SET BillPeriod = '2014-03' WHERE ID = ?", {line("2014-3")}},
+        {"a line moved to another contract", "UPDATE InvoiceItems SET ContractID = ? WHERE ID = ?", {k, line("2014-5")}},
+        {"a line's kind changed", "UPDATE InvoiceItems SET ItemType = 'contract' WHERE ID = ?", {line("2014-8")}},
+        {"a line's text changed", "UPDATE InvoiceItems SET Description = 'x', PriceExt = 1 WHERE ID = ?", {line("2014-9")}},
+        {"a line deleted", "DELETE FROM InvoiceItems WHERE ID = ?", {line("2014-11")}},
+        {"an invoice deleted without its lines", "DELETE FROM Invoice WHERE ID = ?", {first}},
+        {"every line deleted", "DELETE FROM InvoiceItems WHERE ContractID = ?", {k}},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        older->exec(e.sql, e.values);
+        expectRunsTrue(d);
+        expectPlainList(d, thru);
+        // Billing what is due again extends the runs over it.
+        data::billing::createInvoices(d, refill(thru), thru, "anna", QDateTime::currentDateTime(), thru);
+        expectRunsTrue(d);
+        expectPlainList(d, thru);
+    }
+    if (t.isPostgres()) {
+        // TRUNCATE deletes no single row; it takes every run with it.
+        older->exec("TRUNCATE InvoiceItems");
+        EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM ContractInvoicedRun").toInt(), 0);
+        expectPlainList(d, thru);
+    }
+}
+
+// A list refreshed through June lists January to June; the contract's date is then saved as
+// April 10, or as June 20, past the day June was listed for: the stale ticks of months no
+// longer due are left out, never billed.
+TEST_F(Billing, AStaleTickOfAMonthNoLongerDueIsNotBilled)
+{
+    const struct {
+        QDate movedTo;
+        QDate thru;
+        QStringList billed;
+    } cases[] = {
+        {QDate(2010, 4, 10), QDate(2010, 6, 30), {"2010-4", "2010-5", "2010-6"}},
+        {QDate(2010, 6, 20), QDate(2010, 6, 15), {}},
+        {QDate(2009, 11, 1), QDate(2010, 6, 30), {"2010-1", "2010-2", "2010-3", "2010-4", "2010-5", "2010-6"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movedTo.toString(Qt::ISODate).toStdString());
+        d.exec("DELETE FROM InvoiceItems");
+        d.exec("DELETE FROM ServiceContract");
+        const qint64 k = contract(customer("Acme"), QDate(2010, 1, 1));
+        const QList<Line> listed = refill(c.thru);
+        ASSERT_EQ(listed.size(), 6);
+        data::Contract moved = *data::loadContract(k, d);
+        moved.contractDate = c.movedTo;
+        ASSERT_EQ(data::saveContract(moved, "bob", QDateTime::currentDateTime(), d).outcome, db::SaveOutcome::Saved);
+
+        const auto result = data::billing::createInvoices(d, listed, c.thru, "anna", QDateTime::currentDateTime(), c.thru);
+        EXPECT_EQ(result.changedSkipped, 6 - c.billed.size());
+        QStringList billed;
+        QSqlQuery q = d.query("SELECT BillPeriod FROM InvoiceItems ORDER BY ID");
+        while (q.next())
+            billed << q.value(0).toString();
+        EXPECT_EQ(billed, c.billed);
+        expectPlainList(d, c.thru);
+    }
+}
+
+// The list through random program actions, an older release's deletes and hand-typed SQL on
+// invoice lines, invoices and contracts: after every step each run is true and Refresh gives
+// the plain list; Create Invoices from a list gone stale bills only months still due.
+TEST_F(Billing, RefreshStaysThePlainListThroughRandomProgramOlderReleaseAndSqlSteps)
+{
+    QRandomGenerator rng(20140142);
+    auto older = t.openSecond();
+    d.exec("UPDATE ContactTaskType SET BillableAmount = 35 WHERE ID = 4");
+    QList<qint64> contracts;
+    for (int c = 0; c < 8; ++c)
+        contracts << contract(customer(QStringLiteral("Client %1").arg(c)),
+                              QDate(2009 + int(rng.bounded(2)), 1 + int(rng.bounded(12)), 1 + int(rng.bounded(28))),
+                              40 + c, c == 6 ? "Inactive" : "Active", c == 7 ? "Quarterly" : "Monthly");
+    for (int i = 0; i < 6; ++i)
+        test(contracts[int(rng.bounded(contracts.size()))], QDate(2010, 1, 1).addDays(int(rng.bounded(500))));
+    auto randomDate = [&] { return QDate(2009, 1, 1).addDays(int(rng.bounded(3 * 365))); };
+    auto randomPeriod = [&] {
+        const QDate m = randomDate();
+        return QStringLiteral("%1-%2").arg(m.year()).arg(m.month());
+    };
+    auto pick = [&](const QString& sql) -> QVariant {
+        const auto rows = allRows(d, sql);
+        return rows.isEmpty() ? QVariant() : rows[int(rng.bounded(rows.size()))].value(0);
+    };
+    // Months up to a random "bill thru" date billed for a start, some twice.
+    data::billing::createInvoices(d, refill(QDate(2010, 6, 30)), QDate(2010, 7, 1), "anna", QDateTime::currentDateTime(),
+                                  QDate(2010, 6, 30));
+
+    int staleLeftOut = 0;
+    const int steps = 150;
+    for (int step = 0; step < steps; ++step) {
+        const int kind = int(rng.bounded(12));
+        SCOPED_TRACE(QStringLiteral("step %1, kind %2").arg(step).arg(kind).toStdString());
+        const qint64 k = contracts[int(rng.bounded(contracts.size()))];
+        const QVariant line = pick("SELECT ID FROM InvoiceItems ORDER BY ID");
+        const QVariant invoice = pick("SELECT ID FROM Invoice ORDER BY ID");
+        switch (kind) {
+        case 0:
+        case 1: {
+            // Refresh, perhaps a contract's date moved meanwhile, then Create Invoices of some lines.
+            const QDate thru = randomDate().addYears(1);
+            QList<Line> ticked;
+            for (const Line& l : refill(thru))
+                if (rng.bounded(3) != 0)
+                    ticked << l;
+            if (rng.bounded(2) == 0)
+                d.exec("UPDATE ServiceContract SET ContractDate = ? WHERE ID = ?", {randomDate(), k});
+            const auto result =
+                data::billing::createInvoices(d, ticked, thru, "anna", QDateTime::currentDateTime(), thru);
+            staleLeftOut += result.changedSkipped;
+            // No month it billed lies before its contract's first month or past the list's day.
+            for (qint64 id : result.invoiceIDs) {
+                QSqlQuery q = d.query("SELECT sc.ContractDate, ii.BillPeriod FROM InvoiceItems ii"
+                                      " JOIN ServiceContract sc ON sc.ID = ii.ContractID"
+                                      " WHERE ii.ItemType = 'Contract' AND ii.InvoiceID = ?",
+                                      {id});
+                while (q.next()) {
+                    const QDate start = db::toDate(q.value(0));
+                    const QString period = db::toText(q.value(1));
+                    const QDate month(period.section('-', 0, 0).toInt(), period.section('-', 1).toInt(), 1);
+                    EXPECT_GE(month, QDate(start.year(), start.month(), 1)) << period.toStdString();
+                    EXPECT_TRUE(month < QDate(thru.year(), thru.month(), 1) ||
+                                (month == QDate(thru.year(), thru.month(), 1) && start.day() <= thru.day()))
+                        << period.toStdString();
+                }
+            }
+            break;
+        }
+        case 2:
+            if (invoice.isValid())
+                data::deleteInvoice(db::toId(invoice), d);
+            break;
+        case 3:
+            if (invoice.isValid())
+                deleteInvoiceAsTheOlderReleaseDoes(*older, db::toId(invoice));
+            break;
+        case 4:
+            older->exec("DELETE FROM InvoiceItems WHERE ID = ?", {line});
+            break;
+        case 5: {
+            // A period changed to another month, or to a text that names none.
+            const char* odd[] = {"2010-07", " 2010-7", "", "2010-13"};
+            older->exec("UPDATE InvoiceItems SET BillPeriod = ? WHERE ID = ?",
+                        {rng.bounded(3) == 0 ? QString::fromLatin1(odd[rng.bounded(4)]) : randomPeriod(), line});
+            break;
+        }
+        case 6:
+            older->exec("UPDATE InvoiceItems SET ContractID = ? WHERE ID = ?", {k, line});
+            break;
+        case 7: {
+            const char* types[] = {"Contract", "contract", "Drug And Alcohol Test"};
+            older->exec("UPDATE InvoiceItems SET ItemType = ? WHERE ID = ?", {QString::fromLatin1(types[rng.bounded(3)]), line});
+            break;
+        }
+        case 8:
+            older->exec("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID)"
+                        " VALUES (?, ?, 'Contract', ?, '')",
+                        {invoice.isValid() ? invoice : QVariant(0), k, randomPeriod()});
+            break;
+        case 9: {
+            // Several lines at once, and invoices without their lines.
+            older->exec("DELETE FROM InvoiceItems WHERE ContractID = ? AND ID % 3 = ?", {k, int(rng.bounded(3))});
+            if (invoice.isValid())
+                older->exec("DELETE FROM Invoice WHERE ID = ?", {invoice});
+            break;
+        }
+        case 10: {
+            data::Contract c = *data::loadContract(k, d);
+            c.contractDate = randomDate();
+            ASSERT_EQ(data::saveContract(c, "anna", QDateTime::currentDateTime(), d).outcome, db::SaveOutcome::Saved);
+            break;
+        }
+        case 11:
+            older->exec("UPDATE ServiceContract SET ContractDate = ?, Status = ? WHERE ID = ?",
+                        {randomDate(), rng.bounded(5) == 0 ? QString("Inactive") : QString("Active"), k});
+            break;
+        }
+        expectRunsTrue(d);
+        expectPlainList(d, randomDate().addYears(1));
+        if (HasFailure())
+            break;
+    }
+    // The steps did what they are there for: long runs were cut, and stale ticks were left out.
+    EXPECT_GT(staleLeftOut, 0);
+    EXPECT_GT(d.scalar("SELECT MAX(ThruMonth - FromMonth) FROM ContractInvoicedRun").toInt(), 6);
 }
 
 } // namespace

@@ -98,3 +98,28 @@ TEST(AdminTool, ANewDatabaseFileIsTheOwnersAloneAndInitSaysHowToTightenAnOldOne)
     EXPECT_EQ(fileMode(path), 0600u);
     EXPECT_EQ(fileMode(path + "-wal"), 0600u);
 }
+
+// init on a database of an older version says what it upgrades and how far the rebuild of the
+// runs of invoiced months has come; a second init has nothing to do.
+TEST(AdminTool, InitSaysWhatTheUpgradeDoesAndHowFarItHasCome)
+{
+    QTemporaryDir dir;
+    const QString conn = "Driver=SQLite;Database=" + dir.filePath("older.db");
+    ASSERT_EQ(runTool({"init", "--connection", conn}), 0);
+    {
+        db::ConnectionSpec target;
+        QString error;
+        ASSERT_TRUE(db::parseConnectionString(conn, target, error));
+        db::Database database;
+        ASSERT_TRUE(database.open(target, error)) << error.toStdString();
+        database.exec("INSERT INTO ServiceContract (Status, ContractDate) VALUES (?, ?)", {QString("Active"), QDate(2010, 3, 1)});
+        database.exec("UPDATE SchemaVersion SET Version = ?", {5});
+    }
+    QString output;
+    ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
+    EXPECT_TRUE(output.contains("from schema version 5 to")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Rebuilding the runs of invoiced months: 1 of 1 contracts")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
+    ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
+    EXPECT_TRUE(output.startsWith("The database is up to date")) << output.toStdString();
+}

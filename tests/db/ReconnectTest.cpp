@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "support/db/TestDb.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,64 @@ TEST_F(OwnServer, ATransactionCutByARestartWritesNothing)
     }
     EXPECT_FALSE(database_.inTransaction());
     EXPECT_EQ(database_.scalar("SELECT COUNT(*) FROM t").toInt(), 0);
+}
+
+// A copy left running while the database is upgraded for a newer release stops writing at
+// its next change, and says why; so does one whose server came back from a restart upgraded.
+TEST(SchemaVersionCheck, AProgramLeftRunningThroughAnUpgradeStopsWriting)
+{
+    TestDb t;
+    db::Database& d = t.db();
+    d.requireSchemaVersion(db::schema::kSchemaVersion);
+    {
+        db::Transaction tx(d);
+        d.exec("INSERT INTO Customer (Name) VALUES (?)", {QString("before")});
+        tx.commit();
+    }
+    auto newer = t.openSecond();
+    newer->exec("UPDATE SchemaVersion SET Version = ?", {db::schema::kSchemaVersion + 1});
+    try {
+        db::Transaction tx(d);
+        d.exec("INSERT INTO Customer (Name) VALUES (?)", {QString("after")});
+        tx.commit();
+        FAIL() << "a change was written to a newer schema";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains("newer version")) << e.message().toStdString();
+        EXPECT_FALSE(e.connectionLost());
+    }
+    EXPECT_FALSE(d.inTransaction());
+    // Refused from then on, a statement outside a transaction too.
+    EXPECT_THROW(d.exec("INSERT INTO Customer (Name) VALUES (?)", {QString("later")}), db::DbError);
+    EXPECT_EQ(newer->scalar("SELECT COUNT(*) FROM Customer").toInt(), 1);
+}
+
+TEST_F(OwnServer, AReconnectToADatabaseUpgradedMeanwhileRefusesToWrite)
+{
+    database_.exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedDate TEXT)");
+    database_.exec("INSERT INTO SchemaVersion (Version) VALUES (?)", {7});
+    database_.requireSchemaVersion(7);
+    database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("before")});
+    {
+        db::Database upgrade;
+        QString error;
+        ASSERT_TRUE(upgrade.open(spec_, error)) << error.toStdString();
+        upgrade.exec("UPDATE SchemaVersion SET Version = ?", {8});
+    }
+    restartServer();
+    // The statement the restart cut is lost as ever; the reopened connection found the newer
+    // version, so nothing is written after it.
+    EXPECT_THROW(database_.exec("INSERT INTO t VALUES (?, ?)", {2, QString("lost")}), db::DbError);
+    try {
+        database_.exec("INSERT INTO t VALUES (?, ?)", {3, QString("refused")});
+        FAIL() << "a statement was written to a newer schema";
+    } catch (const db::DbError& e) {
+        EXPECT_FALSE(e.connectionLost());
+        EXPECT_TRUE(e.message().contains("newer version")) << e.message().toStdString();
+    }
+    db::Database reader;
+    QString error;
+    ASSERT_TRUE(reader.open(spec_, error)) << error.toStdString();
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
 }
 
 // What the user sees is a plain sentence; the log gets the statement and the driver's text

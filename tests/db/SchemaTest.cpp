@@ -4,10 +4,12 @@
 #include "Demo.h"
 #include "db/Password.h"
 #include "db/Record.h"
+#include "db/InvoicedRuns.h"
 #include "db/Schema.h"
 #include "db/Values.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -236,7 +238,16 @@ TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
     d.exec("DROP TABLE QBInvoicesToBeDeleted");
     d.exec("DROP INDEX IX_Vehicle_ContractID");
     d.exec("ALTER TABLE Vehicle DROP COLUMN GVWR");
+    // The firm's own edits of reference rows: a state it never serves, a calendar kind and a
+    // priority it does not use, a bill period under its own name.
+    d.exec("DELETE FROM State WHERE State = ?", {"DC"});
+    d.exec("DELETE FROM CalendarItems WHERE ID = ?", {8});
     d.exec("DELETE FROM Issuepriority WHERE Name = ?", {"High"});
+    d.exec("UPDATE ServiceContractBillPeriod SET Name = ? WHERE Name = ?", {"Every Quarter", "Quarterly"});
+    const QStringList references = {"State", "CalendarItems", "Issuepriority", "ServiceContractBillPeriod", "Permission"};
+    QMap<QString, int> edited;
+    for (const QString& table : references)
+        edited.insert(table, count(d, "SELECT COUNT(*) FROM " + table));
     d.exec("UPDATE SchemaVersion SET Version = ?", {schema::kSchemaVersion - 1});
 
     EXPECT_NE(schema::createOrUpgrade(d), schema::UpgradeResult::UpToDate);
@@ -246,7 +257,13 @@ TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
     EXPECT_EQ(count(d, "SELECT COUNT(*) FROM CalendarEvents"), 0);
     EXPECT_GT(insertRecord(d, "CalendarEvents", {{"Description", "Staff meeting"}}), 0);
     d.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) VALUES (?, ?)", {7, "1A-7"});
-    EXPECT_EQ(names(d, "SELECT Name FROM Issuepriority ORDER BY ID"), QStringList({"Low", "Medium", "High"}));
+    // The firm's edits stay: nothing deleted comes back, nothing renamed comes back beside it.
+    for (const QString& table : references)
+        EXPECT_EQ(count(d, "SELECT COUNT(*) FROM " + table), edited.value(table)) << table.toStdString();
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM State WHERE State = ?", {"DC"}), 0);
+    EXPECT_EQ(names(d, "SELECT Name FROM Issuepriority ORDER BY ID"), QStringList({"Low", "Medium"}));
+    EXPECT_EQ(names(d, "SELECT Name FROM ServiceContractBillPeriod ORDER BY ID"),
+              QStringList({"Monthly", "Every Quarter", "Annually"}));
     // The dropped index is back: dropping it again succeeds.
     EXPECT_NO_THROW(d.exec("DROP INDEX IX_Vehicle_ContractID"));
     EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::UpToDate);
@@ -267,6 +284,81 @@ TEST(Schema, ADatabaseWithTablesButNoVersionRowIsUpgradedNotCreated)
     EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::Upgraded);
     EXPECT_EQ(schema::storedVersion(d), schema::kSchemaVersion);
     EXPECT_EQ(d.scalar("SELECT Name FROM Customer WHERE ID = ?", {id}).toString(), "Acme");
+}
+
+// A large firm's database as a restore or a bulk load leaves it: its tables' sizes known to
+// PostgreSQL but no statistics of their columns, so the planner guesses that "Contract" is a
+// rare item type. The upgrade analyses what it reads before it rebuilds every run of invoiced
+// months (guessing, PostgreSQL looked each month up through the item type's index: ten minutes
+// where seconds do), and tells the console how far the rebuild has come.
+TEST(Schema, TheUpgradeOfALargeUnanalysedFirmAnalysesThenRebuildsEveryRun)
+{
+    TestDb t;
+    Database& d = t.db();
+    const Dialect& dialect = d.dialect();
+    constexpr int kContracts = 12000, kMonths = 42;
+    if (t.isPostgres())
+        for (const char* table : {"InvoiceItems", "ServiceContract", "ContractInvoicedRun"})
+            d.exec(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(table));
+    const QString numbers = "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)";
+    d.exec(numbers + " INSERT INTO ServiceContract (CustomerID, Status, ContractDate, BillPeriodID, BillAmount)"
+                     " SELECT i, 'Active', " + dialect.makeDate("2010 + i % 5", "1 + i % 12", "1 + i % 28") +
+               ", 1, 100 FROM n",
+           {kContracts});
+    // Every contract invoiced for its first 42 months, but every seventh has a gap at its 31st.
+    const QString k0 = invoicedRuns::monthNumberSql(dialect, "sc.ContractDate");
+    d.exec(numbers + " INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod, ItemID)"
+                     " SELECT sc.ID, sc.ID, 'Contract', " + invoicedRuns::periodKeySql(dialect, k0 + " + n.i - 1") +
+               ", '' FROM ServiceContract sc, n WHERE sc.ID % 7 <> 0 OR n.i <> 31",
+           {kMonths});
+    const int lines = count(d, "SELECT COUNT(*) FROM InvoiceItems");
+    EXPECT_GT(lines, 500000);
+    // Runs an older program left wrong: each claims months that were never invoiced.
+    d.exec("INSERT INTO ContractInvoicedRun (ContractID, FromMonth, ThruMonth) SELECT sc.ID, " + k0 + ", " + k0 +
+           " + 100 FROM ServiceContract sc");
+    d.exec("UPDATE SchemaVersion SET Version = ?", {5});
+    if (t.isPostgres()) {
+        // What a restore leaves: sizes, no statistics.
+        d.exec("VACUUM InvoiceItems");
+        d.exec("VACUUM ServiceContract");
+        ASSERT_EQ(count(d, "SELECT COUNT(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ?",
+                        {"invoiceitems"}),
+                  0);
+    }
+
+    QList<QPair<QString, qint64>> told;
+    qint64 total = 0;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(schema::createOrUpgrade(d,
+                                      [&](const QString& line, qint64 done, qint64 of) {
+                                          told.append({line, done});
+                                          if (of > 0)
+                                              total = of;
+                                      }),
+              schema::UpgradeResult::Upgraded);
+    std::printf("upgrade of %d contracts and %d invoice lines: %lld ms\n", kContracts, lines,
+                qlonglong(timer.elapsed()));
+
+    if (t.isPostgres())
+        EXPECT_GT(count(d, "SELECT COUNT(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ?",
+                        {"invoiceitems"}),
+                  0);
+    // Every run is the contract's invoiced months from its first, up to the first gap.
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM ContractInvoicedRun r JOIN ServiceContract sc ON sc.ID = r.ContractID"
+                       " WHERE r.FromMonth = " + k0 + " AND r.ThruMonth = " + k0 +
+                           " + CASE WHEN sc.ID % 7 = 0 THEN 29 ELSE 41 END"),
+              kContracts);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM ContractInvoicedRun"), kContracts);
+    // Told what it does, and the rebuild's contracts as they are done, up to all of them.
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.first().first.contains("from schema version 5 to")) << told.first().first.toStdString();
+    EXPECT_EQ(total, kContracts);
+    EXPECT_EQ(told.last().second, kContracts);
+    EXPECT_EQ(told.last().first, QStringLiteral("Rebuilding the runs of invoiced months: %1 of %1 contracts").arg(kContracts));
+    EXPECT_GE(told.size(), 10);
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_LE(told[i - 1].second, told[i].second) << i;
 }
 
 TEST(Demo, LoadsAWholeFirmOnceAndReloadsOnlyWhenForced)

@@ -184,6 +184,25 @@ void warnIfOthersCanRead(const db::ConnectionSpec& target)
         << "  chmod 600 '" << quoted << "'\n";
 }
 
+// What a long upgrade is doing, said on the console as it goes; of a step that counts its work,
+// a line at every tenth of it, so a large firm's upgrade shows it is moving without a line per
+// slice of work.
+db::schema::UpgradeNote upgradeNotes()
+{
+    return [shownTenth = -1](const QString& line, qint64 done, qint64 total) mutable {
+        if (total > 0) {
+            const int tenth = int(done * 10 / total);
+            if (tenth == shownTenth)
+                return;
+            shownTenth = tenth;
+        } else {
+            shownTenth = -1;
+        }
+        out << line << "\n";
+        out.flush();
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -240,7 +259,7 @@ int main(int argc, char** argv)
     }
     try {
         if (command == "init") {
-            switch (db::schema::createOrUpgrade(database)) {
+            switch (db::schema::createOrUpgrade(database, upgradeNotes())) {
             case db::schema::UpgradeResult::Created: out << "Created the database: " << db::describe(target) << "\n"; break;
             case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(target) << "\n"; break;
             case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(target) << "\n"; break;

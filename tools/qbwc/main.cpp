@@ -81,6 +81,7 @@ int main(int argc, char** argv)
     } catch (const db::DbError& e) {
         return fail(e.message());
     }
+    database.requireSchemaVersion(db::schema::kSchemaVersion);
     db::setCurrent(&database);
 
     // The qbXML version the requests declare is accounting.txt's, found as the program finds it
