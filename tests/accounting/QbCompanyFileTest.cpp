@@ -315,6 +315,7 @@ TEST(AccountingSettings, ChooseTheTransport)
     // Without the file nothing is sent anywhere, and the refusal names every place looked and
     // says how to set it up; unusable settings report themselves on use.
     testing_support::OwnSettingsFolders folders;
+    testing_support::markBuildFolder(dir.path());
     const AccountingSettings none =
         readAccountingSettings(db::findSettingsFile("accounting.txt", dir.path()), dir.filePath("accounting.db"));
     EXPECT_TRUE(none.notSetUp);

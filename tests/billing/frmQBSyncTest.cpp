@@ -283,6 +283,7 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     QTemporaryDir programFolder;
     const auto restore = qScopeGuard([was = modMain::ExecutableFolder] { modMain::ExecutableFolder = was; });
     modMain::ExecutableFolder = programFolder.path();
+    testing_support::markBuildFolder(programFolder.path());
     billing::setAccountingTransport(nullptr);
     open();
     FlexGrid* fresh = grid("vsfgNew");
@@ -438,6 +439,7 @@ protected:
         frmQBSyncTest::SetUp();
         billing::setAccountingTransport(nullptr);
         modMain::ExecutableFolder = programFolder.path();
+        testing_support::markBuildFolder(programFolder.path());
         QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write("# QuickBooks Desktop, through the Web Connector service\nTransport=WebConnector\n");
