@@ -102,6 +102,8 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
 
 void setSystemSettingsFolder(const QString& folder) { systemFolder = folder; }
 
+QString systemSettingsFolder() { return systemFolder; }
+
 bool isBuildFolder(const QString& executableFolder)
 {
     return QFileInfo(QDir(executableFolder).filePath(QStringLiteral("CMakeCache.txt"))).isFile();

@@ -36,6 +36,7 @@ QStringList settingsFolders(const QString& executableFolder);
 // Points the machine-wide settings folder (/etc/ferrow) elsewhere: tests use a folder of their
 // own.
 void setSystemSettingsFolder(const QString& folder);
+QString systemSettingsFolder();
 
 struct SettingsFile {
     QString path;          // the first place that holds the file; empty when none does
