@@ -127,10 +127,11 @@ private:
     int newPreparation() { return ++preparations_; }
     friend class TextRows;
     friend class Prepared;
-    // Before a statement: reopens a connection that broke, or throws when it cannot.
-    void ensureConnected();
+    // Before the statement sql: reopens a connection that broke, or throws when it cannot.
+    void ensureConnected(const QString& sql);
     bool reopen();
     bool connectionAlive();
+    void rollbackOnServer();
     QVariant checkedBindable(const QVariant& v) const;
 
     QString name_;
