@@ -446,8 +446,9 @@ AccountingSettings readAccountingSettings(const db::SettingsFile& found, const Q
                                                  : places.value(0);
         s.error = QStringLiteral("The accounting package is not set up: Ferrow looked for %1 in %2 and found none, so "
                                  "nothing was sent to it. Write %1 in one of those folders, naming where the invoices "
-                                 "go (a company file, a qbXML endpoint or the QuickBooks Web Connector), as the "
-                                 "README's section \"The accounting package (QB Sync)\" shows.")
+                                 "go (a company file, a qbXML endpoint or the QuickBooks Web Connector), as the section "
+                                 "\"The accounting package (QB Sync)\" of the administrator's guide shows "
+                                 "(/usr/share/doc/ferrow/docs/ADMINISTRATION.md).")
                       .arg(accountingSettingsFileName(), looked);
         return s;
     }

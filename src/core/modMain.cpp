@@ -46,6 +46,9 @@ std::unique_ptr<db::Database> DBConnection;
 bool mainLoopRunning = false;   // only Main's event loop is ended by ExitApplication
 std::unique_ptr<QLockFile> instanceLock;
 QString lastStartupError;
+// FERROW_START_CHECK=1: start-up is checked by a script, which reads the verdict from the
+// terminal; nobody is there to close a message box.
+bool startCheck = false;
 
 // The config.txt start-up read: beside the executable, else the user's or the machine's (see
 // db::settingsFolders); before it is found, the one beside the executable.
@@ -55,11 +58,12 @@ QString configPath()
     return foundConfigPath.isEmpty() ? QDir(ExecutableFolder).filePath("config.txt") : foundConfigPath;
 }
 
-// A start-up failure: a message box, or a line on standard error when nothing can be seen.
+// A start-up failure: a message box, or a line on standard error when nothing can be seen or
+// a start check asks.
 void reportStartupError(const QString& text)
 {
     lastStartupError = text;
-    if (Headless() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (Headless() || startCheck || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "Ferrow cannot start: %s\n", text.toLocal8Bit().constData());
         std::fflush(stderr);
         return;
@@ -275,7 +279,10 @@ bool StartUpConnected()
         return false;
     }
     if (!AcquireInstanceLock()) {
-        ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
+        if (startCheck)
+            reportStartupError(QStringLiteral("This application is already running."));
+        else
+            ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
         return false;
     }
     MDI* mdi = forms::mainWindow();
@@ -293,8 +300,9 @@ int Main(int argc, char** argv)
     Q_UNUSED(argv);
     ExecutableFolder = QCoreApplication::applicationDirPath();
     // FERROW_START_CHECK=1 starts up as far as the login window, says so on standard output
-    // and ends: how an installation is checked, with or without a display.
-    const bool startCheck = qEnvironmentVariableIntValue("FERROW_START_CHECK") == 1;
+    // and ends: how an installation is checked, with or without a display. A start-up that
+    // fails says why on standard error, never in a message box that would wait for a click.
+    startCheck = qEnvironmentVariableIntValue("FERROW_START_CHECK") == 1;
     if (Headless() && !startCheck) {
         // Nothing could be seen: still check the set-up so a broken one is named.
         if (!ReadConfigFile() || !OpenConnection())

@@ -102,10 +102,19 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
 
 void setSystemSettingsFolder(const QString& folder) { systemFolder = folder; }
 
+QString systemSettingsFolder() { return systemFolder; }
+
+bool isBuildFolder(const QString& executableFolder)
+{
+    return QFileInfo(QDir(executableFolder).filePath(QStringLiteral("CMakeCache.txt"))).isFile();
+}
+
 QStringList settingsFolders(const QString& executableFolder)
 {
-    return {QDir::cleanPath(executableFolder), xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/ferrow"),
-            systemFolder};
+    QStringList folders;
+    if (isBuildFolder(executableFolder))
+        folders << QDir::cleanPath(executableFolder);
+    return folders << xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/ferrow") << systemFolder;
 }
 
 SettingsFile findSettingsFile(const QString& name, const QString& executableFolder)
@@ -131,7 +140,7 @@ QString notFoundMessage(const QString& name, const SettingsFile& search)
 
 QString writableFolder(const QString& executableFolder, UserFolder kind)
 {
-    if (userMayWriteIn(executableFolder))
+    if (isBuildFolder(executableFolder) && userMayWriteIn(executableFolder))
         return QDir::cleanPath(executableFolder);
     const QString folder = (kind == UserFolder::State ? xdgFolder("XDG_STATE_HOME", ".local/state")
                                                       : xdgFolder("XDG_CACHE_HOME", ".cache")) +

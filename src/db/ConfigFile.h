@@ -20,15 +20,23 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error);
 
 // --- where the program finds its settings and keeps what it writes --------------------------
 
+// Whether the executable runs from the folder CMake built it in (the folder holds
+// CMakeCache.txt). Such a program keeps its settings and what it writes beside itself, as a
+// checkout's set-up has always had it. Anywhere else the program is installed (/usr/bin, or any
+// prefix "cmake --install" filled), its folder is the system's, and nothing is looked for or
+// written there, even when its user may write in it.
+bool isBuildFolder(const QString& executableFolder);
+
 // The folders a settings file (config.txt, accounting.txt) is looked for in, in this order:
-// beside the executable (where a checkout's set-up puts it, and where the program has always
-// looked), the user's own ($XDG_CONFIG_HOME/ferrow, by default ~/.config/ferrow), and the
+// beside the executable when it runs from its build folder (where a checkout's set-up puts
+// it), the user's own ($XDG_CONFIG_HOME/ferrow, by default ~/.config/ferrow), and the
 // machine's (/etc/ferrow, see setSystemSettingsFolder).
 QStringList settingsFolders(const QString& executableFolder);
 
 // Points the machine-wide settings folder (/etc/ferrow) elsewhere: tests use a folder of their
 // own.
 void setSystemSettingsFolder(const QString& folder);
+QString systemSettingsFolder();
 
 struct SettingsFile {
     QString path;          // the first place that holds the file; empty when none does
@@ -43,10 +51,10 @@ SettingsFile findSettingsFile(const QString& name, const QString& executableFold
 // that order.": the start-up message, naming every place looked at.
 QString notFoundMessage(const QString& name, const SettingsFile& search);
 
-// Where a file the program writes for itself goes: the executable's folder when this user may
-// write there (a checkout, as it has always been), otherwise the user's XDG folder of that
-// kind with "ferrow" appended (made when missing). The log is state, the billing report's
-// field file a cache.
+// Where a file the program writes for itself goes: the executable's folder when it is its build
+// folder and this user may write there (a checkout, as it has always been), otherwise the
+// user's XDG folder of that kind with "ferrow" appended (made when missing). The log is state,
+// the billing report's field file a cache.
 enum class UserFolder { State, Cache };
 QString writableFolder(const QString& executableFolder, UserFolder kind);
 

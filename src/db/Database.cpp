@@ -22,6 +22,11 @@ const char* const kLostText = "The connection to the database was lost. What you
                               "the connection has been restored, so please do it again.";
 const char* const kUnreachableText = "The database cannot be reached just now. What you just did was not saved; "
                                      "please try again in a moment.";
+// The same when what broke only read: nothing the user did is lost.
+const char* const kLostReadingText = "The connection to the database was lost and has been restored; nothing was "
+                                     "lost. Please do it again.";
+const char* const kUnreachableReadingText = "The database cannot be reached just now; nothing was lost. Please try "
+                                            "again in a moment.";
 const char* const kFailedText = "The database could not carry out the request, and nothing of it was saved. "
                                 "Please try again; if it happens again, tell your administrator (the details "
                                 "are in the log file ferrow.log).";
@@ -30,6 +35,16 @@ const char* const kOutdatedText = "The database has been upgraded for a newer ve
                                   "was started, so this program may no longer change it, and nothing was saved. "
                                   "Close Ferrow and start the newer version.";
 const char* const kVersionQuery = "SELECT MAX(Version) FROM SchemaVersion";
+
+// What the user is told when the connection broke under a statement run outside a transaction,
+// reopened or not: a statement that writes did not save what the user did; one that only reads
+// (opening a window or a tab) lost nothing. (Inside a transaction the change is lost whole.)
+QString lostText(bool reopened, const QString& sql)
+{
+    if (sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        return QString::fromLatin1(reopened ? kLostReadingText : kUnreachableReadingText);
+    return QString::fromLatin1(reopened ? kLostText : kUnreachableText);
+}
 
 // The driver's text without the lines that can quote the values of a row (PostgreSQL's
 // DETAIL lines name key values).
@@ -201,8 +216,21 @@ bool Database::connectionAlive()
 {
     if (dialect_.kind() != DriverKind::PostgreSQL)
         return true;
-    QSqlQuery probe(handle());
+    // The driver closes a connection it found broken; a probe on it would only make Qt warn.
+    const QSqlDatabase d = handle();
+    if (!d.isOpen())
+        return false;
+    QSqlQuery probe(d);
     return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void Database::rollbackOnServer()
+{
+    // A connection the driver closed when it broke has no transaction left: the server ended it
+    // with the connection. Asking the driver would only make Qt warn on the terminal.
+    QSqlDatabase d = handle();
+    if (d.isOpen())
+        d.rollback();
 }
 
 bool Database::reopen()
@@ -271,7 +299,7 @@ void Database::checkSchemaVersion()
     throw DbError(QString::fromLatin1(kOutdatedText));
 }
 
-void Database::ensureConnected()
+void Database::ensureConnected(const QString& sql)
 {
     if (outdated_)
         throw DbError(QString::fromLatin1(kOutdatedText));
@@ -286,7 +314,7 @@ void Database::ensureConnected()
     if (depth_ > 0)
         throw DbError(QString::fromLatin1(kLostText), QString(), DbError::Kind::ConnectionLost);
     if (!reopen())
-        throw DbError(QString::fromLatin1(kUnreachableText), QString(), DbError::Kind::ConnectionLost);
+        throw DbError(lostText(false, sql), QString(), DbError::Kind::ConnectionLost);
 }
 
 void Database::fail(const QString& sql, const QSqlError& error) { fail(sql, errorText(error)); }
@@ -298,7 +326,7 @@ void Database::fail(const QString& sql, const QString& text)
     // too, so a failed constraint looked like a lost connection. The transaction cannot commit
     // anyway: it is rolled back on the server now, and the connection probed outside it.
     if (depth_ > 0 && dialect_.kind() == DriverKind::PostgreSQL && !aborted_) {
-        handle().rollback();
+        rollbackOnServer();
         aborted_ = true;
     }
     if (!connectionAlive()) {
@@ -308,7 +336,7 @@ void Database::fail(const QString& sql, const QString& text)
             throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
         }
         const bool back = reopen();
-        throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text, DbError::Kind::ConnectionLost);
+        throw DbError(lostText(back, sql), text, DbError::Kind::ConnectionLost);
     }
     if (depth_ > 0)
         rollbackOnly_ = true;
@@ -317,7 +345,7 @@ void Database::fail(const QString& sql, const QString& text)
 
 QSqlQuery Database::query(const QString& sql, const QVariantList& params)
 {
-    ensureConnected();
+    ensureConnected(sql);
     note({sql, params});
     QSqlQuery q(handle());
     q.setForwardOnly(true);
@@ -333,7 +361,7 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& params)
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     if (params.isEmpty()) {
-        ensureConnected();
+        ensureConnected(sql);
         // Statements without values (DDL, pragmas) run directly: some cannot be prepared.
         note({sql});
         QSqlQuery q(handle());
@@ -387,7 +415,7 @@ Prepared::~Prepared() = default;
 void Prepared::exec(const QVariantList& values)
 {
     if (!query_) {
-        db_.ensureConnected();
+        db_.ensureConnected(sql_);
         auto q = std::make_unique<QSqlQuery>(db_.handle());
         if (!q->prepare(sql_))
             db_.fail(sql_, q->lastError());
@@ -425,7 +453,7 @@ qint64 Prepared::insert(const QVariantList& values)
 void Database::begin()
 {
     if (depth_ == 0) {
-        ensureConnected();
+        ensureConnected(QStringLiteral("BEGIN"));
         checkSchemaVersion();
         rollbackOnly_ = false;
         aborted_ = false;
@@ -456,7 +484,7 @@ void Database::commit()
     note({rollbackOnly_ ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")});
     if (rollbackOnly_) {
         if (!aborted_)
-            d.rollback();
+            rollbackOnServer();
         rollbackOnly_ = aborted_ = false;
         throw DbError(QString::fromLatin1(broken_ ? kLostText : kUndoneText), QString(),
                       broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
@@ -464,7 +492,7 @@ void Database::commit()
     if (!d.commit()) {
         const QString text = errorText(d.lastError());
         logFailure(QStringLiteral("COMMIT"), text);
-        d.rollback();
+        rollbackOnServer();
         if (!connectionAlive()) {
             broken_ = true;
             reopen();
@@ -485,7 +513,7 @@ void Database::rollback()
     rollbackOnly_ = false;
     note({QStringLiteral("ROLLBACK")});
     if (!aborted_)
-        handle().rollback();
+        rollbackOnServer();
     aborted_ = false;
     // The connection that broke inside the transaction is reopened for the next action.
     if (broken_)

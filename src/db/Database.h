@@ -134,10 +134,11 @@ private:
     int newPreparation() { return ++preparations_; }
     friend class TextRows;
     friend class Prepared;
-    // Before a statement: reopens a connection that broke, or throws when it cannot.
-    void ensureConnected();
+    // Before the statement sql: reopens a connection that broke, or throws when it cannot.
+    void ensureConnected(const QString& sql);
     bool reopen();
     bool connectionAlive();
+    void rollbackOnServer();
     // The version the database holds, read on this connection's handle; -1 (and the error)
     // when it cannot be read.
     int readSchemaVersion(QSqlError* error = nullptr);

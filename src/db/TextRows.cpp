@@ -298,7 +298,7 @@ private:
 TextRows::TextRows(Database& database, const Sql& sql)
 {
     // A connection that broke is reopened first, so the handle below is the live one.
-    database.ensureConnected();
+    database.ensureConnected(sql.text);
     const Fail fail = [&database](const QString& text, const QString& driverText) {
         database.fail(text, driverText);
     };
@@ -321,7 +321,7 @@ TextRows::~TextRows() = default;
 
 void TextRows::readBytes(Database& database, const Sql& sql, const std::function<void(QByteArrayView bytes)>& sink)
 {
-    database.ensureConnected();
+    database.ensureConnected(sql.text);
     if (database.kind() == DriverKind::PostgreSQL) {
         PGconn* conn = driverHandle<PGconn>(database, {"PGconn*", "pg_conn*"});
         if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {

@@ -118,7 +118,8 @@ HttpResponse WebConnectorService::handle(const HttpRequest& request)
         r.contentType = "text/plain; charset=utf-8";
         r.body = "Ferrow's QuickBooks Web Connector service.\n"
                  "Add the .qwc file made by \"ferrow-admin qwc\" to the Web Connector on the QuickBooks machine;\n"
-                 "see \"Connecting QuickBooks Desktop\" in Ferrow's README.\n";
+                 "see \"Connecting QuickBooks Desktop\" in Ferrow's administrator's guide\n"
+                 "(/usr/share/doc/ferrow/docs/ADMINISTRATION.md).\n";
         return r;
     }
     if (request.method != "POST")

@@ -477,7 +477,48 @@ bool RecordEditorForm::hasUnsavedChanges() const { return controlValues() != sho
 QString RecordEditorForm::unsavedChangesName() const
 {
     const QString noun = recordNoun(setup_.kind).toLower();
-    return stored_.id > 0 ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : QStringLiteral("the new %1").arg(noun);
+    if (stored_.id <= 0)
+        return QStringLiteral("the new %1").arg(noun);
+    const QString known = knownAs();
+    return known.isEmpty() ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : noun + QLatin1Char(' ') + known;
+}
+
+QString RecordEditorForm::knownAs() const
+{
+    const QVariantMap& v = stored_.values;
+    const auto dated = [&v](const char* column) {
+        const QDate date = db::toDate(v.value(QLatin1String(column)));
+        return date.isValid() ? QStringLiteral("of ") + db::formatDate(date) : QString();
+    };
+    switch (setup_.kind) {
+    case core::RecordKind::Vehicle: {
+        const QString unit = db::toText(v.value(QStringLiteral("Unit"))).trimmed();
+        return unit.isEmpty() ? unit : QStringLiteral("Unit ") + unit;
+    }
+    case core::RecordKind::Driver: {
+        QStringList name;
+        for (const char* column : {"LastName", "FirstName"})
+            if (const QString part = db::toText(v.value(QLatin1String(column))).trimmed(); !part.isEmpty())
+                name << part;
+        return name.join(QStringLiteral(", "));
+    }
+    case core::RecordKind::RegDoc:
+        // By its type, as the contract's list of documents shows it.
+        for (const Field& f : fields_)
+            if (f.kind == Kind::Lookup && f.column == QLatin1String("TypeID")) {
+                const auto* types = static_cast<const QComboBox*>(f.control);
+                const int at = types->findData(v.value(f.column));
+                return at < 0 ? QString() : types->itemText(at);
+            }
+        return QString();
+    case core::RecordKind::Accident: return dated("AccidentDate");
+    case core::RecordKind::Inspection: return dated("InspectionDate");
+    case core::RecordKind::DrugTest: return dated("TestDate");
+    case core::RecordKind::SafetyScore: return dated("ScoreDate");
+    case core::RecordKind::Note: return dated("NoteDate");
+    case core::RecordKind::Issue: return dated("IssueDate");
+    default: return QString();
+    }
 }
 
 // --- saving ----------------------------------------------------------------------------------

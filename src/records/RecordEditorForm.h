@@ -221,6 +221,10 @@ private:
     void clear(const Field& f);
     // The contract and ID labels as storedRecord() says.
     void showIdentity();
+    // How the user knows the stored record, after its noun: a vehicle by its unit ("Unit 101"), a
+    // driver by name, a registration document by its type, the rest by their date ("of
+    // 12/2/2010"); empty when the record lacks it, and the question names the ID shown instead.
+    QString knownAs() const;
 
     Setup setup_;
     data::ContractRecord stored_;

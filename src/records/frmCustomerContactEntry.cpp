@@ -394,7 +394,12 @@ bool frmCustomerContactEntry::saveUnsavedChanges()
 QString frmCustomerContactEntry::unsavedChangesName() const
 {
     const QString noun = records::recordNoun(core::RecordKind::Contact).toLower();
-    return stored_.id > 0 ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : QStringLiteral("the new %1").arg(noun);
+    if (stored_.id <= 0)
+        return QStringLiteral("the new %1").arg(noun);
+    // By its day, as the contract's list of contacts shows it.
+    const QDate day = db::toDate(stored_.values.value(QStringLiteral("StartTime")));
+    return day.isValid() ? QStringLiteral("%1 of %2").arg(noun, db::formatDate(day))
+                         : QStringLiteral("%1 %2").arg(noun).arg(stored_.id);
 }
 
 data::ContractRecord frmCustomerContactEntry::shownContact() const

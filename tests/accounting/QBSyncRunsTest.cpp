@@ -426,6 +426,7 @@ TEST_F(QBSyncRunsTest, WithoutAccountingTxtNothingIsSentAnywhere)
     d().exec("UPDATE Invoice SET NeedsUpdated = 'Y' WHERE ID = ?", {marked});
     data::queueDeletion(77, "6B-1");
     QTemporaryDir programFolder;
+    testing_support::markBuildFolder(programFolder.path());
 
     QBSyncRuns runs(ferrow::qb::SyncContext{&d(), programFolder.path(), nullptr});
     EXPECT_FALSE(runs.isSetUp());
@@ -451,7 +452,7 @@ TEST_F(QBSyncRunsTest, WithoutAccountingTxtNothingIsSentAnywhere)
     EXPECT_EQ(qbidOf(inv), "");
     EXPECT_EQ(needsUpdatedOf(marked), "Y");
     EXPECT_EQ(data::queuedDeletions().size(), 1) << "a deletion is not taken for done";
-    EXPECT_TRUE(QDir(programFolder.path()).entryList(QDir::Files).isEmpty()) << "no company file made up";
+    EXPECT_TRUE(QDir(programFolder.path()).entryList({"*.db"}, QDir::Files).isEmpty()) << "no company file made up";
 
     // Once accounting.txt names the company file, the invoice goes there.
     QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
@@ -470,6 +471,7 @@ TEST_F(QBSyncRunsTest, TheDemoFirmsInvoicesGoToTheCompanyFileTheDemoStocked)
 {
     demo::loadDemo(d(), false);
     QTemporaryDir programFolder;
+    testing_support::markBuildFolder(programFolder.path());
     const QString companyFile = dir.filePath("demo-company.db");
     auto writeSettings = [&](const QString& text) {
         QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));

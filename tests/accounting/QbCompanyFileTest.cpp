@@ -315,6 +315,7 @@ TEST(AccountingSettings, ChooseTheTransport)
     // Without the file nothing is sent anywhere, and the refusal names every place looked and
     // says how to set it up; unusable settings report themselves on use.
     testing_support::OwnSettingsFolders folders;
+    testing_support::markBuildFolder(dir.path());
     const AccountingSettings none =
         readAccountingSettings(db::findSettingsFile("accounting.txt", dir.path()), dir.filePath("accounting.db"));
     EXPECT_TRUE(none.notSetUp);
@@ -322,7 +323,7 @@ TEST(AccountingSettings, ChooseTheTransport)
          {QString("not set up: Ferrow looked for accounting.txt in \"%1/accounting.txt\", \"%2/accounting.txt\" and "
                   "\"%3/accounting.txt\" and found none")
               .arg(dir.path(), folders.user(), folders.machine()),
-          QString("the README's section \"The accounting package (QB Sync)\"")})
+          QString("the section \"The accounting package (QB Sync)\" of the administrator's guide")})
         EXPECT_TRUE(none.error.contains(part)) << none.error.toStdString();
     EXPECT_EQ(dynamic_cast<CompanyFile*>(openTransport(none).get()), nullptr);
     EXPECT_EQ(statusOf([&] { Customer(openTransport(none)).getByName("Anyone"); }), SystemNotAvailable);

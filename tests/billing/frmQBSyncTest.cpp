@@ -283,6 +283,7 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
     QTemporaryDir programFolder;
     const auto restore = qScopeGuard([was = modMain::ExecutableFolder] { modMain::ExecutableFolder = was; });
     modMain::ExecutableFolder = programFolder.path();
+    testing_support::markBuildFolder(programFolder.path());
     billing::setAccountingTransport(nullptr);
     open();
     FlexGrid* fresh = grid("vsfgNew");
@@ -296,7 +297,8 @@ TEST_F(frmQBSyncTest, SaysWhatKeepsItFromSendingAndSendsNothing)
                              "\"%1/accounting.txt\", \"%2/accounting.txt\" and \"%3/accounting.txt\" and found "
                              "none, so nothing was sent to it. Write accounting.txt in one of those folders, naming "
                              "where the invoices go (a company file, a qbXML endpoint or the QuickBooks Web "
-                             "Connector), as the README's section \"The accounting package (QB Sync)\" shows.")
+                             "Connector), as the section \"The accounting package (QB Sync)\" of the administrator's "
+                             "guide shows (/usr/share/doc/ferrow/docs/ADMINISTRATION.md).")
                   .arg(programFolder.path(), settingsFolders.user(), settingsFolders.machine())
                   .toStdString());
     EXPECT_EQ(fresh->textMatrix(1, ColResult), "");
@@ -438,6 +440,7 @@ protected:
         frmQBSyncTest::SetUp();
         billing::setAccountingTransport(nullptr);
         modMain::ExecutableFolder = programFolder.path();
+        testing_support::markBuildFolder(programFolder.path());
         QFile settings(QDir(programFolder.path()).filePath("accounting.txt"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write("# QuickBooks Desktop, through the Web Connector service\nTransport=WebConnector\n");

@@ -4,6 +4,7 @@
 #include "core/frmCompanyInfo.h"
 #include "core/frmLogin.h"
 #include "db/ConfigFile.h"
+#include "support/db/SettingsFolders.h"
 
 #include <QAction>
 #include <QDir>
@@ -64,6 +65,7 @@ protected:
     {
         CoreTest::SetUp();
         modMain::ExecutableFolder = folder.path();
+        testing_support::markBuildFolder(folder.path());
         oldConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("home/.config")));
         db::setSystemSettingsFolder(folder.filePath("etc/ferrow"));

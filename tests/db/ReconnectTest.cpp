@@ -1,5 +1,6 @@
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/TextRows.h"
 #include "support/db/TestDb.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testing_support::TestDb;
@@ -25,11 +27,17 @@ bool pg(const QStringList& args, QString* out = nullptr)
 }
 
 // A PostgreSQL server of this test's own, so it can be restarted without disturbing the
-// other tests that share the suite's server.
+// other tests that share the suite's server. What Qt's SQL classes would print on the terminal
+// meanwhile is kept: finding the connection broken warns of nothing, up to its close at Exit.
 class OwnServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        warnings.clear();
+        previousHandler_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (message.startsWith(QLatin1String("QSql")) || message.startsWith(QLatin1String("QPSQL")))
+                warnings << message;
+        });
         if (!testing_support::testingPostgres())
             GTEST_SKIP() << "a server restart only happens on PostgreSQL";
         dir_ = QDir::tempPath() + QStringLiteral("/ferrow-restart-%1").arg(QCoreApplication::applicationPid());
@@ -49,11 +57,15 @@ protected:
     void TearDown() override
     {
         database_.close();
+        qInstallMessageHandler(previousHandler_);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
         if (!dir_.isEmpty())
             pg({"stop", dir_});
     }
     void restartServer() { ASSERT_TRUE(pg({"restart", dir_})); }
 
+    static inline QStringList warnings;
+    QtMessageHandler previousHandler_ = nullptr;
     QString dir_;
     db::ConnectionSpec spec_;
     db::Database database_;
@@ -77,6 +89,34 @@ TEST_F(OwnServer, ARestartCostsOneActionAndTheNextOneWorks)
     database_.exec("INSERT INTO t VALUES (?, ?)", {2, QString("again")});
     EXPECT_EQ(database_.scalar("SELECT COUNT(*) FROM t").toInt(), 2);
     EXPECT_GE(database_.reconnectCount(), 1);
+}
+
+// What the user is told names what was lost: nothing, when the action only read (opening a
+// window or a tab); the action, when it wrote.
+TEST_F(OwnServer, ARestartUnderAReadLosesNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a query", [&] { database_.query("SELECT COUNT(*) FROM t"); }, "nothing was lost"},
+        {"a list", [&] { db::TextRows rows(database_, {"SELECT ID, Name FROM t ORDER BY ID"}); }, "nothing was lost"},
+        {"a write", [&] { database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("lost")}); }, "was not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartServer();
+        try {
+            c.action();
+            FAIL() << "the broken connection went unnoticed";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+        }
+    }
+    database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("again")});
 }
 
 TEST_F(OwnServer, ATransactionCutByARestartWritesNothing)

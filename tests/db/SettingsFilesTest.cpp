@@ -1,6 +1,7 @@
 // Where the program finds config.txt (and accounting.txt), and where it writes its log and
 // the billing report's field file when its own folder is not its user's to write.
 #include "db/ConfigFile.h"
+#include "support/db/SettingsFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +37,8 @@ private:
     QByteArray old_;
 };
 
-// A folder standing in for the installation: bin/ for the executable's folder, and the user's
-// and the machine's settings folders beside it.
+// A folder standing in for the installation: bin/ for the executable's folder (a build folder
+// once it holds CMakeCache.txt), and the user's and the machine's settings folders beside it.
 class SettingsFolders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,16 +63,19 @@ protected:
 
 struct SearchCase {
     const char* name;
+    bool buildFolder;  // else installed
     bool besideProgram, user, machine;
     const char* found; // relative to the root; "" for none
 };
 
 class SettingsSearch : public SettingsFolders, public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(SettingsSearch, BesideTheProgramThenTheUsersThenTheMachines)
+TEST_P(SettingsSearch, BesideABuiltProgramThenTheUsersThenTheMachines)
 {
     const SearchCase& c = GetParam();
     EnvVar xdg("XDG_CONFIG_HOME", path("home/.config"));
+    if (c.buildFolder)
+        testing_support::markBuildFolder(path("bin"));
     if (c.besideProgram)
         put("bin/config.txt");
     if (c.user)
@@ -81,8 +85,9 @@ TEST_P(SettingsSearch, BesideTheProgramThenTheUsersThenTheMachines)
 
     const db::SettingsFile found = db::findSettingsFile("config.txt", path("bin"));
     EXPECT_EQ(found.path, *c.found ? path(c.found) : QString());
-    const QStringList searched = {path("bin/config.txt"), path("home/.config/ferrow/config.txt"),
-                                  path("etc/ferrow/config.txt")};
+    QStringList searched = {path("home/.config/ferrow/config.txt"), path("etc/ferrow/config.txt")};
+    if (c.buildFolder)
+        searched.prepend(path("bin/config.txt"));
     EXPECT_EQ(found.searched, searched);
     if (!*c.found) {
         // The start-up message names every place, in order.
@@ -99,10 +104,14 @@ TEST_P(SettingsSearch, BesideTheProgramThenTheUsersThenTheMachines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsSearch,
-    ::testing::Values(SearchCase{"BesideTheProgramFirst", true, true, true, "bin/config.txt"},
-                      SearchCase{"TheUsersWhenNoneBesideTheProgram", false, true, true, "home/.config/ferrow/config.txt"},
-                      SearchCase{"TheMachinesLast", false, false, true, "etc/ferrow/config.txt"},
-                      SearchCase{"None", false, false, false, ""}),
+    ::testing::Values(SearchCase{"BesideTheProgramFirst", true, true, true, true, "bin/config.txt"},
+                      SearchCase{"TheUsersWhenNoneBesideTheProgram", true, false, true, true, "home/.config/ferrow/config.txt"},
+                      SearchCase{"TheMachinesLast", true, false, false, true, "etc/ferrow/config.txt"},
+                      SearchCase{"None", true, false, false, false, ""},
+                      // An installed program never reads a file beside itself.
+                      SearchCase{"InstalledTheUsersFirst", false, true, true, true, "home/.config/ferrow/config.txt"},
+                      SearchCase{"InstalledTheMachines", false, true, false, true, "etc/ferrow/config.txt"},
+                      SearchCase{"InstalledNone", false, true, false, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without XDG_CONFIG_HOME (or with a relative one, which the standard says to ignore) the
@@ -110,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFolders, TheUsersFolderDefaultsToDotConfig)
 {
     EnvVar home("HOME", path("home"));
+    testing_support::markBuildFolder(path("bin"));
     for (const QString& xdg : {QString(), QString("relative/config")}) {
         EnvVar unset("XDG_CONFIG_HOME", xdg);
         EXPECT_EQ(db::settingsFolders(path("bin")),
@@ -142,6 +152,7 @@ private:
 
 struct WriteCase {
     const char* name;
+    bool buildFolder;  // else installed
     bool programFolderWritable;
     db::UserFolder kind;
     const char* variable;  // the XDG variable of the kind
@@ -154,6 +165,8 @@ class WritableFolder : public SettingsFolders, public ::testing::WithParamInterf
 TEST_P(WritableFolder, BesideTheProgramOrInTheUsersOwnFolder)
 {
     const WriteCase& c = GetParam();
+    if (c.buildFolder)
+        testing_support::markBuildFolder(path("bin"));
     ::chmod(QFile::encodeName(root.path()).constData(), 0777);
     ::chmod(QFile::encodeName(path("bin")).constData(), c.programFolderWritable ? 0777 : 0555);
     EnvVar home("HOME", path("home"));
@@ -178,11 +191,14 @@ TEST_P(WritableFolder, BesideTheProgramOrInTheUsersOwnFolder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WritableFolder,
     ::testing::Values(
-        WriteCase{"BesideAProgramItsUserMayWrite", true, db::UserFolder::State, "XDG_STATE_HOME", true, "bin"},
-        WriteCase{"LogInXdgStateHome", false, db::UserFolder::State, "XDG_STATE_HOME", true, "xdg/ferrow"},
-        WriteCase{"LogInDotLocalState", false, db::UserFolder::State, "XDG_STATE_HOME", false, "home/.local/state/ferrow"},
-        WriteCase{"FieldFileInXdgCacheHome", false, db::UserFolder::Cache, "XDG_CACHE_HOME", true, "xdg/ferrow"},
-        WriteCase{"FieldFileInDotCache", false, db::UserFolder::Cache, "XDG_CACHE_HOME", false, "home/.cache/ferrow"}),
+        WriteCase{"BesideABuiltProgramItsUserMayWrite", true, true, db::UserFolder::State, "XDG_STATE_HOME", true, "bin"},
+        WriteCase{"LogInXdgStateHome", true, false, db::UserFolder::State, "XDG_STATE_HOME", true, "xdg/ferrow"},
+        WriteCase{"LogInDotLocalState", true, false, db::UserFolder::State, "XDG_STATE_HOME", false, "home/.local/state/ferrow"},
+        WriteCase{"FieldFileInXdgCacheHome", true, false, db::UserFolder::Cache, "XDG_CACHE_HOME", true, "xdg/ferrow"},
+        WriteCase{"FieldFileInDotCache", true, false, db::UserFolder::Cache, "XDG_CACHE_HOME", false, "home/.cache/ferrow"},
+        // Installed, even where its user may write: nothing beside the program.
+        WriteCase{"InstalledLogInXdgStateHome", false, true, db::UserFolder::State, "XDG_STATE_HOME", true, "xdg/ferrow"},
+        WriteCase{"InstalledFieldFileInDotCache", false, true, db::UserFolder::Cache, "XDG_CACHE_HOME", false, "home/.cache/ferrow"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Ferrow into a temporary prefix, checks what lands where, and starts the installed
 # program the way the desktop menu does (its entry's Exec line, config.txt in the user's
-# folder): it must reach its login window.
+# folder): it must reach its login window. The installed program never reads or writes a file
+# beside itself, even where it may write; its start check never waits for a click.
 #   tests/install/install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -37,15 +38,41 @@ printf 'secret\n' | "$prefix/bin/ferrow-admin" add-admin admin --config "$config
 "$prefix/bin/ferrow-admin" demo --config "$config" >/dev/null
 
 start() {
-  (cd "$tmp" && env -u XDG_CONFIG_HOME HOME="$home" PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=offscreen \
-     FERROW_START_CHECK=1 $exec_line 2>&1)
+  (cd "$tmp" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME="$home" PATH="$prefix/bin:$PATH" \
+     QT_QPA_PLATFORM=offscreen FERROW_START_CHECK=1 $exec_line 2>&1)
 }
+# Settings beside the installed program (whose folder its user may write here) are not read:
+# they name a database that is not there and a transport that does not exist.
+printf 'Ferrow\nDatabase, "Driver=SQLite;Database=%s"\nDocuments, "%s"\n' "$tmp/missing.db" "$tmp" >"$prefix/bin/config.txt"
+printf 'Transport=Fax\n' >"$prefix/bin/accounting.txt"
+programs="$(ls "$prefix/bin")"
 out="$(start)" || fail "the installed program did not start: $out"
 grep -q "the login window is shown" <<<"$out" || fail "no login window: $out"
+
+# A database statement that fails is logged in the user's state folder, not beside the program.
+cp "$config" "$tmp/config.good"
+head -c 4096 /dev/urandom >"$tmp/garbage.db"
+printf 'Ferrow\nDatabase, "Driver=SQLite;Database=%s"\nDocuments, "%s"\n' "$tmp/garbage.db" "$tmp/documents" >"$config"
+if out="$(start)"; then fail "started on a file that is no database: $out"; fi
+[ -s "$home/.local/state/ferrow/ferrow.log" ] || fail "the failed statement was not logged in ~/.local/state/ferrow: $out"
+[ "$(ls "$prefix/bin")" = "$programs" ] || fail "files were written beside the installed program: $(ls "$prefix/bin")"
+
+# With a display, a start check whose database cannot be reached says so and ends; it shows no
+# message box. (The limit only ends a start that hangs.)
+printf 'Ferrow\nDatabase, "Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=ferrow;User=ferrow"\nDocuments, "%s"\n' \
+  "$tmp/documents" >"$config"
+rc=0
+out="$(cd "$tmp" && env -u XDG_CONFIG_HOME HOME="$home" FERROW_START_CHECK=1 \
+        timeout 300 xvfb-run -a -s "-screen 0 1366x768x24" env QT_QPA_PLATFORM=xcb "$prefix/bin/ferrow" 2>&1)" || rc=$?
+[ "$rc" -ne 124 ] || fail "the start check with a display waited instead of ending"
+[ "$rc" -ne 0 ] || fail "the start check passed without its database: $out"
+grep -q "Ferrow cannot start: .*127.0.0.1" <<<"$out" || fail "the start check did not say why: $out"
+cp "$tmp/config.good" "$config"
 
 # Without any config.txt it says where it looked.
 rm "$config"
 if out="$(start)"; then fail "started without a config.txt"; fi
 grep -qF "$home/.config/ferrow/config.txt" <<<"$out" || fail "the message does not name the user's folder: $out"
 grep -qF "/etc/ferrow/config.txt" <<<"$out" || fail "the message does not name /etc/ferrow: $out"
+if grep -qF "$prefix/bin" <<<"$out"; then fail "the message names the program's own folder: $out"; fi
 echo "Installed into $prefix and started from the desktop entry."

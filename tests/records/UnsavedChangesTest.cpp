@@ -243,6 +243,47 @@ TEST_F(UnsavedChanges, EveryWayOutOfARecordAsksAndDoesWhatTheAnswerSays)
     }
 }
 
+// The question names the record as its users know it: a vehicle by its unit number, a driver by
+// name, a registration document by its type, the other records by their date; the ID the window
+// shows only when the record lacks that.
+TEST_F(UnsavedChanges, TheQuestionNamesTheRecordAsItsUsersKnowIt)
+{
+    struct Case {
+        const char* form;
+        const char* textBox;
+        QString record;  // of the fixture's records: the first
+        db::Fields fields;  // set on it first
+        QString question;
+    };
+    const qint64 accident = records["Accident"].first;
+    const QList<Case> cases = {
+        {"frmVehicleEntry", "txtLocation", "Vehicle", {{"Unit", "101"}}, "Save changes to vehicle Unit 101?"},
+        {"frmDriverEntry", "txtLocation", "Driver", {}, "Save changes to driver Dee, Bo?"},
+        {"frmRegDocEntry", "txtNotes", "RegistrationDoc", {}, "Save changes to registration document Title?"},
+        {"frmContractNotesEntry", "txtNote", "ContractNote", {}, "Save changes to contract note of 6/1/2010?"},
+        {"frmCustomerContactEntry", "txtLocation", "CustomerContact", {}, "Save changes to client contact of 6/1/2010?"},
+        {"frmRoadsideInspectionEntry", "txtNotes", "RoadsideInspection", {{"InspectionDate", QDate(2010, 12, 2)}},
+         "Save changes to roadside inspection of 12/2/2010?"},
+        {"frmAccidentEntry", "txtCityState", "Accident", {}, QStringLiteral("Save changes to accident %1?").arg(accident)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const qint64 id = records[c.record].first;
+        for (const auto& [column, value] : c.fields)
+            database().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(c.record, column), {value, id});
+        QWidget* f = forms::loadByName(c.form);
+        ASSERT_NE(f, nullptr);
+        editorShows(f, id);
+        type(f, c.textBox, "typed");
+        messages.clear();
+        messages.answer({ferrow::vbDiscard});
+        forms::frameOf(f)->close();
+        testing_support::settle();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.shown().first().text, c.question);
+    }
+}
+
 TEST_F(UnsavedChanges, ATaskLineTypedButNotTakenIntoTheListIsAChange)
 {
     insert("ContactTaskType", {{"Name", "Audit"}});
@@ -283,7 +324,7 @@ TEST_F(UnsavedChanges, ATaskLineTypedButNotTakenIntoTheListIsAChange)
 
         ASSERT_EQ(messages.shown().size(), c.messages) << messages.texts().join("\n").toStdString();
         if (c.messages > 0)
-            EXPECT_EQ(messages.shown().first().text, QStringLiteral("Save changes to client contact %1?").arg(contact));
+            EXPECT_EQ(messages.shown().first().text, QStringLiteral("Save changes to client contact of 6/1/2010?"));
         if (c.messages > 1)
             EXPECT_EQ(messages.last().title, "Required Fields");
         EXPECT_EQ(forms::findByClass("frmCustomerContactEntry") == nullptr, c.closes);

@@ -1,6 +1,7 @@
 // How a report run ends: in the one preview window or on the default printer, with the
 // header texts filled, and a failure told plainly with nothing half-made left behind.
 #include "reports/ReportsTest.h"
+#include "support/db/SettingsFolders.h"
 
 #include "data/Billing.h"
 #include "data/Reports.h"
@@ -176,6 +177,8 @@ TEST_F(ReportsTest, TheContractDetailsReportProducesNothing)
 // its columns beside the program at every run; a folder it cannot write changes nothing else.
 TEST_F(ReportsTest, TheBillingReportPrintsTheUsersLinesAndWritesItsFieldFile)
 {
+    // The program runs from its build folder, which keeps the field file (ttx/) beside it.
+    testing_support::markBuildFolder(dir.path());
     const Firm f = seedFirm();
     auto line = [&](const QString& desc, double amount) {
         return data::billing::Line{"Contract", 1,  f.contract, "Blue Ridge Freight", desc, 1, amount, amount,

@@ -2,6 +2,8 @@
 # scripts/test starts its PostgreSQL server on the port FERROW_TEST_PG_PORT names, and on the
 # next free one when that port is taken. It runs here on a build folder of one test that
 # records the connection string it was given and whether the server listens there.
+# Its own servers listen on ports above FERROW_TEST_PG_PORT + 1 when that is set (the suite's
+# server is on that port, the restart tests' on the next), else on ports chosen at random.
 #   tests/scripts/test-port.sh SOURCE_DIR
 set -euo pipefail
 root="$1"
@@ -11,6 +13,9 @@ cleanup() { "$root/scripts/pg" stop "$tmp/blocker" >/dev/null 2>&1 || true; rm -
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+given="${FERROW_TEST_PG_PORT:-}"
+# A port to start from: above the given one, or at random.
+first_port() { if [ -n "$given" ]; then echo $((given + 2 + ${1:-0})); else echo $((41000 + RANDOM % 18000)); fi; }
 
 mkdir -p "$tmp/project/tests"
 cat >"$tmp/project/CMakeLists.txt" <<'CMAKE'
@@ -37,7 +42,7 @@ run() {
 # A chosen port that is free. On a shared machine another program may take it between the
 # look and the start; that is the case below, so it is tried again on another port.
 for attempt in 1 2 3; do
-  port=$((41000 + RANDOM % 18000))
+  port="$(first_port $((attempt * 4)))"
   while in_use "$port" || in_use "$((port + 1))"; do port=$((port + 2)); done
   seen="$(run "$port")"
   [ "$seen" = "$port listening" ] && break
@@ -46,7 +51,7 @@ for attempt in 1 2 3; do
 done
 
 # The chosen port is taken (here by another server): the next free one above it.
-conn="$("$root/scripts/pg" start "$tmp/blocker")"
+conn="$("$root/scripts/pg" start "$tmp/blocker" ${given:+"$(first_port)"})"
 taken="${conn#*Port=}"; taken="${taken%%;*}"
 seen="$(run "$taken")"
 read -r used state <<<"$seen"

@@ -865,12 +865,17 @@ QString stockCompanyFile(db::Database& database, const QString& settingsFolder)
     const ferrow::qb::AccountingSettings settings = ferrow::qb::configuredSettings(settingsFolder, database);
     if (!settings.error.isEmpty() || settings.kind != ferrow::qb::AccountingSettings::CompanyFile)
         return QString();
+    stockItems(database, settings.companyFile);
+    return settings.companyFile;
+}
+
+void stockItems(db::Database& database, const QString& companyFile)
+{
     try {
-        ferrow::qb::CompanyFile(settings.companyFile).addItems(data::billingItemNames(database));
+        ferrow::qb::CompanyFile(companyFile).addItems(data::billingItemNames(database));
     } catch (const ferrow::qb::QbError& e) {
         throw db::DbError(e.description());
     }
-    return settings.companyFile;
 }
 
 } // namespace demo

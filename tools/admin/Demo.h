@@ -19,5 +19,8 @@ void loadDemo(db::Database& database, bool force);
 // names no company file of ours (there is none, it names another transport, or it cannot be
 // used). Raises db::DbError with the company file's answer when the file does not take them.
 QString stockCompanyFile(db::Database& database, const QString& settingsFolder);
+// Gives the named company file of our own (made when missing) those items. Raises db::DbError
+// with the company file's answer when the file does not take them.
+void stockItems(db::Database& database, const QString& companyFile);
 
 } // namespace demo

@@ -3,6 +3,7 @@
 //   ferrow-admin init      (--config FILE | --connection STRING)
 //   ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)
 //   ferrow-admin demo      [--force] (--config FILE | --connection STRING)
+//   ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)
 //   ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]
 //
 // add-admin reads the password from the terminal (asked twice, not echoed) or from the
@@ -24,8 +25,10 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <grp.h>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ int usage()
            "  ferrow-admin init      (--config FILE | --connection STRING)\n"
            "  ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)\n"
            "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n"
+           "  ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)\n"
            "  ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]\n";
     err.flush();
     return 2;
@@ -125,13 +129,39 @@ int addAdmin(db::Database& database, const QString& user, bool force)
     return 0;
 }
 
-// The Web Connector service's user name and password (kept hashed in its settings file,
-// qbwc.txt beside this program unless --settings names another) and the .qwc file that
-// registers the service with the Web Connector, written to --out or to standard output.
+// The user the package's systemd unit runs the Web Connector service as.
+constexpr const char* kServiceUser = "ferrow-qbwc";
+
+// The service reads its settings file as its own user, and the file holds the password's hash:
+// run as root where the package made the service's user, the file is given to that user's
+// group to read (root keeps it); otherwise the administrator is told how.
+void giveToService(const QString& settings)
+{
+    const group* service = ::getgrnam(kServiceUser);
+    if (!service)
+        return; // no packaged service: whoever runs ferrow-qbwc by hand wrote the file
+    const QByteArray path = QFile::encodeName(settings);
+    if (::geteuid() == 0 && ::chown(path.constData(), 0, service->gr_gid) == 0 && ::chmod(path.constData(), 0640) == 0) {
+        err << "The service's user " << kServiceUser << " may read it (owner root, group " << kServiceUser
+            << ", mode 640).\n";
+        return;
+    }
+    QString quoted = QFileInfo(settings).absoluteFilePath();
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    err << "The service runs as " << kServiceUser << "; to let it read the file, run:\n"
+        << "  sudo chown root:" << kServiceUser << " '" << quoted << "' && sudo chmod 640 '" << quoted << "'\n";
+}
+
+// The Web Connector service's user name and password (kept hashed in its settings file: --settings,
+// else qbwc.txt beside a program run from its build folder, else the machine's
+// /etc/ferrow/qbwc.txt, which the package's service reads) and the .qwc file that registers the
+// service with the Web Connector, written to --out or to standard output.
 int qwcCommand(const QStringList& args)
 {
     QString url, user, outPath;
-    QString settings = QDir(QCoreApplication::applicationDirPath()).filePath(ferrow::qbwc::defaultSettingsFileName());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QString settings = QDir(db::isBuildFolder(programFolder) ? programFolder : db::systemSettingsFolder())
+                           .filePath(ferrow::qbwc::defaultSettingsFileName());
     for (int i = 0; i + 1 < args.size(); i += 2) {
         const QString& a = args.at(i);
         if (a == "--url")
@@ -163,6 +193,7 @@ int qwcCommand(const QStringList& args)
         }
     }
     err << "The Web Connector's user name and password are set in " << QDir::toNativeSeparators(settings) << ".\n";
+    giveToService(settings);
     return 0;
 }
 
@@ -214,7 +245,7 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == "qwc")
         return qwcCommand(args);
-    QString configPath, connection, user;
+    QString configPath, connection, positional; // the user of add-admin, the company file of items
     bool force = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -224,8 +255,8 @@ int main(int argc, char** argv)
             connection = args.at(++i);
         else if (a == "--force")
             force = true;
-        else if (!a.startsWith("--") && user.isEmpty())
-            user = a;
+        else if (!a.startsWith("--") && positional.isEmpty())
+            positional = a;
         else
             return usage();
     }
@@ -275,9 +306,19 @@ int main(int argc, char** argv)
             return 1;
         }
         if (command == "add-admin") {
-            if (user.isEmpty())
+            if (positional.isEmpty())
                 return usage();
-            return addAdmin(database, user, force);
+            return addAdmin(database, positional, force);
+        }
+        if (command == "items") {
+            // The stand-in company file learns the items whenever it is set up: before or after
+            // the demo, or for a company file accounting.txt does not name.
+            if (positional.isEmpty())
+                return usage();
+            demo::stockItems(database, positional);
+            out << "The company file " << positional << " holds the items the invoices of " << db::describe(target)
+                << " name.\n";
+            return 0;
         }
         if (command == "demo") {
             demo::loadDemo(database, force);

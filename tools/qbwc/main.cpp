@@ -71,7 +71,11 @@ int main(int argc, char** argv)
     db::ConnectionSpec target;
     if (!db::parseConnectionString(config.connectionString, target, error, configFolder))
         return fail(error);
-    db::setErrorLogPath(QDir(configFolder).filePath(QStringLiteral("ferrow.log")));
+    // Failed statements are logged in the folder systemd gives the service (LogsDirectory=),
+    // else where the desktop program logs: never beside config.txt, which may be in /etc.
+    const QString logsDirectory = qEnvironmentVariable("LOGS_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    db::setErrorLogPath(logsDirectory.isEmpty() ? db::logFilePath(QCoreApplication::applicationDirPath())
+                                                : QDir(logsDirectory).filePath(QStringLiteral("ferrow.log")));
     db::Database database;
     if (!database.open(target, error))
         return fail(error);

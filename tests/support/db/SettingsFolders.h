@@ -11,6 +11,15 @@
 
 namespace testing_support {
 
+// Makes a test's program folder the build folder a program runs from (CMakeCache.txt in it):
+// there, as in a checkout, the program keeps its settings beside itself.
+inline void markBuildFolder(const QString& folder)
+{
+    QFile marker(QDir(folder).filePath(QStringLiteral("CMakeCache.txt")));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.write("# a build folder\n");
+}
+
 class OwnSettingsFolders {
 public:
     OwnSettingsFolders()

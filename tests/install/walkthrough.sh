@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the administrator's guide's walk-through "Trying it without QuickBooks" as written, in a
+# copy of a checkout's build folder after scripts/first-run: its commands are read from
+# docs/ADMINISTRATION.md and run in one shell, from the checkout's folder. Only three things
+# differ: the port (a free one instead of 8443), the wait for the service (until it listens,
+# instead of a second), and step 3, the user at QB Sync pressing "Select All" and "Send New
+# Invoices To QB", which walkthrough-qbsync does. The invoices must then reach the stand-in.
+#   tests/install/walkthrough.sh BUILD_DIR SOURCE_DIR WALKTHROUGH_QBSYNC
+set -euo pipefail
+build="$1"
+source="$2"
+qbsync="$3"
+tmp="$(mktemp -d /tmp/ferrow-walkthrough.XXXXXX)"
+trap '[ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# The checkout: its build folder with the programs the walk-through runs.
+mkdir -p "$tmp/build"
+for program in ferrow-admin ferrow-qbwc ferrow-qbwc-sim; do
+  cp -l "$build/$program" "$tmp/build/" 2>/dev/null || cp "$build/$program" "$tmp/build/"
+done
+touch "$tmp/build/CMakeCache.txt"
+"$source/scripts/first-run" "$tmp/build" "$tmp/data" >"$tmp/first-run.log" 2>&1 ||
+  { cat "$tmp/first-run.log" >&2; fail "scripts/first-run"; }
+# The stand-in company file as a set-up in another order leaves it (made after the demo was
+# loaded): without the items the invoices name. The walk-through gives them.
+rm "$tmp/data/accounting.db"
+
+# The section's command blocks (indented code), one file each, in order.
+blocks="$(awk -v dir="$tmp" '
+  /^### Trying it without QuickBooks/ { on = 1; next }
+  on && /^##/ { exit }
+  on && (/^    [^ ]/ || /^       /) {
+    if (!code) { n++; code = 1; match($0, /^ +/); indent = RLENGTH }
+    print substr($0, indent + 1) > (dir "/block" n)
+    next
+  }
+  on && !/^$/ { code = 0 }
+  END { print n + 0 }' "$source/docs/ADMINISTRATION.md")"
+# Step 1 (the service), 2 (accounting.txt), 4 (the items, the simulated Web Connector), 5 (stop).
+[ "$blocks" -eq 4 ] || fail "the walk-through has $blocks command blocks, not the 4 this test knows"
+
+port=$((20000 + RANDOM % 20000))
+while in_use "$port"; do port=$((port + 1)); done
+{
+  # The service started in the background is stopped however the walk-through ends.
+  echo 'trap '\''kill $(jobs -p) 2>/dev/null || true'\'' EXIT'
+  echo 'set -e'
+  echo 'until_listening() { for _ in $(seq 600); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.1; done; return 1; }'
+  sed -e "s/8443/$port/g" -e "s/& sleep 1\$/\& until_listening $port/" "$tmp/block1"
+  cat "$tmp/block2"
+  # Step 3: the user at QB Sync.
+  echo "run=\"\$('$qbsync' queue config.txt)\""
+  cat "$tmp/block3"
+  echo "'$qbsync' check config.txt \"\$run\""
+  cat "$tmp/block4"
+} >"$tmp/walkthrough.sh"
+grep -q "until_listening $port" "$tmp/walkthrough.sh" || fail "step 1 no longer starts the service with '& sleep 1'"
+
+(cd "$tmp" && bash "$tmp/walkthrough.sh") >"$tmp/out" 2>&1 || { cat "$tmp/walkthrough.sh" "$tmp/out" >&2; fail "the walk-through"; }
+grep -q "invoices sent; 0 left to send" "$tmp/out" || { cat "$tmp/out" >&2; fail "the invoices did not all reach the stand-in"; }
+grep -qx 'Transport=CompanyFile' "$tmp/build/accounting.txt" || fail "step 5 did not put the stand-in back"
+echo "The walk-through ran as written: $(grep "invoices sent" "$tmp/out")"
