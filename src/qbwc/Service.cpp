@@ -1,9 +1,11 @@
 #include "qbwc/Service.h"
 
+#include "accounting/XmlLimits.h"
 #include "db/Password.h"
 #include "qbwc/Soap.h"
 
 #include <QRandomGenerator>
+#include <limits>
 #include <QXmlStreamReader>
 #include <sodium.h>
 
@@ -62,6 +64,12 @@ QString qbxmlResponseProblem(const QString& xml)
     constexpr int kMaxDepth = 64;
     if (soap::isPlainDocument(xml, QStringLiteral("QBXML"), QStringLiteral("QBXMLMsgsRs"), kMaxDepth))
         return QString();
+    // Counted before Qt's reader takes it, so no answer costs more than its length; the depth
+    // is judged below, in the words the Web Connector's log shows.
+    qb::XmlLimits limits;
+    limits.maxDepth = std::numeric_limits<int>::max();
+    if (const QString tooMuch = qb::xmlShapeProblem(xml, limits); !tooMuch.isEmpty())
+        return QStringLiteral("QuickBooks' answer was refused: %1.").arg(tooMuch);
     QXmlStreamReader r(xml);
     int depth = 0;
     bool root = false, messages = false;
