@@ -132,7 +132,8 @@ int main(int argc, char** argv)
 
     RunQueueSource source(database, RunQueueSource::connectionTo(target), accountingEngines());
     WebConnectorService service({kUser, db::hashPassword(kPassword)}, source);
-    HttpServer server([&](const HttpRequest& r) { return service.handle(r); }, {}, &WebConnectorService::refusal);
+    HttpServer server([&](const HttpRequest& r, const HttpServer::Reply& reply) { service.handle(r, reply); }, {},
+                      &WebConnectorService::refusal);
     if (!server.listen(QHostAddress::LocalHost, 0, &tls, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

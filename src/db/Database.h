@@ -103,6 +103,11 @@ public:
     // Runs PostgreSQL's search_path or similar session settings after open (tests).
     void setSessionSql(const QStringList& statements) { sessionSql_ = statements; }
 
+    // A statement (or a BEGIN) outside a transaction whose connection broke runs once more on
+    // the reopened connection instead of failing: for a service with no user to repeat it, on a
+    // connection whose statements outside transactions can run twice without harm.
+    void setRetryAfterReconnect(bool on) { retryAfterReconnect_ = on; }
+
     // How many times the connection was opened again after it broke (tests, diagnostics).
     int reconnectCount() const { return reconnects_; }
 
@@ -129,6 +134,10 @@ private:
     friend class Prepared;
     // Before a statement: reopens a connection that broke, or throws when it cannot.
     void ensureConnected();
+    template <class F> auto retried(F&& run) -> decltype(run());
+    QSqlQuery queryOnce(const QString& sql, const QVariantList& params);
+    int execOnce(const QString& sql);
+    void beginOnce();
     bool reopen();
     bool connectionAlive();
     QVariant checkedBindable(const QVariant& v) const;
@@ -140,6 +149,7 @@ private:
     bool rollbackOnly_ = false;
     bool aborted_ = false;      // the open transaction was rolled back on the server already
     bool broken_ = false;       // the connection broke and has not been reopened yet
+    bool retryAfterReconnect_ = false;
     int reconnects_ = 0;
     QStringList sessionSql_;
     QList<LoggedStatement>* log_ = nullptr;

@@ -203,7 +203,7 @@ TEST(Protocol, InputThatDoesNotFitGetsAClearAnswerAndTheServiceGoesOn)
     ScriptedSource source;
     HttpLimits limits;
     limits.headerTimeoutMs = 300;
-    limits.requestTimeoutMs = 600;
+    limits.bodyTimeoutMs = 300;
     Harness h(source, limits);
     const QByteArray head = "POST /qbwc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n";
     auto post = [&](const QByteArray& body) {

@@ -114,9 +114,12 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
         bool hasWork(const QString&) override { return false; }
         std::unique_ptr<Job> open(const QString&) override { return nullptr; }
     } nothing;
-    WebConnectorService service({s.userName, s.passwordHash}, nothing);
-    EXPECT_EQ(service.authenticate("books", "Another one").value(1), "none");
-    EXPECT_EQ(service.authenticate("books", "S3cret pass").value(1), "nvu");
+    Harness service({s.userName, s.passwordHash}, nothing);
+    const auto login = [&](const QString& password) {
+        return soapCall(service.url(), "authenticate", {{"strUserName", "books"}, {"strPassword", password}}).value(1);
+    };
+    EXPECT_EQ(login("Another one"), "none");
+    EXPECT_EQ(login("S3cret pass"), "nvu");
 
     // Refused, changing nothing: an address the Web Connector will not call, no password.
     const QString before = readAll(settings);
