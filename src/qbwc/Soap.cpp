@@ -312,6 +312,7 @@ private:
     const Ch* p_;
     const Ch* const end_;
     const qsizetype maxNodes_, maxDepth_;
+    int namespaces_ = 0;
     QList<Open> open_;
     QList<Node> nodes_;
 
@@ -448,6 +449,9 @@ private:
             while (p_ < end_ && isNameChar(*p_))
                 ++p_;
         }
+        // A name beyond the bounds every message is held to is the thorough reading's to refuse.
+        if (p_ - from > qb::XmlLimits().maxNameLength)
+            return false;
         // Names are ASCII here: the same text in either width.
         out = Units<Ch>::text(from, p_ - from);
         return true;
@@ -563,6 +567,11 @@ private:
             attributes.append({attribute, Units<Ch>::text(value.data(), qsizetype(value.size()))});
         }
         for (const auto& a : attributes) {
+            if (a.first == QLatin1String("xmlns") || a.first.startsWith(QLatin1String("xmlns:"))) {
+                // Beyond the bounds every message is held to: the thorough reading refuses it.
+                if (++namespaces_ > qb::XmlLimits().maxNamespaces)
+                    return false;
+            }
             if (a.first == QLatin1String("xmlns")) {
                 element.declared.insert(QString(), a.second);
             } else if (a.first.startsWith(QLatin1String("xmlns:"))) {

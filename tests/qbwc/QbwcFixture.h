@@ -154,7 +154,9 @@ protected:
     // The company file QuickBooks keeps. Each thread opens it on its own connection.
     QString companyPath = dir.filePath("company.db");
 
-    db::Database& d() { return t.db(); }
+    // The firm's database: the test's, unless a test serves one of its own.
+    db::Database* database = nullptr;
+    db::Database& d() { return database ? *database : t.db(); }
 
     // The queue's source with the accounting sync's runs, as the service has it, its runs on
     // connections of their own.

@@ -181,3 +181,20 @@ TEST(Setup, SettingsThatCannotBeUsedAreRefusedNamingTheLine)
     EXPECT_EQ(s.configFile, "/srv/ferrow/config.txt");
     EXPECT_EQ(s.port, 8443);
 }
+
+TEST(Setup, AKeyOtherUsersCanReadIsNamedWithTheCommandThatClosesIt)
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath("it's.key");
+    QFile f(key);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN PRIVATE KEY-----\n");
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString warning = keyFileWarning(key);
+    EXPECT_TRUE(warning.contains("Other users of this computer can read or change the TLS key " + key))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.endsWith("chmod 600 '" + QString(key).replace("'", "'\\''") + "'")) << warning.toStdString();
+    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(keyFileWarning(key), "");
+}
