@@ -303,12 +303,21 @@ TEST_F(RobustnessTest, ASecondServiceOnTheSameDatabaseServesNothing)
         << why.toStdString();
     Harness second(other);
 
-    // A Web Connector for each: the second service says why it serves nothing, the first
-    // sends each invoice once.
-    const ConnectorRun refused = update(connector(second.url()));
+    // A Web Connector for each, the second updating while the first one's add is on its way:
+    // the second service says why it serves nothing, the first sends each invoice once.
+    ConnectorRun refused;
+    bool overlapped = false;
+    const ConnectorRun done = update(fromWebConnector(), relayed([&](const QString& rq) {
+        if (overlapped || !rq.contains("<InvoiceAddRq"))
+            return;
+        overlapped = true;
+        ConnectorOptions o = connector(second.url());
+        o.company = running(companyPath);
+        refused = runWebConnector(o);
+    }));
+    ASSERT_TRUE(overlapped);
     EXPECT_TRUE(refused.error.contains("only one may")) << refused.error.toStdString();
     EXPECT_EQ(refused.requests, 0);
-    const ConnectorRun done = update(fromWebConnector(), relayed());
     EXPECT_EQ(done.error, "");
     expectSentOnce(run);
     EXPECT_EQ(data::syncRun(run, d())->status, data::SyncRunStatus::Finished);
