@@ -178,11 +178,17 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
         try {
             work();
         } catch (const db::DbError& e) {
-            log(QStringLiteral("%1 failed: %2").arg(m, e.message()));
+            // The statement and the driver's text are in ferrow.log already.
+            log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
             reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
         } catch (const QueueHeldElsewhere& e) {
             log(QStringLiteral("%1 refused: %2").arg(m, e.why()));
             reply(soapFault(500, {QStringLiteral("Server"), e.why()}));
+        } catch (const std::exception& e) {
+            // Also after a password check, where nothing further up would catch it.
+            const QString what = QString::fromLocal8Bit(e.what());
+            log(QStringLiteral("%1 failed: %2").arg(m, what));
+            reply(soapFault(500, {QStringLiteral("Server"), QStringLiteral("The service failed: ") + what}));
         }
     };
     if (m == QLatin1String("authenticate")) {

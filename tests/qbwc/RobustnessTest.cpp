@@ -362,6 +362,18 @@ TEST_F(RobustnessTest, ASecondServiceProgramSaysWhyAndStops)
         said += first.readAllStandardOutput();
     ASSERT_TRUE(said.contains("listening")) << said.toStdString() << first.readAllStandardError().toStdString();
 
+    // It serves (plain HTTP on a loopback address), and its console says so, line by line.
+    ConnectorOptions o = connector(QUrl(QStringLiteral("http://127.0.0.1:%1/qbwc").arg(port)));
+    EXPECT_EQ(update(o).authenticated, "none");
+    // Partly read already, while the update's event loop ran.
+    said += first.readAllStandardOutput();
+    while (!said.contains("nothing to do") && first.waitForReadyRead(30000))
+        said += first.readAllStandardOutput();
+    EXPECT_TRUE(QString::fromUtf8(said).contains(
+        QRegularExpression("\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d ferrow-qbwc: update by \"books\" from "
+                           "127\\.0\\.0\\.1: nothing to do\\n")))
+        << said.toStdString();
+
     QProcess second;
     start(second);
     ASSERT_TRUE(second.waitForFinished(30000));
