@@ -102,7 +102,11 @@ private:
             engine_->resume();
             if (!engine_->finished()) {
                 pending_ = transport_->takeRequest();
-                return true;
+                if (!pending_.isEmpty())
+                    return true;
+                // Still waiting for the answer to a request handed out: nothing may go out before it.
+                stop(QStringLiteral("The run still waits for QuickBooks' answer to its last request.") + kResumes);
+                return false;
             }
             endRun(QString(), false);
         }
