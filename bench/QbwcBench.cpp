@@ -1,11 +1,18 @@
 // How the Web Connector service behaves for the time it adds: authenticate with nothing to do
 // (each call on a new HTTPS connection, as the Web Connector's regular update makes it), the CPU
 // the service takes while it waits, and a send of N invoices carried through the loopback Web
-// Connector beside the same send made straight to a company file.
+// Connector beside the same send made straight to a company file. The two sends take turns
+// (which goes first alternates), after a warm-up turn of each; the bounds are on what the Web
+// Connector's path adds, not on a ratio to the company file (which answers in a millisecond
+// where QuickBooks takes far longer): the wall time added per request (the median of the turns)
+// at most 2 ms, and the CPU of the service's thread (HTTP, TLS, SOAP and the run's engine, which
+// runs there) at most 1 ms a request, from getrusage, which other load does not inflate.
 //
 //   bench_qbwc                        a new SQLite database in a temporary folder
 //   bench_qbwc --db "Driver=...;..."  that database (initialised; the invoices are added to it)
-//   bench_qbwc --invoices N           N invoices (default 200)
+//   bench_qbwc --invoices N           N invoices a send (default 200)
+//   bench_qbwc --turns N              N timed turns of each send (default 7, at least 7)
+//   bench_qbwc --port P               the service listens on 127.0.0.1 port P (default: a free one)
 #include "accounting/QbCompanyFile.h"
 #include "data/QBSyncQueue.h"
 #include "db/Password.h"
@@ -40,10 +47,11 @@ const QString kUser = QStringLiteral("books");
 const QString kPassword = QStringLiteral("bench password");
 
 
-double cpuMs()
+// The CPU time of the process, or of the calling thread alone.
+double cpuMs(int who = RUSAGE_SELF)
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
@@ -91,13 +99,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString connection;
-    int invoices = 200;
+    int invoices = 200, turns = 7;
+    quint16 port = 0;
     const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--db")
-            connection = args[i + 1];
-        else if (args[i] == "--invoices")
-            invoices = args[i + 1].toInt();
+    for (int i = 0; i < args.size(); i += 2) {
+        const QString value = args.value(i + 1);
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            connection = value;
+        } else if (args[i] == "--invoices" && value.toInt() > 0) {
+            invoices = value.toInt();
+        } else if (args[i] == "--turns" && value.toInt() >= 7) {
+            turns = value.toInt();
+        } else if (args[i] == "--port" && value.toUInt() > 0 && value.toUInt() < 65536) {
+            port = quint16(value.toUInt());
+        } else {
+            std::fprintf(stderr, "usage: bench_qbwc [--db CONNECTION] [--invoices N] [--turns N (7 or more)] "
+                                 "[--port P]\n");
+            return 2;
+        }
     }
     QTemporaryDir dir;
     QString error;
@@ -132,8 +151,9 @@ int main(int argc, char** argv)
 
     RunQueueSource source(database, RunQueueSource::connectionTo(target), accountingEngines());
     WebConnectorService service({kUser, db::hashPassword(kPassword)}, source);
-    HttpServer server([&](const HttpRequest& r) { return service.handle(r); }, {}, &WebConnectorService::refusal);
-    if (!server.listen(QHostAddress::LocalHost, 0, &tls, &error)) {
+    HttpServer server([&](const HttpRequest& r, const HttpServer::Reply& reply) { service.handle(r, reply); }, {},
+                      &WebConnectorService::refusal);
+    if (!source.holdQueue(error) || !server.listen(QHostAddress::LocalHost, port, &tls, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
@@ -179,55 +199,88 @@ int main(int argc, char** argv)
 
     // N invoices straight to a company file and through the loopback Web Connector, in turn, so
     // both meet the same load of a shared machine (a company file's commits wait for the disk).
-    std::printf("sending %d invoices of 3 lines, 20 customers; median of 3 turns\n", invoices);
-    QList<double> straightTimes, relayedTimes;
-    int requests = 0;
-    QString runError;
+    std::printf("sending %d invoices of 3 lines, 20 customers; %d turns of each after a warm-up, which goes first "
+                "alternating\n",
+                invoices, turns);
+    int files = 0;
     bool allSent = true;
-    for (int turn = 0; turn < 3; ++turn) {
-        const qint64 directRun = queue(database, addInvoices(database, invoices));
-        auto straight = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("straight-%1.db").arg(turn)));
-        straight->addItems({"Contract"});
+    QString runError;
+    const auto straight = [&] {
+        const qint64 run = queue(database, addInvoices(database, invoices));
+        auto company = std::make_shared<ferrow::qb::CompanyFile>(dir.filePath(QStringLiteral("company-%1.db").arg(++files)));
+        company->addItems({"Contract"});
         QElapsedTimer t;
         t.start();
-        AccountingRun(data::SyncRunKind::Send).execute(database, *data::syncRun(directRun, database), straight);
-        straightTimes << t.nsecsElapsed() / 1e6;
-        data::finishSyncRun(directRun, QString(), QDateTime::currentDateTime(), database);
-        for (const data::SyncRunRow& r : data::syncRunRows(directRun, database))
+        AccountingRun(data::SyncRunKind::Send).execute(database, *data::syncRun(run, database), company);
+        const double ms = t.nsecsElapsed() / 1e6;
+        data::finishSyncRun(run, QString(), QDateTime::currentDateTime(), database);
+        for (const data::SyncRunRow& r : data::syncRunRows(run, database))
             allSent = allSent && r.result == "Successful";
-
-        const qint64 relayedRun = queue(database, addInvoices(database, invoices));
-        const QString relayedFile = dir.filePath(QStringLiteral("relayed-%1.db").arg(turn));
-        ferrow::qb::CompanyFile(relayedFile).addItems({"Contract"});
+        return ms;
+    };
+    struct Relayed {
+        double ms = 0, serviceCpuMs = 0;
+        int requests = 0;
+    };
+    const auto relayed = [&] {
+        const qint64 run = queue(database, addInvoices(database, invoices));
+        const QString file = dir.filePath(QStringLiteral("company-%1.db").arg(++files));
+        ferrow::qb::CompanyFile(file).addItems({"Contract"});
         ConnectorOptions o;
         o.url = url;
         o.userName = kUser;
         o.password = kPassword;
         o.trusted = trusted;
-        t.restart();
-        const ConnectorRun run = whileServing([&] {
+        Relayed r;
+        QElapsedTimer t;
+        t.start();
+        // This thread is the service's: its CPU is the service's own, the Web Connector's and
+        // the company file's are on the other thread.
+        const double cpuBefore = cpuMs(RUSAGE_THREAD);
+        const ConnectorRun done = whileServing([&] {
             // The company file's connection belongs to the thread that opens it.
-            o.company = std::make_shared<ferrow::qb::CompanyFile>(relayedFile);
-            ConnectorRun r = runWebConnector(o);
+            o.company = std::make_shared<ferrow::qb::CompanyFile>(file);
+            ConnectorRun c = runWebConnector(o);
             o.company.reset();
-            return r;
+            return c;
         });
-        relayedTimes << t.nsecsElapsed() / 1e6;
-        requests = run.requests;
+        r.serviceCpuMs = cpuMs(RUSAGE_THREAD) - cpuBefore;
+        r.ms = t.nsecsElapsed() / 1e6;
+        r.requests = done.requests;
         if (runError.isEmpty())
-            runError = run.error;
-        for (const data::SyncRunRow& r : data::syncRunRows(relayedRun, database))
-            allSent = allSent && r.result == "Successful";
+            runError = done.error;
+        for (const data::SyncRunRow& row : data::syncRunRows(run, database))
+            allSent = allSent && row.result == "Successful";
+        return r;
+    };
+    straight();
+    relayed();
+    QList<double> straightTimes, relayedTimes, addedPerRequest, cpuPerRequest;
+    int requests = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        double s = 0;
+        Relayed r;
+        if (turn % 2 == 0) {
+            s = straight();
+            r = relayed();
+        } else {
+            r = relayed();
+            s = straight();
+        }
+        straightTimes << s;
+        relayedTimes << r.ms;
+        requests = r.requests;
+        addedPerRequest << (r.requests > 0 ? (r.ms - s) / r.requests : 0);
+        cpuPerRequest << (r.requests > 0 ? r.serviceCpuMs / r.requests : 0);
     }
-    const double straightMs = median(straightTimes), relayedMs = median(relayedTimes);
-    const double ratio = relayedMs / straightMs;
-    const bool sendOk = runError.isEmpty() && allSent && ratio <= 1.2;
+    const double added = median(addedPerRequest), cpu = median(cpuPerRequest);
+    const bool sendOk = runError.isEmpty() && allSent && requests > 0 && added <= 2.0 && cpu <= 1.0;
     failed |= !sendOk;
-    std::printf("  straight to the company file:   %8.0f ms\n", straightMs);
-    std::printf("  through the Web Connector:      %8.0f ms  (%d requests%s)\n", relayedMs, requests,
+    std::printf("  straight to the company file:   %8.0f ms (median)\n", median(straightTimes));
+    std::printf("  through the Web Connector:      %8.0f ms (median; %d requests%s)\n", median(relayedTimes), requests,
                 allSent ? ", every row Successful both ways" : ", NOT every row Successful");
-    std::printf("  added per request: %.2f ms\n", requests > 0 ? (relayedMs - straightMs) / requests : 0.0);
-    std::printf("  ratio %.2f   bound: 1.20  %s%s\n", ratio, sendOk ? "ok" : "OUTSIDE",
+    std::printf("  added per request:          %8.2f ms   bound: 2 ms  %s\n", added, added <= 2.0 ? "ok" : "OUTSIDE");
+    std::printf("  service's CPU per request:  %8.2f ms   bound: 1 ms  %s%s\n", cpu, cpu <= 1.0 ? "ok" : "OUTSIDE",
                 runError.isEmpty() ? "" : qPrintable(" " + runError));
     return failed ? 1 : 0;
 }

@@ -314,6 +314,7 @@ QStringList QBSyncRuns::itemsMissingFor(const QList<SyncRow>& rows)
 
 template <class F> QBSyncRuns::RowEnd QBSyncRuns::handled(SyncRow& row, const QString& next, F&& body)
 {
+    rowLostDatabase_ = false;
     try {
         return body();
     } catch (const OutcomeLost& lost) {
@@ -326,6 +327,7 @@ template <class F> QBSyncRuns::RowEnd QBSyncRuns::handled(SyncRow& row, const QS
         }
         row.result = errorResult(e.number(), e.description());
     } catch (const db::DbError& e) {
+        rowLostDatabase_ = rowLostDatabase_ || e.connectionLost();
         row.result = dbErrorResult(e.message());
     } catch (const std::exception& e) {
         row.result = dbErrorResult(QString::fromLocal8Bit(e.what()));
@@ -435,6 +437,7 @@ QBSyncRuns::Stored QBSyncRuns::store(SyncRow& row, const Pending& p, const QStri
     try {
         stored = data::updateInvoiceQBID(row.invoiceId, p.newId, p.expected, db_);
     } catch (const db::DbError& e) {
+        rowLostDatabase_ = rowLostDatabase_ || e.connectionLost();
         unstored_.insert(row.invoiceId, p);
         row.result = dbErrorResult(QStringLiteral("sent to QuickBooks as %1, but that ID could not be stored on the "
                                                   "invoice (%2). Sending again stores it without sending twice.")

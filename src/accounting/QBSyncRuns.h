@@ -124,6 +124,10 @@ public:
     using RowDecided = std::function<void(int index, const SyncRow& row)>;
     void setRowDecided(RowDecided decided) { decided_ = std::move(decided); }
 
+    // Whether the last row handled failed because the connection to the database broke: what
+    // the package did for it stands, and handling the row again finds it there.
+    bool rowLostDatabase() const { return rowLostDatabase_; }
+
     // Makes sure the accounting package knows a customer of that name: looks it up and, when
     // the package answers that there is none, adds it from the client of that name (nothing is
     // added when there is no such client). Any other answer to the look-up is raised.
@@ -156,6 +160,7 @@ private:
     QString notSetUp_;   // why nothing may be sent, when accounting.txt is missing
     bool cancelled_ = false;
     bool queued_ = false;
+    bool rowLostDatabase_ = false;
     RowDecided decided_;
     db::Progress progress_;
 

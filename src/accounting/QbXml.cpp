@@ -1,5 +1,7 @@
 #include "accounting/QbXml.h"
 
+#include "accounting/XmlLimits.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -106,8 +108,13 @@ QString Element::childText(const QString& childName) const
 
 Element parse(const QString& xml)
 {
-    // Built with a stack of open elements instead of recursion, so no answer can exhaust the
-    // call stack however it nests.
+    // Counted first, so no answer can cost the reader more than its length or the tree more
+    // than its size; built with a stack of open elements instead of recursion, so no answer
+    // can exhaust the call stack however it nests.
+    XmlLimits limits;
+    limits.maxDepth = kMaxDepth;
+    if (const QString tooMuch = xmlShapeProblem(xml, limits); !tooMuch.isEmpty())
+        throw QbError(InternalError, QStringLiteral("The accounting message cannot be read: %1.").arg(tooMuch));
     QXmlStreamReader r(xml);
     QList<Element> open;
     QList<QString> texts;

@@ -71,8 +71,9 @@ struct Element {
 // How deep an answer's elements may nest; qbXML itself needs fewer than ten levels.
 inline constexpr int kMaxDepth = 256;
 
-// Parses a whole document without recursion; a text that is not well-formed XML, or whose
-// elements nest deeper than kMaxDepth, raises InternalError.
+// Parses a whole document without recursion; a text that is not well-formed XML, whose
+// elements nest deeper than kMaxDepth or that is beyond XmlLimits' other bounds (XmlLimits.h)
+// raises InternalError.
 Element parse(const QString& xml);
 
 // Whether a text can be an ID the package gave (a TxnID, ListID or EditSequence): 1 to 36

@@ -2,7 +2,16 @@
 
 #include "db/Values.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace data {
 
@@ -170,6 +179,66 @@ void interruptSyncRun(qint64 runId, const QString& message, const QDateTime& sta
     database.exec("UPDATE QBSyncRun SET Status = 'Queued', StartedDate = ?, Message = ?, "
                   "RowVersion = RowVersion + 1 WHERE ID = ? AND Status = 'Running'",
                   {startedDate, message, runId});
+}
+
+namespace {
+// The first key of the PostgreSQL lock: the queue's own number among the program's locks; the
+// second is the queue table's identity, so each database (and each schema of one) has its own.
+constexpr int kQueueLockKey = 0x51425743;
+} // namespace
+
+std::unique_ptr<SyncQueueHold> SyncQueueHold::take(db::Database& database, QString& why)
+{
+    std::unique_ptr<SyncQueueHold> hold(new SyncQueueHold(database));
+    if (!hold->lock(why))
+        return nullptr;
+    return hold;
+}
+
+SyncQueueHold::~SyncQueueHold()
+{
+    if (file_ >= 0)
+        ::close(file_);
+    // A PostgreSQL lock ends with the service's session; the service ends with it.
+}
+
+bool SyncQueueHold::lock(QString& why)
+{
+    if (db_.kind() == db::DriverKind::PostgreSQL) {
+        connection_ = db_.reconnectCount();
+        const bool locked = db_.scalar("SELECT pg_try_advisory_lock(CAST(? AS integer), "
+                                       "CAST(CAST(to_regclass('QBSyncRun') AS oid) AS integer))",
+                                       {kQueueLockKey})
+                                .toBool();
+        if (!locked)
+            why = QStringLiteral("Another Web Connector service carries out the queued runs of this database "
+                                 "already; only one may, so this one does not serve.");
+        return locked;
+    }
+    const QString path = db_.target().database + QStringLiteral(".qbwc-lock");
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = QStringLiteral("The lock file %1 cannot be opened (%2); the service does not serve without it.")
+                  .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        why = QStringLiteral("Another Web Connector service carries out the queued runs of this database already "
+                             "(it holds %1); only one may, so this one does not serve.")
+                  .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    file_ = fd;
+    return true;
+}
+
+bool SyncQueueHold::renew(QString& why)
+{
+    if (db_.kind() != db::DriverKind::PostgreSQL || db_.reconnectCount() == connection_)
+        return true;
+    return lock(why);
 }
 
 SyncRunProgress syncRunProgress(qint64 runId, db::Database& database)

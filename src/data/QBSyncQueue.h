@@ -3,12 +3,13 @@
 // with its rows, and the Web Connector service, sharing the database, claims it when the Web
 // Connector asks for work, writes each row's answer as it arrives and finishes it. A run cut
 // short goes back to the queue and resumes where it stopped; a run that has not started yet can
-// be cancelled. One service carries out the runs of a database.
+// be cancelled. One service carries out the runs of a database (SyncQueueHold).
 #include "db/Database.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace data {
@@ -78,6 +79,33 @@ void finishSyncRun(qint64 runId, const QString& message, const QDateTime& at, db
 // claim, so a run that never sent anything can still be cancelled.
 void interruptSyncRun(qint64 runId, const QString& message, const QDateTime& startedDate,
                       db::Database& database = db::current());
+
+// The right to carry out the queued runs of a database, held by one Web Connector service for as
+// long as it runs: a run is claimed by that service alone, so a run found Running was left by a
+// service that has stopped, never one that another live service is carrying out. On PostgreSQL
+// it is a session lock on the service's connection (the server lets it go when the service's
+// session ends, however it ends); on SQLite an exclusive lock on a file beside the database
+// file (the system lets it go with the process).
+class SyncQueueHold {
+public:
+    // Takes the hold on the connection; nothing when another live service holds it, with why
+    // set to the sentence that says so.
+    static std::unique_ptr<SyncQueueHold> take(db::Database& database, QString& why);
+    ~SyncQueueHold();
+    SyncQueueHold(const SyncQueueHold&) = delete;
+    SyncQueueHold& operator=(const SyncQueueHold&) = delete;
+
+    // Still held: a PostgreSQL lock goes with a connection that broke, so it is taken again on
+    // the reopened one; false (with why) when another service took it meanwhile.
+    bool renew(QString& why);
+
+private:
+    explicit SyncQueueHold(db::Database& database) : db_(database) {}
+    bool lock(QString& why);
+    db::Database& db_;
+    int file_ = -1;        // SQLite: the locked file
+    int connection_ = 0;   // PostgreSQL: the connection's reconnect count when the lock was taken
+};
 
 // How much of the run is done: rows answered and all rows.
 struct SyncRunProgress {

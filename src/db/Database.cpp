@@ -343,7 +343,24 @@ void Database::fail(const QString& sql, const QString& text)
     throw DbError(QString::fromLatin1(kFailedText), text);
 }
 
+template <class F> auto Database::retried(F&& run) -> decltype(run())
+{
+    try {
+        return run();
+    } catch (const DbError& e) {
+        // Once more on the reopened connection; inside a transaction the work before is gone.
+        if (!retryAfterReconnect_ || !e.connectionLost() || depth_ > 0 || broken_)
+            throw;
+    }
+    return run();
+}
+
 QSqlQuery Database::query(const QString& sql, const QVariantList& params)
+{
+    return retried([&] { return queryOnce(sql, params); });
+}
+
+QSqlQuery Database::queryOnce(const QString& sql, const QVariantList& params)
 {
     ensureConnected(sql);
     note({sql, params});
@@ -360,16 +377,20 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& params)
 
 int Database::exec(const QString& sql, const QVariantList& params)
 {
-    if (params.isEmpty()) {
-        ensureConnected(sql);
-        // Statements without values (DDL, pragmas) run directly: some cannot be prepared.
-        note({sql});
-        QSqlQuery q(handle());
-        if (!q.exec(sql))
-            fail(sql, q.lastError());
-        return q.numRowsAffected();
-    }
+    if (params.isEmpty())
+        return retried([&] { return execOnce(sql); });
     QSqlQuery q = query(sql, params);
+    return q.numRowsAffected();
+}
+
+int Database::execOnce(const QString& sql)
+{
+    ensureConnected(sql);
+    // Statements without values (DDL, pragmas) run directly: some cannot be prepared.
+    note({sql});
+    QSqlQuery q(handle());
+    if (!q.exec(sql))
+        fail(sql, q.lastError());
     return q.numRowsAffected();
 }
 
@@ -452,26 +473,29 @@ qint64 Prepared::insert(const QVariantList& values)
 
 void Database::begin()
 {
-    if (depth_ == 0) {
-        ensureConnected(QStringLiteral("BEGIN"));
-        checkSchemaVersion();
-        rollbackOnly_ = false;
-        aborted_ = false;
-        note({QStringLiteral("BEGIN")});
-        QSqlDatabase d = handle();
-        if (!d.transaction()) {
-            const QString text = errorText(d.lastError());
-            logFailure(QStringLiteral("BEGIN"), text);
-            if (!connectionAlive()) {
-                broken_ = true;
-                const bool back = reopen();
-                throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text,
-                              DbError::Kind::ConnectionLost);
-            }
-            throw DbError(QString::fromLatin1(kFailedText), text);
-        }
-    }
+    if (depth_ == 0)
+        retried([this] { beginOnce(); });
     ++depth_;
+}
+
+void Database::beginOnce()
+{
+    ensureConnected(QStringLiteral("BEGIN"));
+    checkSchemaVersion();
+    rollbackOnly_ = false;
+    aborted_ = false;
+    note({QStringLiteral("BEGIN")});
+    QSqlDatabase d = handle();
+    if (!d.transaction()) {
+        const QString text = errorText(d.lastError());
+        logFailure(QStringLiteral("BEGIN"), text);
+        if (!connectionAlive()) {
+            broken_ = true;
+            const bool back = reopen();
+            throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text, DbError::Kind::ConnectionLost);
+        }
+        throw DbError(QString::fromLatin1(kFailedText), text);
+    }
 }
 
 void Database::commit()

@@ -103,6 +103,11 @@ public:
     // Runs PostgreSQL's search_path or similar session settings after open (tests).
     void setSessionSql(const QStringList& statements) { sessionSql_ = statements; }
 
+    // A statement (or a BEGIN) outside a transaction whose connection broke runs once more on
+    // the reopened connection instead of failing: for a service with no user to repeat it, on a
+    // connection whose statements outside transactions can run twice without harm.
+    void setRetryAfterReconnect(bool on) { retryAfterReconnect_ = on; }
+
     // How many times the connection was opened again after it broke (tests, diagnostics).
     int reconnectCount() const { return reconnects_; }
 
@@ -136,6 +141,10 @@ private:
     friend class Prepared;
     // Before the statement sql: reopens a connection that broke, or throws when it cannot.
     void ensureConnected(const QString& sql);
+    template <class F> auto retried(F&& run) -> decltype(run());
+    QSqlQuery queryOnce(const QString& sql, const QVariantList& params);
+    int execOnce(const QString& sql);
+    void beginOnce();
     bool reopen();
     bool connectionAlive();
     void rollbackOnServer();
@@ -156,6 +165,7 @@ private:
     bool broken_ = false;       // the connection broke and has not been reopened yet
     int requiredVersion_ = 0;
     bool outdated_ = false;     // the database was upgraded for a newer release meanwhile
+    bool retryAfterReconnect_ = false;
     int reconnects_ = 0;
     QStringList sessionSql_;
     QList<LoggedStatement>* log_ = nullptr;

@@ -41,6 +41,14 @@ private:
 
 } // namespace
 
+namespace {
+
+// Said after the result of a row that a lost connection to the database cut short: the run goes
+// back to the queue and handles that row again when it resumes.
+const QString kTriedAgain = QStringLiteral(" The invoice is tried again when the run resumes.");
+
+} // namespace
+
 QString AccountingRun::execute(db::Database& database, const data::SyncRun& run,
                                const std::shared_ptr<qb::Transport>& transport)
 {
@@ -48,16 +56,23 @@ QString AccountingRun::execute(db::Database& database, const data::SyncRun& run,
     QList<qb::SyncRow> rows;
     rows.reserve(queued.size());
     for (const data::SyncRunRow& r : queued)
-        // A row answered by an earlier session of this run is final: only the others are handled.
-        rows.append({r.result.isEmpty(), r.invoiceId, kind_ == data::SyncRunKind::Delete ? r.qbid : r.qbRef, r.result});
+        // A row answered by an earlier session of this run is final: only the others are
+        // handled, and those a lost database connection cut short.
+        rows.append({r.result.isEmpty() || r.result.endsWith(kTriedAgain), r.invoiceId,
+                     kind_ == data::SyncRunKind::Delete ? r.qbid : r.qbRef, r.result});
 
     const auto watch = std::make_shared<LossWatch>(transport);
     qb::QBSyncRuns runs(watch, database);
+    bool databaseLost = false;
     runs.setRowDecided([&](int index, const qb::SyncRow& row) {
-        // What a lost connection did to its row is unknown: the row stays unanswered, and the
-        // resumed run finds out (a send looks the invoice up before adding it).
-        if (watch->lost().isEmpty())
-            data::setSyncRunRowResult(queued[index].id, row.qbRef, row.result, database);
+        // What a lost connection to QuickBooks did to its row is unknown: the row stays
+        // unanswered, and the resumed run finds out (a send looks the invoice up before adding
+        // it). A row the database's connection failed says so, and is handled again.
+        if (!watch->lost().isEmpty())
+            return;
+        const bool lost = runs.rowLostDatabase();
+        databaseLost = databaseLost || lost;
+        data::setSyncRunRowResult(queued[index].id, row.qbRef, lost ? row.result + kTriedAgain : row.result, database);
     });
     qb::RunEnd end;
     switch (kind_) {
@@ -73,6 +88,9 @@ QString AccountingRun::execute(db::Database& database, const data::SyncRun& run,
     }
     if (const QString why = watch->lost(); !why.isEmpty())
         throw ConnectionLost(why);
+    if (databaseLost)
+        throw RunInterrupted(QStringLiteral("The connection to the database was lost during the run; it resumes at the "
+                                            "Web Connector's next update."));
     return end.message;
 }
 

@@ -8,9 +8,12 @@
 // A lost connection to QuickBooks (the session ended, QuickBooks out of reach, an answer that
 // did not come) is not a result: the row it struck stays unanswered, the run goes back to the
 // queue, and when it resumes the send looks the invoice up before adding it, so nothing is added
-// twice. Every other end is the run's own, as in the window: a refused row ends the run with its
-// error, an answer that cannot be used ends it with the sentence that says what the next run
-// does, missing items end it before anything was sent.
+// twice. A row the connection to the database failed (the ID store, for instance) says so and
+// that it is tried again, and the run goes back to the queue (RunInterrupted) instead of
+// finishing; resumed, it handles that row again and finds what QuickBooks holds. Every other end
+// is the run's own, as in the window: a refused row ends the run with its error, an answer that
+// cannot be used ends it with the sentence that says what the next run does, missing items end
+// it before anything was sent.
 #include "qbwc/RunQueueSource.h"
 
 namespace ferrow::qbwc {

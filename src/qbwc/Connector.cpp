@@ -38,6 +38,8 @@ bool HttpClient::ensureConnected(QString& error)
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         conf.addCaCertificates(trusted_);
         ssl->setSslConfiguration(conf);
+        if (!local_.isNull())
+            ssl->bind(local_);
         ssl->connectToHostEncrypted(url_.host(), port);
         const bool ok = ssl->waitForEncrypted(timeoutMs_);
         if (!ok) {
@@ -51,6 +53,8 @@ bool HttpClient::ensureConnected(QString& error)
         socket_ = std::move(ssl);
     } else {
         socket_ = std::make_unique<QTcpSocket>();
+        if (!local_.isNull())
+            socket_->bind(local_);
         socket_->connectToHost(url_.host(), port);
         if (!socket_->waitForConnected(timeoutMs_)) {
             error = QStringLiteral("No connection to %1: %2").arg(url_.toString(QUrl::RemovePath), socket_->errorString());
@@ -164,6 +168,7 @@ public:
     explicit Conversation(const ConnectorOptions& o, ConnectorRun& run)
         : client_(o.url, o.trusted, o.timeoutMs), run_(run)
     {
+        client_.bindTo(o.localAddress);
     }
 
     // Calls method; the answer's values, or nothing with run.error set.

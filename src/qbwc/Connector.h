@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -36,6 +37,9 @@ public:
         QByteArray body;
         QString error;
     };
+    // Connects from this local address (a machine with several; tests use other loopback ones).
+    void bindTo(const QHostAddress& local) { local_ = local; }
+
     // A SOAP call: a POST of body with its SOAPAction.
     Reply post(const QByteArray& soapAction, const QByteArray& body);
     // Sends bytes as they are and reads one answer.
@@ -50,6 +54,7 @@ private:
     QUrl url_;
     QList<QSslCertificate> trusted_;
     int timeoutMs_;
+    QHostAddress local_;
     std::unique_ptr<QTcpSocket> socket_;
     bool ensureConnected(QString& error);
 };
@@ -64,6 +69,7 @@ struct ConnectorOptions {
     // their answer goes back (a Web Connector that disappears); -1: never.
     int vanishAfterRequests = -1;
     int timeoutMs = 30000;
+    QHostAddress localAddress;   // where it connects from; any when null
 };
 
 struct ConnectorRun {

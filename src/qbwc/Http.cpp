@@ -1,11 +1,12 @@
 #include "qbwc/Http.h"
 
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace ferrow::qbwc {
 
@@ -49,11 +50,25 @@ bool isToken(const QByteArray& s)
 
 } // namespace
 
-// One client connection: reads requests one after the other, each within the limits, and
-// writes the handler's answers in order.
+// Takes each connection from the listening socket as it arrives, past Qt's queue of pending
+// connections.
+class HttpServer::Listener : public QTcpServer {
+public:
+    explicit Listener(HttpServer& server) : server_(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { server_.take(descriptor); }
+
+private:
+    HttpServer& server_;
+};
+
+// One client connection: its TLS handshake, then requests one after the other, each within the
+// limits, the handler's answers written in order.
 class HttpServer::Connection : public QObject {
 public:
-    Connection(HttpServer& server, QTcpSocket* socket) : QObject(&server), server_(server), socket_(socket)
+    Connection(HttpServer& server, QTcpSocket* socket, QHostAddress peer, quint64 order, bool tls)
+        : QObject(&server), server_(server), socket_(socket), peer_(std::move(peer)), order_(order)
     {
         socket_->setParent(this);
         // Qt buffers what arrives between two reads; bounded, a fast sender cannot fill memory
@@ -65,42 +80,92 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
         connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
         connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.dropped(this); });
-        timer_.start(server_.limits_.idleTimeoutMs);
-        if (socket_->bytesAvailable() > 0)
-            read();
+        connect(socket_, &QAbstractSocket::errorOccurred, this, [this] {
+            // A handshake that failed, or a connection the peer broke: nothing more comes.
+            if (phase_ == Phase::Handshake || socket_->state() != QAbstractSocket::ConnectedState)
+                drop();
+        });
+        if (tls) {
+            auto* ssl = static_cast<QSslSocket*>(socket_);
+            connect(ssl, &QSslSocket::encrypted, this, [this] {
+                phase_ = Phase::Idle;
+                timer_.start(limits().idleTimeoutMs);
+                read();
+            });
+            phase_ = Phase::Handshake;
+            timer_.start(limits().handshakeTimeoutMs);
+            ssl->startServerEncryption();
+        } else {
+            timer_.start(limits().idleTimeoutMs);
+            if (socket_->bytesAvailable() > 0)
+                read();
+        }
+    }
+
+    bool inHandshake() const { return phase_ == Phase::Handshake; }
+    quint64 order() const { return order_; }
+    const QHostAddress& peer() const { return peer_; }
+
+    // Closed by the server: at once, without a word.
+    void drop()
+    {
+        if (phase_ == Phase::Gone)
+            return;
+        phase_ = Phase::Gone;
+        timer_.stop();
+        socket_->abort();
+        server_.dropped(this);
     }
 
 private:
-    enum class Phase { Idle, Head, Body, Closing };
+    enum class Phase { Handshake, Idle, Head, Body, Handling, Closing, Gone };
 
     HttpServer& server_;
     QTcpSocket* socket_;
+    const QHostAddress peer_;
+    const quint64 order_;
     QTimer timer_;
     QByteArray buffer_;
     Phase phase_ = Phase::Idle;
     HttpRequest request_;
     qsizetype bodyLength_ = 0;
     bool keepAlive_ = true;
-    QElapsedTimer started_;
+    bool reading_ = false;
+    quint64 requests_ = 0;
 
     const HttpLimits& limits() const { return server_.limits_; }
 
     void read()
     {
-        if (phase_ == Phase::Closing) {
-            socket_->readAll();
+        // Called again by an answer the handler gave at once: the loop below goes on.
+        if (reading_)
             return;
-        }
-        buffer_ += socket_->readAll();
+        reading_ = true;
+        readRequests();
+        reading_ = false;
+    }
+
+    void readRequests()
+    {
         for (;;) {
-            if (phase_ == Phase::Idle) {
+            switch (phase_) {
+            case Phase::Handshake:
+            case Phase::Handling:
+                // Nothing is read meanwhile: what the client sends waits in the socket.
+                return;
+            case Phase::Closing:
+            case Phase::Gone:
+                socket_->readAll();
+                return;
+            case Phase::Idle:
+                buffer_ += socket_->readAll();
                 if (buffer_.isEmpty())
                     return;
                 phase_ = Phase::Head;
-                started_.start();
                 timer_.start(limits().headerTimeoutMs);
-            }
-            if (phase_ == Phase::Head) {
+                break;
+            case Phase::Head: {
+                buffer_ += socket_->readAll();
                 const qsizetype end = buffer_.indexOf("\r\n\r\n");
                 if ((end < 0 && buffer_.size() > limits().maxHeaderBytes) || end > limits().maxHeaderBytes)
                     return refuse(431, QStringLiteral("The request's headers are larger than the service accepts."));
@@ -111,31 +176,51 @@ private:
                 if (!readHead(head))
                     return;
                 phase_ = Phase::Body;
-                timer_.start(int(qMax<qint64>(1, limits().requestTimeoutMs - started_.elapsed())));
-                if (bodyLength_ > buffer_.size() &&
-                    request_.header("expect").toLower() == "100-continue")
+                timer_.start(limits().bodyTimeoutMs);
+                if (bodyLength_ > buffer_.size() && request_.header("expect").toLower() == "100-continue")
                     socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+                break;
             }
-            if (phase_ == Phase::Body) {
+            case Phase::Body: {
+                buffer_ += socket_->read(qMax<qint64>(0, bodyLength_ - buffer_.size()));
                 if (buffer_.size() < bodyLength_)
                     return;
                 request_.body = buffer_.left(bodyLength_);
                 buffer_.remove(0, bodyLength_);
+                request_.peer = peer_;
                 timer_.stop();
-                HttpResponse answer;
-                try {
-                    answer = server_.handler_(request_);
-                } catch (const std::exception& e) {
-                    answer = server_.refusal(500, QString::fromLocal8Bit(e.what()));
-                }
-                request_ = HttpRequest();
-                send(answer);
-                if (phase_ == Phase::Closing)
-                    return;
-                phase_ = Phase::Idle;
-                timer_.start(limits().idleTimeoutMs);
+                phase_ = Phase::Handling;
+                handle(std::exchange(request_, HttpRequest()));
+                break;
+            }
             }
         }
+    }
+
+    void handle(const HttpRequest& request)
+    {
+        const quint64 number = ++requests_;
+        QPointer<Connection> self(this);
+        Reply reply = [self, number](HttpResponse answer) {
+            if (self && self->phase_ == Phase::Handling && self->requests_ == number)
+                self->answered(answer);
+        };
+        try {
+            server_.handler_(request, reply);
+        } catch (const std::exception& e) {
+            reply(server_.refusal(500, QString::fromLocal8Bit(e.what())));
+        }
+    }
+
+    void answered(const HttpResponse& answer)
+    {
+        send(answer);
+        if (phase_ != Phase::Handling)
+            return;
+        phase_ = Phase::Idle;
+        timer_.start(limits().idleTimeoutMs);
+        // The next request may be here already.
+        read();
     }
 
     // The request line and the headers; false when the request was refused.
@@ -213,8 +298,9 @@ private:
         socket_->flush();
         if (close) {
             phase_ = Phase::Closing;
-            timer_.stop();
             buffer_.clear();
+            // A client that does not take the answer is not waited for beyond the idle limit.
+            timer_.start(limits().idleTimeoutMs);
             socket_->disconnectFromHost();
         }
     }
@@ -228,13 +314,24 @@ private:
 
     void timedOut()
     {
-        if (phase_ == Phase::Idle) {
-            phase_ = Phase::Closing;
-            socket_->disconnectFromHost();
-            return;
-        }
-        if (phase_ != Phase::Closing)
+        switch (phase_) {
+        case Phase::Head:
+        case Phase::Body:
             refuse(408, QStringLiteral("The request did not arrive within the service's time limit."));
+            break;
+        case Phase::Idle:
+            phase_ = Phase::Closing;
+            timer_.start(limits().idleTimeoutMs);
+            socket_->disconnectFromHost();
+            break;
+        case Phase::Handshake:
+        case Phase::Closing:
+            drop();
+            break;
+        case Phase::Handling:
+        case Phase::Gone:
+            break;
+        }
     }
 };
 
@@ -245,22 +342,25 @@ HttpServer::HttpServer(Handler handler, HttpLimits limits, Refusal refusal, QObj
 
 HttpServer::~HttpServer()
 {
-    // The connections are children of this object and go with it; the server first, so no
+    // The connections are children of this object and go with it; the listener first, so no
     // connection arrives meanwhile.
     server_.reset();
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port, const QSslConfiguration* tls, QString* error)
 {
-    if (tls) {
-        auto ssl = std::make_unique<QSslServer>();
-        ssl->setSslConfiguration(*tls);
-        ssl->setHandshakeTimeout(limits_.handshakeTimeoutMs);
-        server_ = std::move(ssl);
-    } else {
-        server_ = std::make_unique<QTcpServer>();
-    }
-    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+    tls_ = tls ? std::make_unique<QSslConfiguration>(*tls) : nullptr;
+    auto listener = std::make_unique<Listener>(*this);
+    listener->setListenBacklogSize(limits_.listenBacklog);
+    // Taking a connection can fail for want of file descriptors; Qt then stops listening for
+    // good. The service takes up again a moment later, when connections have closed.
+    connect(listener.get(), &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(1000, this, [this] {
+            if (server_)
+                server_->resumeAccepting();
+        });
+    });
+    server_ = std::move(listener);
     if (!server_->listen(address, port)) {
         if (error)
             *error = server_->errorString();
@@ -285,22 +385,51 @@ HttpResponse HttpServer::refusal(int status, const QString& text) const
     return r;
 }
 
-void HttpServer::accept()
+void HttpServer::take(qintptr descriptor)
 {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (connections_.size() >= limits_.maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        connections_.insert(new Connection(*this, socket));
+    std::unique_ptr<QTcpSocket> socket = tls_ ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    if (tls_)
+        static_cast<QSslSocket*>(socket.get())->setSslConfiguration(*tls_);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        return;
     }
+    QHostAddress peer = socket->peerAddress();
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    if (mapped)
+        peer = QHostAddress(v4);
+    // Closed at once: a client with its share of connections, or a full table with no
+    // handshake in it that a newcomer may replace.
+    if (perAddress_.value(peer) >= limits_.maxConnectionsPerAddress ||
+        (connections_.size() >= limits_.maxConnections && !evictOldestHandshake())) {
+        socket->abort();
+        return;
+    }
+    ++perAddress_[peer];
+    connections_.insert(new Connection(*this, socket.release(), peer, ++started_, tls_ != nullptr));
+}
+
+bool HttpServer::evictOldestHandshake()
+{
+    Connection* oldest = nullptr;
+    for (Connection* c : std::as_const(connections_))
+        if (c->inHandshake() && (!oldest || c->order() < oldest->order()))
+            oldest = c;
+    if (!oldest)
+        return false;
+    oldest->drop();
+    return true;
 }
 
 void HttpServer::dropped(Connection* c)
 {
-    if (connections_.remove(c))
-        c->deleteLater();
+    if (!connections_.remove(c))
+        return;
+    const auto it = perAddress_.find(c->peer());
+    if (it != perAddress_.end() && --*it <= 0)
+        perAddress_.erase(it);
+    c->deleteLater();
 }
 
 } // namespace ferrow::qbwc

@@ -1,12 +1,25 @@
 #pragma once
-// A small HTTP/1.1 server for the Web Connector service: HTTPS through Qt's TLS server, plain
-// HTTP through a TCP server (the service allows that on a loopback address only). Requests carry
-// a Content-Length (no chunked bodies); an "Expect: 100-continue" is answered before the body is
+// A small HTTP/1.1 server for the Web Connector service: HTTPS with TLS sockets of its own,
+// plain HTTP (which the service allows on a loopback address only) without. Requests carry a
+// Content-Length (no chunked bodies); an "Expect: 100-continue" is answered before the body is
 // read. Every limit is enforced while reading, so no client can make the service hold more than
 // one body of the largest allowed size or keep a connection open longer than the time limits:
 // a larger body gets 413 before it is read, a request that does not arrive in time gets 408, and
-// both close the connection. The handler runs on the server's thread, one request at a time.
+// both close the connection.
+//
+// The server stays open to the Web Connector whoever else connects: a connection is taken from
+// the listening socket as soon as it arrives and is the server's own from then on (Qt's TLS
+// server keeps connections in handshake in its queue of pending connections, stops taking new
+// ones when thirty are there, and takes up again only when one is fetched or times out, so
+// thirty handshakes aborted at once closed it for good). The handshake, the request's head and
+// its body each have a time limit; one address holds a few connections at most, so one client
+// cannot fill the table; and when the table is full, a newcomer takes the place of the oldest
+// connection still in its handshake.
+//
+// The handler runs on the server's thread and may answer later (the service checks passwords
+// on a thread of its own): the connection reads nothing more until the answer is given.
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -15,6 +28,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSslConfiguration;
 class QTcpServer;
@@ -27,6 +41,7 @@ struct HttpRequest {
     QByteArray target;   // the path and query as sent
     QList<QPair<QByteArray, QByteArray>> headers;   // names in lower case
     QByteArray body;
+    QHostAddress peer;   // the client's address (an IPv4 one as such, never mapped into IPv6)
 
     // The value of the first header of that (lower-case) name; empty when there is none.
     QByteArray header(const QByteArray& lowerName) const;
@@ -44,17 +59,22 @@ QByteArray httpReason(int status);
 struct HttpLimits {
     qsizetype maxHeaderBytes = 16 * 1024;
     qsizetype maxBodyBytes = 8 * 1024 * 1024;
-    int headerTimeoutMs = 10000;    // the request line and headers, from the request's first byte
-    int requestTimeoutMs = 60000;   // the whole request, from its first byte
-    int idleTimeoutMs = 30000;      // a kept-alive connection waiting for its next request
-    int handshakeTimeoutMs = 10000; // the TLS handshake
-    int maxConnections = 32;        // further connections are closed at once
+    int handshakeTimeoutMs = 10000;   // the TLS handshake, from the connection's start
+    int headerTimeoutMs = 10000;      // the request line and headers, from the request's first byte
+    int bodyTimeoutMs = 60000;        // the body, from the end of the headers
+    int idleTimeoutMs = 30000;        // a kept-alive connection waiting for its next request
+    int maxConnections = 32;          // open at once, handshakes included
+    int maxConnectionsPerAddress = 4; // from one address (the Web Connector uses one or two)
+    int listenBacklog = 256;          // connections the system holds until the server takes them
 };
 
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    // Gives the answer to one request; called once, on the server's thread, at once or later.
+    // Harmless when the connection has gone meanwhile.
+    using Reply = std::function<void(HttpResponse)>;
+    using Handler = std::function<void(const HttpRequest&, Reply)>;
     // The answer to a request refused before it reached the handler (400, 408, 411, 413, 431):
     // the service words it as its protocol does. Without one the text goes as plain text.
     using Refusal = std::function<HttpResponse(int status, const QString& text)>;
@@ -69,13 +89,18 @@ public:
 
 private:
     class Connection;
+    class Listener;
     Handler handler_;
     HttpLimits limits_;
     Refusal refusal_;
     std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<QSslConfiguration> tls_;
     QSet<Connection*> connections_;
+    QHash<QHostAddress, int> perAddress_;
+    quint64 started_ = 0;   // connections taken so far: their order
 
-    void accept();
+    void take(qintptr descriptor);
+    bool evictOldestHandshake();
     void dropped(Connection* c);
     HttpResponse refusal(int status, const QString& text) const;
 };

@@ -29,6 +29,8 @@ public:
     // The session ends (closed, taken over by a newer one, the service stopping): a request
     // handed out and not answered has an unknown outcome.
     virtual void close(const QString& why) = 0;
+    // What the job did, for the service's log ("run 12 (Send) finished"); empty for nothing.
+    virtual QString outcome() const { return QString(); }
 };
 
 class RequestSource {

@@ -1,9 +1,9 @@
 #include "qbwc/RunQueueSource.h"
 
 #include "qbwc/ConnectorTransport.h"
+#include "qbwc/Coroutine.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <optional>
 
 namespace ferrow::qbwc {
@@ -50,8 +50,12 @@ public:
         // Counted again a few times a second: the Web Connector's progress bar needs no more,
         // and counting after every answer would cost as much as the rest of the answer's way.
         if (progressRun_ != claim_->run.id || !progressAge_.isValid() || progressAge_.elapsed() >= 250) {
-            const data::SyncRunProgress p = data::syncRunProgress(claim_->run.id, source_.database_);
-            percent_ = p.total == 0 ? 0 : qBound(0, p.done * 100 / p.total, 99);
+            try {
+                const data::SyncRunProgress p = data::syncRunProgress(claim_->run.id, source_.database_);
+                percent_ = p.total == 0 ? 0 : qBound(0, p.done * 100 / p.total, 99);
+            } catch (const db::DbError&) {
+                // The bar keeps its last figure; the run itself is not affected.
+            }
             progressRun_ = claim_->run.id;
             progressAge_.start();
         }
@@ -69,16 +73,20 @@ public:
         stopped_ = true;
     }
 
+    QString outcome() const override { return outcomes_.join(QStringLiteral("; ")); }
+
 private:
     RunQueueSource& source_;
     std::optional<data::ClaimedSyncRun> claim_;
     std::shared_ptr<ConnectorTransport> transport_;
-    std::unique_ptr<QThread> worker_;
-    QString workerError_;   // written by the worker before it ends, read once it has
-    QString runMessage_;    // how the run ended, when its rows do not say it; likewise
+    std::unique_ptr<Coroutine> engine_;
+    QString engineError_;   // how the engine failed, when it did
+    QString interrupted_;   // why the engine put its run back, when it did
+    QString runMessage_;    // how the run ended, when its rows do not say it
     QString pending_;       // a request ready for the next sendRequestXML
     int handedOut_ = 0;     // requests of the current run handed to the Web Connector
     QString lastError_;
+    QStringList outcomes_;
     bool stopped_ = false;
     qint64 progressRun_ = 0;
     QElapsedTimer progressAge_;
@@ -91,71 +99,77 @@ private:
         while (!stopped_) {
             if (!claim_ && !claimNext())
                 return false;
-            QString request;
-            switch (transport_->next(request, source_.waitMs_)) {
-            case ConnectorTransport::Next::Request:
-                pending_ = request;
-                return true;
-            case ConnectorTransport::Next::Finished:
-                endRun(QString(), false);
-                break;
-            case ConnectorTransport::Next::TimedOut:
-                stop(QStringLiteral("The run did not send its next request within %1 seconds.")
-                         .arg(source_.waitMs_ / 1000.0) +
-                     kResumes);
+            engine_->resume();
+            if (!engine_->finished()) {
+                pending_ = transport_->takeRequest();
+                if (!pending_.isEmpty())
+                    return true;
+                // Still waiting for the answer to a request handed out: nothing may go out before it.
+                stop(QStringLiteral("The run still waits for QuickBooks' answer to its last request.") + kResumes);
                 return false;
             }
+            endRun(QString(), false);
         }
         return false;
     }
 
     bool claimNext()
     {
+        source_.requireQueue();
         claim_ = data::claimSyncRun(source_.kinds(), source_.clock_(), source_.database_);
         if (!claim_)
             return false;
         handedOut_ = 0;
-        workerError_.clear();
+        engineError_.clear();
+        interrupted_.clear();
         runMessage_.clear();
         transport_ = std::make_shared<ConnectorTransport>();
         transport_->setQbxmlVersion(source_.qbxmlVersion_);
         std::shared_ptr<RunEngine> engine = source_.engines_.at(claim_->run.kind)();
-        worker_.reset(QThread::create([this, engine, run = claim_->run, transport = transport_,
-                                       connect = source_.connect_] {
+        engine_ = std::make_unique<Coroutine>([this, engine, run = claim_->run, transport = transport_,
+                                               connect = source_.connect_] {
             try {
                 const std::unique_ptr<db::Database> database = connect();
                 runMessage_ = engine->execute(*database, run, transport);
             } catch (const ConnectionLost&) {
+            } catch (const RunInterrupted& e) {
+                interrupted_ = e.why;
             } catch (const db::DbError& e) {
-                workerError_ = e.message();
+                engineError_ = e.message();
             } catch (const std::exception& e) {
-                workerError_ = QString::fromLocal8Bit(e.what());
+                engineError_ = QString::fromLocal8Bit(e.what());
             }
-            transport->finish();
-        }));
-        worker_->start();
+        });
         return true;
     }
 
-    // The current run is over, or cut short (cut) for why; waits for its thread to end.
+    // The current run is over, or cut short (cut) for why.
     void endRun(const QString& why, bool cut)
     {
-        if (cut)
+        if (cut && engine_) {
             transport_->abort(why);
-        worker_->wait();
-        worker_.reset();
-        const qint64 id = claim_->run.id;
-        const bool interrupted = transport_->aborted() || !workerError_.isEmpty();
+            // The engine's waiting request raises ConnectionLost, and it ends.
+            while (!engine_->finished())
+                engine_->resume();
+        }
+        engine_.reset();
+        const data::SyncRun run = claim_->run;
+        const bool interrupted = transport_->aborted() || !engineError_.isEmpty() || !interrupted_.isEmpty();
         const QString reason = transport_->aborted() ? transport_->abortReason()
-                                                     : QStringLiteral("The run stopped: ") + workerError_ + kResumes;
+                             : !interrupted_.isEmpty() ? interrupted_
+                                                       : QStringLiteral("The run stopped: ") + engineError_ + kResumes;
+        const QString name = QStringLiteral("run %1 (%2)").arg(run.id).arg(data::syncRunKindName(run.kind));
+        outcomes_ << (interrupted ? name + QStringLiteral(" back in the queue: ") + reason
+                                  : name + QStringLiteral(" finished") +
+                                        (runMessage_.isEmpty() ? QString() : QStringLiteral(": ") + runMessage_));
         // A run whose state cannot be written stays Running, which the next claim takes as cut
         // short; the run itself has lost nothing.
         try {
             if (interrupted)
-                data::interruptSyncRun(id, reason, handedOut_ > 0 ? claim_->run.startedDate : claim_->startedBefore,
+                data::interruptSyncRun(run.id, reason, handedOut_ > 0 ? run.startedDate : claim_->startedBefore,
                                        source_.database_);
             else
-                data::finishSyncRun(id, runMessage_, source_.clock_(), source_.database_);
+                data::finishSyncRun(run.id, runMessage_, source_.clock_(), source_.database_);
         } catch (const db::DbError& e) {
             if (lastError_.isEmpty())
                 lastError_ = QStringLiteral("The state of the run could not be stored: ") + e.message();
@@ -180,9 +194,8 @@ private:
 };
 
 RunQueueSource::RunQueueSource(db::Database& database, Connect connect,
-                               std::map<data::SyncRunKind, EngineFactory> engines, int waitMs, Clock clock)
-    : database_(database), connect_(std::move(connect)), engines_(std::move(engines)), waitMs_(waitMs),
-      clock_(std::move(clock))
+                               std::map<data::SyncRunKind, EngineFactory> engines, Clock clock)
+    : database_(database), connect_(std::move(connect)), engines_(std::move(engines)), clock_(std::move(clock))
 {
 }
 
@@ -207,8 +220,28 @@ QList<data::SyncRunKind> RunQueueSource::kinds() const
     return k;
 }
 
+bool RunQueueSource::holdQueue(QString& why)
+{
+    if (hold_) {
+        if (hold_->renew(why))
+            return true;
+        hold_.reset();
+        return false;
+    }
+    hold_ = data::SyncQueueHold::take(database_, why);
+    return hold_ != nullptr;
+}
+
+void RunQueueSource::requireQueue()
+{
+    QString why;
+    if (!holdQueue(why))
+        throw QueueHeldElsewhere(why);
+}
+
 bool RunQueueSource::hasWork(const QString&)
 {
+    requireQueue();
     // The firm keeps one company file; every queued run goes to the one the Web Connector opens.
     return data::hasWaitingSyncRun(kinds(), database_);
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The request source of the service: the runs of the accounting sync queued in the database.
 // When the Web Connector asks for work, the oldest waiting run is claimed and carried out by its
-// engine on a thread of its own, with a connection of its own, over a ConnectorTransport: each
-// request the engine sends goes to the Web Connector, each answer back to the engine. After a
-// run the next waiting one follows in the same session. A run cut short (the session ended, an
-// answer that did not come or could not be read, QuickBooks out of reach, the service stopped)
-// goes back to the queue and is carried out again by the next session: an engine skips the rows
-// it has answered and looks an invoice up before adding it, so nothing is done twice.
+// engine with a connection of its own, over a ConnectorTransport: each request the engine sends
+// goes to the Web Connector, each answer back to the engine. The engine runs on a stack of its
+// own on the service's thread (Coroutine.h), from one request to the next, so handing a request
+// over wakes no other thread. After a run the next waiting one follows in the same session. A
+// run cut short (the session ended, an answer that could not be read, QuickBooks out of reach,
+// the connection to the database lost, the service stopped) goes back to the queue and is
+// carried out again by the next session: an engine skips the rows it has answered and looks an
+// invoice up before adding it, so nothing is done twice.
+//
+// Only the service that holds the queue (data::SyncQueueHold) claims runs: a second service on
+// the same database is told so and serves nothing.
 #include "data/QBSyncQueue.h"
 #include "qbwc/RequestSource.h"
 
@@ -15,19 +20,37 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace ferrow::qbwc {
 
 // Carries out one run: sends its requests over the transport and writes each row's result into
-// the run's rows as the answers come. It runs on its own thread and uses only the connection it
-// is given. A ConnectionLost from the transport ends it; it is then started again for the same
-// run by a later session. Returns how the run ended when its rows do not say it themselves
-// (kept in QBSyncRun.Message), else nothing.
+// the run's rows as the answers come. It uses only the connection it is given. A ConnectionLost
+// from the transport ends it, and so does a RunInterrupted of its own; it is then started again
+// for the same run by a later session. Returns how the run ended when its rows do not say it
+// themselves (kept in QBSyncRun.Message), else nothing.
 class RunEngine {
 public:
     virtual ~RunEngine() = default;
     virtual QString execute(db::Database& database, const data::SyncRun& run,
                             const std::shared_ptr<qb::Transport>& transport) = 0;
+};
+
+// What an engine raises to put its run back in the queue, with the sentence that says why.
+class RunInterrupted {
+public:
+    explicit RunInterrupted(QString why) : why(std::move(why)) {}
+    QString why;
+};
+
+// Another service holds the queue of this database (what() says so): this one hands out no work.
+class QueueHeldElsewhere : public std::runtime_error {
+public:
+    explicit QueueHeldElsewhere(const QString& why) : std::runtime_error(why.toStdString()), why_(why) {}
+    QString why() const { return why_; }
+
+private:
+    QString why_;
 };
 
 class RunQueueSource : public RequestSource {
@@ -38,13 +61,17 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    // database: the service thread's connection. Only runs of the kinds an engine is given for
-    // are taken from the queue; the others wait. waitMs: how long the service waits for an
-    // engine's next request before it gives up on the run for this session. clock: the time a
-    // run starts and finishes (tests set their own).
+    // database: the service's connection. Only runs of the kinds an engine is given for are
+    // taken from the queue; the others wait. clock: the time a run starts and finishes (tests
+    // set their own).
     RunQueueSource(db::Database& database, Connect connect, std::map<data::SyncRunKind, EngineFactory> engines,
-                   int waitMs = 60000, Clock clock = &QDateTime::currentDateTime);
+                   Clock clock = &QDateTime::currentDateTime);
     ~RunQueueSource() override;
+
+    // Takes the queue for this source, or keeps it; false with why when another service holds
+    // it. The service takes it when it starts; the source takes it itself before it looks for
+    // work otherwise, and raises QueueHeldElsewhere when it cannot.
+    bool holdQueue(QString& why);
 
     bool hasWork(const QString& companyFile) override;
     std::unique_ptr<Job> open(const QString& companyFile) override;
@@ -60,10 +87,11 @@ private:
     db::Database& database_;
     Connect connect_;
     std::map<data::SyncRunKind, EngineFactory> engines_;
-    int waitMs_;
     Clock clock_;
     QString qbxmlVersion_ = qb::kDefaultQbxmlVersion;
+    std::unique_ptr<data::SyncQueueHold> hold_;
     QList<data::SyncRunKind> kinds() const;
+    void requireQueue();
 };
 
 } // namespace ferrow::qbwc

@@ -1,9 +1,11 @@
 #include "qbwc/Service.h"
 
-#include "db/Password.h"
+#include "accounting/XmlLimits.h"
+#include "qbwc/RunQueueSource.h"
 #include "qbwc/Soap.h"
 
 #include <QRandomGenerator>
+#include <limits>
 #include <QXmlStreamReader>
 #include <sodium.h>
 
@@ -18,6 +20,31 @@ namespace {
 const QString kUnknownTicket = QStringLiteral(
     "This session is unknown to the service or has ended; the Web Connector starts a new one at its next update.");
 const QString kResumes = QStringLiteral(" The run resumes at the Web Connector's next update.");
+
+// A name as the log shows it: quoted, without characters that could fake a line of its own.
+QString shown(const QString& name)
+{
+    QString out = name.left(64);
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'"')
+            c = u'?';
+    return u'"' + out + (name.size() > 64 ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+QString shown(const QHostAddress& address)
+{
+    return address.isNull() ? QStringLiteral("an unknown address") : address.toString();
+}
+
+// What the Web Connector is told when the firm's database fails the service.
+QString databaseTrouble(const db::DbError& e)
+{
+    return e.connectionLost()
+               ? QStringLiteral("The service cannot reach Ferrow's database just now; the Web Connector's next update "
+                                "tries again.")
+               : QStringLiteral("Ferrow's database could not carry out what the service asked of it (the details are in "
+                                "the service's log file ferrow.log); the Web Connector's next update tries again.");
+}
 
 QString newTicket()
 {
@@ -50,11 +77,6 @@ HttpResponse soapFault(int status, const soap::Fault& f)
     return r;
 }
 
-int intParam(const soap::Call& call, const QString& name)
-{
-    return call.param(name).trimmed().toInt();
-}
-
 } // namespace
 
 QString qbxmlResponseProblem(const QString& xml)
@@ -62,6 +84,12 @@ QString qbxmlResponseProblem(const QString& xml)
     constexpr int kMaxDepth = 64;
     if (soap::isPlainDocument(xml, QStringLiteral("QBXML"), QStringLiteral("QBXMLMsgsRs"), kMaxDepth))
         return QString();
+    // Counted before Qt's reader takes it, so no answer costs more than its length; the depth
+    // is judged below, in the words the Web Connector's log shows.
+    qb::XmlLimits limits;
+    limits.maxDepth = std::numeric_limits<int>::max();
+    if (const QString tooMuch = qb::xmlShapeProblem(xml, limits); !tooMuch.isEmpty())
+        return QStringLiteral("QuickBooks' answer was refused: %1.").arg(tooMuch);
     QXmlStreamReader r(xml);
     int depth = 0;
     bool root = false, messages = false;
@@ -91,8 +119,12 @@ QString qbxmlResponseProblem(const QString& xml)
     return QString();
 }
 
-WebConnectorService::WebConnectorService(Credentials credentials, RequestSource& source, QString companyFile)
-    : credentials_(std::move(credentials)), source_(source), companyFile_(std::move(companyFile))
+WebConnectorService::WebConnectorService(Credentials credentials, RequestSource& source, ServiceOptions options)
+    : credentials_(std::move(credentials)),
+      source_(source),
+      options_(std::move(options)),
+      guard_(options_.clock),
+      checks_(&context_)
 {
     if (sodium_init() < 0)
         throw std::runtime_error("The password library could not be initialised");
@@ -110,7 +142,7 @@ HttpResponse WebConnectorService::refusal(int status, const QString& text)
     return soapFault(status, {status >= 500 ? QStringLiteral("Server") : QStringLiteral("Client"), text});
 }
 
-HttpResponse WebConnectorService::handle(const HttpRequest& request)
+void WebConnectorService::handle(const HttpRequest& request, const HttpServer::Reply& reply)
 {
     if (request.method == "GET") {
         // The .qwc file's support address: the Web Connector wants it on the service's host.
@@ -120,27 +152,69 @@ HttpResponse WebConnectorService::handle(const HttpRequest& request)
                  "Add the .qwc file made by \"ferrow-admin qwc\" to the Web Connector on the QuickBooks machine;\n"
                  "see \"Connecting QuickBooks Desktop\" in Ferrow's administrator's guide\n"
                  "(/usr/share/doc/ferrow/docs/ADMINISTRATION.md).\n";
-        return r;
+        return reply(r);
     }
     if (request.method != "POST")
-        return soapFault(405, {QStringLiteral("Client"), QStringLiteral("The service answers SOAP calls sent by POST.")});
+        return reply(soapFault(405, {QStringLiteral("Client"), QStringLiteral("The service answers SOAP calls sent by POST.")}));
 
     const std::variant<soap::Call, soap::Fault> read = soap::readCall(request.body);
     if (const soap::Fault* f = std::get_if<soap::Fault>(&read))
-        return soapFault(500, *f);
+        return reply(soapFault(500, *f));
     const soap::Call& call = std::get<soap::Call>(read);
+    // The SOAP action names the method too: a message that says one thing in its header and
+    // another in its body is not taken at its word either way.
+    QByteArray action = request.header("soapaction").trimmed();
+    if (action.size() >= 2 && action.startsWith('"') && action.endsWith('"'))
+        action = action.mid(1, action.size() - 2);
+    if (!action.isEmpty() && QString::fromUtf8(action) != soap::kServiceNs + call.method)
+        return reply(soapFault(500, {QStringLiteral("Client"),
+                                     QStringLiteral("The SOAPAction header (%1) does not name the method the message "
+                                                    "calls (%2).")
+                                         .arg(QString::fromUtf8(action.left(200)), call.method)}));
+
+    const QString& m = call.method;
+    // A failure of the firm's database, or another service holding its queue, is told in words
+    // for the Web Connector's log.
+    const auto guarded = [this, m, reply](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const db::DbError& e) {
+            // The statement and the driver's text are in ferrow.log already.
+            log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
+            reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
+        } catch (const QueueHeldElsewhere& e) {
+            log(QStringLiteral("%1 refused: %2").arg(m, e.why()));
+            reply(soapFault(500, {QStringLiteral("Server"), e.why()}));
+        } catch (const std::exception& e) {
+            // Also after a password check, where nothing further up would catch it.
+            const QString what = QString::fromLocal8Bit(e.what());
+            log(QStringLiteral("%1 failed: %2").arg(m, what));
+            reply(soapFault(500, {QStringLiteral("Server"), QStringLiteral("The service failed: ") + what}));
+        }
+    };
+    if (m == QLatin1String("authenticate")) {
+        const QHostAddress peer = request.peer;
+        const QString userName = call.param("strUserName");
+        const Answer answer = [reply, m](const QStringList& values) { reply(soapAnswer(soap::result(m, values))); };
+        // Answered once the password is checked; what follows a login that passed is guarded
+        // where it runs.
+        authenticate(peer, userName, call.param("strPassword"), answer,
+                     [this, peer, userName, answer, guarded] { guarded([&] { admit(peer, userName, answer); }); });
+        return;
+    }
+    guarded([&] { reply(dispatch(call)); });
+}
+
+HttpResponse WebConnectorService::dispatch(const soap::Call& call)
+{
     const QString& m = call.method;
     if (m == QLatin1String("serverVersion"))
-        return soapAnswer(soap::result(m, serverVersion()));
+        return soapAnswer(soap::result(m, QStringLiteral("Ferrow " FERROW_VERSION)));
+    // Every version of the Web Connector that speaks this protocol will do.
     if (m == QLatin1String("clientVersion"))
-        return soapAnswer(soap::result(m, clientVersion(call.param("strVersion"))));
-    if (m == QLatin1String("authenticate"))
-        return soapAnswer(soap::result(m, authenticate(call.param("strUserName"), call.param("strPassword"))));
+        return soapAnswer(soap::result(m, QString()));
     if (m == QLatin1String("sendRequestXML"))
-        return soapAnswer(soap::result(
-            m, sendRequestXML(call.param("ticket"), call.param("strHCPResponse"), call.param("strCompanyFileName"),
-                              call.param("qbXMLCountry"), intParam(call, "qbXMLMajorVers"),
-                              intParam(call, "qbXMLMinorVers"))));
+        return soapAnswer(soap::result(m, sendRequestXML(call.param("ticket"))));
     if (m == QLatin1String("receiveResponseXML"))
         return soapAnswer(soap::result(m, QString::number(receiveResponseXML(call.param("ticket"), call.param("response"),
                                                                               call.param("hresult"),
@@ -155,38 +229,77 @@ HttpResponse WebConnectorService::handle(const HttpRequest& request)
     return soapFault(500, {QStringLiteral("Client"), QStringLiteral("The service has no method %1.").arg(m)});
 }
 
-QString WebConnectorService::serverVersion() const
+void WebConnectorService::authenticate(const QHostAddress& peer, const QString& userName, const QString& password,
+                                       const Answer& refuse, const std::function<void()>& admitted)
 {
-    return QStringLiteral("Ferrow " FERROW_VERSION);
+    const Answer& answer = refuse;
+    // Held back after failures, unchecked: a guesser's next try costs nothing and tells nothing.
+    if (const qint64 wait = guard_.waitMs(peer, userName); wait > 0) {
+        log(QStringLiteral("login refused for %1 from %2: logins failed before; the next is checked in %3 s")
+                .arg(shown(userName), shown(peer))
+                .arg((wait + 999) / 1000));
+        return answer({newTicket(), QStringLiteral("nvu")});
+    }
+    const QByteArray d = digest(userName, password);
+    if (!verified_.isEmpty() && sodium_memcmp(d.constData(), verified_.constData(), size_t(d.size())) == 0) {
+        guard_.succeeded(peer, userName);
+        return admitted();
+    }
+    // Every name pays the same check against the one hash, so an unknown name costs what a
+    // wrong password does and the answer says nothing of which names exist.
+    const bool queued = checks_.submit(credentials_.passwordHash, password,
+                                       [this, peer, userName, d, answer, admitted](bool matches) {
+                                           if (!matches || userName != credentials_.userName) {
+                                               guard_.failed(peer, userName);
+                                               log(QStringLiteral("login refused for %1 from %2: wrong user name or "
+                                                                  "password")
+                                                       .arg(shown(userName), shown(peer)));
+                                               return answer({newTicket(), QStringLiteral("nvu")});
+                                           }
+                                           verified_ = d;
+                                           guard_.succeeded(peer, userName);
+                                           admitted();
+                                       });
+    if (!queued) {
+        log(QStringLiteral("login of %1 from %2 put off: other logins are being checked")
+                .arg(shown(userName), shown(peer)));
+        answer({newTicket(), QStringLiteral("busy")});
+    }
 }
 
-QString WebConnectorService::clientVersion(const QString&) const
+void WebConnectorService::admit(const QHostAddress& peer, const QString& userName, const Answer& answer)
 {
-    // Every version of the Web Connector that speaks this protocol will do.
-    return QString();
-}
-
-QStringList WebConnectorService::authenticate(const QString& userName, const QString& password)
-{
-    if (!checkCredentials(userName, password))
-        return {newTicket(), QStringLiteral("nvu")};
+    const QString who = QStringLiteral("update by %1 from %2").arg(shown(userName), shown(peer));
+    // A request on its way to QuickBooks may still be carried out: the session that sent it keeps
+    // its run, and the newcomer comes back later.
+    for (const auto& s : std::as_const(sessions_)) {
+        if (s->awaitingResponse && now() - s->requestOutSince < options_.requestOutMs) {
+            log(who + QStringLiteral(": told to come back later; the update from %1 waits for QuickBooks' answer")
+                          .arg(shown(s->peer)));
+            return answer({newTicket(), QStringLiteral("busy")});
+        }
+    }
     // One Web Connector talks to the service: a new session means the older ones are over.
     endSessions(QStringLiteral("A newer session of the Web Connector took over."));
-    if (!source_.hasWork(companyFile_))
-        return {newTicket(), QStringLiteral("none")};
+    if (!source_.hasWork(options_.companyFile)) {
+        log(who + QStringLiteral(": nothing to do"));
+        return answer({newTicket(), QStringLiteral("none")});
+    }
     auto s = std::make_shared<Session>();
-    s->job = source_.open(companyFile_);
+    s->user = userName;
+    s->peer = peer;
+    s->job = source_.open(options_.companyFile);
     if (!s->job->begin()) {
         s->job->close(QStringLiteral("There was nothing to send."));
-        return {newTicket(), QStringLiteral("none")};
+        log(who + QStringLiteral(": nothing to do"));
+        return answer({newTicket(), QStringLiteral("none")});
     }
     const QString ticket = newTicket();
     sessions_.insert(ticket, s);
-    return {ticket, companyFile_};
+    answer({ticket, options_.companyFile});
 }
 
-QString WebConnectorService::sendRequestXML(const QString& ticket, const QString&, const QString&, const QString&,
-                                            int, int)
+QString WebConnectorService::sendRequestXML(const QString& ticket)
 {
     const std::shared_ptr<Session> s = session(ticket);
     if (!s)
@@ -205,6 +318,8 @@ QString WebConnectorService::sendRequestXML(const QString& ticket, const QString
         return QString();
     }
     s->awaitingResponse = true;
+    s->requestOutSince = now();
+    ++s->requests;
     return request;
 }
 
@@ -264,20 +379,9 @@ QString WebConnectorService::closeConnection(const QString& ticket)
     if (!s)
         return QStringLiteral("The session had already ended.");
     s->job->close(QStringLiteral("The Web Connector closed the session.") + kResumes);
+    ended(*s, s->lastError.isEmpty() ? QStringLiteral("closed by the Web Connector")
+                                     : QStringLiteral("closed by the Web Connector after: ") + s->lastError);
     return QStringLiteral("OK");
-}
-
-bool WebConnectorService::checkCredentials(const QString& userName, const QString& password)
-{
-    const QByteArray d = digest(userName, password);
-    if (!verified_.isEmpty() && sodium_memcmp(d.constData(), verified_.constData(), size_t(d.size())) == 0)
-        return true;
-    // Only a hash is accepted: a password kept in clear is never compared.
-    const bool ok = db::isPasswordHash(credentials_.passwordHash) &&
-                    db::verifyPassword(credentials_.passwordHash, password) && userName == credentials_.userName;
-    if (ok)
-        verified_ = d;
-    return ok;
 }
 
 QByteArray WebConnectorService::digest(const QString& userName, const QString& password) const
@@ -298,8 +402,31 @@ std::shared_ptr<WebConnectorService::Session> WebConnectorService::session(const
 void WebConnectorService::endSessions(const QString& why)
 {
     const auto all = std::exchange(sessions_, {});
-    for (const auto& s : all)
+    for (const auto& s : all) {
         s->job->close(why + kResumes);
+        ended(*s, why);
+    }
+}
+
+void WebConnectorService::ended(const Session& s, const QString& how)
+{
+    const QString done = s.job->outcome();
+    log(QStringLiteral("update by %1 from %2: %3 request%4%5; %6")
+            .arg(shown(s.user), shown(s.peer))
+            .arg(s.requests)
+            .arg(s.requests == 1 ? QString() : QStringLiteral("s"),
+                 done.isEmpty() ? QString() : QStringLiteral("; ") + done, how));
+}
+
+void WebConnectorService::log(const QString& line) const
+{
+    if (options_.log)
+        options_.log(line);
+}
+
+qint64 WebConnectorService::now() const
+{
+    return guard_.now();
 }
 
 } // namespace ferrow::qbwc

@@ -164,6 +164,20 @@ bool loadTls(const ServiceSettings& s, QSslConfiguration& tls, QString& error)
     return true;
 }
 
+QString keyFileWarning(const QString& keyFile)
+{
+    const QFileInfo file(keyFile);
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+    if (!file.isFile() || !(file.permissions() & others))
+        return QString();
+    QString quoted = file.absoluteFilePath();
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QStringLiteral("Other users of this computer can read or change the TLS key %1; whoever reads it can pose "
+                          "as this service. To keep it to the service's account, run: chmod 600 '%2'")
+        .arg(QDir::toNativeSeparators(file.absoluteFilePath()), quoted);
+}
+
 bool setUpWebConnector(const QString& settingsPath, const QUrl& url, const QString& userName,
                        const QString& password, QString& qwc, QString& error)
 {

@@ -42,6 +42,11 @@ bool checkServiceSettings(const ServiceSettings& settings, QString& error);
 // The TLS configuration of the certificate and key the settings name.
 bool loadTls(const ServiceSettings& settings, QSslConfiguration& tls, QString& error);
 
+// The sentence that says other users of this computer can read or change the TLS key, naming
+// the file and the command that keeps it to its owner; empty when only its owner can. The key
+// is taken anyway: the service was started with it.
+QString keyFileWarning(const QString& keyFile);
+
 // What "ferrow-admin qwc" does: keeps the user name and the hash of the password in the settings
 // file (made when missing, readable by its owner only), keeps its OwnerID and FileID or makes
 // them once, and gives the .qwc file that registers the service with the Web Connector at url.

@@ -1,13 +1,15 @@
 #include "qbwc/Soap.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
+#include "accounting/XmlLimits.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace ferrow::qbwc::soap {
 
@@ -16,6 +18,19 @@ namespace {
 Fault clientFault(const QString& text)
 {
     return {QStringLiteral("Client"), text};
+}
+
+// What a SOAP message may be, counted before Qt's reader takes it: a call is four elements deep
+// and carries a handful of namespace declarations.
+const qb::XmlLimits kSoapLimits{32, 64, 64, 256, 10000};
+
+// Why a message is beyond those bounds, as a fault; nothing when it is within them.
+std::optional<Fault> shapeFault(const QByteArray& body)
+{
+    const QString tooMuch = qb::xmlShapeProblem(body, kSoapLimits);
+    if (tooMuch.isEmpty())
+        return std::nullopt;
+    return Fault{QStringLiteral("Client"), QStringLiteral("The SOAP message was refused: %1.").arg(tooMuch)};
 }
 
 QString readError(const QXmlStreamReader& r)
@@ -127,6 +142,11 @@ QByteArray message(const QString& element, const std::function<void(QXmlStreamWr
 // not fit, it leaves to the thorough reading, which also words the fault: a document type
 // declaration, CDATA, another encoding, a name outside ASCII, a character XML does not allow,
 // anything that is not well-formed.
+//
+// A message is read from the bytes as they came (UTF-8): each text is decoded once, straight
+// into the string the call keeps, instead of decoding the whole message first and copying its
+// texts out again. A qbXML answer, which the service holds as a string already, is read from
+// that string the same way.
 
 struct Node {
     enum Kind { Start, End, Text } kind;
@@ -135,53 +155,135 @@ struct Node {
     bool blank = true;    // Text: nothing but white space written as such
 };
 
-bool isXmlSpace(char16_t c)
+template <class Ch> bool isXmlSpace(Ch c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == Ch(' ') || c == Ch('\t') || c == Ch('\n') || c == Ch('\r');
 }
 
-bool isNameStart(char16_t c)
+template <class Ch> bool isNameStart(Ch c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    return (c >= Ch('a') && c <= Ch('z')) || (c >= Ch('A') && c <= Ch('Z')) || c == Ch('_');
 }
 
-bool isNameChar(char16_t c)
+template <class Ch> bool isNameChar(Ch c)
 {
-    return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+    return isNameStart(c) || (c >= Ch('0') && c <= Ch('9')) || c == Ch('.') || c == Ch('-');
 }
 
-class QuickReader {
+// What differs between reading UTF-8 bytes and UTF-16 text: whether the characters are ones
+// XML allows, how a run of them becomes a string, how a character reference is written.
+template <class Ch> struct Units;
+
+template <> struct Units<char> {
+    // Well-formed UTF-8 of characters XML 1.0 allows.
+    static bool allowed(const char* p, const char* end)
+    {
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x80) {
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    return false;
+                ++p;
+                continue;
+            }
+            int more;
+            char32_t code, least;
+            if ((c & 0xE0) == 0xC0) {
+                more = 1, code = c & 0x1F, least = 0x80;
+            } else if ((c & 0xF0) == 0xE0) {
+                more = 2, code = c & 0x0F, least = 0x800;
+            } else if ((c & 0xF8) == 0xF0) {
+                more = 3, code = c & 0x07, least = 0x10000;
+            } else {
+                return false;
+            }
+            if (end - p <= more)
+                return false;
+            for (int i = 1; i <= more; ++i) {
+                const auto d = static_cast<unsigned char>(p[i]);
+                if ((d & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (d & 0x3F);
+            }
+            if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+                code == 0xFFFF)
+                return false;
+            p += more + 1;
+        }
+        return true;
+    }
+    static QString text(const char* p, qsizetype n) { return QString::fromUtf8(p, n); }
+    static void append(std::string& out, char32_t code)
+    {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+};
+
+template <> struct Units<char16_t> {
+    static bool allowed(const char16_t* p, const char16_t* end)
+    {
+        for (; p < end; ++p)
+            if ((*p < 0x20 && !isXmlSpace(*p)) || *p == 0xFFFE || *p == 0xFFFF)
+                return false;
+        return true;
+    }
+    static QString text(const char16_t* p, qsizetype n) { return QString(reinterpret_cast<const QChar*>(p), n); }
+    static void append(std::u16string& out, char32_t code)
+    {
+        if (QChar::requiresSurrogates(code)) {
+            out += QChar::highSurrogate(code);
+            out += QChar::lowSurrogate(code);
+        } else {
+            out += char16_t(code);
+        }
+    }
+};
+
+template <class Ch> class QuickReader {
 public:
     // A document with more nodes or deeper elements than that is left to the thorough reading,
     // which keeps less of it at a time.
-    QuickReader(const QString& text, qsizetype maxNodes, qsizetype maxDepth)
-        : s_(text), p_(text.constData()), end_(p_ + text.size()), maxNodes_(maxNodes), maxDepth_(maxDepth)
+    QuickReader(const Ch* text, qsizetype size, qsizetype maxNodes, qsizetype maxDepth)
+        : p_(text), end_(text + size), maxNodes_(maxNodes), maxDepth_(maxDepth)
     {
+        // A UTF-8 byte order mark is no part of the document.
+        if constexpr (std::is_same_v<Ch, char>)
+            if (startsWith("\xEF\xBB\xBF"))
+                p_ += 3;
     }
 
     // The message's nodes; nothing when it is beyond the quick reading.
     std::optional<QList<Node>> read()
     {
-        for (const QChar* c = p_; c < end_; ++c) {
-            const char16_t u = c->unicode();
-            if ((u < 0x20 && !isXmlSpace(u)) || u == 0xFFFE || u == 0xFFFF)
-                return std::nullopt;
-        }
-        if (!declaration())
+        if (!Units<Ch>::allowed(p_, end_) || !declaration())
             return std::nullopt;
         bool rooted = false;
         while (p_ < end_) {
-            if (*p_ == u'<') {
-                if (startsWith(u"<!--")) {
+            if (*p_ == Ch('<')) {
+                if (startsWith("<!--")) {
                     if (!comment())
                         return std::nullopt;
-                } else if (startsWith(u"</")) {
+                } else if (startsWith("</")) {
                     if (open_.isEmpty() || !endTag())
                         return std::nullopt;
-                } else if (startsWith(u"<?")) {
+                } else if (startsWith("<?")) {
                     if (!instruction())
                         return std::nullopt;
-                } else if (startsWith(u"<!")) {
+                } else if (startsWith("<!")) {
                     return std::nullopt;
                 } else {
                     if (open_.isEmpty() && rooted)
@@ -202,56 +304,113 @@ public:
     }
 
 private:
+    using Buffer = std::basic_string<Ch>;
     struct Open {
         QString qname;
         QHash<QString, QString> declared;   // prefix ("" for the default) -> namespace
     };
-    const QString& s_;
-    const QChar* p_;
-    const QChar* end_;
+    const Ch* p_;
+    const Ch* const end_;
     const qsizetype maxNodes_, maxDepth_;
+    int namespaces_ = 0;
     QList<Open> open_;
     QList<Node> nodes_;
 
-    bool startsWith(std::u16string_view what) const
+    bool startsWith(std::string_view what) const { return startsWith(p_, what); }
+    bool startsWith(const Ch* at, std::string_view what) const
     {
-        return size_t(end_ - p_) >= what.size() && std::equal(what.begin(), what.end(), p_, [](char16_t a, QChar b) {
-                   return a == b.unicode();
-               });
+        return size_t(end_ - at) >= what.size() &&
+               std::equal(what.begin(), what.end(), at, [](char a, Ch b) { return Ch(static_cast<unsigned char>(a)) == b; });
+    }
+
+    // The first `what` at or after from; null when there is none.
+    const Ch* find(const Ch* from, std::string_view what) const
+    {
+        const Ch* at = std::search(from, end_, what.begin(), what.end(), [](Ch a, char b) { return a == Ch(b); });
+        return at == end_ ? nullptr : at;
     }
 
     void skipSpace()
     {
-        while (p_ < end_ && isXmlSpace(p_->unicode()))
+        while (p_ < end_ && isXmlSpace(*p_))
             ++p_;
     }
 
     // <?xml version="1.0"?>, with encoding="utf-8" and standalone as a message may give them.
     bool declaration()
     {
-        if (!startsWith(u"<?xml"))
+        if (!startsWith("<?xml"))
             return true;
-        const qsizetype start = p_ - s_.constData();
-        const qsizetype close = s_.indexOf(QLatin1String("?>"), start);
-        if (close < 0)
+        const Ch* const close = find(p_, "?>");
+        if (!close)
             return false;
-        static const QRegularExpression form(QStringLiteral(
-            "^<\\?xml[ \t\r\n]+version[ \t\r\n]*=[ \t\r\n]*(\"1\\.0\"|'1\\.0')"
-            "([ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(\"[Uu][Tt][Ff]-8\"|'[Uu][Tt][Ff]-8'))?"
-            "([ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(\"yes\"|'yes'|\"no\"|'no'))?[ \t\r\n]*$"));
-        if (!form.match(QStringView(s_).mid(start, close - start)).hasMatch())
+        const Ch* q = p_ + 5;
+        const auto space = [&] {
+            const Ch* from = q;
+            while (q < close && isXmlSpace(*q))
+                ++q;
+            return q > from;
+        };
+        const auto word = [&](std::string_view w, bool anyCase) {
+            if (size_t(close - q) < w.size())
+                return false;
+            for (size_t i = 0; i < w.size(); ++i) {
+                Ch c = q[i];
+                if (anyCase && c >= Ch('A') && c <= Ch('Z'))
+                    c = Ch(c - Ch('A') + Ch('a'));
+                if (c != Ch(w[i]))
+                    return false;
+            }
+            q += w.size();
+            return true;
+        };
+        const auto value = [&](std::initializer_list<std::string_view> options, bool anyCase) {
+            space();
+            if (q >= close || *q != Ch('='))
+                return false;
+            ++q;
+            space();
+            if (q >= close || (*q != Ch('"') && *q != Ch('\'')))
+                return false;
+            const Ch quote = *q++;
+            const Ch* const start = q;
+            for (std::string_view option : options) {
+                q = start;
+                if (word(option, anyCase) && q < close && *q == quote) {
+                    ++q;
+                    return true;
+                }
+            }
             return false;
-        p_ = s_.constData() + close + 2;
+        };
+        if (!space() || !word("version", false) || !value({"1.0"}, false))
+            return false;
+        const Ch* mark = q;
+        if (space() && word("encoding", false)) {
+            if (!value({"utf-8"}, true))
+                return false;
+            mark = q;
+        }
+        q = mark;
+        if (space() && word("standalone", false)) {
+            if (!value({"yes", "no"}, false))
+                return false;
+            mark = q;
+        }
+        q = mark;
+        space();
+        if (q != close)
+            return false;
+        p_ = close + 2;
         return true;
     }
 
     bool comment()
     {
-        const qsizetype start = p_ - s_.constData() + 4;
-        const qsizetype close = s_.indexOf(QLatin1String("--"), start);
-        if (close < 0 || close + 2 >= s_.size() || s_[close + 2] != u'>')
+        const Ch* dashes = find(p_ + 4, "--");
+        if (!dashes || dashes + 2 >= end_ || dashes[2] != Ch('>'))
             return false;
-        p_ = s_.constData() + close + 3;
+        p_ = dashes + 3;
         return true;
     }
 
@@ -263,108 +422,88 @@ private:
         QString target;
         if (!name(target) || target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0 || target.contains(u':'))
             return false;
-        if (startsWith(u"?>")) {
+        if (startsWith("?>")) {
             p_ += 2;
             return true;
         }
-        if (p_ >= end_ || !isXmlSpace(p_->unicode()))
+        if (p_ >= end_ || !isXmlSpace(*p_))
             return false;
-        const qsizetype close = s_.indexOf(QLatin1String("?>"), p_ - s_.constData());
-        if (close < 0)
+        const Ch* close = find(p_, "?>");
+        if (!close)
             return false;
-        p_ = s_.constData() + close + 2;
+        p_ = close + 2;
         return true;
     }
 
     bool name(QString& out)
     {
-        const QChar* from = p_;
-        if (p_ >= end_ || !isNameStart(p_->unicode()))
+        const Ch* from = p_;
+        if (p_ >= end_ || !isNameStart(*p_))
             return false;
-        while (p_ < end_ && isNameChar(p_->unicode()))
+        while (p_ < end_ && isNameChar(*p_))
             ++p_;
-        if (p_ < end_ && *p_ == u':') {
+        if (p_ < end_ && *p_ == Ch(':')) {
             ++p_;
-            if (p_ >= end_ || !isNameStart(p_->unicode()))
+            if (p_ >= end_ || !isNameStart(*p_))
                 return false;
-            while (p_ < end_ && isNameChar(p_->unicode()))
+            while (p_ < end_ && isNameChar(*p_))
                 ++p_;
         }
-        out = QString(from, p_ - from);
+        // A name beyond the bounds every message is held to is the thorough reading's to refuse.
+        if (p_ - from > qb::XmlLimits().maxNameLength)
+            return false;
+        // Names are ASCII here: the same text in either width.
+        out = Units<Ch>::text(from, p_ - from);
         return true;
     }
 
-    // A reference after '&', written at out (two places at most); the characters written, or
-    // 0 when it is none XML knows.
-    int reference(QChar* out)
+    // A reference after '&', appended to out; false when it is none XML knows.
+    bool reference(Buffer& out)
     {
-        const QChar* semi = p_;
-        while (semi < end_ && *semi != u';' && semi - p_ < 12)
+        const Ch* semi = p_;
+        while (semi < end_ && *semi != Ch(';') && semi - p_ < 12)
             ++semi;
-        if (semi >= end_ || *semi != u';')
-            return 0;
-        const QStringView ref(p_, semi - p_);
+        if (semi >= end_ || *semi != Ch(';'))
+            return false;
+        const Ch* ref = p_;
+        const qsizetype length = semi - p_;
         p_ = semi + 1;
-        char16_t named = 0;
-        switch (ref.size()) {
-        case 2:
-            named = ref[0] == u'l' && ref[1] == u't' ? u'<' : ref[0] == u'g' && ref[1] == u't' ? u'>' : 0;
-            break;
-        case 3:
-            named = ref == u"amp" ? u'&' : 0;
-            break;
-        case 4:
-            named = ref == u"quot" ? u'"' : ref == u"apos" ? u'\'' : 0;
-            break;
-        default:
-            break;
-        }
+        const auto is = [&](std::string_view w) {
+            return size_t(length) == w.size() && std::equal(w.begin(), w.end(), ref, [](char a, Ch b) { return Ch(a) == b; });
+        };
+        char named = is("lt") ? '<' : is("gt") ? '>' : is("amp") ? '&' : is("quot") ? '"' : is("apos") ? '\'' : 0;
         if (named) {
-            *out = QChar(named);
-            return 1;
+            out += Ch(named);
+            return true;
         }
-        if (ref.size() < 2 || ref[0] != u'#')
-            return 0;
-        const bool hex = ref[1] == u'x';
-        const QStringView digits = ref.mid(hex ? 2 : 1);
-        if (digits.isEmpty())
-            return 0;
+        if (length < 2 || ref[0] != Ch('#'))
+            return false;
+        const bool hex = ref[1] == Ch('x');
+        const Ch* digit = ref + (hex ? 2 : 1);
+        if (digit == semi)
+            return false;
         char32_t code = 0;
-        for (QChar d : digits) {
-            const char16_t c = d.unicode();
+        for (; digit < semi; ++digit) {
+            const Ch c = *digit;
             int v = -1;
-            if (c >= u'0' && c <= u'9')
-                v = c - u'0';
-            else if (hex && c >= u'a' && c <= u'f')
-                v = c - u'a' + 10;
-            else if (hex && c >= u'A' && c <= u'F')
-                v = c - u'A' + 10;
+            if (c >= Ch('0') && c <= Ch('9'))
+                v = c - Ch('0');
+            else if (hex && c >= Ch('a') && c <= Ch('f'))
+                v = c - Ch('a') + 10;
+            else if (hex && c >= Ch('A') && c <= Ch('F'))
+                v = c - Ch('A') + 10;
             if (v < 0)
-                return 0;
+                return false;
             code = code * (hex ? 16 : 10) + char32_t(v);
             if (code > 0x10FFFF)
-                return 0;
+                return false;
         }
         const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
                              (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
         if (!allowed)
-            return 0;
-        if (QChar::requiresSurrogates(code)) {
-            out[0] = QChar(QChar::highSurrogate(code));
-            out[1] = QChar(QChar::lowSurrogate(code));
-            return 2;
-        }
-        out[0] = QChar(char16_t(code));
-        return 1;
-    }
-
-    // A reference after '&' appended to out; false when it is none XML knows.
-    bool reference(QString& out)
-    {
-        QChar c[2];
-        const int n = reference(c);
-        out.append(c, n);
-        return n > 0;
+            return false;
+        Units<Ch>::append(out, code);
+        return true;
     }
 
     bool startTag()
@@ -376,16 +515,16 @@ private:
         QList<QPair<QString, QString>> attributes;
         bool empty = false;
         for (;;) {
-            const QChar* before = p_;
+            const Ch* before = p_;
             skipSpace();
             if (p_ >= end_)
                 return false;
-            if (*p_ == u'>') {
+            if (*p_ == Ch('>')) {
                 ++p_;
                 break;
             }
-            if (*p_ == u'/') {
-                if (p_ + 1 >= end_ || p_[1] != u'>')
+            if (*p_ == Ch('/')) {
+                if (p_ + 1 >= end_ || p_[1] != Ch('>'))
                     return false;
                 p_ += 2;
                 empty = true;
@@ -393,21 +532,23 @@ private:
             }
             if (p_ == before)
                 return false;
-            QString attribute, value;
+            QString attribute;
             if (!name(attribute))
                 return false;
             skipSpace();
-            if (p_ >= end_ || *p_ != u'=')
+            if (p_ >= end_ || *p_ != Ch('='))
                 return false;
             ++p_;
             skipSpace();
-            if (p_ >= end_ || (*p_ != u'"' && *p_ != u'\''))
+            if (p_ >= end_ || (*p_ != Ch('"') && *p_ != Ch('\'')))
                 return false;
-            const QChar quote = *p_++;
+            const Ch quote = *p_++;
+            Buffer value;
             while (p_ < end_ && *p_ != quote) {
-                if (*p_ == u'<' || (isXmlSpace(p_->unicode()) && *p_ != u' '))
+                // White space other than a blank is normalised in values: the thorough way knows how.
+                if (*p_ == Ch('<') || (isXmlSpace(*p_) && *p_ != Ch(' ')))
                     return false;
-                if (*p_ == u'&') {
+                if (*p_ == Ch('&')) {
                     ++p_;
                     if (!reference(value))
                         return false;
@@ -423,9 +564,14 @@ private:
             for (const auto& a : attributes)
                 if (a.first == attribute || a.first.section(u':', -1) == attribute.section(u':', -1))
                     return false;
-            attributes.append({attribute, value});
+            attributes.append({attribute, Units<Ch>::text(value.data(), qsizetype(value.size()))});
         }
         for (const auto& a : attributes) {
+            if (a.first == QLatin1String("xmlns") || a.first.startsWith(QLatin1String("xmlns:"))) {
+                // Beyond the bounds every message is held to: the thorough reading refuses it.
+                if (++namespaces_ > qb::XmlLimits().maxNamespaces)
+                    return false;
+            }
             if (a.first == QLatin1String("xmlns")) {
                 element.declared.insert(QString(), a.second);
             } else if (a.first.startsWith(QLatin1String("xmlns:"))) {
@@ -473,7 +619,7 @@ private:
         if (!name(qname) || qname != open_.last().qname)
             return false;
         skipSpace();
-        if (p_ >= end_ || *p_ != u'>')
+        if (p_ >= end_ || *p_ != Ch('>'))
             return false;
         ++p_;
         open_.removeLast();
@@ -484,42 +630,46 @@ private:
     // Characters up to the next '<'; outside the root only white space.
     bool text(bool inside)
     {
-        const QChar* from = p_;
-        const QChar* stop = from;
-        while (stop < end_ && *stop != u'<')
-            ++stop;
-        // A reference is never shorter than what it stands for, a line end never longer.
-        Node node{Node::Text, QString(), QString(), QString(stop - from + 1, Qt::Uninitialized), true};
-        QChar* out = node.text.data();
-        QChar* const start = out;
+        const Ch* const from = p_;
+        const Ch* const stop = std::find(p_, end_, Ch('<'));
+        bool blank = true, plain = true;
+        for (const Ch* c = from; c < stop; ++c) {
+            if (*c == Ch('&') || *c == Ch('\r'))
+                plain = false;
+            // "]]>" may not stand in text.
+            else if (*c == Ch('>') && c - from >= 2 && c[-1] == Ch(']') && c[-2] == Ch(']'))
+                return false;
+            if (blank && !isXmlSpace(*c))
+                blank = false;
+        }
+        if (!inside) {
+            p_ = stop;
+            return blank;
+        }
+        if (plain) {
+            if (stop > from)
+                nodes_.append({Node::Text, QString(), QString(), Units<Ch>::text(from, stop - from), blank});
+            p_ = stop;
+            return true;
+        }
+        Buffer out;
+        out.reserve(size_t(stop - from));
         while (p_ < stop) {
-            const char16_t c = p_->unicode();
-            if (c == u'&') {
+            if (*p_ == Ch('&')) {
                 ++p_;
-                const int n = reference(out);
-                if (n == 0 || p_ > stop)
+                if (!reference(out) || p_ > stop)
                     return false;
-                out += n;
-                node.blank = false;
-            } else if (c == u'\r') {
-                *out++ = u'\n';
+            } else if (*p_ == Ch('\r')) {
+                out += Ch('\n');
                 ++p_;
-                if (p_ < stop && *p_ == u'\n')
+                if (p_ < stop && *p_ == Ch('\n'))
                     ++p_;
             } else {
-                // "]]>" may not stand in text.
-                if (c == u'>' && p_ - from >= 2 && p_[-1] == u']' && p_[-2] == u']')
-                    return false;
-                if (node.blank && !isXmlSpace(c))
-                    node.blank = false;
-                *out++ = *p_++;
+                out += *p_++;
             }
         }
-        node.text.truncate(out - start);
-        if (!inside)
-            return node.blank;
-        if (!node.text.isEmpty())
-            nodes_.append(std::move(node));
+        if (!out.empty())
+            nodes_.append({Node::Text, QString(), QString(), Units<Ch>::text(out.data(), qsizetype(out.size())), blank});
         return true;
     }
 };
@@ -589,12 +739,8 @@ private:
 
 std::optional<QList<Node>> quickNodes(const QByteArray& body)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(body);
-    if (utf8.hasError())
-        return std::nullopt;
     // A call or an answer has a few elements; the text they hold may be long.
-    return QuickReader(text, 256, 16).read();
+    return QuickReader<char>(body.constData(), body.size(), 256, 16).read();
 }
 
 std::optional<Call> quickCall(const QByteArray& body)
@@ -704,7 +850,8 @@ QByteArray plainMessage(const QString& element, const QList<QPair<QString, QStri
 
 bool isPlainDocument(const QString& xml, const QString& root, const QString& child, int maxDepth)
 {
-    const std::optional<QList<Node>> nodes = QuickReader(xml, 8192, maxDepth).read();
+    const std::optional<QList<Node>> nodes =
+        QuickReader<char16_t>(reinterpret_cast<const char16_t*>(xml.utf16()), xml.size(), 8192, maxDepth).read();
     if (!nodes || nodes->isEmpty() || nodes->first().name != root || !nodes->first().ns.isEmpty())
         return false;
     int depth = 0;
@@ -757,6 +904,8 @@ std::variant<Call, Fault> readCall(const QByteArray& body)
 
 std::variant<Call, Fault> readCallThoroughly(const QByteArray& body)
 {
+    if (std::optional<Fault> f = shapeFault(body))
+        return *f;
     QXmlStreamReader r(body);
     Fault fault;
     if (!openBody(r, fault))
@@ -821,6 +970,8 @@ std::variant<QStringList, Fault> readAnswer(const QByteArray& body, const QStrin
 
 std::variant<QStringList, Fault> readAnswerThoroughly(const QByteArray& body, const QString& method)
 {
+    if (std::optional<Fault> f = shapeFault(body))
+        return *f;
     QXmlStreamReader r(body);
     Fault fault;
     if (!openBody(r, fault))

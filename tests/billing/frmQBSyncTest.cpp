@@ -447,7 +447,11 @@ protected:
         settings.close();
         source = std::make_unique<ferrow::qbwc::RunQueueSource>(d(), [this] { return t.openSecond(); },
                                                                  ferrow::qbwc::accountingEngines());
-        service = std::make_unique<qbwc_test::Harness>(*source);
+        // A Web Connector that disappears with a request out is not waited for: the next
+        // update here resumes the run at once.
+        ferrow::qbwc::ServiceOptions options;
+        options.requestOutMs = 0;
+        service = std::make_unique<qbwc_test::Harness>(*source, ferrow::qbwc::HttpLimits{}, false, options);
     }
     void TearDown() override
     {

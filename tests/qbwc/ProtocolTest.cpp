@@ -159,6 +159,14 @@ TEST(Protocol, EachMethodInEachStateOfATicket)
           {"getLastError", {p("ticket", bogus)}, "~unknown"},
           {"closeConnection", {p("ticket", bogus)}, "~already ended"}},
          {}},
+        {"a newer session waits while a request is on its way to QuickBooks", true,
+         {{"authenticate", {p("strUserName", kUser), p("strPassword", kPassword)}, "ticket:"},
+          {"sendRequestXML", {p("ticket", "$T")}, kRequest1},
+          {"authenticate", {p("strUserName", kUser), p("strPassword", kPassword)}, "ticket:busy"},
+          {"receiveResponseXML", {p("ticket", "$T1"), p("response", kAnswer)}, "50"},
+          {"authenticate", {p("strUserName", kUser), p("strPassword", kPassword)}, "ticket:"},
+          {"sendRequestXML", {p("ticket", "$T1")}, ""}},
+         {"response", "closed"}},
         {"a newer session takes over", true,
          {{"authenticate", {p("strUserName", kUser), p("strPassword", kPassword)}, "ticket:"},
           {"authenticate", {p("strUserName", kUser), p("strPassword", kPassword)}, "ticket:"},
@@ -203,7 +211,7 @@ TEST(Protocol, InputThatDoesNotFitGetsAClearAnswerAndTheServiceGoesOn)
     ScriptedSource source;
     HttpLimits limits;
     limits.headerTimeoutMs = 300;
-    limits.requestTimeoutMs = 600;
+    limits.bodyTimeoutMs = 300;
     Harness h(source, limits);
     const QByteArray head = "POST /qbwc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n";
     auto post = [&](const QByteArray& body) {
@@ -238,6 +246,13 @@ TEST(Protocol, InputThatDoesNotFitGetsAClearAnswerAndTheServiceGoesOn)
         {"headers that never end", head + "X-Slow: 1", 408, "time limit"},
         {"a body that never comes", head + "Content-Length: 100\r\n\r\n<soap", 408, "time limit"},
         {"the support page", "GET /support HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, "Web Connector service"},
+        {"a SOAP action naming another method",
+         head + "SOAPAction: \"http://developer.intuit.com/closeConnection\"\r\n" +
+             post(soap::call("serverVersion", {})).mid(head.size()),
+         500, "does not name the method the message calls (serverVersion)"},
+        {"the SOAP action of the method", head + "SOAPAction: \"http://developer.intuit.com/serverVersion\"\r\n" +
+                                              post(soap::call("serverVersion", {})).mid(head.size()),
+         200, "Ferrow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,9 +79,15 @@ inline const QString& passwordHash()
 // The service listening on 127.0.0.1, over HTTPS unless plain is asked for.
 class Harness {
 public:
-    Harness(RequestSource& source, HttpLimits limits = {}, bool plain = false)
-        : service_({kUser, passwordHash()}, source),
-          server_([this](const HttpRequest& r) { return service_.handle(r); }, limits, &WebConnectorService::refusal)
+    Harness(RequestSource& source, HttpLimits limits = {}, bool plain = false, ServiceOptions options = {})
+        : Harness({kUser, passwordHash()}, source, limits, plain, std::move(options))
+    {
+    }
+    Harness(Credentials credentials, RequestSource& source, HttpLimits limits = {}, bool plain = false,
+            ServiceOptions options = {})
+        : service_(std::move(credentials), source, std::move(options)),
+          server_([this](const HttpRequest& r, const HttpServer::Reply& reply) { service_.handle(r, reply); }, limits,
+                  &WebConnectorService::refusal)
     {
         const Certificate& c = throwawayCertificate();
         EXPECT_EQ(c.error, "");
@@ -148,13 +154,15 @@ protected:
     // The company file QuickBooks keeps. Each thread opens it on its own connection.
     QString companyPath = dir.filePath("company.db");
 
-    db::Database& d() { return t.db(); }
+    // The firm's database: the test's, unless a test serves one of its own.
+    db::Database* database = nullptr;
+    db::Database& d() { return database ? *database : t.db(); }
 
     // The queue's source with the accounting sync's runs, as the service has it, its runs on
     // connections of their own.
-    std::unique_ptr<RunQueueSource> queueSource(int waitMs = 10000)
+    std::unique_ptr<RunQueueSource> queueSource()
     {
-        return std::make_unique<RunQueueSource>(d(), [this] { return t.openSecond(); }, accountingEngines(), waitMs);
+        return std::make_unique<RunQueueSource>(d(), [this] { return t.openSecond(); }, accountingEngines());
     }
 
     ConnectorOptions connector(const QUrl& url)

@@ -155,7 +155,11 @@ TEST_F(RunQueueTest, ARunCutShortResumesWithoutAddingTwice)
         const qint64 b = addInvoice("Zephyr Haulage", 200);
         const qint64 run = queueSend({a, b});
         auto source = queueSource();
-        auto h = std::make_unique<Harness>(*source);
+        // The request the Web Connector took with it is given up at once (its time limit taken
+        // as passed): what is tried here is the resumption after it.
+        ServiceOptions givenUp;
+        givenUp.requestOutMs = 0;
+        auto h = std::make_unique<Harness>(*source, HttpLimits{}, false, givenUp);
 
         ConnectorOptions gone = connector(h->url());
         gone.vanishAfterRequests = c.vanishAt;
@@ -173,7 +177,7 @@ TEST_F(RunQueueTest, ARunCutShortResumesWithoutAddingTwice)
             EXPECT_TRUE(waiting->message.contains("stopped")) << waiting->message.toStdString();
             EXPECT_FALSE(data::cancelSyncRun(run, QDateTime::currentDateTime(), d()));
             source = queueSource();
-            h = std::make_unique<Harness>(*source);
+            h = std::make_unique<Harness>(*source, HttpLimits{}, false, givenUp);
         }
 
         const ConnectorRun resumed = update(connector(h->url()));

@@ -114,9 +114,12 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
         bool hasWork(const QString&) override { return false; }
         std::unique_ptr<Job> open(const QString&) override { return nullptr; }
     } nothing;
-    WebConnectorService service({s.userName, s.passwordHash}, nothing);
-    EXPECT_EQ(service.authenticate("books", "Another one").value(1), "none");
-    EXPECT_EQ(service.authenticate("books", "S3cret pass").value(1), "nvu");
+    Harness service({s.userName, s.passwordHash}, nothing);
+    const auto login = [&](const QString& password) {
+        return soapCall(service.url(), "authenticate", {{"strUserName", "books"}, {"strPassword", password}}).value(1);
+    };
+    EXPECT_EQ(login("Another one"), "none");
+    EXPECT_EQ(login("S3cret pass"), "nvu");
 
     // Refused, changing nothing: an address the Web Connector will not call, no password.
     const QString before = readAll(settings);
@@ -177,4 +180,21 @@ TEST(Setup, SettingsThatCannotBeUsedAreRefusedNamingTheLine)
     EXPECT_EQ(s.keyFile, "/etc/k.pem");
     EXPECT_EQ(s.configFile, "/srv/ferrow/config.txt");
     EXPECT_EQ(s.port, 8443);
+}
+
+TEST(Setup, AKeyOtherUsersCanReadIsNamedWithTheCommandThatClosesIt)
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath("it's.key");
+    QFile f(key);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN PRIVATE KEY-----\n");
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString warning = keyFileWarning(key);
+    EXPECT_TRUE(warning.contains("Other users of this computer can read or change the TLS key " + key))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.endsWith("chmod 600 '" + QString(key).replace("'", "'\\''") + "'")) << warning.toStdString();
+    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(keyFileWarning(key), "");
 }

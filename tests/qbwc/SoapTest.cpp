@@ -229,3 +229,49 @@ TEST(Soap, AQbxmlAnswerIsJudgedAlikeEitherWay)
             EXPECT_TRUE(problem.contains(c.problem)) << problem.toStdString();
     }
 }
+
+TEST(Soap, MessagesBeyondTheBoundsAreRefusedNamingThem)
+{
+    const auto many = [](int n, const QByteArray& each) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += QByteArray(each).replace("#", QByteArray::number(i));
+        return out;
+    };
+    const QByteArray method = "<getLastError xmlns=\"http://developer.intuit.com/\"";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* says;
+    };
+    const QList<Case> cases = {
+        {"100,000 attributes", wrapped(method + many(100000, " a#=\"\"") + "/>"), "more than 64 attributes"},
+        {"65 namespace declarations", wrapped(method + ">" + many(65, "<x xmlns:p#=\"urn:#\"/>") + "</getLastError>"),
+         "more than 64 namespaces"},
+        {"a name of 300 characters", wrapped(method + "><" + QByteArray(300, 'n') + "/></getLastError>"),
+         "longer than 256 characters"},
+        {"33 levels", wrapped(method + ">" + QByteArray("<a>").repeated(30) + QByteArray("</a>").repeated(30) +
+                              "</getLastError>"),
+         "deeper than 32 levels"},
+        {"10,001 elements", wrapped(method + ">" + QByteArray("<a/>").repeated(10000) + "</getLastError>"),
+         "more than 10000 elements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string call = shown(soap::readCall(c.body));
+        EXPECT_NE(call.find("fault Client: The SOAP message was refused"), std::string::npos) << call;
+        EXPECT_NE(call.find(c.says), std::string::npos) << call;
+    }
+    // QuickBooks' answers are held to the same bounds, by the service and by the engine.
+    QString attributes;
+    for (int i = 0; i < 100000; ++i)
+        attributes += QStringLiteral(" a%1=\"\"").arg(i);
+    const QString answer = "<QBXML><QBXMLMsgsRs><InvoiceAddRs" + attributes + "/></QBXMLMsgsRs></QBXML>";
+    EXPECT_TRUE(qbxmlResponseProblem(answer).contains("more than 64 attributes")) << qbxmlResponseProblem(answer).toStdString();
+    try {
+        ferrow::qb::parse(answer);
+        ADD_FAILURE() << "an answer of 100,000 attributes was read";
+    } catch (const ferrow::qb::QbError& e) {
+        EXPECT_TRUE(e.description().contains("more than 64 attributes")) << e.description().toStdString();
+    }
+}

@@ -4,7 +4,9 @@
 //   ferrow-qbwc [--config FILE]     FILE: the service's settings (default qbwc.txt beside the program)
 //
 // It runs until it is stopped (SIGTERM or SIGINT); a run it was carrying out goes back to the
-// queue and resumes with the Web Connector's next update.
+// queue and resumes with the Web Connector's next update. One service serves a database: a
+// second one started on it says so and exits with status 1. Standard output gets a line for
+// every update and every refused login, each beginning with its date and time.
 #include "accounting/QBSyncRuns.h"
 #include "db/ConfigFile.h"
 #include "db/Database.h"
@@ -16,6 +18,7 @@
 #include "qbwc/Settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -42,6 +45,14 @@ int fail(const QString& message)
     err << "ferrow-qbwc: " << message << "\n";
     err.flush();
     return 1;
+}
+
+// A line for the journal (or whatever keeps standard output), with its date and time.
+void say(const QString& line)
+{
+    QTextStream out(stdout);
+    out << QDateTime::currentDateTime().toString(Qt::ISODate) << " ferrow-qbwc: " << line << "\n";
+    out.flush();
 }
 
 } // namespace
@@ -79,6 +90,9 @@ int main(int argc, char** argv)
     db::Database database;
     if (!database.open(target, error))
         return fail(error);
+    // A database restarted between two updates costs the next one nothing: each statement the
+    // service runs outside a transaction reads or sets a state, and may run twice.
+    database.setRetryAfterReconnect(true);
     try {
         if (db::schema::storedVersion(database) != db::schema::kSchemaVersion)
             return fail(QStringLiteral("The database is not of this program's schema version; run ferrow-admin init."));
@@ -98,14 +112,30 @@ int main(int argc, char** argv)
     ferrow::qbwc::RunQueueSource source(database, ferrow::qbwc::RunQueueSource::connectionTo(target),
                                         ferrow::qbwc::accountingEngines());
     source.setQbxmlVersion(accounting.qbxmlVersion);
-    ferrow::qbwc::WebConnectorService service({settings.userName, settings.passwordHash}, source,
-                                              settings.companyFile);
-    ferrow::qbwc::HttpServer server([&service](const ferrow::qbwc::HttpRequest& r) { return service.handle(r); }, {},
-                                    &ferrow::qbwc::WebConnectorService::refusal);
+    try {
+        if (!source.holdQueue(error))
+            return fail(error);
+    } catch (const db::DbError& e) {
+        return fail(e.message());
+    }
+    ferrow::qbwc::ServiceOptions options;
+    options.companyFile = settings.companyFile;
+    options.log = &say;
+    ferrow::qbwc::WebConnectorService service({settings.userName, settings.passwordHash}, source, options);
+    ferrow::qbwc::HttpServer server(
+        [&service](const ferrow::qbwc::HttpRequest& r, const ferrow::qbwc::HttpServer::Reply& reply) {
+            service.handle(r, reply);
+        },
+        {}, &ferrow::qbwc::WebConnectorService::refusal);
     QSslConfiguration tls;
     const bool https = !settings.certificateFile.isEmpty();
     if (https && !ferrow::qbwc::loadTls(settings, tls, error))
         return fail(error);
+    if (https) {
+        const QString open = ferrow::qbwc::keyFileWarning(settings.keyFile);
+        if (!open.isEmpty())
+            say(open);
+    }
     if (!server.listen(settings.address, settings.port, https ? &tls : nullptr, &error))
         return fail(QStringLiteral("Cannot listen on %1 port %2: %3").arg(settings.address.toString()).arg(settings.port).arg(error));
 
@@ -116,15 +146,14 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
-    QTextStream(stdout) << "ferrow-qbwc: listening on " << (https ? "https" : "http") << "://"
-                        << settings.address.toString() << ":" << server.port() << "/ for the Web Connector user \""
-                        << settings.userName << "\"; database " << db::describe(target) << "\n"
-                        << "ferrow-qbwc: requests declare qbXML " << accounting.qbxmlVersion
-                        << (accounting.notSetUp ? QStringLiteral(" (no accounting.txt found)")
-                                                : QStringLiteral(" (%1)").arg(accounting.path))
-                        << "\n";
-    QTextStream(stdout).flush();
+    say(QStringLiteral("listening on %1://%2:%3/ for the Web Connector user \"%4\"; database %5")
+            .arg(https ? "https" : "http", settings.address.toString())
+            .arg(server.port())
+            .arg(settings.userName, db::describe(target)));
+    say(QStringLiteral("requests declare qbXML %1%2")
+            .arg(accounting.qbxmlVersion, accounting.notSetUp ? QStringLiteral(" (no accounting.txt found)")
+                                                              : QStringLiteral(" (%1)").arg(accounting.path)));
     const int code = app.exec();
-    QTextStream(stdout) << "ferrow-qbwc: stopped\n";
+    say(QStringLiteral("stopped"));
     return code;
 }
