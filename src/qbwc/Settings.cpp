@@ -229,12 +229,14 @@ bool setUpWebConnector(const QString& settingsPath, const QUrl& url, const QStri
         if (!replaced)
             lines << line;
     }
+    // The new file is made readable by its owner only before the hash is written into it, so it
+    // is never readable by others, not even between its writing and its rename into place.
     QSaveFile out(settingsPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        out.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 || !out.commit()) {
         error = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(settingsPath), out.errorString());
         return false;
     }
-    QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::WriteOwner);
 
     QwcFile file;
     file.appUrl = url.toString();

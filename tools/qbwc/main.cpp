@@ -1,7 +1,8 @@
 // ferrow-qbwc: the web service the QuickBooks Web Connector calls to carry the accounting sync's
 // queued runs to a QuickBooks company file.
 //
-//   ferrow-qbwc [--config FILE]     FILE: the service's settings (default qbwc.txt beside the program)
+//   ferrow-qbwc [--config FILE]     FILE: the service's settings (default qbwc.txt beside a program
+//                                   run from its build folder, else /etc/ferrow/qbwc.txt)
 //
 // It runs until it is stopped (SIGTERM or SIGINT); a run it was carrying out goes back to the
 // queue and resumes with the Web Connector's next update. One service serves a database: a
@@ -61,7 +62,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ferrow-qbwc"));
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(ferrow::qbwc::defaultSettingsFileName());
+    // As ferrow-admin qwc writes it: beside a program run from its build folder, otherwise the
+    // machine's settings folder (/etc/ferrow); an installed program never reads beside itself.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QString settingsPath = QDir(db::isBuildFolder(programFolder) ? programFolder : db::systemSettingsFolder())
+                               .filePath(ferrow::qbwc::defaultSettingsFileName());
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--config") && i + 1 < args.size())
