@@ -1,6 +1,7 @@
 // The employee editor: the record and its audit dates, the picker, logins and passwords, the
 // permission lists, who may grant what, and saves over another user's change.
 #include "core/Forms.h"
+#include "staff/Register.h"
 #include "core/MDI.h"
 #include "core/frmLogin.h"
 #include "core/modMain.h"
@@ -35,7 +36,6 @@
 
 using namespace testing_support;
 
-void registerStaffForms();
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The time navigator: whose time it lists, its filters, the hours and totals it shows, what
 // "Print" hands to the report, and where a double-click leads.
 #include "TimeFixture.h"
+#include "staff/Register.h"
 
 #include "core/Changes.h"
 #include "core/Interfaces.h"
@@ -17,7 +18,6 @@
 using namespace testing_support;
 using namespace time_fixture;
 
-void registerStaffForms();
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The employee time report dialog: what it opens with, every employee or one, and the
 // employee editor's "Time Report" button that opens it on the employee shown.
 #include "TimeFixture.h"
+#include "staff/Register.h"
 
 #include "staff/frmEmployeeEntry.h"
 #include "reports/Viewer.h"
@@ -13,7 +14,6 @@
 using namespace testing_support;
 using namespace time_fixture;
 
-void registerStaffForms();
 
 namespace {
 
