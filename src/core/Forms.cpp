@@ -1,7 +1,5 @@
 #include "core/Forms.h"
 
-#include "core/MDI.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +18,7 @@ namespace forms {
 
 namespace {
 
-QPointer<MDI> theMainWindow;
+QPointer<QMdiArea> theWorkArea;
 QHash<QString, Factory>& factories()
 {
     static QHash<QString, Factory> f;
@@ -167,9 +165,9 @@ private:
 
 } // namespace
 
-MDI* mainWindow() { return theMainWindow.data(); }
+QMdiArea* workArea() { return theWorkArea.data(); }
 
-void setMainWindow(MDI* mdi) { theMainWindow = mdi; }
+void setWorkArea(QMdiArea* area) { theWorkArea = area; }
 
 void registerForm(const QString& className, Factory factory) { factories().insert(className, std::move(factory)); }
 
@@ -197,7 +195,7 @@ QWidget* show(QWidget* form, const char* className)
     if (form->objectName().isEmpty())
         form->setObjectName(name);
     openForms().insert(name, form);
-    if (MDI* mdi = mainWindow()) {
+    if (QMdiArea* area = workArea()) {
         auto* frame = new FormWindow(form);
         frame->setWindowTitle(form->windowTitle());
         if (!form->windowIcon().isNull())
@@ -212,7 +210,7 @@ QWidget* show(QWidget* form, const char* className)
             frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                   Qt::WindowCloseButtonHint);
-        mdi->mdiArea()->addSubWindow(frame);
+        area->addSubWindow(frame);
         resizeFrame(form, frame->sizeHint());
         frame->move(0, 0);
         frame->show();

@@ -9,14 +9,15 @@
 #include <QWidget>
 #include <functional>
 
-class MDI;
 class QAbstractButton;
+class QMdiArea;
 
 namespace forms {
 
-// The main window (null before start-up has created it, e.g. in tests of a single form).
-MDI* mainWindow();
-void setMainWindow(MDI* mdi);
+// The area forms are shown in: the main window's, which sets it when it is made (null before
+// start-up has made it, e.g. in tests of a single form, where forms show on their own).
+QMdiArea* workArea();
+void setWorkArea(QMdiArea* area);
 
 // The open instance of T, or null.
 template <class T> T* find();

@@ -198,7 +198,7 @@ void LoadCompanySettings()
     if (!company) {
         // No settings yet: the settings window opens inside the main window (made now when
         // start-up has not made it yet); the values keep what they hold.
-        if (!forms::mainWindow())
+        if (!MDI::current())
             (new MDI)->show();
         forms::loadByName("frmCompanyInfo");
         return;
@@ -275,7 +275,7 @@ bool StartUpConnected()
         ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
         return false;
     }
-    MDI* mdi = forms::mainWindow();
+    MDI* mdi = MDI::current();
     if (!mdi)
         mdi = new MDI;
     mdi->showMaximized();
@@ -302,7 +302,7 @@ int Main(int argc, char** argv)
         return 1;
     }
     if (!StartUp()) {
-        delete forms::mainWindow();
+        delete MDI::current();
         CloseConnection();
         return lastStartupError.isEmpty() ? 0 : 1;
     }
@@ -313,7 +313,7 @@ int Main(int argc, char** argv)
         std::printf("%s\n", shown ? "Ferrow start check: the login window is shown."
                                   : "Ferrow start check: the login window did not appear.");
         std::fflush(stdout);
-        delete forms::mainWindow();
+        delete MDI::current();
         CloseConnection();
         ReleaseInstanceLock();
         return shown ? 0 : 1;
@@ -322,7 +322,7 @@ int Main(int argc, char** argv)
     const int rc = QApplication::exec();
     mainLoopRunning = false;
     // Open windows go without running their close handling, as at "Exit".
-    delete forms::mainWindow();
+    delete MDI::current();
     CloseConnection();
     ReleaseInstanceLock();
     return rc;
