@@ -318,15 +318,7 @@ void frmBillingNavigator::vsfgBilling_DblClick()
     if (row < 1 || row > lines_.size())
         return;
     const qint64 contractID = lines_.at(row - 1).contractID;
-    if (contractID <= 0)
-        return;
-    if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
-        modMain::ShowNoViewPermission();
-        return;
-    }
-    ferrow::WaitCursor wait;
-    if (auto* workspace = core::open<core::ContractWorkspace>("frmContractEntry"))
-        workspace->LoadContractByID(contractID);
+    core::openContract(contractID);
 }
 
 void frmBillingNavigator::vsfgBilling_BeforeEdit(int row, int col, bool& cancel)

@@ -192,7 +192,7 @@ bool frmCalendarEvent::save()
     lblID->setText(QString::number(e.id));
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::CalendarEvent, 0, {e.id});
+    core::announceSaved(data::RecordKind::CalendarEvent, 0, {e.id});
     core::showStatus(QStringLiteral("Calendar event %1 saved.").arg(e.id));
     return true;
 }
@@ -218,7 +218,7 @@ void frmCalendarEvent::btnDelete_Click()
     const qint64 id = event_.id;
     const bool deleted = data::deleteCalendarEvent(id);
     ClearForm();
-    core::announceDeleted(core::RecordKind::CalendarEvent, 0, {id});
+    core::announceDeleted(data::RecordKind::CalendarEvent, 0, {id});
     if (deleted)
         core::showStatus(QStringLiteral("Calendar event %1 deleted.").arg(id));
 }

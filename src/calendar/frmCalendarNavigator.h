@@ -4,7 +4,7 @@
 // printing a range, and the user's saved choice of contracts and kinds of item. When records
 // it shows (events, contacts, drivers, issues, registration documents, vehicles) are saved or
 // deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h).
-#include "core/RecordKind.h"
+#include "data/RecordKind.h"
 #include "data/Calendar.h"
 
 #include <QDate>
@@ -85,7 +85,7 @@ private:
     // The item of the selected row of the details list; null when no data row is selected.
     const data::calendar::Item* selectedItem() const;
     // Records of a kind were saved or deleted (the change notifier).
-    void recordsChanged(core::RecordKind kind);
+    void recordsChanged(data::RecordKind kind);
 
     QDate CalendarDate;
     bool FiveWeekMonth = true;

@@ -52,7 +52,7 @@ const TabKind* tabKind(int tab)
     return nullptr;
 }
 
-const TabKind* tabOfKind(core::RecordKind kind)
+const TabKind* tabOfKind(data::RecordKind kind)
 {
     for (const TabKind& k : kTabKinds)
         if (k.kind == kind)
@@ -95,9 +95,9 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
     // Records saved or deleted anywhere (an editor opened from here or elsewhere, the billing
     // navigator) show in the grid of their kind.
     connect(&core::changes(), &core::ChangeNotifier::saved, this,
-            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+            [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,
-            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+            [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
 }
 
 // --- window ----------------------------------------------------------------------------------

@@ -174,16 +174,16 @@ private:
     static int column(int tab, const char* caption);
     // The text a tab's selected record shows in that column (from the list the grid shows).
     QString selectedText(int tab, const char* caption) const;
-    // Opens a record editor by class name as I and disables the workspace until it is gone;
+    // Opens the editor of a kind of record as I and disables the workspace until it is gone;
     // null (the user told, the workspace left enabled) when that editor is not available.
-    template <class I> I* openEditor(const QString& className);
+    template <class I> I* openEditor(data::RecordKind kind);
     // The editors opened from here and not yet gone, with the kind each keeps.
-    void trackEditor(QWidget* editor, core::RecordKind kind);
-    void editorGone(QWidget* editor, core::RecordKind kind);
+    void trackEditor(QWidget* editor, data::RecordKind kind);
+    void editorGone(QWidget* editor, data::RecordKind kind);
     // Records of a kind were saved or deleted (the change notifier).
-    void recordsChanged(core::RecordKind kind, qint64 contractID);
+    void recordsChanged(data::RecordKind kind, qint64 contractID);
     // Reloads the grid of a kind's tab (a report of a failure instead of an exception).
-    void reloadKind(core::RecordKind kind);
+    void reloadKind(data::RecordKind kind);
 
     // --- header ---
     QComboBox* cmbContract = nullptr;        // items carry the contract ID (cmbContractID)
@@ -251,6 +251,6 @@ private:
     // The editors opened from here that are not gone yet, and the kinds of record saved or
     // deleted meanwhile, reloaded once the last of them is gone.
     QList<QWidget*> openEditors_;
-    QList<core::RecordKind> staleKinds_;
+    QList<data::RecordKind> staleKinds_;
     bool placed_ = false;
 };

@@ -26,22 +26,22 @@ struct RecordAction {
     int index;
     int tab;
     perm::Name permission;
-    const char* editor;   // class name of the record editor; none for invoices
+    bool editor;   // the tab's kind has an editor (invoices have none)
 };
 
 const RecordAction kRecordActions[] = {
-    {0, frmContractEntry::TabVehicles, perm::VehicleEntryEdit, "frmVehicleEntry"},
-    {1, frmContractEntry::TabDrivers, perm::DriverEntryEdit, "frmDriverEntry"},
-    {2, frmContractEntry::TabAccidents, perm::AccidentEntryEdit, "frmAccidentEntry"},
-    {3, frmContractEntry::TabInspections, perm::RoadsideInspectionEntryEdit, "frmRoadsideInspectionEntry"},
-    {4, frmContractEntry::TabDrugTests, perm::DrugAndAlcoholTestEntryEdit, "frmDrugTestEntry"},
-    {5, frmContractEntry::TabRegDocs, perm::RegistrationDocumentEntryEdit, "frmRegDocEntry"},
-    {6, frmContractEntry::TabScores, perm::SafetyScoreEntryEdit, "frmSafetyScoreEntry"},
-    {7, frmContractEntry::TabContacts, perm::ClientContactEntryEdit, "frmCustomerContactEntry"},
-    {8, frmContractEntry::TabNotes, perm::ContractNoteEntryEdit, "frmContractNotesEntry"},
-    {9, frmContractEntry::TabReports, perm::ContractOnsiteReportEntryEdit, "frmOnsiteContract"},
-    {10, frmContractEntry::TabBilling, perm::BillingNavigator, nullptr},
-    {20, frmContractEntry::TabIssues, perm::IssueEntryEdit, "frmIssueEntry"},
+    {0, frmContractEntry::TabVehicles, perm::VehicleEntryEdit, true},
+    {1, frmContractEntry::TabDrivers, perm::DriverEntryEdit, true},
+    {2, frmContractEntry::TabAccidents, perm::AccidentEntryEdit, true},
+    {3, frmContractEntry::TabInspections, perm::RoadsideInspectionEntryEdit, true},
+    {4, frmContractEntry::TabDrugTests, perm::DrugAndAlcoholTestEntryEdit, true},
+    {5, frmContractEntry::TabRegDocs, perm::RegistrationDocumentEntryEdit, true},
+    {6, frmContractEntry::TabScores, perm::SafetyScoreEntryEdit, true},
+    {7, frmContractEntry::TabContacts, perm::ClientContactEntryEdit, true},
+    {8, frmContractEntry::TabNotes, perm::ContractNoteEntryEdit, true},
+    {9, frmContractEntry::TabReports, perm::ContractOnsiteReportEntryEdit, true},
+    {10, frmContractEntry::TabBilling, perm::BillingNavigator, false},
+    {20, frmContractEntry::TabIssues, perm::IssueEntryEdit, true},
 };
 constexpr int kOnsiteReportIndex = 9;
 constexpr int kIssueIndex = 20;
@@ -118,7 +118,7 @@ void refuse() { modMain::ShowNoViewPermission(); }
 
 // --- the editors opened from here, and what other windows change ---------------------------------
 
-void frmContractEntry::trackEditor(QWidget* editor, core::RecordKind kind)
+void frmContractEntry::trackEditor(QWidget* editor, data::RecordKind kind)
 {
     if (openEditors_.contains(editor))
         return;
@@ -129,14 +129,14 @@ void frmContractEntry::trackEditor(QWidget* editor, core::RecordKind kind)
     connect(editor, &QObject::destroyed, this, [this, editor, kind] { editorGone(editor, kind); });
 }
 
-void frmContractEntry::editorGone(QWidget* editor, core::RecordKind kind)
+void frmContractEntry::editorGone(QWidget* editor, data::RecordKind kind)
 {
     openEditors_.removeAll(editor);
     reloadKind(kind);
     if (!openEditors_.isEmpty())
         return;
-    const QList<core::RecordKind> stale = std::exchange(staleKinds_, {});
-    for (core::RecordKind k : stale)
+    const QList<data::RecordKind> stale = std::exchange(staleKinds_, {});
+    for (data::RecordKind k : stale)
         if (k != kind)
             reloadKind(k);
     setEnabled(true);
@@ -151,7 +151,7 @@ void frmContractEntry::editorGone(QWidget* editor, core::RecordKind kind)
     });
 }
 
-void frmContractEntry::recordsChanged(core::RecordKind kind, qint64 contractID)
+void frmContractEntry::recordsChanged(data::RecordKind kind, qint64 contractID)
 {
     if (contractID <= 0 || contractID != stored_.id || !contract_entry::tabOfKind(kind))
         return;
@@ -165,7 +165,7 @@ void frmContractEntry::recordsChanged(core::RecordKind kind, qint64 contractID)
     reloadKind(kind);
 }
 
-void frmContractEntry::reloadKind(core::RecordKind kind)
+void frmContractEntry::reloadKind(data::RecordKind kind)
 {
     if (const contract_entry::TabKind* k = contract_entry::tabOfKind(kind))
         guarded([this, k] { loadGrid(k->tab); });
@@ -190,7 +190,7 @@ void frmContractEntry::btnAdd_Click(int index)
         }
         if (!action->editor)
             return;
-        const QString editor = QString::fromLatin1(action->editor);
+        const data::RecordKind editor = contract_entry::tabKind(action->tab)->kind;
         if (action->index == kOnsiteReportIndex) {
             // A new onsite report starts from the user's template.
             if (auto* reports = openEditor<core::OnsiteReportEditor>(editor)) {
@@ -227,7 +227,7 @@ void frmContractEntry::grid_DblClick(int index)
         if (row < 1)
             return;
         const qint64 recordID = g->rowId(row);
-        if (auto* editor = openEditor<core::RecordEditor>(QString::fromLatin1(action->editor)))
+        if (auto* editor = openEditor<core::RecordEditor>(contract_entry::tabKind(action->tab)->kind))
             editor->LoadRecord(recordID);
     });
 }
@@ -288,7 +288,7 @@ void frmContractEntry::btnNewIssue_Click(int index)
         for (const char* caption : kind.descriptionColumns)
             description << selectedText(kind.tab, caption);
         const qint64 itemID = g->rowId(row);
-        if (auto* editor = openEditor<core::IssueEditor>("frmIssueEntry"))
+        if (auto* editor = openEditor<core::IssueEditor>(data::RecordKind::Issue))
             editor->SetContractID(stored_.id, QString::fromLatin1(kind.category), itemID, description.join(" - "));
     });
 }

@@ -29,25 +29,25 @@ bool parseAmount(const QString& text, double& value);
 struct TabKind {
     int tab;
     data::RecordList list;
-    core::RecordKind kind;
+    data::RecordKind kind;
 };
 inline constexpr TabKind kTabKinds[] = {
-    {frmContractEntry::TabVehicles, data::RecordList::Vehicles, core::RecordKind::Vehicle},
-    {frmContractEntry::TabDrivers, data::RecordList::Drivers, core::RecordKind::Driver},
-    {frmContractEntry::TabAccidents, data::RecordList::Accidents, core::RecordKind::Accident},
-    {frmContractEntry::TabInspections, data::RecordList::Inspections, core::RecordKind::Inspection},
-    {frmContractEntry::TabDrugTests, data::RecordList::DrugTests, core::RecordKind::DrugTest},
-    {frmContractEntry::TabRegDocs, data::RecordList::RegDocs, core::RecordKind::RegDoc},
-    {frmContractEntry::TabScores, data::RecordList::SafetyScores, core::RecordKind::SafetyScore},
-    {frmContractEntry::TabContacts, data::RecordList::Contacts, core::RecordKind::Contact},
-    {frmContractEntry::TabNotes, data::RecordList::Notes, core::RecordKind::Note},
-    {frmContractEntry::TabBilling, data::RecordList::Invoices, core::RecordKind::Invoice},
-    {frmContractEntry::TabIssues, data::RecordList::Issues, core::RecordKind::Issue},
-    {frmContractEntry::TabReports, data::RecordList::OnsiteReports, core::RecordKind::OnsiteReport},
+    {frmContractEntry::TabVehicles, data::RecordList::Vehicles, data::RecordKind::Vehicle},
+    {frmContractEntry::TabDrivers, data::RecordList::Drivers, data::RecordKind::Driver},
+    {frmContractEntry::TabAccidents, data::RecordList::Accidents, data::RecordKind::Accident},
+    {frmContractEntry::TabInspections, data::RecordList::Inspections, data::RecordKind::Inspection},
+    {frmContractEntry::TabDrugTests, data::RecordList::DrugTests, data::RecordKind::DrugTest},
+    {frmContractEntry::TabRegDocs, data::RecordList::RegDocs, data::RecordKind::RegDoc},
+    {frmContractEntry::TabScores, data::RecordList::SafetyScores, data::RecordKind::SafetyScore},
+    {frmContractEntry::TabContacts, data::RecordList::Contacts, data::RecordKind::Contact},
+    {frmContractEntry::TabNotes, data::RecordList::Notes, data::RecordKind::Note},
+    {frmContractEntry::TabBilling, data::RecordList::Invoices, data::RecordKind::Invoice},
+    {frmContractEntry::TabIssues, data::RecordList::Issues, data::RecordKind::Issue},
+    {frmContractEntry::TabReports, data::RecordList::OnsiteReports, data::RecordKind::OnsiteReport},
 };
 // The entry of a record tab; null for tab 0.
 const TabKind* tabKind(int tab);
-const TabKind* tabOfKind(core::RecordKind kind);
+const TabKind* tabOfKind(data::RecordKind kind);
 
 } // namespace contract_entry
 
@@ -62,10 +62,10 @@ template <class F> void frmContractEntry::guarded(F&& fn)
     }
 }
 
-template <class I> I* frmContractEntry::openEditor(const QString& className)
+template <class I> I* frmContractEntry::openEditor(data::RecordKind kind)
 {
     QWidget* window = nullptr;
-    I* editor = core::open<I>(className, &window);
+    I* editor = core::openRecordEditor<I>(kind, &window);
     if (!editor)
         return nullptr;
     // No control of the workspace takes input until the editor is gone.

@@ -225,7 +225,7 @@ bool frmContractEntry::SaveContract()
                        ferrow::vbExclamation);
         return false;
     }
-    core::announceSaved(core::RecordKind::Contract, saved.id, {saved.id});
+    core::announceSaved(data::RecordKind::Contract, saved.id, {saved.id});
 
     // Show the contract as stored, with fresh lists. A contract the user may not pick (one he
     // neither manages nor serves) leaves the form empty.

@@ -412,7 +412,7 @@ bool frmCustomerEntry::saveCustomer()
     stored_ = client;
     stored_.id = saved.id;
     txtID->setText(QString::number(saved.id));
-    core::announceSaved(core::RecordKind::Client, 0, {saved.id});
+    core::announceSaved(data::RecordKind::Client, 0, {saved.id});
     core::showStatus(QStringLiteral("Client %1 saved.").arg(client.name));
     return true;
 }

@@ -28,12 +28,12 @@ template <class Fire> void announce(Fire&& fire)
 
 } // namespace
 
-void announceSaved(RecordKind kind, qint64 contractID, const QList<qint64>& ids)
+void announceSaved(data::RecordKind kind, qint64 contractID, const QList<qint64>& ids)
 {
     announce([&] { emit changes().saved(kind, contractID, ids); });
 }
 
-void announceDeleted(RecordKind kind, qint64 contractID, const QList<qint64>& ids)
+void announceDeleted(data::RecordKind kind, qint64 contractID, const QList<qint64>& ids)
 {
     announce([&] { emit changes().deleted(kind, contractID, ids); });
 }

@@ -87,19 +87,19 @@ void DatePicker::keyPressEvent(QKeyEvent* e)
     ferrow::DateBox::keyPressEvent(e);
 }
 
-QString recordNoun(core::RecordKind kind)
+QString recordNoun(data::RecordKind kind)
 {
     switch (kind) {
-    case core::RecordKind::Vehicle: return QStringLiteral("Vehicle");
-    case core::RecordKind::Driver: return QStringLiteral("Driver");
-    case core::RecordKind::Accident: return QStringLiteral("Accident");
-    case core::RecordKind::Inspection: return QStringLiteral("Roadside Inspection");
-    case core::RecordKind::DrugTest: return QStringLiteral("Drug & Alcohol Test");
-    case core::RecordKind::RegDoc: return QStringLiteral("Registration Document");
-    case core::RecordKind::SafetyScore: return QStringLiteral("Safety Score");
-    case core::RecordKind::Contact: return QStringLiteral("Client Contact");
-    case core::RecordKind::Note: return QStringLiteral("Contract Note");
-    case core::RecordKind::Issue: return QStringLiteral("Issue");
+    case data::RecordKind::Vehicle: return QStringLiteral("Vehicle");
+    case data::RecordKind::Driver: return QStringLiteral("Driver");
+    case data::RecordKind::Accident: return QStringLiteral("Accident");
+    case data::RecordKind::Inspection: return QStringLiteral("Roadside Inspection");
+    case data::RecordKind::DrugTest: return QStringLiteral("Drug & Alcohol Test");
+    case data::RecordKind::RegDoc: return QStringLiteral("Registration Document");
+    case data::RecordKind::SafetyScore: return QStringLiteral("Safety Score");
+    case data::RecordKind::Contact: return QStringLiteral("Client Contact");
+    case data::RecordKind::Note: return QStringLiteral("Contract Note");
+    case data::RecordKind::Issue: return QStringLiteral("Issue");
     default: return QStringLiteral("Record");
     }
 }
@@ -601,7 +601,7 @@ bool RecordEditorForm::save()
     markUnchanged();
     core::announceSaved(setup_.kind, record.contractID, {record.id});
     if (raisedIssue_ > 0)
-        core::announceSaved(core::RecordKind::Issue, record.contractID, {raisedIssue_});
+        core::announceSaved(data::RecordKind::Issue, record.contractID, {raisedIssue_});
     core::showStatus(QStringLiteral("%1 %2 saved.").arg(recordNoun(setup_.kind)).arg(record.id));
     return true;
 }

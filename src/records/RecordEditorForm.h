@@ -12,7 +12,7 @@
 // Declaring an editor is mostly its field list. In the constructor:
 //
 //   frmVehicleEntry::frmVehicleEntry(QWidget* parent)
-//       : Editor({core::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit",
+//       : Editor({data::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit",
 //                           data::kVehicleTable, "Vehicle ID:",
 //                           "You must enter a Unit Number and select a type before saving."},
 //                parent)
@@ -89,13 +89,13 @@ private:
 };
 
 // How a kind of record is named to the user: "Vehicle", "Client Contact".
-QString recordNoun(core::RecordKind kind);
+QString recordNoun(data::RecordKind kind);
 
 class RecordEditorForm : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     struct Setup {
-        core::RecordKind kind;
+        data::RecordKind kind;
         QString className;         // the form's class name (its objectName)
         QString caption;           // window title
         QString table;
@@ -109,7 +109,7 @@ public:
     // when the user kept the record shown (cancelled the question, or its save failed).
     bool startNewRecord(qint64 contractID);
     bool loadRecord(qint64 id);
-    core::RecordKind kind() const { return setup_.kind; }
+    data::RecordKind kind() const { return setup_.kind; }
 
     // The record as loaded or last saved: id 0 while it is a new one; version -1 until the
     // whole record is on screen (a save then writes nothing over the stored row).
@@ -242,7 +242,7 @@ class Editor : public RecordEditorForm, public Interface {
 public:
     void SetContractID(qint64 contractID) override { startNewRecord(contractID); }
     void LoadRecord(qint64 id) override { loadRecord(id); }
-    core::RecordKind recordKind() const override { return kind(); }
+    data::RecordKind recordKind() const override { return kind(); }
 
 protected:
     Editor(const Setup& setup, QWidget* parent) : RecordEditorForm(setup, parent) {}

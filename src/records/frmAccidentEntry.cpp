@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 frmAccidentEntry::frmAccidentEntry(QWidget* parent)
-    : Editor({core::RecordKind::Accident, "frmAccidentEntry", "Accident Entry/Edit", data::kAccidentTable,
+    : Editor({data::RecordKind::Accident, "frmAccidentEntry", "Accident Entry/Edit", data::kAccidentTable,
               "Accident ID:", "You must enter a Description before saving."},
              parent)
 {

@@ -356,8 +356,8 @@ bool frmCustomerContactEntry::save()
     lblEdited->setText(ui::auditText(contact.editedBy, contact.editedDate));
     lstDelete.clear();
     markUnchanged();
-    core::announceSaved(core::RecordKind::Contact, contact.contractID, {contact.id});
-    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(core::RecordKind::Contact)).arg(contact.id));
+    core::announceSaved(data::RecordKind::Contact, contact.contractID, {contact.id});
+    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(data::RecordKind::Contact)).arg(contact.id));
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
     return true;
@@ -393,7 +393,7 @@ bool frmCustomerContactEntry::saveUnsavedChanges()
 
 QString frmCustomerContactEntry::unsavedChangesName() const
 {
-    const QString noun = records::recordNoun(core::RecordKind::Contact).toLower();
+    const QString noun = records::recordNoun(data::RecordKind::Contact).toLower();
     return stored_.id > 0 ? QStringLiteral("%1 %2").arg(noun).arg(stored_.id) : QStringLiteral("the new %1").arg(noun);
 }
 

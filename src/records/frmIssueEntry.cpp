@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 frmIssueEntry::frmIssueEntry(QWidget* parent)
-    : Editor({core::RecordKind::Issue, "frmIssueEntry", "Issue Entry/Edit", data::kIssuesTable, "ID:",
+    : Editor({data::RecordKind::Issue, "frmIssueEntry", "Issue Entry/Edit", data::kIssuesTable, "ID:",
                         "You must enter a Status, Priority, and Description before saving."},
                        parent)
 {
@@ -61,7 +61,7 @@ void frmIssueEntry::btnDelete_Click()
     const bool deleted = data::deleteIssue(id);
     // Blank, but still about the same item: a save now raises a new issue about it.
     ClearForm();
-    core::announceDeleted(core::RecordKind::Issue, contractID, {id});
+    core::announceDeleted(data::RecordKind::Issue, contractID, {id});
     core::showStatus(deleted ? QStringLiteral("Issue %1 deleted.").arg(id)
                              : QStringLiteral("Issue %1 had already been deleted.").arg(id));
 }

@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 frmRoadsideInspectionEntry::frmRoadsideInspectionEntry(QWidget* parent)
-    : Editor({core::RecordKind::Inspection, "frmRoadsideInspectionEntry", "Roadside Inspection Entry/Edit",
+    : Editor({data::RecordKind::Inspection, "frmRoadsideInspectionEntry", "Roadside Inspection Entry/Edit",
               data::kInspectionTable, "Inspection ID:", "You must enter a Driver before saving."},
              parent)
 {

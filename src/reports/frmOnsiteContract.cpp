@@ -257,7 +257,7 @@ bool frmOnsiteContract::save()
     showKeys();
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::OnsiteReport, report_.contractID, {report_.id});
+    core::announceSaved(data::RecordKind::OnsiteReport, report_.contractID, {report_.id});
     core::showStatus(QStringLiteral("Onsite report %1 saved.").arg(report_.id));
     return true;
 }

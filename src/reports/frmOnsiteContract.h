@@ -38,7 +38,7 @@ public:
     void LoadRecord(qint64 id) override { LoadReport(id); }
     // Fills the new report from the user's own template; writes nothing.
     void CreateNewLease() override;
-    core::RecordKind recordKind() const override { return core::RecordKind::OnsiteReport; }
+    data::RecordKind recordKind() const override { return data::RecordKind::OnsiteReport; }
 
     // Shows the stored report; 0 does nothing, an ID without a row shows an empty report.
     void LoadReport(qint64 id);

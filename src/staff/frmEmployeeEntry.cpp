@@ -784,7 +784,7 @@ qint64 frmEmployeeEntry::saveEmployee()
         ui::showNotSaved(result.outcome);
         return 0;
     }
-    core::announceSaved(core::RecordKind::Employee, 0, {result.id});
+    core::announceSaved(data::RecordKind::Employee, 0, {result.id});
     return result.id;
 }
 
@@ -862,7 +862,7 @@ void frmEmployeeEntry::btnTimeReport_Click()
 {
     if (!reportAllowed(perm::EmployeeTimeReport))
         return;
-    if (auto* dialog = core::open<core::EmployeeTimeReportDialog>("frmEmployeeTimeReport"))
+    if (auto* dialog = core::open<core::EmployeeTimeReportDialog>())
         dialog->SetEmployee(cmbName->currentText());
 }
 

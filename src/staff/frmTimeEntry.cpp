@@ -228,7 +228,7 @@ bool frmTimeEntry::save()
     lblID->setText(QString::number(saved.id));
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::TimeEntry, 0, {saved.id});
+    core::announceSaved(data::RecordKind::TimeEntry, 0, {saved.id});
     core::showStatus(QStringLiteral("Time entry %1 saved.").arg(saved.id));
     return true;
 }
@@ -260,7 +260,7 @@ void frmTimeEntry::btnDelete_Click()
     ClearTimeEntry();
     cmbEmployee->setFocus();
     if (id > 0)
-        core::announceDeleted(core::RecordKind::TimeEntry, 0, {id});
+        core::announceDeleted(data::RecordKind::TimeEntry, 0, {id});
     if (deleted)
         core::showStatus(QStringLiteral("Time entry %1 deleted.").arg(id));
 }

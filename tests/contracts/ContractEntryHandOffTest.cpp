@@ -12,7 +12,7 @@ namespace contract_entry_test {
 namespace {
 
 using T = frmContractEntry;
-using core::RecordKind;
+using data::RecordKind;
 
 // What the stand-in windows were asked, in order.
 QStringList calls;

@@ -1,7 +1,7 @@
 #pragma once
 // The kinds of record windows hand to one another and hear about from the change notifier
 // (core/Changes.h).
-namespace core {
+namespace data {
 
 enum class RecordKind {
     // Kept under a service contract: the workspace's tabs and the record editors.
@@ -26,4 +26,4 @@ enum class RecordKind {
     Document,
 };
 
-} // namespace core
+} // namespace data
