@@ -93,7 +93,7 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
     buildUi();
     Form_Load();
     // Records saved or deleted anywhere (an editor opened from here or elsewhere, the billing
-    // navigator) show in the grid of their kind.
+    // navigator, the accounting sync) show in the grid of their kind.
     connect(&core::changes(), &core::ChangeNotifier::saved, this,
             [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,

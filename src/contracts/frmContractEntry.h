@@ -4,10 +4,11 @@
 // records kept under the contract, one grid per tab, with their per-tab commands.
 //
 // Other windows reach the workspace as a core::ContractWorkspace: the calendar navigator and
-// the billing navigator bring a contract up by LoadContractByID. The workspace hears of saved
-// and deleted records through the change notifier (core/Changes.h) and reloads the grid of
-// their kind when they belong to the contract on screen; while an editor it opened is open it
-// waits (disabled), and when the last of them is gone it reloads and takes input again.
+// the billing navigator bring a contract up by LoadContractByID (core::openContract). The
+// workspace hears of saved and deleted records from the data layer (core/Changes.h) and reloads
+// the grid of their kind when they belong to the contract on screen; while an editor it opened
+// is open it waits (disabled), and when the last of them is gone it reloads and takes input
+// again. Any record editor that closes, saved or not, has the grid of its kind reloaded.
 //
 // Each grid's rows come from a data::RecordTable kept beside it: a row's record ID is the grid's
 // rowId(row), and its other values are read from the table by named column, never from cells.

@@ -8,7 +8,6 @@
 // its permissions) before they are all there: a window that is not part of this build says so.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "core/Changes.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "grid/FlexGrid.h"

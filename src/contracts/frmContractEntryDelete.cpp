@@ -1,7 +1,6 @@
 // Deleting the record selected on a tab, after its permission and a confirmation.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "core/Changes.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
 #include "data/RecordDeletes.h"
@@ -69,8 +68,11 @@ void frmContractEntry::btnDelete_Click(int index)
         const contract_entry::TabKind* tab = contract_entry::tabKind(kind.tab);
         const qint64 id = g->rowId(row);
         const bool deleted = data::deleteRecord(tab->list, id);
-        // The grid reloads as every window showing such records does: on hearing of it.
-        core::announceDeleted(tab->kind, stored_.id, {id});
+        // The grid reloads as every window showing such records does, on hearing of the
+        // deletion; a record another user deleted first is no deletion of ours, and the grid
+        // shows the list as it now is.
+        if (!deleted)
+            reloadKind(tab->kind);
         const QString what = QString::fromLatin1(kind.noun) + " " + shown.simplified();
         core::showStatus(deleted ? what + " deleted." : what + " had already been deleted by another user.");
     });

@@ -2,7 +2,6 @@
 // saving it with its specialists, and copying the bill-to and contact details from its client.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -225,7 +224,6 @@ bool frmContractEntry::SaveContract()
                        ferrow::vbExclamation);
         return false;
     }
-    core::announceSaved(data::RecordKind::Contract, saved.id, {saved.id});
 
     // Show the contract as stored, with fresh lists. A contract the user may not pick (one he
     // neither manages nor serves) leaves the form empty.

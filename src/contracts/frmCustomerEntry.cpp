@@ -1,7 +1,6 @@
 #include "contracts/frmCustomerEntry.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -412,7 +411,6 @@ bool frmCustomerEntry::saveCustomer()
     stored_ = client;
     stored_.id = saved.id;
     txtID->setText(QString::number(saved.id));
-    core::announceSaved(data::RecordKind::Client, 0, {saved.id});
     core::showStatus(QStringLiteral("Client %1 saved.").arg(client.name));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/modMain.h"
 
 #include "core/Forms.h"
+#include "core/Changes.h"
 #include "core/MDI.h"
 #include "core/UnsavedChanges.h"
 #include "core/frmLogin.h"
@@ -264,6 +265,8 @@ bool StartUp()
 bool StartUpConnected()
 {
     lastStartupError.clear();
+    // What the data layer commits from now on reaches the windows that show it.
+    core::installChangeSink();
     try {
         LoadCompanySettings();
     } catch (const db::DbError& e) {

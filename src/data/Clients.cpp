@@ -1,5 +1,6 @@
 #include "data/Clients.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlRecord>
@@ -121,6 +122,7 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
         rows.append({p.taskID, p.price});
     return saveRecord(database, "Customer", client.id, client.rowVersion, fields, userName, now, [&](qint64 id) {
         replaceChildRows(database, "CustomerPricing", "CustomerID", id, {"TaskID", "Price"}, rows);
+        announceSaved(database, RecordKind::Client, 0, {id});
     });
 }
 

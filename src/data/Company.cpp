@@ -1,5 +1,6 @@
 #include "data/Company.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -61,16 +62,19 @@ db::SaveOutcome saveCompany(const Company& c, db::Database& database)
     };
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
     db::Transaction t(database);
+    qint64 id = c.id;
     if (c.id != 0) {
         outcome = db::updateRecord(database, "Company", c.id, c.rowVersion, fields);
     } else if (database.scalar("SELECT ID FROM Company ORDER BY ID LIMIT 1").isValid()) {
         // Another copy saved the first settings while these were edited.
         outcome = db::SaveOutcome::ChangedElsewhere;
     } else {
-        db::insertRecord(database, "Company", fields);
+        id = db::insertRecord(database, "Company", fields);
     }
-    if (outcome == db::SaveOutcome::Saved)
+    if (outcome == db::SaveOutcome::Saved) {
+        announceSaved(t, RecordKind::Company, 0, {id});
         t.commit();
+    }
     return outcome;
 }
 

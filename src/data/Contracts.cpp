@@ -1,5 +1,6 @@
 #include "data/Contracts.h"
 
+#include "data/Changes.h"
 #include "db/InvoicedRuns.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -92,6 +93,7 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
                           // run again at the new first month.
                           db::invoicedRuns::lockInvoicing(database);
                           db::invoicedRuns::extend(database, {id});
+                          announceSaved(database, RecordKind::Contract, id, {id});
                       });
 }
 

@@ -1,5 +1,6 @@
 #include "data/Documents.h"
 
+#include "data/Changes.h"
 #include "db/TextRows.h"
 #include "db/Values.h"
 
@@ -556,6 +557,7 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
                           {"ImageID", result.id},
                           {"MapType", ownerKind},
                           {"MapID", ownerID}});
+    announceSaved(transaction, RecordKind::Document, 0, {result.id});
     transaction.commit();
     return result;
 }
@@ -566,6 +568,8 @@ bool removeDocument(qint64 id, const QString& documentFolder, db::Database& data
     const QVariant type = database.scalar("SELECT FileType FROM Documents WHERE ID = ?", {id});
     const bool existed = database.exec("DELETE FROM Documents WHERE ID = ?", {id}) > 0;
     database.exec("DELETE FROM DocumentMap WHERE ImageID = ?", {id});
+    if (existed)
+        announceDeleted(transaction, RecordKind::Document, 0, {id});
     transaction.commit();
     // Its written-out copy goes with it, so no file of a removed document stays readable.
     if (existed && !documentFolder.isEmpty())

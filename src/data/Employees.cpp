@@ -1,5 +1,6 @@
 #include "data/Employees.h"
 
+#include "data/Changes.h"
 #include "db/BoundLists.h"
 #include "db/Password.h"
 #include "db/Values.h"
@@ -282,6 +283,7 @@ EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database
                 rows.append({result.id, permission});
             database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
         }
+        announceSaved(tx, RecordKind::Employee, 0, {result.id});
         tx.commit();
     } catch (const db::DbError&) {
         // Another copy may have taken the name between the editor's check and the write.

@@ -1,4 +1,6 @@
 #include "data/QBSync.h"
+
+#include "data/Changes.h"
 #include "db/BoundLists.h"
 
 #include "data/Billing.h"
@@ -59,12 +61,17 @@ QList<QueuedDeletion> queuedDeletions(db::Database& database)
 
 bool removeQueuedDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
 {
-    return database.exec("DELETE FROM QBInvoicesToBeDeleted WHERE InvoiceID = ? AND QBID = ?", {invoiceId, qbid}) > 0;
+    const bool removed =
+        database.exec("DELETE FROM QBInvoicesToBeDeleted WHERE InvoiceID = ? AND QBID = ?", {invoiceId, qbid}) > 0;
+    if (removed)
+        announceDeleted(database, RecordKind::QBDeletion, 0, {invoiceId});
+    return removed;
 }
 
 void queueDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
 {
     database.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) VALUES (?, ?)", {invoiceId, qbid});
+    announceSaved(database, RecordKind::QBDeletion, 0, {invoiceId});
 }
 
 std::optional<SyncInvoice> syncInvoice(qint64 invoiceId, db::Database& database)
@@ -158,10 +165,16 @@ int removeFromSyncList(const QList<qint64>& invoiceIds, const QString& marker, d
 {
     db::Transaction transaction(database);
     int marked = 0;
-    for (qint64 id : invoiceIds)
-        marked += database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
-                                "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
-                                {marker, id});
+    QList<qint64> changed;
+    for (qint64 id : invoiceIds) {
+        if (database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
+                          "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
+                          {marker, id}) > 0) {
+            ++marked;
+            changed << id;
+        }
+    }
+    announceInvoicesSaved(transaction, changed);
     transaction.commit();
     return marked;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of record windows hand to one another and hear about from the change notifier
-// (core/Changes.h).
+// The kinds of record the data layer announces as written or deleted (data/Changes.h) and
+// windows hand to one another (the record editors are found by the kind they keep).
 namespace data {
 
 enum class RecordKind {
@@ -24,6 +24,22 @@ enum class RecordKind {
     TimeEntry,
     CalendarEvent,
     Document,
+    WorkNote,       // an employee's work notes and tasks
+    EmployeeTask,
+    OnsiteTemplate,
+    Company,        // the company settings and the alert settings
+    Alert,
+    SyncRun,        // a queued accounting run
+    SyncRunRow,     // a row of one, with its result
+    QBDeletion,     // an invoice's transaction queued for deletion in the accounting package
+    // The lookup types.
+    CustomerType,
+    ContactType,
+    ContactTaskType,
+    DrugTestType,
+    RegDocType,
+    VehicleType,
+    TimeType,
 };
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "documents/frmDocManager.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -288,6 +289,15 @@ void frmDocManager::Form_Load()
     }
     guarded([this] { modMain::FillLookup(cmbDoc_Category, data::documentCategories()); });
     FillDocumentTree();
+    // A document stored or removed shows in the outline of the owner shown, unless the user is
+    // typing into the document fields, which a rebuild would empty: the save of those fields
+    // builds the outline itself.
+    const auto changed = [this](data::RecordKind kind) {
+        if (kind == data::RecordKind::Document && !shownKind_.isEmpty() && shownOwner_ > 0 && !hasUnsavedChanges())
+            guarded([this] { FillDocumentTree(); });
+    };
+    connect(&core::changes(), &core::ChangeNotifier::saved, this, changed);
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this, changed);
 }
 
 void frmDocManager::SetType(const QString& ownerKind)
@@ -621,6 +631,7 @@ bool frmDocManager::save()
         fields.fileType = txtDoc_FileType->text();
         fields.filePath = txtDoc_FileName->text();
         data::DocumentSaveResult result;
+        const int builds = treeBuilds_;
         try {
             ferrow::WaitCursor wait;
             // A large file shows how far it has come, and Cancel stores nothing of it.
@@ -640,7 +651,8 @@ bool frmDocManager::save()
             return false;
         }
         ClearDocumentFields();
-        FillDocumentTree();
+        if (treeBuilds_ == builds)
+            FillDocumentTree();
         core::showStatus(QStringLiteral("Document %1 saved.").arg(fields.name));
         return true;
     });
@@ -659,9 +671,12 @@ void frmDocManager::btnRemoveDocument_Click()
         guarded([this] {
             const qint64 id = docID_;
             const QString name = storedName_;
-            gdViewer->clear();
+            ClearDocumentFields();
+            // The outline drops it on hearing of the removal; one another user removed first
+            // was no removal of ours, and the outline shows the owner's documents as they are.
             const bool removed = data::removeDocument(id, modMain::DocumentFolder);
-            FillDocumentTree();
+            if (!removed)
+                FillDocumentTree();
             core::showStatus(removed ? QStringLiteral("Document %1 deleted.").arg(name)
                                      : QStringLiteral("Document %1 had already been deleted by another user.").arg(name));
         });

@@ -1,7 +1,6 @@
 #include "records/RecordEditorForm.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/UnsavedChanges.h"
@@ -580,7 +579,6 @@ bool RecordEditorForm::save()
 
     data::ContractRecord record = shownRecord();
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    raisedIssue_ = 0;
     try {
         ferrow::WaitCursor wait;
         outcome = store(record);
@@ -599,9 +597,6 @@ bool RecordEditorForm::save()
     lblEntered->setText(ui::auditText(record.enteredBy, record.enteredDate));
     lblEdited->setText(ui::auditText(record.editedBy, record.editedDate));
     markUnchanged();
-    core::announceSaved(setup_.kind, record.contractID, {record.id});
-    if (raisedIssue_ > 0)
-        core::announceSaved(data::RecordKind::Issue, record.contractID, {raisedIssue_});
     core::showStatus(QStringLiteral("%1 %2 saved.").arg(recordNoun(setup_.kind)).arg(record.id));
     return true;
 }

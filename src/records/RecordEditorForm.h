@@ -1,8 +1,8 @@
 #pragma once
 // What every editor of a contract's records (vehicles, drivers, accidents, notes, ...) shares:
 // the contract and ID labels at the top, the audit labels and the New / Save / Exit buttons at
-// the bottom, loading one row, saving it (insert, then updates of the same row, never over
-// another user's change) and saying so through the change notifier (core/Changes.h), so the
+// the bottom, loading one row and saving it (insert, then updates of the same row, never over
+// another user's change); the save is announced by the data layer (core/Changes.h), so the
 // windows that list such records reload them.
 //
 // The editor holds the record it shows as a typed value: storedRecord() is the record as loaded
@@ -173,9 +173,6 @@ protected:
     // What the controls show now is the record as stored: no unsaved changes. Called after
     // every load, clear and save; an editor that shows more after one of them calls it again.
     void markUnchanged();
-    // An automatic issue the last store() raised with the record (0: none), announced with it.
-    qint64 raisedIssue_ = 0;
-
     // Ends the constructor: dates to today, the fixed lists, the tab order.
     void Form_Load();
     // The blank new-record state; the contract (and the information labels) stay.

@@ -36,5 +36,5 @@ void frmAccidentEntry::fillContractLists(qint64 contractID)
 
 db::SaveOutcome frmAccidentEntry::store(data::ContractRecord& record)
 {
-    return data::saveAccident(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
+    return data::saveAccident(record, modMain::UserName, ferrow::clock().now());
 }

@@ -1,7 +1,6 @@
 #include "records/frmCustomerContactEntry.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -356,7 +355,6 @@ bool frmCustomerContactEntry::save()
     lblEdited->setText(ui::auditText(contact.editedBy, contact.editedDate));
     lstDelete.clear();
     markUnchanged();
-    core::announceSaved(data::RecordKind::Contact, contact.contractID, {contact.id});
     core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(data::RecordKind::Contact)).arg(contact.id));
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");

@@ -37,5 +37,5 @@ void frmRoadsideInspectionEntry::fillContractLists(qint64 contractID)
 
 db::SaveOutcome frmRoadsideInspectionEntry::store(data::ContractRecord& record)
 {
-    return data::saveInspection(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
+    return data::saveInspection(record, modMain::UserName, ferrow::clock().now());
 }

@@ -2,7 +2,8 @@
 // The onsite contract report editor: a rich-text report about a client under one service
 // contract, made from the user's template with today's date, the firm's address and the
 // contract's open issues filled in; stored in OnsiteContract, written to .rtf files, printed.
-// The contract workspace opens it; a save is announced through the change notifier.
+// The contract workspace opens it; its save reaches the workspace's list through the data
+// layer's announcement, and its close has the workspace list the reports again.
 //
 // The report is held as typed values: storedReport() as read or last saved (the hidden ID
 // boxes only show its keys), shownReport() as the window shows it now.

@@ -1,6 +1,5 @@
 #include "staff/frmEmployeeEntry.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -784,7 +783,6 @@ qint64 frmEmployeeEntry::saveEmployee()
         ui::showNotSaved(result.outcome);
         return 0;
     }
-    core::announceSaved(data::RecordKind::Employee, 0, {result.id});
     return result.id;
 }
 

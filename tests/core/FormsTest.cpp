@@ -153,11 +153,11 @@ TEST(Changes, AreHeardAtOnceAndAListenerThatFailsIsReportedWhileTheAnnouncerGoes
                              throw db::DbError("The list could not be read again.");
                          heard << contractID << ids;
                      });
-    core::announceDeleted(data::RecordKind::Vehicle, 7, {70, 71});
+    core::deliver({true, data::RecordKind::Vehicle, 7, {70, 71}});
     EXPECT_EQ(heard, QList<qint64>({7, 70, 71}));
     EXPECT_TRUE(messages.empty());
 
-    core::announceDeleted(data::RecordKind::Issue, 7, {72});
+    core::deliver({true, data::RecordKind::Issue, 7, {72}});
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().title, "Unexpected Error");
     EXPECT_TRUE(messages.last().text.contains("The list could not be read again."));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# .ci/checks refuses the source when a window is opened by a class name written at the call or
-# a signal is connected by name, and passes source that does neither. Each case runs on a
+# .ci/checks refuses the source when a window is opened by a class name written at the call, a
+# signal is connected by name or a window announces a change, and passes source that does none. Each case runs on a
 # copy of the script in a repository of one file.
 #   tests/scripts/ci-checks.sh SOURCE_DIR
 set -euo pipefail
@@ -28,6 +28,7 @@ check() {
 check fail 'auto* w = core::open<core::ContractWorkspace>("frmContractEntry");'
 check fail 'auto* e = core::openAs<core::RecordEditor>(QStringLiteral("frmVehicleEntry"));'
 check fail 'connect(action, SIGNAL(triggered()), this, SLOT(About_Click()));'
+check fail 'data::announceSaved(transaction, data::RecordKind::CalendarEvent, 0, {id});'
 check pass 'auto* e = core::open<core::CalendarEventEditor>();'
 check pass 'auto* e = core::openRecordEditor(data::RecordKind::Vehicle);'
 check pass 'core::openDocuments("Vehicle", id);'

@@ -262,13 +262,13 @@ TEST_F(TimeNavigator, TimeSavedAnywhereIsListedAndASortedRowStillOpensItsOwnReco
 
     // A kind the list does not show changes nothing; a time entry or a contact is listed at once.
     const qint64 early = entry(ann, kDec1, 1, work, "ann early");
-    core::announceSaved(data::RecordKind::Vehicle, acmeContract, {1});
+    core::deliver({false, data::RecordKind::Vehicle, acmeContract, {1}});
     EXPECT_EQ(listed(), before);
-    core::announceSaved(data::RecordKind::TimeEntry, 0, {early});
+    core::deliver({false, data::RecordKind::TimeEntry, 0, {early}});
     EXPECT_EQ(listed().size(), before.size() + 1);
     EXPECT_TRUE(listed().contains("ann early"));
     const qint64 visit = contact(ann, QDateTime(kDec3, QTime(10, 0)), 60, 0, "ann visits");
-    core::announceSaved(data::RecordKind::Contact, acmeContract, {visit});
+    core::deliver({false, data::RecordKind::Contact, acmeContract, {visit}});
     EXPECT_TRUE(listed().contains("ann visits"));
 
     // Sorted by its description, a row still names its own entry.
