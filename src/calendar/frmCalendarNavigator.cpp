@@ -222,6 +222,11 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
             [this](data::RecordKind kind) { recordsChanged(kind); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,
             [this](data::RecordKind kind) { recordsChanged(kind); });
+    // The event editor, however it closes and whoever opened it, leaves the month as it now is.
+    connect(&forms::events(), &forms::Events::closed, this, [this](QWidget* form) {
+        if (dynamic_cast<core::CalendarEventEditor*>(form))
+            redraw();
+    });
 }
 
 db::Sql frmCalendarNavigator::GetSQL(const QDate& start, const QDate& end)
@@ -254,6 +259,11 @@ void frmCalendarNavigator::recordsChanged(data::RecordKind kind)
 {
     if (std::find(std::begin(kShownKinds), std::end(kShownKinds), kind) == std::end(kShownKinds))
         return;
+    redraw();
+}
+
+void frmCalendarNavigator::redraw()
+{
     // The month as the items now are, on the day the user had chosen.
     const QDate day = selected_;
     LoadCalendar(CalendarDate);

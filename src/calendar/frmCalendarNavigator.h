@@ -3,7 +3,9 @@
 // the items of a chosen day in a details list from which the record or its contract opens,
 // printing a range, and the user's saved choice of contracts and kinds of item. When records
 // it shows (events, contacts, drivers, issues, registration documents, vehicles) are saved or
-// deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h).
+// deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h); so it
+// does whenever the calendar event editor closes, saved or not, with the events as they now
+// are (another user's among them).
 #include "data/RecordKind.h"
 #include "data/Calendar.h"
 
@@ -86,6 +88,8 @@ private:
     const data::calendar::Item* selectedItem() const;
     // Records of a kind were saved or deleted (the change notifier).
     void recordsChanged(data::RecordKind kind);
+    // The month shown drawn again from the database, on the day that was chosen.
+    void redraw();
 
     QDate CalendarDate;
     bool FiveWeekMonth = true;

@@ -98,6 +98,13 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
             [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,
             [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+    // A record editor that closes, saved or not and whoever opened it, has the grid of its kind
+    // show the records as they now are (another user's among them). The editors opened from
+    // here are watched to the end (trackEditor), which does the same.
+    connect(&forms::events(), &forms::Events::closed, this, [this](QWidget* form) {
+        if (auto* editor = dynamic_cast<core::RecordEditor*>(form); editor && !openEditors_.contains(form))
+            reloadKind(editor->recordKind());
+    });
 }
 
 // --- window ----------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ QHash<QString, QPointer<QWidget>>& openForms()
     return f;
 }
 
-void forget(QWidget* form)
+void forgetOnly(QWidget* form)
 {
     auto& open = openForms();
     for (auto it = open.begin(); it != open.end();) {
@@ -41,6 +41,14 @@ void forget(QWidget* form)
         else
             ++it;
     }
+}
+
+// The form agreed to close: it leaves the list of open forms, and whoever watches hears of it.
+void forget(QWidget* form)
+{
+    forgetOnly(form);
+    if (form)
+        emit events().closed(form);
 }
 
 // The form's content inside its frame. A form larger than the main window's work area
@@ -87,9 +95,9 @@ protected:
     {
         QWidget* form = form_.data();
         if (formAgreed_ || !form) {
-            // The form has already run its close handling (it closed itself).
+            // The form has already run its close handling (it closed itself), and was forgotten.
             e->accept();
-            forget(form);
+            forgetOnly(form);
             return;
         }
         // The frame's own close handling closes its widget, the scroll area, which never
@@ -164,6 +172,12 @@ private:
 };
 
 } // namespace
+
+Events& events()
+{
+    static Events* one = new Events;
+    return *one;
+}
 
 QMdiArea* workArea() { return theWorkArea.data(); }
 
