@@ -321,6 +321,14 @@ TEST_F(ContractEntryHandOff, TheWorkspaceWaitsForEveryEditorItOpenedAndReloadsTh
     closeWindow("frmDriverEntry");
     EXPECT_FALSE(form->isEnabled());
 
+    // An editor opened elsewhere closes without a save: its grid shows the records as they now
+    // are (one another user added meanwhile), and the workspace still waits.
+    forms::loadByName("frmRegDocEntry");
+    const qint64 doc = record("RegistrationDoc");
+    closeWindow("frmRegDocEntry");
+    EXPECT_EQ(column(grid("vsfgRegDocs"), 0), QStringList({QString::number(doc)}));
+    EXPECT_FALSE(form->isEnabled());
+
     // The vehicle editor closes (what it saved was not announced, as after a failure): the
     // workspace shows its vehicles as stored now, the driver it heard of, and takes input again.
     const qint64 added = record("Vehicle", {{"Unit", "T-2"}});
