@@ -538,25 +538,25 @@ void frmContractEntry::LoadContractByID(qint64 id)
 {
     if (id <= 0)
         return;
-    const int before = cmbContract->currentIndex();
-    bool found = false;
-    {
-        const QSignalBlocker block(cmbContract);
-        found = modMain::SelectLookupID(cmbContract, id);
-        if (!found)
-            cmbContract->setCurrentIndex(before);
-    }
-    // A contract the picker does not list cannot be shown; the window stays as it is.
-    // Choosing it in the picker loads it (again, when it was already chosen).
-    if (found)
-        cmbContract_Click();
+    // A contract the picker does not list (one the user may not pick) is not shown; the window
+    // stays as it is.
+    if (modMain::LookupIndex(cmbContract, id) < 0)
+        return;
+    guarded([this, id] {
+        if (!core::mayDropChanges(*this))
+            return;
+        // Loaded by its ID, then named in the picker: the picker never names a contract the
+        // form does not hold.
+        LoadContract(id);
+        showContractOnScreenInPicker();
+    });
 }
 
 void frmContractEntry::cmbContract_Click()
 {
     guarded([this] {
         if (ui::mayLeaveForChoice(cmbContract, *this, stored_.id))
-            LoadSelectedContract();
+            LoadContract(cmbContract->currentIndex() >= 0 ? modMain::LookupID(cmbContract) : 0);
     });
 }
 

@@ -144,7 +144,9 @@ private:
     QPushButton* arrayButton(const QString& array, int index, const QString& caption);
 
     // --- the contract record -------------------------------------------------------------
-    void LoadSelectedContract();
+    // Shows the stored contract of that ID (0: the record tabs of none); one without a row is
+    // said, and the window keeps what it showed.
+    void LoadContract(qint64 contractID);
     // The refusals of "Save", then SaveContract; false when nothing was written.
     bool checkAndSave();
     bool SaveContract();

@@ -36,13 +36,13 @@ int frmContractEntry::ensureLookupEntry(QComboBox* combo, qint64 id, const QStri
 
 // --- load ------------------------------------------------------------------------------------
 
-void frmContractEntry::LoadSelectedContract()
+void frmContractEntry::LoadContract(qint64 contractID)
 {
-    if (cmbContract->currentIndex() < 0) {
+    if (contractID <= 0) {
         RefreshCurrentTab();
         return;
     }
-    const std::optional<data::Contract> loaded = data::loadContract(modMain::LookupID(cmbContract));
+    const std::optional<data::Contract> loaded = data::loadContract(contractID);
     if (!loaded) {
         ferrow::msgBox("Contract not found!", ferrow::vbOKOnly, "Not Found");
         // The tab still shows the contract it showed before; so must the picker, or a save

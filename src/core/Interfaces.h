@@ -79,13 +79,13 @@ public:
     virtual void LoadTime(qint64 id) = 0;
 };
 
-// The employee time report dialog, with one employee chosen by display text
-// ("Last, First"); empty text changes nothing.
+// The employee time report dialog, with one employee chosen.
 class EmployeeTimeReportDialog {
 public:
     static constexpr const char* className = "frmEmployeeTimeReport";
     virtual ~EmployeeTimeReportDialog() = default;
-    virtual void SetEmployee(const QString& employeeDisplayName) = 0;
+    // Chooses the employee of that ID, active or not; 0, or an ID without a row, changes nothing.
+    virtual void SetEmployee(qint64 employeeID) = 0;
 };
 
 // The calendar event editor.

@@ -123,18 +123,6 @@ std::optional<EmployeeChoice> employeeChoice(qint64 id, db::Database& database)
     return readChoice(q);
 }
 
-std::optional<EmployeeChoice> employeeChoiceNamed(const QString& name, db::Database& database)
-{
-    const db::Dialect& d = database.dialect();
-    QSqlQuery q = database.query(QString(kChoiceColumns) +
-                                     "WHERE COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') = ? ORDER BY " +
-                                     d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID LIMIT 1",
-                                 {name});
-    if (!q.next())
-        return std::nullopt;
-    return readChoice(q);
-}
-
 int choiceOfUser(const QList<EmployeeChoice>& choices, const QString& username)
 {
     int found = -1;

@@ -473,13 +473,12 @@ void frmEmployeeEntry::LoadEmployee()
     chkContractSpecialist->setChecked(e.contractSpecialist);
     txtWorkResponsibilities->setPlainText(e.workResponsibilities);
     txtSpecialSkills->setPlainText(e.specialSkills);
-    const QString idText = QString::number(id);
     txtVacation->setText(QString::number(e.vacationDays));
-    txtVacationUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Vacation"));
+    txtVacationUsed->setText(modMain::GetEmployeeTimeUsed(id, "Vacation"));
     txtPersonal->setText(QString::number(e.personalDays));
-    txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Personal"));
+    txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(id, "Personal"));
     txtSick->setText(QString::number(e.sickDays));
-    txtSickUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Sick"));
+    txtSickUsed->setText(modMain::GetEmployeeTimeUsed(id, "Sick"));
     LoadWorkNoteGrid();
     LoadTaskGrid();
 
@@ -530,12 +529,10 @@ void frmEmployeeEntry::ClearEmployeeForm()
     markUnchanged();
 }
 
-void frmEmployeeEntry::LoadUser(const QString& EmployeeID)
+void frmEmployeeEntry::LoadUser(qint64 employeeID)
 {
     FillPicker();
-    bool ok = false;
-    const qint64 id = EmployeeID.toLongLong(&ok);
-    if (ok && modMain::SelectLookupID(cmbName, id))
+    if (employeeID > 0 && modMain::SelectLookupID(cmbName, employeeID))
         return;   // choosing the entry ran LoadEmployee
     LoadEmployee();
 }
@@ -723,15 +720,20 @@ bool frmEmployeeEntry::save()
     if (id == 0)
         return false;
     ClearEmployeeForm();
-    LoadUser(QString::number(id));
+    LoadUser(id);
     core::showStatus("Employee " + name + " saved.");
     return true;
 }
 
 qint64 frmEmployeeEntry::saveEmployee()
 {
-    const qint64 pickedId = pickedEmployeeID();
-    const bool isNew = pickedId == 0;
+    // The picker names an employee whose load was cut short (a failure): what the form shows is
+    // not that employee as stored, and is neither written over him nor added as another.
+    if (pickedEmployeeID() != stored_.id) {
+        ui::showNotSaved(db::SaveOutcome::ChangedElsewhere);
+        return 0;
+    }
+    const bool isNew = stored_.id == 0;
     data::EmployeeSave save;
     // Payroll columns are written by whoever may see them; anyone else leaves them as stored.
     save.writePayroll = payrollAllowed_ || isNew;
@@ -789,8 +791,6 @@ qint64 frmEmployeeEntry::saveEmployee()
 data::Employee frmEmployeeEntry::shownEmployee() const
 {
     data::Employee e = stored_;
-    // The employee is the one chosen in the picker, whether or not his load went through.
-    e.id = pickedEmployeeID();
     if (!txtPayRate->text().trimmed().isEmpty()) {
         bool ok = false;
         const double v = parseAmount(txtPayRate->text(), &ok);
@@ -861,7 +861,7 @@ void frmEmployeeEntry::btnTimeReport_Click()
     if (!reportAllowed(perm::EmployeeTimeReport))
         return;
     if (auto* dialog = core::open<core::EmployeeTimeReportDialog>())
-        dialog->SetEmployee(cmbName->currentText());
+        dialog->SetEmployee(stored_.id);
 }
 
 // These reports have no layout of their own; the button says so for the employee shown.

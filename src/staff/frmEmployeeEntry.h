@@ -35,12 +35,14 @@ public:
     explicit frmEmployeeEntry(QWidget* parent = nullptr);
     ~frmEmployeeEntry() override;
 
-    // Refills the picker from the database and shows the employee with this ID.
-    void LoadUser(const QString& EmployeeID);
+    // Refills the picker from the database and shows the employee with this ID (0, or an ID
+    // without a row: a new, empty employee).
+    void LoadUser(qint64 employeeID);
 
     // The employee as loaded (id 0 and rowVersion -1 while none is, or until the whole
     // employee is on screen), and as the controls show him now (a pay rate that is no number
-    // counts as none). The save writes shownEmployee() over the stored row.
+    // counts as none). The save writes shownEmployee() over the stored row: the employee loaded,
+    // never merely the one the picker names.
     const data::Employee& storedEmployee() const { return stored_; }
     data::Employee shownEmployee() const;
 
