@@ -133,6 +133,7 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     lblSelectedDate->setFont(dateFont);
     vsfgItems = new ferrow::FlexGrid(frameDetails);
     vsfgItems->setObjectName("vsfgItems");
+    dayItems_.setGrid(vsfgItems);
     btnOpenContract = ui::button("btnOpenContract", "Open Contract", frameDetails);
     btnOpenItem = ui::button("btnOpenItem", "Open Item", frameDetails);
     btnPrintMonth = ui::button("btnPrintMonth", "Print", frameDetails);
@@ -364,23 +365,19 @@ void frmCalendarNavigator::lblSelectedDate_Change()
     if (!selected_.isValid()) {
         vsfgItems->setRows(0);
         vsfgItems->setCols(0);
-        dayItems_.reset();
+        dayItems_.clear();
         return;
     }
     ferrow::WaitCursor wait;
-    auto items = std::make_shared<const QList<data::calendar::Item>>(
-        data::calendar::readItems(db::current(), GetSQL(selected_, selected_)));
-    dayItems_ = items;
+    QList<data::calendar::Item> items = data::calendar::readItems(db::current(), GetSQL(selected_, selected_));
     vsfgItems->setRows(0);
     vsfgItems->setCols(ItemColumnCount);
+    vsfgItems->setFixedRows(1);
     QStringList header;
     for (const char* h : kItemHeaders)
         header << QString::fromLatin1(h);
     vsfgItems->addItem(header.join('\t'));
-    vsfgItems->appendRows(
-        int(items->size()), [items](int row, int col) { return itemCell(items->at(row), col); },
-        [items](int row) { return items->at(row).itemID; });
-    vsfgItems->setFixedRows(1);
+    dayItems_.show(std::move(items), &itemCell, [](const data::calendar::Item& i) { return i.itemID; });
     vsfgItems->setColAlignment(ColCustomer, Qt::AlignLeft | Qt::AlignVCenter);
     vsfgItems->setFixedAlignment(ColCustomer, Qt::AlignCenter);
     for (int c : {ColContract, ColItemID, ColType}) {
@@ -409,11 +406,7 @@ void frmCalendarNavigator::btnForward_Click()
 
 const data::calendar::Item* frmCalendarNavigator::selectedItem() const
 {
-    const int row = vsfgItems->row();
-    if (row < 1 || row >= vsfgItems->rows() || !dayItems_)
-        return nullptr;
-    const int item = vsfgItems->sourceRow(row);
-    return item >= 0 && item < dayItems_->size() ? &dayItems_->at(item) : nullptr;
+    return dayItems_.at(vsfgItems->row());
 }
 
 void frmCalendarNavigator::btnOpenContract_Click()

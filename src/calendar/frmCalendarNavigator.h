@@ -8,6 +8,7 @@
 // are (another user's among them).
 #include "data/RecordKind.h"
 #include "data/Calendar.h"
+#include "grid/GridRows.h"
 
 #include <QDate>
 #include <QList>
@@ -96,8 +97,8 @@ private:
     QDate first_;                      // day 1 of the shown month
     std::array<QDate, 42> days_{};     // the day of each week-row cell, row by row
     QDate selected_;
-    // The items the details list shows, one row each (a row's sourceRow() is its index here).
-    std::shared_ptr<const QList<data::calendar::Item>> dayItems_;
+    // The items the details list shows, one row each.
+    ferrow::GridRows<data::calendar::Item> dayItems_;
     QPointer<frmPrintCalendar> printDialog_;   // the print dialog the navigator waits for
     bool placed_ = false;
 

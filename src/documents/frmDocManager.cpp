@@ -136,6 +136,7 @@ void frmDocManager::buildUi()
     auto* documents = new QHBoxLayout(Frame1);
     fgTree = new ferrow::FlexGrid(Frame1);
     fgTree->setObjectName("fgTree");
+    treeRows_.setGrid(fgTree);
     fgTree->setSortOnHeaderClick(false);
     fgTree->setFixedWidth(twips(4800));
     documents->addWidget(fgTree);
@@ -408,28 +409,27 @@ void frmDocManager::FillDocumentTree()
 
     const QString kind = cmbType->currentText();
     const QList<data::OwnerDocument> documents = data::ownerDocuments(kind, ownerID());
-    QList<QStringList> rows;
+    QList<TreeRow> rows;
     QList<int> categoryRows;
-    rows << QStringList{kind, "", "", "", "", "", ""};
-    treeRows_ << TreeRow{};
+    rows << TreeRow{0, 0, 0, {}, {}, {kind, "", "", "", "", "", ""}};
     QString category;
     for (const data::OwnerDocument& doc : documents) {
         if (doc.categoryName != category) {
             category = doc.categoryName;
             categoryRows << int(rows.size());
-            rows << QStringList{category, "", "", "", "", "", ""};
-            treeRows_ << TreeRow{};
+            rows << TreeRow{0, 0, 0, {}, {}, {category, "", "", "", "", "", ""}};
         }
-        rows << QStringList{doc.name,
-                            doc.fileType,
-                            QString::number(doc.id),
-                            doc.categoryID > 0 ? QString::number(doc.categoryID) : QString(),
-                            QString::number(doc.mapID),
-                            data::documentSizeText(doc.size),
-                            QString::number(doc.size)};
-        treeRows_ << TreeRow{doc.id, doc.categoryID, doc.size, doc.name, doc.fileType};
+        rows << TreeRow{doc.id,
+                        doc.categoryID,
+                        doc.size,
+                        doc.name,
+                        doc.fileType,
+                        {doc.name, doc.fileType, QString::number(doc.id),
+                         doc.categoryID > 0 ? QString::number(doc.categoryID) : QString(), QString::number(doc.mapID),
+                         data::documentSizeText(doc.size), QString::number(doc.size)}};
     }
-    fgTree->appendRows(rows);
+    treeRows_.show(std::move(rows), [](const TreeRow& row, int col) { return row.cells.value(col); },
+                   [](const TreeRow& row) { return row.docID; });
     fgTree->setIsSubtotal(0, true);
     fgTree->setRowOutlineLevel(0, 0);
     fgTree->setCellBold(0, colName, true);
@@ -454,7 +454,8 @@ void frmDocManager::FillDocumentTree()
 
 const frmDocManager::TreeRow* frmDocManager::treeRow(int row) const
 {
-    return row >= 0 && row < treeRows_.size() && treeRows_[row].docID > 0 ? &treeRows_[row] : nullptr;
+    const TreeRow* shown = treeRows_.at(row);
+    return shown && shown->docID > 0 ? shown : nullptr;
 }
 
 void frmDocManager::fgTree_RowColChange()
@@ -476,8 +477,8 @@ void frmDocManager::fgTree_RowColChange()
         if (treeBuilds_ != builds) {
             // Saved: the outline was built again, the document chosen is found by its ID.
             target = 0;
-            for (int r = 0; r < treeRows_.size(); ++r)
-                if (chosenDoc != 0 && treeRows_[r].docID == chosenDoc)
+            for (int r = 0; r < fgTree->rows(); ++r)
+                if (chosenDoc != 0 && fgTree->rowId(r) == chosenDoc)
                     target = r;
         }
         const QSignalBlocker block(fgTree);

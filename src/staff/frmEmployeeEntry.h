@@ -4,6 +4,7 @@
 // guards who may hand out which rights.
 #include "core/UnsavedChanges.h"
 #include "data/EmployeeNotes.h"
+#include "grid/GridRows.h"
 #include "data/Employees.h"
 #include "data/Lookup.h"
 #include "db/Permissions.h"
@@ -215,8 +216,9 @@ private:
     QPushButton* btnDeleteTask = nullptr;
     ferrow::FlexGrid* vsfgTask = nullptr;
     QLineEdit* txtTaskID = nullptr;
-    std::shared_ptr<const QList<data::WorkNote>> notes_;
-    std::shared_ptr<const QList<data::EmployeeTask>> tasks_;
+    // The notes and tasks the two grids list, one row each.
+    ferrow::GridRows<data::WorkNote> notes_;
+    ferrow::GridRows<data::EmployeeTask> tasks_;
     data::WorkNote note_;
     data::EmployeeTask task_;
 
