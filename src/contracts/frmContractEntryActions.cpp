@@ -21,74 +21,7 @@
 
 namespace {
 
-struct RecordAction {
-    int index;
-    int tab;
-    perm::Name permission;
-    bool editor;   // the tab's kind has an editor (invoices have none)
-};
-
-const RecordAction kRecordActions[] = {
-    {0, frmContractEntry::TabVehicles, perm::VehicleEntryEdit, true},
-    {1, frmContractEntry::TabDrivers, perm::DriverEntryEdit, true},
-    {2, frmContractEntry::TabAccidents, perm::AccidentEntryEdit, true},
-    {3, frmContractEntry::TabInspections, perm::RoadsideInspectionEntryEdit, true},
-    {4, frmContractEntry::TabDrugTests, perm::DrugAndAlcoholTestEntryEdit, true},
-    {5, frmContractEntry::TabRegDocs, perm::RegistrationDocumentEntryEdit, true},
-    {6, frmContractEntry::TabScores, perm::SafetyScoreEntryEdit, true},
-    {7, frmContractEntry::TabContacts, perm::ClientContactEntryEdit, true},
-    {8, frmContractEntry::TabNotes, perm::ContractNoteEntryEdit, true},
-    {9, frmContractEntry::TabReports, perm::ContractOnsiteReportEntryEdit, true},
-    {10, frmContractEntry::TabBilling, perm::BillingNavigator, false},
-    {20, frmContractEntry::TabIssues, perm::IssueEntryEdit, true},
-};
 constexpr int kOnsiteReportIndex = 9;
-constexpr int kIssueIndex = 20;
-
-const RecordAction* recordAction(int index)
-{
-    for (const RecordAction& k : kRecordActions)
-        if (k.index == index)
-            return &k;
-    return nullptr;
-}
-
-struct DocKind {
-    int index;
-    int tab;
-    const char* ownerKind;
-};
-
-const DocKind kDocKinds[] = {
-    {0, frmContractEntry::TabVehicles, "Vehicle"},
-    {1, frmContractEntry::TabDrivers, "Driver"},
-    {2, frmContractEntry::TabAccidents, "Accident"},
-    {3, frmContractEntry::TabInspections, "Roadside Inspection"},
-    {4, frmContractEntry::TabDrugTests, "Drug & Alcohol Test"},
-    {5, frmContractEntry::TabRegDocs, "Registration Document"},
-    {6, frmContractEntry::TabScores, "Safety Score"},
-    {7, frmContractEntry::TabContacts, "Client Contact"},
-    {8, frmContractEntry::TabNotes, "Contract Note"},
-    {9, frmContractEntry::TabBilling, "Invoice"},
-    {20, frmContractEntry::TabIssues, "Issue"},
-};
-
-// New Issue: the category and the columns that describe the item, joined by " - ".
-struct IssueKind {
-    int tab;
-    const char* category;
-    QList<const char*> descriptionColumns;
-};
-
-const IssueKind kIssueKinds[] = {
-    {frmContractEntry::TabVehicles, "Vehicle", {"Unit"}},
-    {frmContractEntry::TabDrivers, "Driver", {"Name"}},
-    {frmContractEntry::TabAccidents, "Accident", {"Date"}},
-    {frmContractEntry::TabInspections, "Roadside Inspection", {"Date", "Driver"}},
-    {frmContractEntry::TabDrugTests, "Drug & Alcohol Test", {"Date", "Driver"}},
-    {frmContractEntry::TabRegDocs, "Registration Document", {"ID", "Type"}},
-    {frmContractEntry::TabScores, "Safety Score", {"ID", "Date"}},
-};
 
 // The contract reports by the index of their buttons; "Contract Billing Report" has none.
 struct ContractReport {
@@ -166,8 +99,8 @@ void frmContractEntry::recordsChanged(data::RecordKind kind, qint64 contractID)
 
 void frmContractEntry::reloadKind(data::RecordKind kind)
 {
-    if (const contract_entry::TabKind* k = contract_entry::tabOfKind(kind))
-        guarded([this, k] { loadGrid(k->tab); });
+    if (const contract_entry::TabSpec* t = contract_entry::tabOfKind(kind))
+        guarded([this, t] { loadGrid(t->tab); });
 }
 
 // --- Add, Edit and the double-click ------------------------------------------------------------------
@@ -179,18 +112,18 @@ void frmContractEntry::btnAdd_Click(int index)
                        "Contract Not Saved");
         return;
     }
-    const RecordAction* action = recordAction(index);
-    if (!action || action->index == kIssueIndex)
+    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    if (!tab || tab->tab == TabIssues)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(action->permission)) {
+        if (!modMain::HasPermission(tab->editPermission)) {
             refuse();
             return;
         }
-        if (!action->editor)
+        if (!tab->editor)
             return;
-        const data::RecordKind editor = contract_entry::tabKind(action->tab)->kind;
-        if (action->index == kOnsiteReportIndex) {
+        const data::RecordKind editor = tab->kind();
+        if (tab->index == kOnsiteReportIndex) {
             // A new onsite report starts from the user's template.
             if (auto* reports = openEditor<core::OnsiteReportEditor>(editor)) {
                 reports->SetContractID(stored_.id);
@@ -204,29 +137,29 @@ void frmContractEntry::btnAdd_Click(int index)
 
 void frmContractEntry::btnEdit_Click(int index)
 {
-    if (stored_.id <= 0 || !recordAction(index))
+    if (stored_.id <= 0 || !contract_entry::tabOfIndex(index))
         return;
     grid_DblClick(index);
 }
 
 void frmContractEntry::grid_DblClick(int index)
 {
-    const RecordAction* action = recordAction(index);
-    if (!action)
+    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    if (!tab)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(action->permission)) {
+        if (!modMain::HasPermission(tab->editPermission)) {
             refuse();
             return;
         }
-        if (!action->editor)
+        if (!tab->editor)
             return;
-        ferrow::FlexGrid* g = grid(action->tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
         if (row < 1)
             return;
         const qint64 recordID = g->rowId(row);
-        if (auto* editor = openEditor<core::RecordEditor>(contract_entry::tabKind(action->tab)->kind))
+        if (auto* editor = openEditor<core::RecordEditor>(tab->kind()))
             editor->LoadRecord(recordID);
     });
 }
@@ -241,7 +174,7 @@ void frmContractEntry::btnDocs_Click()
             return;
         }
         // The owner is the contract chosen in the picker.
-        core::openDocuments("Service Contract", modMain::LookupID(cmbContract));
+        core::openDocuments(data::RecordKind::Contract, modMain::LookupID(cmbContract));
     });
 }
 
@@ -254,16 +187,13 @@ void frmContractEntry::btnItemDocs_Click(int index)
         }
         if (stored_.id <= 0)
             return;
-        const DocKind* kind = nullptr;
-        for (const DocKind& k : kDocKinds)
-            if (k.index == index)
-                kind = &k;
-        if (!kind)
+        const contract_entry::TabSpec* tab = contract_entry::tabOfDocsIndex(index);
+        if (!tab)
             return;
         // Without a selected record the manager opens on the kind alone.
-        ferrow::FlexGrid* g = grid(kind->tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
-        core::openDocuments(QString::fromLatin1(kind->ownerKind), row >= 1 ? g->rowId(row) : 0);
+        core::openDocuments(tab->kind(), row >= 1 ? g->rowId(row) : 0);
     });
 }
 
@@ -276,19 +206,20 @@ void frmContractEntry::btnNewIssue_Click(int index)
             refuse();
             return;
         }
-        if (stored_.id <= 0 || index < 0 || index >= int(std::size(kIssueKinds)))
+        const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+        if (stored_.id <= 0 || !tab || !tab->issueCategory)
             return;
-        const IssueKind& kind = kIssueKinds[index];
-        ferrow::FlexGrid* g = grid(kind.tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
         if (row < 1)
             return;
         QStringList description;
-        for (const char* caption : kind.descriptionColumns)
-            description << selectedText(kind.tab, caption);
+        for (const char* caption : tab->issueColumns)
+            if (caption)
+                description << selectedText(tab->tab, caption);
         const qint64 itemID = g->rowId(row);
         if (auto* editor = openEditor<core::IssueEditor>(data::RecordKind::Issue))
-            editor->SetContractID(stored_.id, QString::fromLatin1(kind.category), itemID, description.join(" - "));
+            editor->SetContractID(stored_.id, QString::fromLatin1(tab->issueCategory), itemID, description.join(" - "));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the workspace's source files share; not for other windows.
+#include "contracts/TabSpec.h"
 #include "contracts/frmContractEntry.h"
 #include "core/Interfaces.h"
 #include "data/ContractRecords.h"
@@ -25,29 +26,6 @@ void reportFailure(const QString& what);
 // "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
 bool parseAmount(const QString& text, double& value);
 
-// Each record tab: the list it shows and the kind of record its editor keeps.
-struct TabKind {
-    int tab;
-    data::RecordList list;
-    data::RecordKind kind;
-};
-inline constexpr TabKind kTabKinds[] = {
-    {frmContractEntry::TabVehicles, data::RecordList::Vehicles, data::RecordKind::Vehicle},
-    {frmContractEntry::TabDrivers, data::RecordList::Drivers, data::RecordKind::Driver},
-    {frmContractEntry::TabAccidents, data::RecordList::Accidents, data::RecordKind::Accident},
-    {frmContractEntry::TabInspections, data::RecordList::Inspections, data::RecordKind::Inspection},
-    {frmContractEntry::TabDrugTests, data::RecordList::DrugTests, data::RecordKind::DrugTest},
-    {frmContractEntry::TabRegDocs, data::RecordList::RegDocs, data::RecordKind::RegDoc},
-    {frmContractEntry::TabScores, data::RecordList::SafetyScores, data::RecordKind::SafetyScore},
-    {frmContractEntry::TabContacts, data::RecordList::Contacts, data::RecordKind::Contact},
-    {frmContractEntry::TabNotes, data::RecordList::Notes, data::RecordKind::Note},
-    {frmContractEntry::TabBilling, data::RecordList::Invoices, data::RecordKind::Invoice},
-    {frmContractEntry::TabIssues, data::RecordList::Issues, data::RecordKind::Issue},
-    {frmContractEntry::TabReports, data::RecordList::OnsiteReports, data::RecordKind::OnsiteReport},
-};
-// The entry of a record tab; null for tab 0.
-const TabKind* tabKind(int tab);
-const TabKind* tabOfKind(data::RecordKind kind);
 
 } // namespace contract_entry
 

@@ -447,7 +447,7 @@ void frmCustomerEntry::btnDocuments_Click()
         modMain::ShowNoViewPermission();
         return;
     }
-    core::openDocuments("Customer", pickedCustomerID());
+    core::openDocuments(data::RecordKind::Client, pickedCustomerID());
 }
 
 void frmCustomerEntry::btnExit_Click() { close(); }

@@ -3,6 +3,7 @@
 #include "core/Forms.h"
 #include "core/MDI.h"
 #include "core/modMain.h"
+#include "data/Documents.h"
 #include "controls/Services.h"
 
 #include <QMdiSubWindow>
@@ -52,10 +53,10 @@ QString recordEditorClass(data::RecordKind kind)
     }
 }
 
-void openDocuments(const QString& ownerKind, qint64 ownerID)
+void openDocuments(data::RecordKind ownerKind, qint64 ownerID)
 {
     if (auto* manager = open<DocumentOwnerView>()) {
-        manager->SetType(ownerKind);
+        manager->SetType(data::documentOwnerKind(ownerKind));
         if (ownerID > 0)
             manager->SetID(ownerID);
     }

@@ -130,9 +130,10 @@ template <class I = RecordEditor> I* openRecordEditor(data::RecordKind kind, QWi
     return openAs<I>(recordEditorClass(kind), window);
 }
 
-// Opens the document manager on one owner ("Customer", "Service Contract", "Employee", a record
-// kind, "Invoice"); ownerID 0 leaves the owner unchosen. The caller has asked "Document Manager".
-void openDocuments(const QString& ownerKind, qint64 ownerID);
+// Opens the document manager on one owner: a client, a contract, an employee or a record kept
+// under a contract (the owner kind data::documentOwnerKind names); ownerID 0 leaves the owner
+// unchosen. The caller has asked "Document Manager".
+void openDocuments(data::RecordKind ownerKind, qint64 ownerID);
 
 // Shows the contract of that ID in the contract workspace, after the permission "Service
 // Contract View" or "Service Contract Entry/Edit" (the refusal is told); 0 does nothing.

@@ -48,6 +48,7 @@ struct OwnerQuery {
 // first).
 struct OwnerKind {
     const char* kind;
+    RecordKind recordKind;   // the kind of record its owners are
     const char* table;
     OwnerQuery (*query)(const db::Dialect& d);
     QList<Piece> pieces;
@@ -73,13 +74,13 @@ QList<Piece> clientContractThen(QList<Piece> more) { return kClientContract + mo
 const QList<OwnerKind>& ownerKinds()
 {
     static const QList<OwnerKind> kinds = {
-        {"Accident", "Accident",
+        {"Accident", RecordKind::Accident, "Accident",
          [](const db::Dialect& d) {
              return underContract(d, "Accident", "Accident.DriverName, Accident.AccidentDate", "",
                                   d.asc(d.ci("Accident.DriverName")) + ", " + d.asc("Accident.AccidentDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Client Contact", "CustomerContact",
+        {"Client Contact", RecordKind::Contact, "CustomerContact",
          [](const db::Dialect& d) {
              return underContract(d, "CustomerContact", "CustomerContact.StartTime, CustomerContactType.Name",
                                   "LEFT JOIN CustomerContactType ON CustomerContact.ContactTypeID = "
@@ -87,56 +88,56 @@ const QList<OwnerKind>& ownerKinds()
                                   d.desc("CustomerContact.StartTime"));
          },
          clientContractThen({{" - ", 3, true}, {" ", 4, false}})},
-        {"Contract Note", "ContractNote",
+        {"Contract Note", RecordKind::Note, "ContractNote",
          [](const db::Dialect& d) {
              return underContract(d, "ContractNote", "ContractNote.NoteDate", "", d.desc("ContractNote.NoteDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Customer", "Customer",
+        {"Customer", RecordKind::Client, "Customer",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ID, Name FROM Customer", "InActive = 0", d.asc(d.ci("Name")) + ", ID"};
          },
          {{"", 1, false}}},
-        {"Driver", "Driver",
+        {"Driver", RecordKind::Driver, "Driver",
          [](const db::Dialect& d) {
              return underContract(d, "Driver", "Driver.LastName, Driver.FirstName", "",
                                   d.asc(d.ci("Driver.LastName")) + ", " + d.asc(d.ci("Driver.FirstName")));
          },
          clientContractThen({{" - ", 3, false}, {", ", 4, false}})},
-        {"Drug & Alcohol Test", "DrugAlcoholTest",
+        {"Drug & Alcohol Test", RecordKind::DrugTest, "DrugAlcoholTest",
          [](const db::Dialect& d) {
              return underContract(d, "DrugAlcoholTest", "DrugAlcoholTest.DriverName, DrugAlcoholTest.TestDate", "",
                                   d.asc(d.ci("DrugAlcoholTest.DriverName")) + ", " +
                                       d.asc("DrugAlcoholTest.TestDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Employee", "Employee",
+        {"Employee", RecordKind::Employee, "Employee",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ID, LastName, FirstName FROM Employee", "InActive = 0",
                                d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"};
          },
          {{"", 1, false}, {", ", 2, false}}},
         // The workspace's invoices: client, invoice number and date, newest first per client.
-        {"Invoice", "Invoice",
+        {"Invoice", RecordKind::Invoice, "Invoice",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT Invoice.ID, Customer.Name, Invoice.ID, Invoice.InvoiceDate FROM Invoice "
                                "LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID",
                                QString(), clientOrder(d) + ", " + d.desc("Invoice.InvoiceDate") + ", Invoice.ID"};
          },
          {{"", 1, false}, {" - ", 2, false}, {" - ", 3, true}}},
-        {"Issue", "Issues",
+        {"Issue", RecordKind::Issue, "Issues",
          [](const db::Dialect& d) {
              return underContract(d, "Issues", "Issues.ItemDesc, Issues.ID", "", d.asc(d.ci("Issues.ItemDesc")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Registration Document", "RegistrationDoc",
+        {"Registration Document", RecordKind::RegDoc, "RegistrationDoc",
          [](const db::Dialect& d) {
              return underContract(d, "RegistrationDoc", "RegistrationDocType.Name, RegistrationDoc.ID",
                                   "LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID",
                                   d.asc(d.ci("RegistrationDocType.Name")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Roadside Inspection", "RoadsideInspection",
+        {"Roadside Inspection", RecordKind::Inspection, "RoadsideInspection",
          [](const db::Dialect& d) {
              return underContract(d, "RoadsideInspection",
                                   "RoadsideInspection.DriverName, RoadsideInspection.InspectionDate", "",
@@ -144,19 +145,19 @@ const QList<OwnerKind>& ownerKinds()
                                       d.asc("RoadsideInspection.InspectionDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Safety Score", "SafetyScore",
+        {"Safety Score", RecordKind::SafetyScore, "SafetyScore",
          [](const db::Dialect& d) {
              return underContract(d, "SafetyScore", "SafetyScore.ScoreDate", "", d.desc("SafetyScore.ScoreDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Service Contract", "ServiceContract",
+        {"Service Contract", RecordKind::Contract, "ServiceContract",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ServiceContract.ID, Customer.Name, ServiceContract.ID FROM ServiceContract "
                                "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID",
                                QString(), clientOrder(d) + ", ServiceContract.ID"};
          },
          kClientContract},
-        {"Vehicle", "Vehicle",
+        {"Vehicle", RecordKind::Vehicle, "Vehicle",
          [](const db::Dialect& d) {
              return underContract(d, "Vehicle", "Vehicle.Unit", "", d.asc(d.ci("Vehicle.Unit")));
          },
@@ -365,6 +366,14 @@ QString kilobytes(qint64 bytes)
 } // namespace
 
 // --- owners -------------------------------------------------------------------------------------
+
+QString documentOwnerKind(RecordKind kind)
+{
+    for (const OwnerKind& o : ownerKinds())
+        if (o.recordKind == kind)
+            return QString::fromUtf8(o.kind);
+    return QString();
+}
 
 const QStringList& documentOwnerKinds()
 {

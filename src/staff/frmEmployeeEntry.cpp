@@ -840,7 +840,7 @@ void frmEmployeeEntry::btnDocs_Click()
         modMain::ShowNoViewPermission();
         return;
     }
-    core::openDocuments("Employee", pickedEmployeeID());
+    core::openDocuments(data::RecordKind::Employee, pickedEmployeeID());
 }
 
 bool frmEmployeeEntry::reportAllowed(perm::Name permission)

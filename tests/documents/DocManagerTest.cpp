@@ -121,8 +121,12 @@ protected:
     frmDocManager* open(const QString& kind = QString(), qint64 owner = 0)
     {
         auto* m = forms::load<frmDocManager>();
-        if (!kind.isEmpty())
-            core::openDocuments(kind, owner);
+        if (!kind.isEmpty()) {
+            // As a Docs button has it opened, by the owner kind's text.
+            m->SetType(kind);
+            if (owner > 0)
+                m->SetID(owner);
+        }
         settle();
         return m;
     }

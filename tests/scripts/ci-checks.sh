@@ -31,6 +31,6 @@ check fail 'connect(action, SIGNAL(triggered()), this, SLOT(About_Click()));'
 check fail 'data::announceSaved(transaction, data::RecordKind::CalendarEvent, 0, {id});'
 check pass 'auto* e = core::open<core::CalendarEventEditor>();'
 check pass 'auto* e = core::openRecordEditor(data::RecordKind::Vehicle);'
-check pass 'core::openDocuments("Vehicle", id);'
+check pass 'core::openDocuments(data::RecordKind::Vehicle, id);'
 check pass 'connect(action, &QAction::triggered, this, [this] { menuItemChosen(name); });'
 echo "ci-checks: ok"
