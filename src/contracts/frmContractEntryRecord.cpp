@@ -136,9 +136,20 @@ void frmContractEntry::showAddress(const data::BillingAddress& a)
 
 data::BillingAddress frmContractEntry::addressOnScreen() const
 {
-    return {txtBillTo->text().trimmed(), txtAddress1->text(), txtAddress2->text(), txtCity->text(),
-            cmbState->currentText(),     txtZip->text(),      txtPhone1->text(),   txtPhone2->text(),
-            txtFax->text(),              txtEmail->text(),    contact1_.value(),   contact2_.value()};
+    data::BillingAddress a;
+    a.billTo = txtBillTo->text().trimmed();
+    a.address1 = txtAddress1->text();
+    a.address2 = txtAddress2->text();
+    a.city = txtCity->text();
+    a.state = cmbState->currentText();
+    a.zip = txtZip->text();
+    a.phone1 = txtPhone1->text();
+    a.phone2 = txtPhone2->text();
+    a.fax = txtFax->text();
+    a.email = txtEmail->text();
+    a.primaryContact = contact1_.value();
+    a.secondaryContact = contact2_.value();
+    return a;
 }
 
 void frmContractEntry::cmbCustomer_Click() { guarded([this] { FillFromCustomer(); }); }

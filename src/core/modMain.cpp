@@ -205,11 +205,11 @@ void LoadCompanySettings()
         return;
     }
     CompanyName = company->name;
-    CompanyAddress1 = company->address1;
-    CompanyAddress2 = company->address2;
-    CompanyCity = company->city;
-    CompanyState = company->state;
-    CompanyZip = company->zip;
+    CompanyAddress1 = company->address.address1;
+    CompanyAddress2 = company->address.address2;
+    CompanyCity = company->address.city;
+    CompanyState = company->address.state;
+    CompanyZip = company->address.zip;
     CompanyPhone = company->phone;
     CompanyFax = company->fax;
     CompanyEmail = company->email;

@@ -34,11 +34,7 @@ std::optional<Company> loadCompany(db::Database& database)
     c.id = db::toId(q.value("ID"));
     c.rowVersion = q.value("RowVersion").toInt();
     c.name = text("Name");
-    c.address1 = text("Address1");
-    c.address2 = text("Address2");
-    c.city = text("City");
-    c.state = text("State");
-    c.zip = text("Zip");
+    c.address = readAddress(q.record());
     c.phone = text("Phone");
     c.fax = text("Fax");
     c.website = text("Website");
@@ -53,13 +49,12 @@ db::SaveOutcome saveCompany(const Company& c, db::Database& database)
 {
     const QVariant previewSize =
         c.filePreviewMaxSize ? QVariant(qint64(std::llround(*c.filePreviewMaxSize))) : QVariant();
-    const db::Fields fields = {
-        {"Name", c.name},         {"Address1", c.address1},   {"Address2", c.address2},
-        {"City", c.city},         {"State", c.state},         {"Zip", c.zip},
-        {"Phone", c.phone},       {"Fax", c.fax},             {"Website", c.website},
-        {"Email", c.email},       {"KeyPressDelay", numberOrNull(c.keyPressDelay)},
-        {"TaxRate", numberOrNull(c.taxRate)},                 {"FilePreviewMaxSize", previewSize},
+    db::Fields fields = {
+        {"Name", c.name},   {"Phone", c.phone}, {"Fax", c.fax}, {"Website", c.website}, {"Email", c.email},
+        {"KeyPressDelay", numberOrNull(c.keyPressDelay)},       {"TaxRate", numberOrNull(c.taxRate)},
+        {"FilePreviewMaxSize", previewSize},
     };
+    appendAddressFields(fields, c.address);
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
     db::Transaction t(database);
     qint64 id = c.id;

@@ -148,12 +148,9 @@ std::optional<AccountingCustomer> accountingCustomer(const QString& name, db::Da
                                  {name});
     if (!q.next())
         return std::nullopt;
-    AccountingCustomer c;
-    QString* fields[] = {&c.address1, &c.address2, &c.city,  &c.state,   &c.zip,
-                         &c.phone1,   &c.phone2,   &c.fax,   &c.contact, &c.email};
-    for (int i = 0; i < 10; ++i)
-        *fields[i] = db::toText(q.value(i));
-    return c;
+    auto text = [&q](const char* column) { return db::toText(q.value(QLatin1String(column))); };
+    return AccountingCustomer{readAddress(q.record()), text("Phone1"), text("Phone2"), text("Fax"),
+                              text("PrimaryContact"), text("Email")};
 }
 
 QString removedMarker(const QString& userName, const QDateTime& at)
