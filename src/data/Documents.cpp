@@ -1,6 +1,7 @@
 #include "data/Documents.h"
 
 #include "data/Changes.h"
+#include "db/SqliteBlob.h"
 #include "db/TextRows.h"
 #include "db/Values.h"
 
@@ -9,10 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -202,53 +200,6 @@ constexpr qint64 kPostgresMaxBytes = 0x3FFFFFFF - 4;
 // Room for the rest of a Documents row within SQLite's limit on the length of a row.
 constexpr qint64 kSqliteRowMargin = 64 * 1024;
 
-sqlite3* sqliteHandle(db::Database& database)
-{
-    const QVariant h = database.handle().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
-            return handle;
-    throw db::DbError("The SQLite connection gives no access to stored files");
-}
-
-// An open SQLite blob, closed on every way out.
-class SqliteBlob {
-public:
-    SqliteBlob(db::Database& database, qint64 id, bool forWriting) : handle_(sqliteHandle(database))
-    {
-        if (sqlite3_blob_open(handle_, "main", "Documents", "DocBlob", id, forWriting ? 1 : 0, &blob_) != SQLITE_OK) {
-            blob_ = nullptr;
-            fail("Could not open the stored document");
-        }
-    }
-    ~SqliteBlob()
-    {
-        if (blob_)
-            sqlite3_blob_close(blob_);
-    }
-    SqliteBlob(const SqliteBlob&) = delete;
-    SqliteBlob& operator=(const SqliteBlob&) = delete;
-
-    void write(const char* data, qint64 n, qint64 offset)
-    {
-        if (sqlite3_blob_write(blob_, data, int(n), int(offset)) != SQLITE_OK)
-            fail("Could not write the stored document");
-    }
-    void read(char* data, qint64 n, qint64 offset)
-    {
-        if (sqlite3_blob_read(blob_, data, int(n), int(offset)) != SQLITE_OK)
-            fail("Could not read the stored document");
-    }
-
-private:
-    [[noreturn]] void fail(const QString& what)
-    {
-        throw db::DbError(what, QString::fromUtf8(sqlite3_errmsg(handle_)));
-    }
-    sqlite3* handle_;
-    sqlite3_blob* blob_ = nullptr;
-};
-
 // Reads the next chunk of a file being stored; a file that shrinks or grows while it is read
 // is refused rather than stored cut short.
 QByteArray readChunk(QFile& file, qint64 offset, qint64 size)
@@ -282,7 +233,7 @@ void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 si
         // memory (while the row's version is 0 or 1, which take no bytes after it).
         database.exec("UPDATE Documents SET DocBlob = zeroblob(?) WHERE ID = ?", {size, id});
         if (size > 0) {
-            SqliteBlob blob(database, id, true);
+            db::SqliteBlob blob(database, "Documents", "DocBlob", id, true);
             for (qint64 offset = 0; offset < size;) {
                 const QByteArray chunk = readChunk(file, offset, size);
                 blob.write(chunk.constData(), chunk.size(), offset);
@@ -322,7 +273,7 @@ template <class Sink> void readFileContents(db::Database& database, qint64 id, q
     if (size <= 0)
         return;
     if (database.dialect().isSQLite()) {
-        SqliteBlob blob(database, id, false);
+        db::SqliteBlob blob(database, "Documents", "DocBlob", id, false);
         QByteArray chunk;
         for (qint64 offset = 0; offset < size;) {
             const qint64 n = std::min(kChunk, size - offset);
@@ -508,7 +459,7 @@ qint64 maxDocumentSize(db::Database& database)
 {
     qint64 limit = kPostgresMaxBytes;
     if (database.dialect().isSQLite())
-        limit = qint64(sqlite3_limit(sqliteHandle(database), SQLITE_LIMIT_LENGTH, -1)) - kSqliteRowMargin;
+        limit = db::sqliteMaxLength(database) - kSqliteRowMargin;
     // DocSize is a 32-bit column.
     return std::min<qint64>(limit, std::numeric_limits<qint32>::max());
 }
