@@ -124,7 +124,7 @@ int main(int argc, char** argv)
                                 : QStringLiteral("Document store"));
     const int drivers = database.scalar("SELECT COUNT(*) FROM Driver").toInt();
     auto openOn = [&](qint64 id) {
-        core::openDocuments("Driver", id);
+        core::openDocuments(data::RecordKind::Driver, id);
         bench::show(forms::find<frmDocManager>());
     };
     const QString opening =

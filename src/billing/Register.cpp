@@ -1,3 +1,5 @@
+#include "billing/Register.h"
+
 #include "billing/frmBillingNavigator.h"
 #include "core/Forms.h"
 #include "billing/frmQBSync.h"

@@ -70,6 +70,7 @@ frmBillingNavigator::frmBillingNavigator(QWidget* parent) : QWidget(parent)
     Frame1->setObjectName("Frame1");
     vsfgBilling = new ferrow::FlexGrid(Frame1);
     vsfgBilling->setObjectName("vsfgBilling");
+    lines_.setGrid(vsfgBilling);
     // The list's order groups lines into invoices: a header click must not re-sort it.
     vsfgBilling->setSortOnHeaderClick(false);
     auto* frameLayout = new QVBoxLayout(Frame1);
@@ -146,11 +147,10 @@ bool frmBillingNavigator::FillBillingGrid()
         return false;   // rolled back: the list on screen is still the user's list
     }
     InitBillingGrid();
-    lines_ = result.lines;
-    listed_ = lines_;
+    listed_ = result.lines;
     listedThru_ = dtAsOf->date();
     // Each cell's text is made from its line when the grid shows it.
-    vsfgBilling->appendRows(int(lines_.size()), [this](int row, int col) { return cellText(lines_.at(row), col); });
+    lines_.show(result.lines, &frmBillingNavigator::cellText);
     FormatBillingGrid();
     QString status = QStringLiteral("%1 line(s) to bill.").arg(result.lines.size());
     if (result.orphansSkipped > 0)
@@ -181,26 +181,30 @@ QString frmBillingNavigator::cellText(const data::billing::Line& l, int col)
     return QString();
 }
 
-bool frmBillingNavigator::isTicked(int index) const { return vsfgBilling->cellChecked(index + 1, ColBill); }
+QList<bool> frmBillingNavigator::ticks() const
+{
+    QList<bool> ticks;
+    for (int row : lines_.rows())
+        ticks << (row > 0 && vsfgBilling->cellChecked(row, ColBill));
+    return ticks;
+}
 
 QList<data::billing::Line> frmBillingNavigator::tickedLines() const
 {
     QList<data::billing::Line> ticked;
+    const QList<bool> tick = ticks();
     for (int i = 0; i < lines_.size(); ++i)
-        if (isTicked(i))
-            ticked << lines_.at(i);
+        if (tick[i])
+            ticked << lines_.records().at(i);
     return ticked;
 }
 
 bool frmBillingNavigator::hasUnsavedChanges() const
 {
     // Until a line is edited the two lists share their data, and compare at once.
-    if (lines_ != listed_)
+    if (lines_.records() != listed_)
         return true;
-    for (int i = 0; i < lines_.size(); ++i)
-        if (isTicked(i))
-            return true;
-    return false;
+    return ticks().contains(true);
 }
 
 void frmBillingNavigator::closeEvent(QCloseEvent* e)
@@ -249,8 +253,9 @@ void frmBillingNavigator::btnCreateInvoices_Click()
                                 money(planned.total));
     // The list is filled again afterwards, which drops the edits of the lines left unticked.
     int editedUnticked = 0;
+    const QList<bool> tick = ticks();
     for (int i = 0; i < lines_.size(); ++i)
-        if (!isTicked(i) && lines_.at(i) != listed_.at(i))
+        if (!tick[i] && lines_.records().at(i) != listed_.at(i))
             ++editedUnticked;
     if (editedUnticked > 0)
         question += QStringLiteral(" Your changes to %1 that %2 not ticked will be lost when the list is refreshed "
@@ -307,7 +312,7 @@ void frmBillingNavigator::btnCreateInvoices_Click()
 
 void frmBillingNavigator::btnPrint_Click()
 {
-    data::billing::writeReportRows(db::current(), modMain::UserID, lines_);
+    data::billing::writeReportRows(db::current(), modMain::UserID, lines_.records());
     modReports::PrintBillingReport(dtAsOf->date(), true);
 }
 
@@ -315,19 +320,8 @@ void frmBillingNavigator::btnExit_Click() { close(); }
 
 void frmBillingNavigator::vsfgBilling_DblClick()
 {
-    const int row = vsfgBilling->row();
-    if (row < 1 || row > lines_.size())
-        return;
-    const qint64 contractID = lines_.at(row - 1).contractID;
-    if (contractID <= 0)
-        return;
-    if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
-        modMain::ShowNoViewPermission();
-        return;
-    }
-    ferrow::WaitCursor wait;
-    if (auto* workspace = core::open<core::ContractWorkspace>("frmContractEntry"))
-        workspace->LoadContractByID(contractID);
+    if (const data::billing::Line* line = lines_.at(vsfgBilling->row()))
+        core::openContract(line->contractID);
 }
 
 void frmBillingNavigator::vsfgBilling_BeforeEdit(int row, int col, bool& cancel)
@@ -338,9 +332,10 @@ void frmBillingNavigator::vsfgBilling_BeforeEdit(int row, int col, bool& cancel)
 
 void frmBillingNavigator::vsfgBilling_AfterEdit(int row, int col)
 {
-    if (row < 1 || row > lines_.size())
+    data::billing::Line* edited = lines_.at(row);
+    if (!edited)
         return;
-    data::billing::Line& line = lines_[row - 1];
+    data::billing::Line& line = *edited;
     if (col == ColDescription) {
         line.description = vsfgBilling->textMatrix(row, col);
         return;

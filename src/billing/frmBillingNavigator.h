@@ -5,6 +5,7 @@
 // closing it ask before dropping them.
 #include "core/UnsavedChanges.h"
 #include "data/Billing.h"
+#include "grid/GridRows.h"
 
 #include <QWidget>
 
@@ -56,7 +57,8 @@ protected:
 
 private:
     void setAllTicks(bool ticked);
-    bool isTicked(int index) const;
+    // Whether each line's "Bill" box is ticked, in the list's order.
+    QList<bool> ticks() const;
     // Says what became of an action in the window's status line and the main window's.
     void say(const QString& text);
     // The lines whose "Bill" box is ticked, in the list's order.
@@ -74,10 +76,9 @@ private:
     QGroupBox* Frame1 = nullptr;
     ferrow::FlexGrid* vsfgBilling = nullptr;
     QLabel* lblStatus = nullptr;
-    // The listed lines, one per data row of the grid (row r holds lines_[r - 1]), with the
-    // user's edits of the description and the amounts. The grid only shows them; it is read
-    // for its ticks alone.
-    QList<data::billing::Line> lines_;
+    // The listed lines, one per data row of the grid, with the user's edits of the description
+    // and the amounts. The grid only shows them; it is read for its ticks alone.
+    ferrow::GridRows<data::billing::Line> lines_;
     QList<data::billing::Line> listed_;   // the lines as the list was filled, to see the edits
     QDate listedThru_;   // the "Bill Thru:" date the list was filled for
     QString editedText_;   // a cell's text before an in-place edit, to put back a bad number

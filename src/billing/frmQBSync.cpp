@@ -98,29 +98,28 @@ void finishGrid(FlexGrid* g, bool invoices)
     g->autoSize(0, g->cols() - 1);
 }
 
-// Keeps each row's record beside the grid: the grid row's data is the record's index.
-void pointRowsAtRecords(FlexGrid* g)
+} // namespace
+
+QList<frmQBSync::ListRow> frmQBSync::invoiceRows(const QList<data::SyncListInvoice>& invoices)
 {
-    for (int r = 1; r < g->rows(); ++r)
-        g->setRowData(r, r - 1);
+    QList<frmQBSync::ListRow> rows;
+    rows.reserve(invoices.size());
+    for (const data::SyncListInvoice& i : invoices)
+        rows.append({{false, i.id, i.qbid, QString()},
+                     {"False", i.customerName, QString::number(i.id), db::formatDbDate(i.invoiceDate),
+                      db::formatDbDate(i.dueDate), i.poNumber, numberText(i.subtotal), numberText(i.tax),
+                      numberText(i.total), i.needsUpdated, i.qbid, QString(""), i.qbTaxItemName}});
+    return rows;
 }
 
-void fillInvoiceGrid(FlexGrid* g, const QList<data::SyncListInvoice>& invoices, QList<SyncRow>& records)
+void frmQBSync::fill(ListRows& list, const char* header, QList<ListRow> rows, bool invoices)
 {
-    startGrid(g, kInvoiceHeader);
-    records.clear();
-    QList<QStringList> rows;
-    rows.reserve(invoices.size());
-    for (const data::SyncListInvoice& i : invoices) {
-        rows.append({"False", i.customerName, QString::number(i.id), db::formatDbDate(i.invoiceDate),
-                     db::formatDbDate(i.dueDate), i.poNumber, numberText(i.subtotal), numberText(i.tax),
-                     numberText(i.total), i.needsUpdated, i.qbid, QString(""), i.qbTaxItemName});
-        records.append({false, i.id, i.qbid, QString()});
-    }
-    g->appendRows(rows);
-    pointRowsAtRecords(g);
-    finishGrid(g, true);
+    startGrid(list.grid(), header);
+    list.show(std::move(rows), &frmQBSync::cellText);
+    finishGrid(list.grid(), invoices);
 }
+
+namespace {
 
 void tickAll(FlexGrid* g, bool ticked)
 {
@@ -150,6 +149,9 @@ frmQBSync::frmQBSync(QWidget* parent) : QWidget(parent)
     setObjectName("frmQBSync");
     setWindowTitle("Quickbooks Sync");
     buildUi();
+    newRows_.setGrid(vsfgNew);
+    updateRows_.setGrid(vsfgUpdate);
+    deleteRows_.setGrid(vsfgDelete);
     Form_Load();
 }
 
@@ -292,17 +294,27 @@ void frmQBSync::setRunning(bool on)
     btnCancel->setEnabled(on || !waiting_.isEmpty());
 }
 
-void frmQBSync::runOn(data::SyncRunKind kind, FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run)
+void frmQBSync::showOutcome(ListRows& list, int row, int refCol, int resultCol, const QString& ref,
+                            const QString& result)
+{
+    ListRow* record = list.at(row);
+    if (!record)
+        return;
+    record->sync.qbRef = ref;
+    record->sync.result = result;
+    list.grid()->setTextMatrix(row, refCol, ref);
+    list.grid()->setTextMatrix(row, resultCol, result);
+}
+
+void frmQBSync::runOn(data::SyncRunKind kind, ListRows& list, int refCol, int resultCol, const Run& run)
 {
     // The rows in the order the list shows them, each with its tick as the grid shows it.
-    QList<int> order;
+    FlexGrid* g = list.grid();
     Rows rows;
     for (int r = 1; r < g->rows(); ++r) {
-        const int i = g->rowData(r).toInt();
-        SyncRow row = records.value(i);
+        SyncRow row = list.at(r) ? list.at(r)->sync : SyncRow{};
         row.ticked = g->cellChecked(r, ColTransfer);
         rows.append(row);
-        order.append(i);
     }
     const QString doing = kind == data::SyncRunKind::Send     ? QStringLiteral("Sending invoice %1 of %2 to QuickBooks...")
                           : kind == data::SyncRunKind::Update ? QStringLiteral("Updating invoice %1 of %2 in QuickBooks...")
@@ -328,11 +340,8 @@ void frmQBSync::runOn(data::SyncRunKind kind, FlexGrid* g, Rows& records, int re
         const auto forget = qScopeGuard([&r] { r.setProgress({}); });
         end = run(r, rows);
     }
-    for (int k = 0; k < rows.size(); ++k) {
-        records[order[k]] = rows[k];
-        g->setTextMatrix(k + 1, refCol, rows[k].qbRef);
-        g->setTextMatrix(k + 1, resultCol, rows[k].result);
-    }
+    for (int k = 0; k < rows.size(); ++k)
+        showOutcome(list, k + 1, refCol, resultCol, rows[k].qbRef, rows[k].result);
     g->autoSize(0, g->cols() - 1);
     // The results stand at the right of a wide list: bring them into view.
     if (g->rows() > 1)
@@ -353,28 +362,23 @@ void frmQBSync::runOn(data::SyncRunKind kind, FlexGrid* g, Rows& records, int re
 
 void frmQBSync::LoadNewGrid()
 {
-    fillInvoiceGrid(vsfgNew, data::invoicesToSend(), newRows_);
+    fill(newRows_, kInvoiceHeader, invoiceRows(data::invoicesToSend()), true);
     reshowQueued(data::SyncRunKind::Send);
 }
 
 void frmQBSync::LoadUpdateGrid()
 {
-    fillInvoiceGrid(vsfgUpdate, data::invoicesToUpdate(), updateRows_);
+    fill(updateRows_, kInvoiceHeader, invoiceRows(data::invoicesToUpdate()), true);
     reshowQueued(data::SyncRunKind::Update);
 }
 
 void frmQBSync::LoadDeleteGrid()
 {
-    startGrid(vsfgDelete, kDeleteHeader);
-    deleteRows_.clear();
-    QList<QStringList> rows;
-    for (const data::QueuedDeletion& q : data::queuedDeletions()) {
-        rows.append({"False", QString::number(q.invoiceId), q.qbid, QString("")});
-        deleteRows_.append({false, q.invoiceId, q.qbid, QString()});
-    }
-    vsfgDelete->appendRows(rows);
-    pointRowsAtRecords(vsfgDelete);
-    finishGrid(vsfgDelete, false);
+    QList<ListRow> rows;
+    for (const data::QueuedDeletion& q : data::queuedDeletions())
+        rows.append({{false, q.invoiceId, q.qbid, QString()},
+                     {"False", QString::number(q.invoiceId), q.qbid, QString("")}});
+    fill(deleteRows_, kDeleteHeader, std::move(rows), false);
     reshowQueued(data::SyncRunKind::Delete);
 }
 
@@ -456,9 +460,9 @@ void frmQBSync::btnRemove_Click()
     ferrow::WaitCursor wait;
     QList<qint64> ids;
     for (int r = 1; r < vsfgNew->rows(); ++r) {
-        const SyncRow row = newRows_.value(vsfgNew->rowData(r).toInt());
-        if (vsfgNew->cellChecked(r, ColTransfer) && row.result != ferrow::qb::kSuccessful)
-            ids.append(row.invoiceId);
+        const ListRow* row = newRows_.at(r);
+        if (row && vsfgNew->cellChecked(r, ColTransfer) && row->sync.result != ferrow::qb::kSuccessful)
+            ids.append(row->sync.invoiceId);
     }
     int removed = -1;
     core::runGuarded([&] {
@@ -487,7 +491,7 @@ void frmQBSync::btnSendNewInvoices_Click()
     ferrow::WaitCursor wait;
     if (queueInstead(data::SyncRunKind::Send))
         return;
-    runOn(data::SyncRunKind::Send, vsfgNew, newRows_, ColQBRef, ColResult,
+    runOn(data::SyncRunKind::Send, newRows_, ColQBRef, ColResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.sendNewInvoices(rows); });
     core::runGuarded([&] { LoadUpdateGrid(); return true; });
 }
@@ -498,7 +502,7 @@ void frmQBSync::btnUpdateExistingInvoices_Click()
     if (queueInstead(data::SyncRunKind::Update))
         return;
     bool queued = false;
-    runOn(data::SyncRunKind::Update, vsfgUpdate, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
+    runOn(data::SyncRunKind::Update, updateRows_, ColQBRef, ColResult, [&](ferrow::qb::QBSyncRuns& r, Rows& rows) {
         const ferrow::qb::RunEnd end = r.updateExistingInvoices(rows);
         queued = end.deletionsQueued;
         return end;
@@ -513,7 +517,7 @@ void frmQBSync::btnDeleteOldInvoices_Click()
     ferrow::WaitCursor wait;
     if (queueInstead(data::SyncRunKind::Delete))
         return;
-    runOn(data::SyncRunKind::Delete, vsfgDelete, deleteRows_, DelQBRef, DelResult,
+    runOn(data::SyncRunKind::Delete, deleteRows_, DelQBRef, DelResult,
           [](ferrow::qb::QBSyncRuns& r, Rows& rows) { return r.removeOldInvoices(rows); });
 }
 
@@ -523,13 +527,13 @@ frmQBSync::ListOf frmQBSync::listOf(data::SyncRunKind kind)
 {
     switch (kind) {
     case data::SyncRunKind::Update:
-        return {vsfgUpdate, &updateRows_, ColQBRef, ColResult};
+        return {&updateRows_, ColQBRef, ColResult};
     case data::SyncRunKind::Delete:
-        return {vsfgDelete, &deleteRows_, DelQBRef, DelResult};
+        return {&deleteRows_, DelQBRef, DelResult};
     case data::SyncRunKind::Send:
         break;
     }
-    return {vsfgNew, &newRows_, ColQBRef, ColResult};
+    return {&newRows_, ColQBRef, ColResult};
 }
 
 bool frmQBSync::queueInstead(data::SyncRunKind kind)
@@ -546,10 +550,13 @@ bool frmQBSync::queueInstead(data::SyncRunKind kind)
     const ListOf list = listOf(kind);
     QList<data::SyncRunRowInput> rows;
     int first = 0;
-    for (int r = 1; r < list.grid->rows(); ++r) {
-        const SyncRow& record = list.records->at(list.grid->rowData(r).toInt());
-        if (list.grid->cellChecked(r, ColTransfer) && record.result != ferrow::qb::kSuccessful &&
-            record.result != kWaiting) {
+    FlexGrid* g = list.rows->grid();
+    for (int r = 1; r < g->rows(); ++r) {
+        const ListRow* row = list.rows->at(r);
+        if (!row)
+            continue;
+        const SyncRow& record = row->sync;
+        if (g->cellChecked(r, ColTransfer) && record.result != ferrow::qb::kSuccessful && record.result != kWaiting) {
             rows.append({record.invoiceId, kind == data::SyncRunKind::Delete ? record.qbRef : QString()});
             first = first ? first : r;
         }
@@ -564,7 +571,7 @@ bool frmQBSync::queueInstead(data::SyncRunKind kind)
         return true;
     });
     // The results stand at the right of a wide list: bring them into view.
-    list.grid->scrollTo(list.grid->model()->index(first, list.resultCol), QAbstractItemView::PositionAtTop);
+    g->scrollTo(g->model()->index(first, list.resultCol), QAbstractItemView::PositionAtTop);
     showWaiting();
     return true;
 }
@@ -605,9 +612,10 @@ void frmQBSync::readQueue()
             core::runGuarded([&] {
                 // A replaced transaction that could not be deleted now waits on the third list.
                 for (const data::QueuedDeletion& d : data::queuedDeletions())
-                    if (std::none_of(deleteRows_.cbegin(), deleteRows_.cend(), [&](const SyncRow& r) {
-                            return r.invoiceId == d.invoiceId && r.qbRef == d.qbid;
-                        })) {
+                    if (std::none_of(deleteRows_.records().cbegin(), deleteRows_.records().cend(),
+                                     [&](const ListRow& r) {
+                                         return r.sync.invoiceId == d.invoiceId && r.sync.qbRef == d.qbid;
+                                     })) {
                         LoadDeleteGrid();
                         break;
                     }
@@ -647,31 +655,26 @@ void frmQBSync::showQueued(data::SyncRunKind kind, const QList<data::SyncRunRow>
     const ListOf list = listOf(kind);
     // A deletion is its invoice and its transaction; an invoice is on a list once.
     const bool deletions = kind == data::SyncRunKind::Delete;
+    const QList<ListRow>& records = list.rows->records();
     QHash<QPair<qint64, QString>, int> recordOf;
-    for (int i = 0; i < list.records->size(); ++i)
-        recordOf.insert({list.records->at(i).invoiceId, deletions ? list.records->at(i).qbRef : QString()}, i);
-    QHash<int, int> gridRowOf;
-    for (int r = 1; r < list.grid->rows(); ++r)
-        gridRowOf.insert(list.grid->rowData(r).toInt(), r);
+    for (int i = 0; i < records.size(); ++i)
+        recordOf.insert({records.at(i).sync.invoiceId, deletions ? records.at(i).sync.qbRef : QString()}, i);
+    const QList<int> gridRowOf = list.rows->rows();
     bool changed = false;
     for (const data::SyncRunRow& row : rows) {
         const auto found = recordOf.constFind({row.invoiceId, deletions ? row.qbid : QString()});
         if (found == recordOf.constEnd())
             continue;
-        SyncRow& record = (*list.records)[*found];
+        const SyncRow& record = records.at(*found).sync;
         const QString result = !row.result.isEmpty() ? row.result : waits ? kWaiting : QString();
         const QString ref = row.result.isEmpty() ? record.qbRef : row.qbRef;
         if (record.result == result && record.qbRef == ref)
             continue;
-        record.result = result;
-        record.qbRef = ref;
-        const int g = gridRowOf.value(*found);
-        list.grid->setTextMatrix(g, list.refCol, ref);
-        list.grid->setTextMatrix(g, list.resultCol, result);
+        showOutcome(*list.rows, gridRowOf.at(*found), list.refCol, list.resultCol, ref, result);
         changed = true;
     }
     if (changed)
-        list.grid->autoSize(0, list.grid->cols() - 1);
+        list.rows->grid()->autoSize(0, list.rows->grid()->cols() - 1);
 }
 
 void frmQBSync::reshowQueued(data::SyncRunKind kind)

@@ -2,9 +2,9 @@
 // The accounting sync window: the invoices to send, the sent invoices marked for update and
 // the queued deletions, each in a list whose rows the user ticks before running the tab's
 // action. The window keeps the dialogue; the runs live in the accounting engine (QBSyncRuns).
-// Each list's rows are kept as typed records beside its grid; a grid row points to its record
-// through its row data, so sorting a list by a header keeps them together, and the only thing
-// read back from a grid is the tick.
+// Each list's rows are kept as typed records beside its grid (ferrow::GridRows), so sorting a
+// list by a header keeps each row with its record, and the only thing read back from a grid is
+// the tick.
 //
 // When accounting.txt names the Web Connector, a run button queues the run in the database
 // instead (the Web Connector service carries it out when QuickBooks asks for work): its rows
@@ -16,7 +16,9 @@
 // that waits for its answer (the next Send looks that invoice up before adding it). Every run,
 // and Remove From Sync List, then says how many rows succeeded and how many failed.
 #include "accounting/QBSyncRuns.h"
+#include "data/QBSync.h"
 #include "data/QBSyncQueue.h"
+#include "grid/GridRows.h"
 
 #include <QList>
 #include <QWidget>
@@ -77,6 +79,16 @@ private slots:
 private:
     using Rows = QList<ferrow::qb::SyncRow>;
     using Run = std::function<ferrow::qb::RunEnd(ferrow::qb::QBSyncRuns&, Rows&)>;
+    // A row of a list: what the runs take, and the texts of its cells as loaded.
+    struct ListRow {
+        ferrow::qb::SyncRow sync;
+        QStringList cells;
+    };
+    using ListRows = ferrow::GridRows<ListRow>;
+    static QString cellText(const ListRow& row, int col) { return row.cells.value(col); }
+    static QList<ListRow> invoiceRows(const QList<data::SyncListInvoice>& invoices);
+    // Fills a list's grid with its rows.
+    void fill(ListRows& list, const char* header, QList<ListRow> rows, bool invoices);
 
     void Form_Load();
     void buildUi();
@@ -84,14 +96,16 @@ private:
     // Runs an action on a list's rows in the list's order, with the ticks as the grid shows
     // them, and shows each row's outcome and what the run did; the rest of the window waits
     // meanwhile, and only Cancel answers.
-    void runOn(data::SyncRunKind kind, ferrow::FlexGrid* g, Rows& records, int refCol, int resultCol, const Run& run);
+    void runOn(data::SyncRunKind kind, ListRows& list, int refCol, int resultCol, const Run& run);
+    // A row's reference and result, in its record and on screen.
+    static void showOutcome(ListRows& list, int row, int refCol, int resultCol, const QString& ref,
+                            const QString& result);
     void setRunning(bool on);
 
     // --- runs queued for the Web Connector ---
     // A list as a run of a kind sees it.
     struct ListOf {
-        ferrow::FlexGrid* grid;
-        Rows* records;
+        ListRows* rows;
         int refCol, resultCol;
     };
     ListOf listOf(data::SyncRunKind kind);
@@ -114,7 +128,7 @@ private:
     QPushButton* btnExit = nullptr;
     QPushButton* btnCancel = nullptr;
     // The rows of each list as loaded, with the outcome of the runs since.
-    Rows newRows_, updateRows_, deleteRows_;
+    ListRows newRows_, updateRows_, deleteRows_;
     // Made on the first run, so opening the window reaches no accounting package.
     std::unique_ptr<ferrow::qb::QBSyncRuns> runs_;
     bool running_ = false;

@@ -1,3 +1,5 @@
+#include "calendar/Register.h"
+
 #include "calendar/frmCalendarEvent.h"
 #include "calendar/frmCalendarNavigator.h"
 #include "core/Forms.h"

@@ -1,6 +1,5 @@
 #include "calendar/frmCalendarEvent.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -192,7 +191,6 @@ bool frmCalendarEvent::save()
     lblID->setText(QString::number(e.id));
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::CalendarEvent, 0, {e.id});
     core::showStatus(QStringLiteral("Calendar event %1 saved.").arg(e.id));
     return true;
 }
@@ -218,7 +216,6 @@ void frmCalendarEvent::btnDelete_Click()
     const qint64 id = event_.id;
     const bool deleted = data::deleteCalendarEvent(id);
     ClearForm();
-    core::announceDeleted(core::RecordKind::CalendarEvent, 0, {id});
     if (deleted)
         core::showStatus(QStringLiteral("Calendar event %1 deleted.").arg(id));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The calendar event editor: adds, changes and deletes free calendar entries. Each save and
-// delete is announced through the change notifier, so an open calendar navigator draws its
-// month again.
+// The calendar event editor: adds, changes and deletes free calendar entries. An open calendar
+// navigator draws its month again on each save and delete (the data layer announces them) and
+// whenever the editor closes, saved or not.
 //
 // The event is held as typed values: storedEvent() as read or last saved (the labels only show
 // its ID and audit), shownEvent() as the pickers and the description hold it now.

@@ -34,17 +34,17 @@ const char* const kItemHeaders[frmCalendarNavigator::ItemColumnCount] = {"Custom
 struct ItemRoute {
     const char* types[5];
     perm::Name permission;
-    const char* window;
+    data::RecordKind kind;
 };
 const ItemRoute kRoutes[] = {
-    {{"Client Contact"}, perm::ClientContactEntryEdit, "frmCustomerContactEntry"},
-    {{"Passport Expire", "COV Expire", "MVR Expire", "MC Expire", "DL Expire"}, perm::DriverEntryEdit, "frmDriverEntry"},
-    {{"Issue Due"}, perm::IssueEntryEdit, "frmIssueEntry"},
-    {{"Reg. Doc. Expire"}, perm::RegistrationDocumentEntryEdit, "frmRegDocEntry"},
-    {{"Vehicle PAI Due", "Vehicle Tag Expire"}, perm::VehicleEntryEdit, "frmVehicleEntry"},
-    {{"Event"}, perm::CalendarEventEntryEdit, "frmCalendarEvent"},
+    {{"Client Contact"}, perm::ClientContactEntryEdit, data::RecordKind::Contact},
+    {{"Passport Expire", "COV Expire", "MVR Expire", "MC Expire", "DL Expire"}, perm::DriverEntryEdit,
+     data::RecordKind::Driver},
+    {{"Issue Due"}, perm::IssueEntryEdit, data::RecordKind::Issue},
+    {{"Reg. Doc. Expire"}, perm::RegistrationDocumentEntryEdit, data::RecordKind::RegDoc},
+    {{"Vehicle PAI Due", "Vehicle Tag Expire"}, perm::VehicleEntryEdit, data::RecordKind::Vehicle},
+    {{"Event"}, perm::CalendarEventEntryEdit, data::RecordKind::CalendarEvent},
 };
-const char* const kEventWindow = "frmCalendarEvent";
 
 const ItemRoute* routeOf(const QString& type)
 {
@@ -62,9 +62,9 @@ void selectAll(QListWidget* list, bool selected)
 }
 
 // The kinds of record the calendar lists items of.
-constexpr core::RecordKind kShownKinds[] = {core::RecordKind::CalendarEvent, core::RecordKind::Contact,
-                                            core::RecordKind::Driver,        core::RecordKind::Issue,
-                                            core::RecordKind::RegDoc,        core::RecordKind::Vehicle};
+constexpr data::RecordKind kShownKinds[] = {data::RecordKind::CalendarEvent, data::RecordKind::Contact,
+                                            data::RecordKind::Driver,        data::RecordKind::Issue,
+                                            data::RecordKind::RegDoc,        data::RecordKind::Vehicle};
 
 // The text of a cell of the details list.
 QString itemCell(const data::calendar::Item& i, int col)
@@ -133,6 +133,7 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     lblSelectedDate->setFont(dateFont);
     vsfgItems = new ferrow::FlexGrid(frameDetails);
     vsfgItems->setObjectName("vsfgItems");
+    dayItems_.setGrid(vsfgItems);
     btnOpenContract = ui::button("btnOpenContract", "Open Contract", frameDetails);
     btnOpenItem = ui::button("btnOpenItem", "Open Item", frameDetails);
     btnPrintMonth = ui::button("btnPrintMonth", "Print", frameDetails);
@@ -219,9 +220,14 @@ frmCalendarNavigator::frmCalendarNavigator(QWidget* parent) : QWidget(parent)
     LoadFilterLists();
 
     connect(&core::changes(), &core::ChangeNotifier::saved, this,
-            [this](core::RecordKind kind) { recordsChanged(kind); });
+            [this](data::RecordKind kind) { recordsChanged(kind); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,
-            [this](core::RecordKind kind) { recordsChanged(kind); });
+            [this](data::RecordKind kind) { recordsChanged(kind); });
+    // The event editor, however it closes and whoever opened it, leaves the month as it now is.
+    connect(&forms::events(), &forms::Events::closed, this, [this](QWidget* form) {
+        if (dynamic_cast<core::CalendarEventEditor*>(form))
+            redraw();
+    });
 }
 
 db::Sql frmCalendarNavigator::GetSQL(const QDate& start, const QDate& end)
@@ -250,10 +256,15 @@ QDate frmCalendarNavigator::cellDate(int row, int col) const
 
 // --- the month ------------------------------------------------------------------------------
 
-void frmCalendarNavigator::recordsChanged(core::RecordKind kind)
+void frmCalendarNavigator::recordsChanged(data::RecordKind kind)
 {
     if (std::find(std::begin(kShownKinds), std::end(kShownKinds), kind) == std::end(kShownKinds))
         return;
+    redraw();
+}
+
+void frmCalendarNavigator::redraw()
+{
     // The month as the items now are, on the day the user had chosen.
     const QDate day = selected_;
     LoadCalendar(CalendarDate);
@@ -354,23 +365,19 @@ void frmCalendarNavigator::lblSelectedDate_Change()
     if (!selected_.isValid()) {
         vsfgItems->setRows(0);
         vsfgItems->setCols(0);
-        dayItems_.reset();
+        dayItems_.clear();
         return;
     }
     ferrow::WaitCursor wait;
-    auto items = std::make_shared<const QList<data::calendar::Item>>(
-        data::calendar::readItems(db::current(), GetSQL(selected_, selected_)));
-    dayItems_ = items;
+    QList<data::calendar::Item> items = data::calendar::readItems(db::current(), GetSQL(selected_, selected_));
     vsfgItems->setRows(0);
     vsfgItems->setCols(ItemColumnCount);
+    vsfgItems->setFixedRows(1);
     QStringList header;
     for (const char* h : kItemHeaders)
         header << QString::fromLatin1(h);
     vsfgItems->addItem(header.join('\t'));
-    vsfgItems->appendRows(
-        int(items->size()), [items](int row, int col) { return itemCell(items->at(row), col); },
-        [items](int row) { return items->at(row).itemID; });
-    vsfgItems->setFixedRows(1);
+    dayItems_.show(std::move(items), &itemCell, [](const data::calendar::Item& i) { return i.itemID; });
     vsfgItems->setColAlignment(ColCustomer, Qt::AlignLeft | Qt::AlignVCenter);
     vsfgItems->setFixedAlignment(ColCustomer, Qt::AlignCenter);
     for (int c : {ColContract, ColItemID, ColType}) {
@@ -399,11 +406,7 @@ void frmCalendarNavigator::btnForward_Click()
 
 const data::calendar::Item* frmCalendarNavigator::selectedItem() const
 {
-    const int row = vsfgItems->row();
-    if (row < 1 || row >= vsfgItems->rows() || !dayItems_)
-        return nullptr;
-    const int item = vsfgItems->sourceRow(row);
-    return item >= 0 && item < dayItems_->size() ? &dayItems_->at(item) : nullptr;
+    return dayItems_.at(vsfgItems->row());
 }
 
 void frmCalendarNavigator::btnOpenContract_Click()
@@ -411,16 +414,7 @@ void frmCalendarNavigator::btnOpenContract_Click()
     const data::calendar::Item* item = selectedItem();
     if (!item)
         return;
-    const qint64 contractID = item->contractID;
-    if (contractID == 0)
-        return;
-    if (!modMain::HasPermission(perm::ServiceContractView) && !modMain::HasPermission(perm::ServiceContractEntryEdit)) {
-        modMain::ShowNoViewPermission();
-        return;
-    }
-    ferrow::WaitCursor wait;
-    if (auto* workspace = core::open<core::ContractWorkspace>("frmContractEntry"))
-        workspace->LoadContractByID(contractID);
+    core::openContract(item->contractID);
 }
 
 void frmCalendarNavigator::btnOpenItem_Click()
@@ -436,12 +430,11 @@ void frmCalendarNavigator::btnOpenItem_Click()
         return;
     }
     const qint64 id = item->itemID;
-    const QString window = QString::fromLatin1(route->window);
     ferrow::WaitCursor wait;
-    if (window == QLatin1String(kEventWindow)) {
-        if (auto* editor = core::open<core::CalendarEventEditor>(window))
+    if (route->kind == data::RecordKind::CalendarEvent) {
+        if (auto* editor = core::open<core::CalendarEventEditor>())
             editor->LoadEvent(id);
-    } else if (auto* editor = core::open<core::RecordEditor>(window)) {
+    } else if (auto* editor = core::openRecordEditor(route->kind)) {
         editor->LoadRecord(id);
     }
 }

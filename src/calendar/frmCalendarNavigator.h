@@ -3,9 +3,12 @@
 // the items of a chosen day in a details list from which the record or its contract opens,
 // printing a range, and the user's saved choice of contracts and kinds of item. When records
 // it shows (events, contacts, drivers, issues, registration documents, vehicles) are saved or
-// deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h).
-#include "core/RecordKind.h"
+// deleted anywhere, it draws its month again, keeping the chosen day (core/Changes.h); so it
+// does whenever the calendar event editor closes, saved or not, with the events as they now
+// are (another user's among them).
+#include "data/RecordKind.h"
 #include "data/Calendar.h"
+#include "grid/GridRows.h"
 
 #include <QDate>
 #include <QList>
@@ -85,15 +88,17 @@ private:
     // The item of the selected row of the details list; null when no data row is selected.
     const data::calendar::Item* selectedItem() const;
     // Records of a kind were saved or deleted (the change notifier).
-    void recordsChanged(core::RecordKind kind);
+    void recordsChanged(data::RecordKind kind);
+    // The month shown drawn again from the database, on the day that was chosen.
+    void redraw();
 
     QDate CalendarDate;
     bool FiveWeekMonth = true;
     QDate first_;                      // day 1 of the shown month
     std::array<QDate, 42> days_{};     // the day of each week-row cell, row by row
     QDate selected_;
-    // The items the details list shows, one row each (a row's sourceRow() is its index here).
-    std::shared_ptr<const QList<data::calendar::Item>> dayItems_;
+    // The items the details list shows, one row each.
+    ferrow::GridRows<data::calendar::Item> dayItems_;
     QPointer<frmPrintCalendar> printDialog_;   // the print dialog the navigator waits for
     bool placed_ = false;
 

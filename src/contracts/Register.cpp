@@ -1,3 +1,5 @@
+#include "contracts/Register.h"
+
 #include "contracts/frmContractEntry.h"
 #include "contracts/frmCustomerEntry.h"
 #include "core/Forms.h"

@@ -44,22 +44,6 @@ void reportFailure(const QString& what)
     core::reportUnexpectedError("A database operation failed.\n\n" + what);
 }
 
-const TabKind* tabKind(int tab)
-{
-    for (const TabKind& k : kTabKinds)
-        if (k.tab == tab)
-            return &k;
-    return nullptr;
-}
-
-const TabKind* tabOfKind(core::RecordKind kind)
-{
-    for (const TabKind& k : kTabKinds)
-        if (k.kind == kind)
-            return &k;
-    return nullptr;
-}
-
 bool parseAmount(const QString& text, double& value)
 {
     value = 0;
@@ -93,11 +77,18 @@ frmContractEntry::frmContractEntry(QWidget* parent) : QWidget(parent)
     buildUi();
     Form_Load();
     // Records saved or deleted anywhere (an editor opened from here or elsewhere, the billing
-    // navigator) show in the grid of their kind.
+    // navigator, the accounting sync) show in the grid of their kind.
     connect(&core::changes(), &core::ChangeNotifier::saved, this,
-            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+            [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
     connect(&core::changes(), &core::ChangeNotifier::deleted, this,
-            [this](core::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+            [this](data::RecordKind kind, qint64 contractID) { recordsChanged(kind, contractID); });
+    // A record editor that closes, saved or not and whoever opened it, has the grid of its kind
+    // show the records as they now are (another user's among them). The editors opened from
+    // here are watched to the end (trackEditor), which does the same.
+    connect(&forms::events(), &forms::Events::closed, this, [this](QWidget* form) {
+        if (auto* editor = dynamic_cast<core::RecordEditor*>(form); editor && !openEditors_.contains(form))
+            reloadKind(editor->recordKind());
+    });
 }
 
 // --- window ----------------------------------------------------------------------------------
@@ -156,18 +147,12 @@ void frmContractEntry::buildUi()
         v->addWidget(buildGridTab(tab, frameCaption));
         return p;
     };
-    SSTab1->addTab(page(TabVehicles, "Vehicles"), "Vehicles");
-    SSTab1->addTab(page(TabDrivers, "Drivers"), "Drivers");
-    SSTab1->addTab(page(TabAccidents, "Accidents"), "Accidents");
-    SSTab1->addTab(page(TabInspections, "Roadside Inspections"), "Roadside Inspections");
-    SSTab1->addTab(page(TabDrugTests, "Drug && Alcohol Tests"), "Random Drug && Alcohol");
-    SSTab1->addTab(page(TabRegDocs, "Registration Documents"), "Registration Documents");
-    SSTab1->addTab(page(TabScores, "Safety Scores"), "Safety Scores");
-    SSTab1->addTab(page(TabContacts, "Client Contacts"), "Client Contacts");
-    SSTab1->addTab(page(TabNotes, "Notes"), "Notes");
-    SSTab1->addTab(page(TabBilling, "Invoices"), "Billing");
-    SSTab1->addTab(buildIssuesTab(), "Issues");
-    SSTab1->addTab(buildReportsTab(), "Reports");
+    for (const contract_entry::TabSpec& t : contract_entry::kTabs) {
+        QWidget* content = t.tab == TabIssues    ? buildIssuesTab()
+                           : t.tab == TabReports ? buildReportsTab()
+                                                 : page(t.tab, QString::fromLatin1(t.frameCaption));
+        SSTab1->addTab(content, QString::fromLatin1(t.caption));
+    }
     top->addWidget(SSTab1, 1);
 
     ui::connectPicker(cmbContract, this, [this] { cmbContract_Click(); });
@@ -322,8 +307,8 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
     v->addLayout(gridSlots_[tab], 1);
 
     // The per-tab commands share one index per record kind (not the tab number).
-    static const int indexOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 9};
-    const int index = indexOfTab[tab];
+    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
+    const int index = spec->index;
     auto* buttons = new QHBoxLayout;
     if (tab == TabBilling) {
         btnPrintInvoice = button("btnPrintInvoice", "Print");
@@ -331,19 +316,16 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
         buttons->addWidget(btnPrintInvoice);
     }
     buttons->addStretch(1);
-    if (tab != TabIssues) {
+    // Issues are added from the other tabs (New Issue) and deleted in their editor.
+    if (tab != TabIssues)
         buttons->addWidget(arrayButton("btnAdd", index, "Add"));
-        buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
+    buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
+    if (spec->deleteQuestion)
         buttons->addWidget(arrayButton("btnDelete", index, "Delete"));
-    } else {
-        buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
-    }
-    if (index <= 6)
+    if (spec->issueCategory)
         buttons->addWidget(arrayButton("btnNewIssue", index, "New Issue"));
-    if (tab == TabBilling)
-        buttons->addWidget(arrayButton("btnItemDocs", 9, "Docs"));
-    else if (tab != TabReports)
-        buttons->addWidget(arrayButton("btnItemDocs", index, "Docs"));
+    if (spec->docsIndex >= 0)
+        buttons->addWidget(arrayButton("btnItemDocs", spec->docsIndex, "Docs"));
     v->addLayout(buttons);
 
     return frame;
@@ -353,21 +335,15 @@ FlexGrid* frmContractEntry::ensureGrid(int tab)
 {
     if (grids_[tab])
         return grids_[tab];
-    static const char* const gridNames[TabCount] = {
-        nullptr,       "vsfgVehicle", "vsfgDriver", "vsfgAccident", "vsfgRoadside", "vsfgDrug", "vsfgRegDocs",
-        "vsfgScores", "vsfgContacts", "vsfgNotes",  "vsfgBilling",  "vsfgIssue",    "vsfgOnsiteContract"};
+    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
     auto* g = new FlexGrid;
-    g->setObjectName(QString::fromLatin1(gridNames[tab]));
+    g->setObjectName(QString::fromLatin1(spec->grid));
     grids_[tab] = g;
     gridSlots_[tab]->addWidget(g);
 
     // A double-click opens the record's editor; the invoice grid has none.
-    if (tab != TabBilling) {
-        connect(g, &FlexGrid::DblClick, this, [this, tab] {
-            static const int kindOfTab[TabCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 20, 9};
-            grid_DblClick(kindOfTab[tab]);
-        });
-    }
+    if (spec->editor)
+        connect(g, &FlexGrid::DblClick, this, [this, index = spec->index] { grid_DblClick(index); });
     if (tab == TabIssues)
         connect(g, &FlexGrid::RowColChange, this, &frmContractEntry::vsfgIssue_RowColChange);
     return g;
@@ -531,25 +507,25 @@ void frmContractEntry::LoadContractByID(qint64 id)
 {
     if (id <= 0)
         return;
-    const int before = cmbContract->currentIndex();
-    bool found = false;
-    {
-        const QSignalBlocker block(cmbContract);
-        found = modMain::SelectLookupID(cmbContract, id);
-        if (!found)
-            cmbContract->setCurrentIndex(before);
-    }
-    // A contract the picker does not list cannot be shown; the window stays as it is.
-    // Choosing it in the picker loads it (again, when it was already chosen).
-    if (found)
-        cmbContract_Click();
+    // A contract the picker does not list (one the user may not pick) is not shown; the window
+    // stays as it is.
+    if (modMain::LookupIndex(cmbContract, id) < 0)
+        return;
+    guarded([this, id] {
+        if (!core::mayDropChanges(*this))
+            return;
+        // Loaded by its ID, then named in the picker: the picker never names a contract the
+        // form does not hold.
+        LoadContract(id);
+        showContractOnScreenInPicker();
+    });
 }
 
 void frmContractEntry::cmbContract_Click()
 {
     guarded([this] {
         if (ui::mayLeaveForChoice(cmbContract, *this, stored_.id))
-            LoadSelectedContract();
+            LoadContract(cmbContract->currentIndex() >= 0 ? modMain::LookupID(cmbContract) : 0);
     });
 }
 

@@ -4,10 +4,11 @@
 // records kept under the contract, one grid per tab, with their per-tab commands.
 //
 // Other windows reach the workspace as a core::ContractWorkspace: the calendar navigator and
-// the billing navigator bring a contract up by LoadContractByID. The workspace hears of saved
-// and deleted records through the change notifier (core/Changes.h) and reloads the grid of
-// their kind when they belong to the contract on screen; while an editor it opened is open it
-// waits (disabled), and when the last of them is gone it reloads and takes input again.
+// the billing navigator bring a contract up by LoadContractByID (core::openContract). The
+// workspace hears of saved and deleted records from the data layer (core/Changes.h) and reloads
+// the grid of their kind when they belong to the contract on screen; while an editor it opened
+// is open it waits (disabled), and when the last of them is gone it reloads and takes input
+// again. Any record editor that closes, saved or not, has the grid of its kind reloaded.
 //
 // Each grid's rows come from a data::RecordTable kept beside it: a row's record ID is the grid's
 // rowId(row), and its other values are read from the table by named column, never from cells.
@@ -143,7 +144,9 @@ private:
     QPushButton* arrayButton(const QString& array, int index, const QString& caption);
 
     // --- the contract record -------------------------------------------------------------
-    void LoadSelectedContract();
+    // Shows the stored contract of that ID (0: the record tabs of none); one without a row is
+    // said, and the window keeps what it showed.
+    void LoadContract(qint64 contractID);
     // The refusals of "Save", then SaveContract; false when nothing was written.
     bool checkAndSave();
     bool SaveContract();
@@ -174,16 +177,16 @@ private:
     static int column(int tab, const char* caption);
     // The text a tab's selected record shows in that column (from the list the grid shows).
     QString selectedText(int tab, const char* caption) const;
-    // Opens a record editor by class name as I and disables the workspace until it is gone;
+    // Opens the editor of a kind of record as I and disables the workspace until it is gone;
     // null (the user told, the workspace left enabled) when that editor is not available.
-    template <class I> I* openEditor(const QString& className);
+    template <class I> I* openEditor(data::RecordKind kind);
     // The editors opened from here and not yet gone, with the kind each keeps.
-    void trackEditor(QWidget* editor, core::RecordKind kind);
-    void editorGone(QWidget* editor, core::RecordKind kind);
+    void trackEditor(QWidget* editor, data::RecordKind kind);
+    void editorGone(QWidget* editor, data::RecordKind kind);
     // Records of a kind were saved or deleted (the change notifier).
-    void recordsChanged(core::RecordKind kind, qint64 contractID);
+    void recordsChanged(data::RecordKind kind, qint64 contractID);
     // Reloads the grid of a kind's tab (a report of a failure instead of an exception).
-    void reloadKind(core::RecordKind kind);
+    void reloadKind(data::RecordKind kind);
 
     // --- header ---
     QComboBox* cmbContract = nullptr;        // items carry the contract ID (cmbContractID)
@@ -251,6 +254,6 @@ private:
     // The editors opened from here that are not gone yet, and the kinds of record saved or
     // deleted meanwhile, reloaded once the last of them is gone.
     QList<QWidget*> openEditors_;
-    QList<core::RecordKind> staleKinds_;
+    QList<data::RecordKind> staleKinds_;
     bool placed_ = false;
 };

@@ -8,7 +8,6 @@
 // its permissions) before they are all there: a window that is not part of this build says so.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "core/Changes.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
 #include "grid/FlexGrid.h"
@@ -22,74 +21,7 @@
 
 namespace {
 
-struct RecordAction {
-    int index;
-    int tab;
-    perm::Name permission;
-    const char* editor;   // class name of the record editor; none for invoices
-};
-
-const RecordAction kRecordActions[] = {
-    {0, frmContractEntry::TabVehicles, perm::VehicleEntryEdit, "frmVehicleEntry"},
-    {1, frmContractEntry::TabDrivers, perm::DriverEntryEdit, "frmDriverEntry"},
-    {2, frmContractEntry::TabAccidents, perm::AccidentEntryEdit, "frmAccidentEntry"},
-    {3, frmContractEntry::TabInspections, perm::RoadsideInspectionEntryEdit, "frmRoadsideInspectionEntry"},
-    {4, frmContractEntry::TabDrugTests, perm::DrugAndAlcoholTestEntryEdit, "frmDrugTestEntry"},
-    {5, frmContractEntry::TabRegDocs, perm::RegistrationDocumentEntryEdit, "frmRegDocEntry"},
-    {6, frmContractEntry::TabScores, perm::SafetyScoreEntryEdit, "frmSafetyScoreEntry"},
-    {7, frmContractEntry::TabContacts, perm::ClientContactEntryEdit, "frmCustomerContactEntry"},
-    {8, frmContractEntry::TabNotes, perm::ContractNoteEntryEdit, "frmContractNotesEntry"},
-    {9, frmContractEntry::TabReports, perm::ContractOnsiteReportEntryEdit, "frmOnsiteContract"},
-    {10, frmContractEntry::TabBilling, perm::BillingNavigator, nullptr},
-    {20, frmContractEntry::TabIssues, perm::IssueEntryEdit, "frmIssueEntry"},
-};
 constexpr int kOnsiteReportIndex = 9;
-constexpr int kIssueIndex = 20;
-
-const RecordAction* recordAction(int index)
-{
-    for (const RecordAction& k : kRecordActions)
-        if (k.index == index)
-            return &k;
-    return nullptr;
-}
-
-struct DocKind {
-    int index;
-    int tab;
-    const char* ownerKind;
-};
-
-const DocKind kDocKinds[] = {
-    {0, frmContractEntry::TabVehicles, "Vehicle"},
-    {1, frmContractEntry::TabDrivers, "Driver"},
-    {2, frmContractEntry::TabAccidents, "Accident"},
-    {3, frmContractEntry::TabInspections, "Roadside Inspection"},
-    {4, frmContractEntry::TabDrugTests, "Drug & Alcohol Test"},
-    {5, frmContractEntry::TabRegDocs, "Registration Document"},
-    {6, frmContractEntry::TabScores, "Safety Score"},
-    {7, frmContractEntry::TabContacts, "Client Contact"},
-    {8, frmContractEntry::TabNotes, "Contract Note"},
-    {9, frmContractEntry::TabBilling, "Invoice"},
-    {20, frmContractEntry::TabIssues, "Issue"},
-};
-
-// New Issue: the category and the columns that describe the item, joined by " - ".
-struct IssueKind {
-    int tab;
-    const char* category;
-    QList<const char*> descriptionColumns;
-};
-
-const IssueKind kIssueKinds[] = {
-    {frmContractEntry::TabVehicles, "Vehicle", {"Unit"}},
-    {frmContractEntry::TabDrivers, "Driver", {"Name"}},
-    {frmContractEntry::TabAccidents, "Accident", {"Date"}},
-    {frmContractEntry::TabInspections, "Roadside Inspection", {"Date", "Driver"}},
-    {frmContractEntry::TabDrugTests, "Drug & Alcohol Test", {"Date", "Driver"}},
-    {frmContractEntry::TabRegDocs, "Registration Document", {"ID", "Type"}},
-    {frmContractEntry::TabScores, "Safety Score", {"ID", "Date"}},
-};
 
 // The contract reports by the index of their buttons; "Contract Billing Report" has none.
 struct ContractReport {
@@ -118,7 +50,7 @@ void refuse() { modMain::ShowNoViewPermission(); }
 
 // --- the editors opened from here, and what other windows change ---------------------------------
 
-void frmContractEntry::trackEditor(QWidget* editor, core::RecordKind kind)
+void frmContractEntry::trackEditor(QWidget* editor, data::RecordKind kind)
 {
     if (openEditors_.contains(editor))
         return;
@@ -129,14 +61,14 @@ void frmContractEntry::trackEditor(QWidget* editor, core::RecordKind kind)
     connect(editor, &QObject::destroyed, this, [this, editor, kind] { editorGone(editor, kind); });
 }
 
-void frmContractEntry::editorGone(QWidget* editor, core::RecordKind kind)
+void frmContractEntry::editorGone(QWidget* editor, data::RecordKind kind)
 {
     openEditors_.removeAll(editor);
     reloadKind(kind);
     if (!openEditors_.isEmpty())
         return;
-    const QList<core::RecordKind> stale = std::exchange(staleKinds_, {});
-    for (core::RecordKind k : stale)
+    const QList<data::RecordKind> stale = std::exchange(staleKinds_, {});
+    for (data::RecordKind k : stale)
         if (k != kind)
             reloadKind(k);
     setEnabled(true);
@@ -151,7 +83,7 @@ void frmContractEntry::editorGone(QWidget* editor, core::RecordKind kind)
     });
 }
 
-void frmContractEntry::recordsChanged(core::RecordKind kind, qint64 contractID)
+void frmContractEntry::recordsChanged(data::RecordKind kind, qint64 contractID)
 {
     if (contractID <= 0 || contractID != stored_.id || !contract_entry::tabOfKind(kind))
         return;
@@ -165,10 +97,10 @@ void frmContractEntry::recordsChanged(core::RecordKind kind, qint64 contractID)
     reloadKind(kind);
 }
 
-void frmContractEntry::reloadKind(core::RecordKind kind)
+void frmContractEntry::reloadKind(data::RecordKind kind)
 {
-    if (const contract_entry::TabKind* k = contract_entry::tabOfKind(kind))
-        guarded([this, k] { loadGrid(k->tab); });
+    if (const contract_entry::TabSpec* t = contract_entry::tabOfKind(kind))
+        guarded([this, t] { loadGrid(t->tab); });
 }
 
 // --- Add, Edit and the double-click ------------------------------------------------------------------
@@ -180,18 +112,18 @@ void frmContractEntry::btnAdd_Click(int index)
                        "Contract Not Saved");
         return;
     }
-    const RecordAction* action = recordAction(index);
-    if (!action || action->index == kIssueIndex)
+    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    if (!tab || tab->tab == TabIssues)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(action->permission)) {
+        if (!modMain::HasPermission(tab->editPermission)) {
             refuse();
             return;
         }
-        if (!action->editor)
+        if (!tab->editor)
             return;
-        const QString editor = QString::fromLatin1(action->editor);
-        if (action->index == kOnsiteReportIndex) {
+        const data::RecordKind editor = tab->kind();
+        if (tab->index == kOnsiteReportIndex) {
             // A new onsite report starts from the user's template.
             if (auto* reports = openEditor<core::OnsiteReportEditor>(editor)) {
                 reports->SetContractID(stored_.id);
@@ -205,29 +137,29 @@ void frmContractEntry::btnAdd_Click(int index)
 
 void frmContractEntry::btnEdit_Click(int index)
 {
-    if (stored_.id <= 0 || !recordAction(index))
+    if (stored_.id <= 0 || !contract_entry::tabOfIndex(index))
         return;
     grid_DblClick(index);
 }
 
 void frmContractEntry::grid_DblClick(int index)
 {
-    const RecordAction* action = recordAction(index);
-    if (!action)
+    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    if (!tab)
         return;
     guarded([&] {
-        if (!modMain::HasPermission(action->permission)) {
+        if (!modMain::HasPermission(tab->editPermission)) {
             refuse();
             return;
         }
-        if (!action->editor)
+        if (!tab->editor)
             return;
-        ferrow::FlexGrid* g = grid(action->tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
         if (row < 1)
             return;
         const qint64 recordID = g->rowId(row);
-        if (auto* editor = openEditor<core::RecordEditor>(QString::fromLatin1(action->editor)))
+        if (auto* editor = openEditor<core::RecordEditor>(tab->kind()))
             editor->LoadRecord(recordID);
     });
 }
@@ -242,7 +174,7 @@ void frmContractEntry::btnDocs_Click()
             return;
         }
         // The owner is the contract chosen in the picker.
-        core::openDocuments("Service Contract", modMain::LookupID(cmbContract));
+        core::openDocuments(data::RecordKind::Contract, modMain::LookupID(cmbContract));
     });
 }
 
@@ -255,16 +187,13 @@ void frmContractEntry::btnItemDocs_Click(int index)
         }
         if (stored_.id <= 0)
             return;
-        const DocKind* kind = nullptr;
-        for (const DocKind& k : kDocKinds)
-            if (k.index == index)
-                kind = &k;
-        if (!kind)
+        const contract_entry::TabSpec* tab = contract_entry::tabOfDocsIndex(index);
+        if (!tab)
             return;
         // Without a selected record the manager opens on the kind alone.
-        ferrow::FlexGrid* g = grid(kind->tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
-        core::openDocuments(QString::fromLatin1(kind->ownerKind), row >= 1 ? g->rowId(row) : 0);
+        core::openDocuments(tab->kind(), row >= 1 ? g->rowId(row) : 0);
     });
 }
 
@@ -277,19 +206,20 @@ void frmContractEntry::btnNewIssue_Click(int index)
             refuse();
             return;
         }
-        if (stored_.id <= 0 || index < 0 || index >= int(std::size(kIssueKinds)))
+        const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+        if (stored_.id <= 0 || !tab || !tab->issueCategory)
             return;
-        const IssueKind& kind = kIssueKinds[index];
-        ferrow::FlexGrid* g = grid(kind.tab);
+        ferrow::FlexGrid* g = grid(tab->tab);
         const int row = selectedRow(g);
         if (row < 1)
             return;
         QStringList description;
-        for (const char* caption : kind.descriptionColumns)
-            description << selectedText(kind.tab, caption);
+        for (const char* caption : tab->issueColumns)
+            if (caption)
+                description << selectedText(tab->tab, caption);
         const qint64 itemID = g->rowId(row);
-        if (auto* editor = openEditor<core::IssueEditor>("frmIssueEntry"))
-            editor->SetContractID(stored_.id, QString::fromLatin1(kind.category), itemID, description.join(" - "));
+        if (auto* editor = openEditor<core::IssueEditor>(data::RecordKind::Issue))
+            editor->SetContractID(stored_.id, QString::fromLatin1(tab->issueCategory), itemID, description.join(" - "));
     });
 }
 

@@ -20,20 +20,6 @@ using ferrow::FlexGrid;
 
 namespace {
 
-// The free-text column of a grid, kept at a fixed width (in twips).
-struct FixedColumn {
-    int tab;
-    const char* caption;
-    int width;
-};
-const FixedColumn kFixedColumns[] = {
-    {frmContractEntry::TabIssues, "Description", 4000},   {frmContractEntry::TabVehicles, "Notes", 2000},
-    {frmContractEntry::TabAccidents, "Description", 2000}, {frmContractEntry::TabInspections, "Description", 2000},
-    {frmContractEntry::TabDrugTests, "Notes", 2000},       {frmContractEntry::TabRegDocs, "Notes", 2000},
-    {frmContractEntry::TabScores, "Notes", 2000},          {frmContractEntry::TabContacts, "Short Desc.", 2000},
-    {frmContractEntry::TabNotes, "Note", 2000},            {frmContractEntry::TabReports, "Notes", 2000},
-};
-
 FlexGrid::DataType gridType(data::ColumnType type)
 {
     switch (type) {
@@ -57,7 +43,7 @@ int frmContractEntry::selectedRow(const FlexGrid* g)
 
 int frmContractEntry::column(int tab, const char* caption)
 {
-    return data::listColumn(contract_entry::tabKind(tab)->list, QString::fromLatin1(caption));
+    return data::listColumn(contract_entry::tabSpec(tab)->list, QString::fromLatin1(caption));
 }
 
 QString frmContractEntry::selectedText(int tab, const char* caption) const
@@ -95,7 +81,8 @@ FlexGrid* frmContractEntry::gridOfTab(int tab) const
 
 void frmContractEntry::loadGrid(int tab)
 {
-    const data::RecordList list = contract_entry::tabKind(tab)->list;
+    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
+    const data::RecordList list = spec->list;
     const QList<data::ListColumn>& columns = data::listColumns(list);
     FlexGrid* g = ensureGrid(tab);
     const int n = columns.size();
@@ -135,17 +122,13 @@ void frmContractEntry::loadGrid(int tab)
     }
 
     // The free-text column keeps its width; the others fit their texts.
-    const FixedColumn* fixed = nullptr;
-    for (const FixedColumn& f : kFixedColumns)
-        if (f.tab == tab)
-            fixed = &f;
-    const int fixedCol = fixed ? column(tab, fixed->caption) : -1;
+    const int fixedCol = spec->fixedColumn ? column(tab, spec->fixedColumn) : -1;
     if (fixedCol < 0) {
         g->autoSize(0, n - 1);
     } else {
         g->autoSize(0, fixedCol - 1);
         g->autoSize(fixedCol + 1, n - 1);
-        g->setColWidth(fixedCol, fixed->width);
+        g->setColWidth(fixedCol, spec->fixedWidth);
     }
 
     if (tab == TabIssues)

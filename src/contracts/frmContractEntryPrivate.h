@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the workspace's source files share; not for other windows.
+#include "contracts/TabSpec.h"
 #include "contracts/frmContractEntry.h"
 #include "core/Interfaces.h"
 #include "data/ContractRecords.h"
@@ -25,29 +26,6 @@ void reportFailure(const QString& what);
 // "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
 bool parseAmount(const QString& text, double& value);
 
-// Each record tab: the list it shows and the kind of record its editor keeps.
-struct TabKind {
-    int tab;
-    data::RecordList list;
-    core::RecordKind kind;
-};
-inline constexpr TabKind kTabKinds[] = {
-    {frmContractEntry::TabVehicles, data::RecordList::Vehicles, core::RecordKind::Vehicle},
-    {frmContractEntry::TabDrivers, data::RecordList::Drivers, core::RecordKind::Driver},
-    {frmContractEntry::TabAccidents, data::RecordList::Accidents, core::RecordKind::Accident},
-    {frmContractEntry::TabInspections, data::RecordList::Inspections, core::RecordKind::Inspection},
-    {frmContractEntry::TabDrugTests, data::RecordList::DrugTests, core::RecordKind::DrugTest},
-    {frmContractEntry::TabRegDocs, data::RecordList::RegDocs, core::RecordKind::RegDoc},
-    {frmContractEntry::TabScores, data::RecordList::SafetyScores, core::RecordKind::SafetyScore},
-    {frmContractEntry::TabContacts, data::RecordList::Contacts, core::RecordKind::Contact},
-    {frmContractEntry::TabNotes, data::RecordList::Notes, core::RecordKind::Note},
-    {frmContractEntry::TabBilling, data::RecordList::Invoices, core::RecordKind::Invoice},
-    {frmContractEntry::TabIssues, data::RecordList::Issues, core::RecordKind::Issue},
-    {frmContractEntry::TabReports, data::RecordList::OnsiteReports, core::RecordKind::OnsiteReport},
-};
-// The entry of a record tab; null for tab 0.
-const TabKind* tabKind(int tab);
-const TabKind* tabOfKind(core::RecordKind kind);
 
 } // namespace contract_entry
 
@@ -62,10 +40,10 @@ template <class F> void frmContractEntry::guarded(F&& fn)
     }
 }
 
-template <class I> I* frmContractEntry::openEditor(const QString& className)
+template <class I> I* frmContractEntry::openEditor(data::RecordKind kind)
 {
     QWidget* window = nullptr;
-    I* editor = core::open<I>(className, &window);
+    I* editor = core::openRecordEditor<I>(kind, &window);
     if (!editor)
         return nullptr;
     // No control of the workspace takes input until the editor is gone.

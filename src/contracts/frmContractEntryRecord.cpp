@@ -2,7 +2,6 @@
 // saving it with its specialists, and copying the bill-to and contact details from its client.
 #include "contracts/frmContractEntryPrivate.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -37,13 +36,13 @@ int frmContractEntry::ensureLookupEntry(QComboBox* combo, qint64 id, const QStri
 
 // --- load ------------------------------------------------------------------------------------
 
-void frmContractEntry::LoadSelectedContract()
+void frmContractEntry::LoadContract(qint64 contractID)
 {
-    if (cmbContract->currentIndex() < 0) {
+    if (contractID <= 0) {
         RefreshCurrentTab();
         return;
     }
-    const std::optional<data::Contract> loaded = data::loadContract(modMain::LookupID(cmbContract));
+    const std::optional<data::Contract> loaded = data::loadContract(contractID);
     if (!loaded) {
         ferrow::msgBox("Contract not found!", ferrow::vbOKOnly, "Not Found");
         // The tab still shows the contract it showed before; so must the picker, or a save
@@ -137,9 +136,20 @@ void frmContractEntry::showAddress(const data::BillingAddress& a)
 
 data::BillingAddress frmContractEntry::addressOnScreen() const
 {
-    return {txtBillTo->text().trimmed(), txtAddress1->text(), txtAddress2->text(), txtCity->text(),
-            cmbState->currentText(),     txtZip->text(),      txtPhone1->text(),   txtPhone2->text(),
-            txtFax->text(),              txtEmail->text(),    contact1_.value(),   contact2_.value()};
+    data::BillingAddress a;
+    a.billTo = txtBillTo->text().trimmed();
+    a.address1 = txtAddress1->text();
+    a.address2 = txtAddress2->text();
+    a.city = txtCity->text();
+    a.state = cmbState->currentText();
+    a.zip = txtZip->text();
+    a.phone1 = txtPhone1->text();
+    a.phone2 = txtPhone2->text();
+    a.fax = txtFax->text();
+    a.email = txtEmail->text();
+    a.primaryContact = contact1_.value();
+    a.secondaryContact = contact2_.value();
+    return a;
 }
 
 void frmContractEntry::cmbCustomer_Click() { guarded([this] { FillFromCustomer(); }); }
@@ -225,7 +235,6 @@ bool frmContractEntry::SaveContract()
                        ferrow::vbExclamation);
         return false;
     }
-    core::announceSaved(core::RecordKind::Contract, saved.id, {saved.id});
 
     // Show the contract as stored, with fresh lists. A contract the user may not pick (one he
     // neither manages nor serves) leaves the form empty.

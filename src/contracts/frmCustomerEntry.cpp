@@ -1,7 +1,6 @@
 #include "contracts/frmCustomerEntry.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -258,11 +257,11 @@ void frmCustomerEntry::LoadCustomer()
     const data::Client& c = *client;
     txtID->setText(QString::number(c.id));
     txtName->setText(c.name);
-    txtAddress1->setText(c.address1);
-    txtAddress2->setText(c.address2);
-    txtCity->setText(c.city);
-    core::showState(cmbState, c.state);
-    txtZip->setText(c.zip);
+    txtAddress1->setText(c.address.address1);
+    txtAddress2->setText(c.address.address2);
+    txtCity->setText(c.address.city);
+    core::showState(cmbState, c.address.state);
+    txtZip->setText(c.address.zip);
     txtPhone1->setText(c.phone1);
     txtPhone2->setText(c.phone2);
     txtFax->setText(c.fax);
@@ -412,7 +411,6 @@ bool frmCustomerEntry::saveCustomer()
     stored_ = client;
     stored_.id = saved.id;
     txtID->setText(QString::number(saved.id));
-    core::announceSaved(core::RecordKind::Client, 0, {saved.id});
     core::showStatus(QStringLiteral("Client %1 saved.").arg(client.name));
     return true;
 }
@@ -421,11 +419,11 @@ data::Client frmCustomerEntry::shownClient() const
 {
     data::Client client = stored_;
     client.name = txtName->text().trimmed();
-    client.address1 = txtAddress1->text();
-    client.address2 = txtAddress2->text();
-    client.city = txtCity->text();
-    client.state = cmbState->currentText();
-    client.zip = txtZip->text();
+    client.address.address1 = txtAddress1->text();
+    client.address.address2 = txtAddress2->text();
+    client.address.city = txtCity->text();
+    client.address.state = cmbState->currentText();
+    client.address.zip = txtZip->text();
     client.phone1 = txtPhone1->text();
     client.phone2 = txtPhone2->text();
     client.fax = txtFax->text();
@@ -449,7 +447,7 @@ void frmCustomerEntry::btnDocuments_Click()
         modMain::ShowNoViewPermission();
         return;
     }
-    core::openDocuments("Customer", pickedCustomerID());
+    core::openDocuments(data::RecordKind::Client, pickedCustomerID());
 }
 
 void frmCustomerEntry::btnExit_Click() { close(); }

@@ -2,24 +2,36 @@
 
 #include "core/Application.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <exception>
 
 namespace core {
 
-ChangeNotifier& changes()
-{
-    static ChangeNotifier* notifier = new ChangeNotifier;
-    return *notifier;
-}
-
 namespace {
 
-// A listener that fails to show the change must not undo what the announcing window does
-// next (it has saved; it still has to take in the new IDs), so the failure is only reported.
-template <class Fire> void announce(Fire&& fire)
+ChangeNotifier* notifier()
+{
+    static ChangeNotifier* one = [] {
+        auto* n = new ChangeNotifier;
+        // Its listeners are windows: what another thread commits is passed on in their thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            n->moveToThread(app->thread());
+        return n;
+    }();
+    return one;
+}
+
+// A listener that fails to show the change must not undo what the writing window does next
+// (it has saved; it still has to take in the new IDs), so the failure is only reported.
+void tell(const data::Change& change)
 {
     try {
-        fire();
+        if (change.deleted)
+            emit notifier()->deleted(change.kind, change.contractID, change.ids);
+        else
+            emit notifier()->saved(change.kind, change.contractID, change.ids);
     } catch (const std::exception& e) {
         reportUnexpectedError("The change was saved, but a window could not show it.\n\n" +
                               QString::fromLocal8Bit(e.what()));
@@ -28,14 +40,28 @@ template <class Fire> void announce(Fire&& fire)
 
 } // namespace
 
-void announceSaved(RecordKind kind, qint64 contractID, const QList<qint64>& ids)
+void deliver(const data::Change& change)
 {
-    announce([&] { emit changes().saved(kind, contractID, ids); });
+    ChangeNotifier* n = notifier();
+    if (QThread::currentThread() == n->thread())
+        tell(change);
+    else
+        QMetaObject::invokeMethod(n, [change] { tell(change); }, Qt::QueuedConnection);
 }
 
-void announceDeleted(RecordKind kind, qint64 contractID, const QList<qint64>& ids)
+void installChangeSink()
 {
-    announce([&] { emit changes().deleted(kind, contractID, ids); });
+    static const bool installed = [] {
+        data::setChangeSink(&deliver);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+ChangeNotifier& changes()
+{
+    installChangeSink();
+    return *notifier();
 }
 
 } // namespace core

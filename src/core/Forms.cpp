@@ -1,7 +1,5 @@
 #include "core/Forms.h"
 
-#include "core/MDI.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +18,7 @@ namespace forms {
 
 namespace {
 
-QPointer<MDI> theMainWindow;
+QPointer<QMdiArea> theWorkArea;
 QHash<QString, Factory>& factories()
 {
     static QHash<QString, Factory> f;
@@ -34,7 +32,7 @@ QHash<QString, QPointer<QWidget>>& openForms()
     return f;
 }
 
-void forget(QWidget* form)
+void forgetOnly(QWidget* form)
 {
     auto& open = openForms();
     for (auto it = open.begin(); it != open.end();) {
@@ -43,6 +41,14 @@ void forget(QWidget* form)
         else
             ++it;
     }
+}
+
+// The form agreed to close: it leaves the list of open forms, and whoever watches hears of it.
+void forget(QWidget* form)
+{
+    forgetOnly(form);
+    if (form)
+        emit events().closed(form);
 }
 
 // The form's content inside its frame. A form larger than the main window's work area
@@ -89,9 +95,9 @@ protected:
     {
         QWidget* form = form_.data();
         if (formAgreed_ || !form) {
-            // The form has already run its close handling (it closed itself).
+            // The form has already run its close handling (it closed itself), and was forgotten.
             e->accept();
-            forget(form);
+            forgetOnly(form);
             return;
         }
         // The frame's own close handling closes its widget, the scroll area, which never
@@ -167,9 +173,15 @@ private:
 
 } // namespace
 
-MDI* mainWindow() { return theMainWindow.data(); }
+Events& events()
+{
+    static Events* one = new Events;
+    return *one;
+}
 
-void setMainWindow(MDI* mdi) { theMainWindow = mdi; }
+QMdiArea* workArea() { return theWorkArea.data(); }
+
+void setWorkArea(QMdiArea* area) { theWorkArea = area; }
 
 void registerForm(const QString& className, Factory factory) { factories().insert(className, std::move(factory)); }
 
@@ -197,7 +209,7 @@ QWidget* show(QWidget* form, const char* className)
     if (form->objectName().isEmpty())
         form->setObjectName(name);
     openForms().insert(name, form);
-    if (MDI* mdi = mainWindow()) {
+    if (QMdiArea* area = workArea()) {
         auto* frame = new FormWindow(form);
         frame->setWindowTitle(form->windowTitle());
         if (!form->windowIcon().isNull())
@@ -212,7 +224,7 @@ QWidget* show(QWidget* form, const char* className)
             frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                   Qt::WindowCloseButtonHint);
-        mdi->mdiArea()->addSubWindow(frame);
+        area->addSubWindow(frame);
         resizeFrame(form, frame->sizeHint());
         frame->move(0, 0);
         frame->show();

@@ -3,20 +3,22 @@
 // load, shown as an MDI child, and returned as it is on later loads; closing destroys it,
 // so the next load runs its load handler anew.
 #include <QMdiSubWindow>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
-class MDI;
 class QAbstractButton;
+class QMdiArea;
 
 namespace forms {
 
-// The main window (null before start-up has created it, e.g. in tests of a single form).
-MDI* mainWindow();
-void setMainWindow(MDI* mdi);
+// The area forms are shown in: the main window's, which sets it when it is made (null before
+// start-up has made it, e.g. in tests of a single form, where forms show on their own).
+QMdiArea* workArea();
+void setWorkArea(QMdiArea* area);
 
 // The open instance of T, or null.
 template <class T> T* find();
@@ -60,6 +62,19 @@ void setDefaultButton(QWidget* form, QAbstractButton* button);
 void setCancelButton(QWidget* form, QAbstractButton* button);
 // Closes every open form, each running its own close handling (tests). False when one refused.
 bool closeAll();
+
+// Says when a form has closed: its close handling ran and agreed, whoever closed it (its Exit,
+// its close box, the main window). A window that redraws when another closes watches it and
+// picks the windows it cares about by the interface they offer (the calendar navigator, the
+// calendar event editor; the contract workspace, the record editors).
+class Events : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void closed(QWidget* form);
+};
+Events& events();
 
 // --- implementation ----------------------------------------------------------------------
 QWidget* findByClass(const char* className);

@@ -11,18 +11,22 @@
 #include "controls/Services.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 
 namespace {
 
 const QColor kBackground(0xC0, 0xC0, 0xC0);
+
+QPointer<MDI> theMainWindow;
 
 // Menu captions are shown as written; "&" in a caption is a character, not a mnemonic.
 QString menuText(const char* caption) { return QString::fromUtf8(caption).replace("&", "&&"); }
@@ -114,42 +118,66 @@ QPixmap MdiClientArea::backgroundPicture()
 
 // --- main window --------------------------------------------------------------------------
 
+const QList<MDI::Menu>& MDI::menus()
+{
+    static const QList<Menu> list = {
+        {"File", "File", nullptr},
+        {"mneServiceContracts", "Service Contracts", nullptr},
+        {"mnuCalendar", "Calendar", nullptr},
+        {"mnuEmployeeTime", "Employee Time", nullptr},
+        {"Financial", "Financial", nullptr},
+        {"mnuAdmin", "Administrative", nullptr},
+        {"mnuReports", "Reports", nullptr},
+        {"mnuEmployee", "Employee Reports", "mnuReports"},
+        {"Help", "Help", nullptr},
+    };
+    return list;
+}
+
 const QList<MDI::MenuEntry>& MDI::menuEntries()
 {
     static const QList<MenuEntry> entries = {
-        {"CompanyInfo", "Setup", perm::CompanyInfo.text, nullptr, "frmCompanyInfo"},
-        {"mnuAutomationServer", "Automation Server", perm::CompanyInfo.text, nullptr, "frmAutomationServer"},
-        {"Exit", "Exit", nullptr, nullptr, nullptr},
+        {"CompanyInfo", "Setup", perm::CompanyInfo.text, nullptr, "frmCompanyInfo", "File"},
+        {"mnuAutomationServer", "Automation Server", perm::CompanyInfo.text, nullptr, "frmAutomationServer", "File"},
+        {"Exit", "Exit", nullptr, nullptr, nullptr, "File"},
         {"mnuServiceContractEntry", "Service Contract Entry/Edit", perm::ServiceContractView.text,
-         perm::ServiceContractEntryEdit.text, "frmContractEntry"},
-        {"mnuDocumentManager", "Document Manager", perm::DocumentManager.text, nullptr, "frmDocManager"},
-        {"mnuCalendarNavigator", "Calendar Navigator", perm::CalendarNavigator.text, nullptr, "frmCalendarNavigator"},
-        {"mnuEventEtnry", "Event Entry", perm::CalendarEventEntryEdit.text, nullptr, "frmCalendarEvent"},
-        {"mnuTimeNavigator", "Time Navigator", perm::EmployeeTimeNavigator.text, nullptr, "frmEmployeeTimeNavigator"},
-        {"mnuTimeEntry", "Time Entry/Edit", perm::EmployeeTimeEntryEdit.text, nullptr, "frmTimeEntry"},
-        {"BillingNavigator", "Billing Navigator", perm::BillingNavigator.text, nullptr, "frmBillingNavigator"},
-        {"QBSync", "QB Sync", perm::QBSync.text, nullptr, "frmQBSync"},
-        {"mnuCustomerContactType", "Client Contact Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
-         "frmCustomerContactTypeEntry"},
-        {"mnuCustomerContactTaskType", "Client Contact Task Type Entry/Edit", perm::AdministrativeItemEntryEdit.text,
-         nullptr, "frmCustomerContactTaskTypeEntry"},
-        {"mnuCustomerEntry", "Client Entry/Edit", perm::ClientView.text, perm::ClientEntryEdit.text, "frmCustomerEntry"},
-        {"mnuCustomerType", "Client Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
-         "frmCustomerTypeEntry"},
-        {"mnuDrugTestType", "Drug & Alcohol Test Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
-         "frmDrugTestTypeEntry"},
-        {"mnuEmployeeEntry", "Employee Entry/Edit", perm::EmployeeEntryEdit.text, nullptr, "frmEmployeeEntry"},
-        {"mnuEmployeeTimeTypeEntry", "Employee Time Type Entry/edit", perm::AdministrativeItemEntryEdit.text, nullptr,
-         "frmEmployeeTimeTypeEntry"},
-        {"OnsiteContractReportTemplate", "Onsite Contract Report Template", perm::OnsiteContractReportEdit.text,
-         nullptr, "frmOnsiteReportTemplate"},
-        {"mnuRegistrationDocumentType", "Registration Document Type Entry/Edit", perm::AdministrativeItemEntryEdit.text,
-         nullptr, "frmRegistrationDocumentTypeEntry"},
-        {"mnuVehicleType", "Vehicle Type Entry/Edit", perm::AdministrativeItemEntryEdit.text, nullptr,
-         "frmVehicleTypeEntry"},
-        {"mnuEmployeeTimeReport", "Employee Time Report", perm::ReportEmployeeTime.text, nullptr,
-         "frmEmployeeTimeReport"},
-        {"About", "About", nullptr, nullptr, "frmAbout"},
+         perm::ServiceContractEntryEdit.text, "frmContractEntry", "mneServiceContracts"},
+        {"mnuDocumentManager", "Document Manager",
+         perm::DocumentManager.text, nullptr, "frmDocManager", "mneServiceContracts"},
+        {"mnuCalendarNavigator", "Calendar Navigator",
+         perm::CalendarNavigator.text, nullptr, "frmCalendarNavigator", "mnuCalendar"},
+        {"mnuEventEtnry", "Event Entry",
+         perm::CalendarEventEntryEdit.text, nullptr, "frmCalendarEvent", "mnuCalendar"},
+        {"mnuTimeNavigator", "Time Navigator",
+         perm::EmployeeTimeNavigator.text, nullptr, "frmEmployeeTimeNavigator", "mnuEmployeeTime"},
+        {"mnuTimeEntry", "Time Entry/Edit",
+         perm::EmployeeTimeEntryEdit.text, nullptr, "frmTimeEntry", "mnuEmployeeTime"},
+        {"BillingNavigator", "Billing Navigator",
+         perm::BillingNavigator.text, nullptr, "frmBillingNavigator", "Financial"},
+        {"QBSync", "QB Sync", perm::QBSync.text, nullptr, "frmQBSync", "Financial"},
+        {"mnuCustomerContactType", "Client Contact Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmCustomerContactTypeEntry", "mnuAdmin"},
+        {"mnuCustomerContactTaskType", "Client Contact Task Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmCustomerContactTaskTypeEntry", "mnuAdmin"},
+        {"mnuCustomerEntry", "Client Entry/Edit",
+         perm::ClientView.text, perm::ClientEntryEdit.text, "frmCustomerEntry", "mnuAdmin"},
+        {"mnuCustomerType", "Client Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmCustomerTypeEntry", "mnuAdmin"},
+        {"mnuDrugTestType", "Drug & Alcohol Test Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmDrugTestTypeEntry", "mnuAdmin"},
+        {"mnuEmployeeEntry", "Employee Entry/Edit",
+         perm::EmployeeEntryEdit.text, nullptr, "frmEmployeeEntry", "mnuAdmin"},
+        {"mnuEmployeeTimeTypeEntry", "Employee Time Type Entry/edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmEmployeeTimeTypeEntry", "mnuAdmin"},
+        {"OnsiteContractReportTemplate", "Onsite Contract Report Template",
+         perm::OnsiteContractReportEdit.text, nullptr, "frmOnsiteReportTemplate", "mnuAdmin"},
+        {"mnuRegistrationDocumentType", "Registration Document Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmRegistrationDocumentTypeEntry", "mnuAdmin"},
+        {"mnuVehicleType", "Vehicle Type Entry/Edit",
+         perm::AdministrativeItemEntryEdit.text, nullptr, "frmVehicleTypeEntry", "mnuAdmin"},
+        {"mnuEmployeeTimeReport", "Employee Time Report",
+         perm::ReportEmployeeTime.text, nullptr, "frmEmployeeTimeReport", "mnuEmployee"},
+        {"About", "About", nullptr, nullptr, "frmAbout", "Help"},
     };
     return entries;
 }
@@ -191,80 +219,41 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), area_(new MdiClientArea(this)),
         setGeometry(screen->availableGeometry());
     else
         resize(1100, 760);
-    forms::setMainWindow(this);
+    theMainWindow = this;
+    forms::setWorkArea(area_);
 }
 
 MDI::~MDI()
 {
-    if (forms::mainWindow() == this)
-        forms::setMainWindow(nullptr);
+    if (theMainWindow == this) {
+        theMainWindow = nullptr;
+        forms::setWorkArea(nullptr);
+    }
 }
 
-QMenu* MDI::addMenu(QMenu* parent, const char* name, const char* caption)
-{
-    QMenu* m = parent ? parent->addMenu(menuText(caption)) : menuBar()->addMenu(menuText(caption));
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    menus_ << m;
-    return m;
-}
+MDI* MDI::current() { return theMainWindow.data(); }
 
 void MDI::buildMenus()
 {
     menuBar()->setObjectName("MenuBar");
-    auto item = [this](QMenu* menu, const char* name) {
-        for (const MenuEntry& e : menuEntries()) {
-            if (qstrcmp(e.name, name) != 0)
-                continue;
-            QAction* a = menu->addAction(menuText(e.caption));
-            a->setObjectName(name);
-            const QByteArray slot = QByteArray("1") + name + "_Click()";
-            connect(a, SIGNAL(triggered()), this, slot.constData());
-            items_ << a;
-            return;
-        }
-        Q_ASSERT_X(false, "MDI", name);
-    };
-
-    QMenu* file = addMenu(nullptr, "File", "File");
-    item(file, "CompanyInfo");
-    item(file, "mnuAutomationServer");
-    item(file, "Exit");
-
-    QMenu* contracts = addMenu(nullptr, "mneServiceContracts", "Service Contracts");
-    item(contracts, "mnuServiceContractEntry");
-    item(contracts, "mnuDocumentManager");
-
-    QMenu* calendar = addMenu(nullptr, "mnuCalendar", "Calendar");
-    item(calendar, "mnuCalendarNavigator");
-    item(calendar, "mnuEventEtnry");
-
-    QMenu* time = addMenu(nullptr, "mnuEmployeeTime", "Employee Time");
-    item(time, "mnuTimeNavigator");
-    item(time, "mnuTimeEntry");
-
-    QMenu* financial = addMenu(nullptr, "Financial", "Financial");
-    item(financial, "BillingNavigator");
-    item(financial, "QBSync");
-
-    QMenu* admin = addMenu(nullptr, "mnuAdmin", "Administrative");
-    item(admin, "mnuCustomerContactType");
-    item(admin, "mnuCustomerContactTaskType");
-    item(admin, "mnuCustomerEntry");
-    item(admin, "mnuCustomerType");
-    item(admin, "mnuDrugTestType");
-    item(admin, "mnuEmployeeEntry");
-    item(admin, "mnuEmployeeTimeTypeEntry");
-    item(admin, "OnsiteContractReportTemplate");
-    item(admin, "mnuRegistrationDocumentType");
-    item(admin, "mnuVehicleType");
-
-    QMenu* reports = addMenu(nullptr, "mnuReports", "Reports");
-    QMenu* employeeReports = addMenu(reports, "mnuEmployee", "Employee Reports");
-    item(employeeReports, "mnuEmployeeTimeReport");
-
-    QMenu* help = addMenu(nullptr, "Help", "Help");
-    item(help, "About");
+    QHash<QByteArray, QMenu*> byName;
+    for (const Menu& m : menus()) {
+        QMenu* parent = m.parent ? byName.value(m.parent) : nullptr;
+        QMenu* menu = parent ? parent->addMenu(menuText(m.caption)) : menuBar()->addMenu(menuText(m.caption));
+        menu->setObjectName(m.name);
+        menu->menuAction()->setObjectName(m.name);
+        menus_ << menu;
+        byName.insert(m.name, menu);
+    }
+    for (const MenuEntry& e : menuEntries()) {
+        QMenu* menu = byName.value(e.menu);
+        Q_ASSERT_X(menu, "MDI", e.name);
+        QAction* a = menu->addAction(menuText(e.caption));
+        a->setObjectName(e.name);
+        const QString name = QString::fromLatin1(e.name);
+        connect(a, &QAction::triggered, this, [this, name] { menuItemChosen(name); });
+        items_ << a;
+    }
 }
 
 void MDI::setAllEnabled(bool enabled)
@@ -366,26 +355,3 @@ void showWindowNotAvailable(const QString& className)
                    "Not Available", ferrow::vbInformation);
 }
 
-void MDI::CompanyInfo_Click() { menuItemChosen("CompanyInfo"); }
-void MDI::mnuAutomationServer_Click() { menuItemChosen("mnuAutomationServer"); }
-void MDI::Exit_Click() { menuItemChosen("Exit"); }
-void MDI::mnuServiceContractEntry_Click() { menuItemChosen("mnuServiceContractEntry"); }
-void MDI::mnuDocumentManager_Click() { menuItemChosen("mnuDocumentManager"); }
-void MDI::mnuCalendarNavigator_Click() { menuItemChosen("mnuCalendarNavigator"); }
-void MDI::mnuEventEtnry_Click() { menuItemChosen("mnuEventEtnry"); }
-void MDI::mnuTimeNavigator_Click() { menuItemChosen("mnuTimeNavigator"); }
-void MDI::mnuTimeEntry_Click() { menuItemChosen("mnuTimeEntry"); }
-void MDI::BillingNavigator_Click() { menuItemChosen("BillingNavigator"); }
-void MDI::QBSync_Click() { menuItemChosen("QBSync"); }
-void MDI::mnuCustomerContactType_Click() { menuItemChosen("mnuCustomerContactType"); }
-void MDI::mnuCustomerContactTaskType_Click() { menuItemChosen("mnuCustomerContactTaskType"); }
-void MDI::mnuCustomerEntry_Click() { menuItemChosen("mnuCustomerEntry"); }
-void MDI::mnuCustomerType_Click() { menuItemChosen("mnuCustomerType"); }
-void MDI::mnuDrugTestType_Click() { menuItemChosen("mnuDrugTestType"); }
-void MDI::mnuEmployeeEntry_Click() { menuItemChosen("mnuEmployeeEntry"); }
-void MDI::mnuEmployeeTimeTypeEntry_Click() { menuItemChosen("mnuEmployeeTimeTypeEntry"); }
-void MDI::OnsiteContractReportTemplate_Click() { menuItemChosen("OnsiteContractReportTemplate"); }
-void MDI::mnuRegistrationDocumentType_Click() { menuItemChosen("mnuRegistrationDocumentType"); }
-void MDI::mnuVehicleType_Click() { menuItemChosen("mnuVehicleType"); }
-void MDI::mnuEmployeeTimeReport_Click() { menuItemChosen("mnuEmployeeTimeReport"); }
-void MDI::About_Click() { menuItemChosen("About"); }

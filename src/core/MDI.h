@@ -43,13 +43,25 @@ public:
     // The text of status-bar panel 1..3.
     QString panelText(int panel) const;
 
-    // The menu items that open a window, by item name: permission names and form class.
+    // The program's one main window (null before start-up has made it, and in tests of a
+    // single form).
+    static MDI* current();
+
+    // The menus in their order: each item of menuEntries() goes into the menu it names.
+    struct Menu {
+        const char* name;
+        const char* caption;
+        const char* parent;        // the menu it sits in; null: the menu bar
+    };
+    static const QList<Menu>& menus();
+    // The menu items in their order, by item name: permission names and form class.
     struct MenuEntry {
         const char* name;
         const char* caption;
         const char* permission;    // a perm:: name; null: asks nothing
         const char* orPermission;  // the second name of the two "or" items
         const char* form;          // class name, or null for Exit
+        const char* menu;          // the name of the menu it is in
     };
     static const QList<MenuEntry>& menuEntries();
 
@@ -60,34 +72,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private slots:
-    void CompanyInfo_Click();
-    void mnuAutomationServer_Click();
-    void Exit_Click();
-    void mnuServiceContractEntry_Click();
-    void mnuDocumentManager_Click();
-    void mnuCalendarNavigator_Click();
-    void mnuEventEtnry_Click();
-    void mnuTimeNavigator_Click();
-    void mnuTimeEntry_Click();
-    void BillingNavigator_Click();
-    void QBSync_Click();
-    void mnuCustomerContactType_Click();
-    void mnuCustomerContactTaskType_Click();
-    void mnuCustomerEntry_Click();
-    void mnuCustomerType_Click();
-    void mnuDrugTestType_Click();
-    void mnuEmployeeEntry_Click();
-    void mnuEmployeeTimeTypeEntry_Click();
-    void OnsiteContractReportTemplate_Click();
-    void mnuRegistrationDocumentType_Click();
-    void mnuVehicleType_Click();
-    void mnuEmployeeTimeReport_Click();
-    void About_Click();
     void updateClock();
 
 private:
     void buildMenus();
-    QMenu* addMenu(QMenu* parent, const char* name, const char* caption);
     void setAllEnabled(bool enabled);
 
     MdiClientArea* area_;

@@ -1,3 +1,5 @@
+#include "core/Register.h"
+
 #include "core/Forms.h"
 #include "core/frmAbout.h"
 #include "core/frmCompanyInfo.h"

@@ -72,18 +72,12 @@ QString GetCustomerName(qint64 customerId) { return data::customerName(customerI
 
 QString GetEmployeeName(qint64 employeeId) { return data::employeeName(employeeId); }
 
-double GetTaskPrice(qint64 taskTypeId, qint64 customerId) { return data::taskPrice(taskTypeId, customerId); }
-
-QString GetTaskQBItemName(qint64 taskTypeId) { return data::taskQBItemName(taskTypeId); }
-
-QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName)
+QString GetEmployeeTimeUsed(qint64 employeeId, const QString& timeTypeName)
 {
     Q_UNUSED(employeeId);
     Q_UNUSED(timeTypeName);
     return QStringLiteral("0");
 }
-
-void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId) { data::updateInvoiceQBID(invoiceId, qbId); }
 
 double LeadingNumber(const QString& text)
 {
@@ -269,17 +263,21 @@ void FillLookup(QListWidget* list, const data::LookupList& items)
     list->setCurrentRow(-1);
 }
 
-bool SelectLookupID(QComboBox* combo, qint64 id)
+int LookupIndex(const QComboBox* combo, qint64 id)
 {
     for (int i = 0; i < combo->count(); ++i) {
         const QVariant data = combo->itemData(i);
-        if (data.isValid() && data.toLongLong() == id) {
-            combo->setCurrentIndex(i);
-            return true;
-        }
+        if (data.isValid() && data.toLongLong() == id)
+            return i;
     }
-    combo->setCurrentIndex(-1);
-    return false;
+    return -1;
+}
+
+bool SelectLookupID(QComboBox* combo, qint64 id)
+{
+    const int i = LookupIndex(combo, id);
+    combo->setCurrentIndex(i);
+    return i >= 0;
 }
 
 bool SelectLookupID(QListWidget* list, qint64 id)

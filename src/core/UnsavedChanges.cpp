@@ -49,7 +49,7 @@ bool mayClose(UnsavedChanges& window, QCloseEvent* e)
 
 bool mayCloseAllWindows()
 {
-    MDI* mdi = forms::mainWindow();
+    MDI* mdi = MDI::current();
     if (!mdi)
         return true;
     for (QMdiSubWindow* sub : mdi->mdiArea()->subWindowList()) {
@@ -70,7 +70,7 @@ ChangesAnswered::~ChangesAnswered() { --answeredForAll; }
 void showStatus(const QString& text)
 {
     last() = text;
-    if (MDI* mdi = forms::mainWindow())
+    if (MDI* mdi = MDI::current())
         mdi->statusBar()->showMessage(text, kStatusMs);
 }
 

@@ -167,12 +167,12 @@ void frmCompanyInfo::LoadCompany()
     txtCompany->setText(company->name);
     txtWebsite->setText(company->website);
     txtEmail->setText(company->email);
-    txtAddress1->setText(company->address1);
-    txtAddress2->setText(company->address2);
-    txtCity->setText(company->city);
+    txtAddress1->setText(company->address.address1);
+    txtAddress2->setText(company->address.address2);
+    txtCity->setText(company->address.city);
     // A state the list no longer holds is still the stored one: it is shown and kept.
-    ui::chooseText(cmbState, company->state);
-    txtZip->setText(company->zip);
+    ui::chooseText(cmbState, company->address.state);
+    txtZip->setText(company->address.zip);
     txtPhone->setText(company->phone);
     txtFax->setText(company->fax);
     txtKeyPressDelay->setText(plainText(company->keyPressDelay));
@@ -246,11 +246,11 @@ data::Company frmCompanyInfo::shownCompany() const
 {
     data::Company company = stored_;
     company.name = txtCompany->text();
-    company.address1 = txtAddress1->text();
-    company.address2 = txtAddress2->text();
-    company.city = txtCity->text();
-    company.state = cmbState->currentText();
-    company.zip = txtZip->text();
+    company.address.address1 = txtAddress1->text();
+    company.address.address2 = txtAddress2->text();
+    company.address.city = txtCity->text();
+    company.address.state = cmbState->currentText();
+    company.address.zip = txtZip->text();
     company.phone = txtPhone->text();
     company.fax = txtFax->text();
     company.website = txtWebsite->text();

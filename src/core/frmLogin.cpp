@@ -64,7 +64,7 @@ void frmLogin::showEvent(QShowEvent* e)
     if (placed_)
         return;
     placed_ = true;
-    MDI* mdi = forms::mainWindow();
+    MDI* mdi = MDI::current();
     QMdiSubWindow* frame = forms::frameOf(this);
     if (mdi && frame) {
         const int top = (mdi->height() - 40) / 2 - frame->height() / 2;
@@ -113,7 +113,7 @@ void frmLogin::btnLogin_Click()
         txtUsername->setFocus();
     } else {
         modMain::SetUser(user->id, user->userName, user->userType);
-        if (MDI* mdi = forms::mainWindow())
+        if (MDI* mdi = MDI::current())
             mdi->UnlockForUser(modMain::UserName);
         forms::unload<frmLogin>();
     }

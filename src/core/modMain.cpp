@@ -1,6 +1,7 @@
 #include "core/modMain.h"
 
 #include "core/Forms.h"
+#include "core/Changes.h"
 #include "core/MDI.h"
 #include "core/UnsavedChanges.h"
 #include "core/frmLogin.h"
@@ -205,17 +206,17 @@ void LoadCompanySettings()
     if (!company) {
         // No settings yet: the settings window opens inside the main window (made now when
         // start-up has not made it yet); the values keep what they hold.
-        if (!forms::mainWindow())
+        if (!MDI::current())
             (new MDI)->show();
         forms::loadByName("frmCompanyInfo");
         return;
     }
     CompanyName = company->name;
-    CompanyAddress1 = company->address1;
-    CompanyAddress2 = company->address2;
-    CompanyCity = company->city;
-    CompanyState = company->state;
-    CompanyZip = company->zip;
+    CompanyAddress1 = company->address.address1;
+    CompanyAddress2 = company->address.address2;
+    CompanyCity = company->address.city;
+    CompanyState = company->address.state;
+    CompanyZip = company->address.zip;
     CompanyPhone = company->phone;
     CompanyFax = company->fax;
     CompanyEmail = company->email;
@@ -271,6 +272,8 @@ bool StartUp()
 bool StartUpConnected()
 {
     lastStartupError.clear();
+    // What the data layer commits from now on reaches the windows that show it.
+    core::installChangeSink();
     try {
         LoadCompanySettings();
     } catch (const db::DbError& e) {
@@ -285,7 +288,7 @@ bool StartUpConnected()
             ferrow::msgBox("This application is already running.", ferrow::vbOKOnly, "Application Already Running");
         return false;
     }
-    MDI* mdi = forms::mainWindow();
+    MDI* mdi = MDI::current();
     if (!mdi)
         mdi = new MDI;
     mdi->showMaximized();
@@ -313,7 +316,7 @@ int Main(int argc, char** argv)
         return 1;
     }
     if (!StartUp()) {
-        delete forms::mainWindow();
+        delete MDI::current();
         CloseConnection();
         return lastStartupError.isEmpty() ? 0 : 1;
     }
@@ -324,7 +327,7 @@ int Main(int argc, char** argv)
         std::printf("%s\n", shown ? "Ferrow start check: the login window is shown."
                                   : "Ferrow start check: the login window did not appear.");
         std::fflush(stdout);
-        delete forms::mainWindow();
+        delete MDI::current();
         CloseConnection();
         ReleaseInstanceLock();
         return shown ? 0 : 1;
@@ -333,7 +336,7 @@ int Main(int argc, char** argv)
     const int rc = QApplication::exec();
     mainLoopRunning = false;
     // Open windows go without running their close handling, as at "Exit".
-    delete forms::mainWindow();
+    delete MDI::current();
     CloseConnection();
     ReleaseInstanceLock();
     return rc;

@@ -88,11 +88,8 @@ int CompareDates(const QDateTime& first, const QDateTime& second);
 QDateTime ParseDateText(const QString& text);
 QString GetCustomerName(qint64 customerId);
 QString GetEmployeeName(qint64 employeeId);
-double GetTaskPrice(qint64 taskTypeId, qint64 customerId);
-QString GetTaskQBItemName(qint64 taskTypeId);
-// Days of leave used; no time types are counted yet, so always "0".
-QString GetEmployeeTimeUsed(const QString& employeeId, const QString& timeTypeName);
-void UpdateInvoiceQBID(qint64 invoiceId, const QString& qbId);
+// Days of leave of that kind the employee used: no leave is recorded anywhere, so always "0".
+QString GetEmployeeTimeUsed(qint64 employeeId, const QString& timeTypeName);
 bool FileExists(const QString& path);
 
 // The leading number of a text as the key-press delay check reads it: blanks, tabs and
@@ -117,6 +114,8 @@ void ShareLookup(QComboBox* combo, QComboBox* owner);
 void FillLookup(QListWidget* list, const data::LookupList& items);
 // Selects the item whose ID equals id (no selection when absent); returns whether found.
 bool SelectLookupID(QComboBox* combo, qint64 id);
+// The entry of a lookup pair holding that ID; -1 when none does.
+int LookupIndex(const QComboBox* combo, qint64 id);
 bool SelectLookupID(QListWidget* list, qint64 id);
 // The ID of the chosen item, 0 when none.
 qint64 LookupID(const QComboBox* combo);

@@ -1,5 +1,6 @@
 #include "data/Alerts.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -59,20 +60,24 @@ QList<Alert> alerts(db::Database& database)
 
 db::SaveOutcome saveAlert(const Alert& a, db::Database& database)
 {
-    return db::updateRecord(database, "AutomationServer_Alert", a.id, a.rowVersion,
-                            {
-                                {"Category", a.category},
-                                {"Item", a.item},
-                                {"EmailContractManager", bitValue(a.emailContractManager)},
-                                {"EmailContractSpecialist", bitValue(a.emailContractSpecialist)},
-                                {"EmailClient", bitValue(a.emailClient)},
-                                {"DaysInAdvance", countOrNull(a.daysInAdvance)},
-                                {"CreateIssue", bitValue(a.createIssue)},
-                                {"CreateIssueDaysInAdvance", countOrNull(a.createIssueDaysInAdvance)},
-                                {"IssuePriority", a.issuePriority},
-                                {"AutoCloseIssue", bitValue(a.autoCloseIssue)},
-                                {"Notes", a.notes},
-                            });
+    const db::SaveOutcome outcome =
+        db::updateRecord(database, "AutomationServer_Alert", a.id, a.rowVersion,
+                         {
+                             {"Category", a.category},
+                             {"Item", a.item},
+                             {"EmailContractManager", bitValue(a.emailContractManager)},
+                             {"EmailContractSpecialist", bitValue(a.emailContractSpecialist)},
+                             {"EmailClient", bitValue(a.emailClient)},
+                             {"DaysInAdvance", countOrNull(a.daysInAdvance)},
+                             {"CreateIssue", bitValue(a.createIssue)},
+                             {"CreateIssueDaysInAdvance", countOrNull(a.createIssueDaysInAdvance)},
+                             {"IssuePriority", a.issuePriority},
+                             {"AutoCloseIssue", bitValue(a.autoCloseIssue)},
+                             {"Notes", a.notes},
+                         });
+    if (outcome == db::SaveOutcome::Saved)
+        announceSaved(database, RecordKind::Alert, 0, {a.id});
+    return outcome;
 }
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/Billing.h"
 
+#include "data/Changes.h"
 #include "db/InvoicedRuns.h"
 #include "db/Money.h"
 #include "db/BoundLists.h"
@@ -521,6 +522,18 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
     // The months just billed may lengthen their contracts' runs of invoiced months.
     db::invoicedRuns::extend(database, monthContracts);
     db::step(progress, steps, steps);
+    // The invoices, and the tests they billed, under their contracts.
+    QMap<qint64, QList<qint64>> invoices, tests;
+    for (const Run& run : runs)
+        invoices[run.contractID] << run.invoiceID;
+    for (const Run& run : runs)
+        for (int i : run.lines)
+            if (ticked[i].itemType == QLatin1String(kDrugTestType))
+                tests[ticked[i].contractID] << ticked[i].itemID.toLongLong();
+    for (auto it = invoices.cbegin(); it != invoices.cend(); ++it)
+        announceSaved(tx, RecordKind::Invoice, it.key(), it.value());
+    for (auto it = tests.cbegin(); it != tests.cend(); ++it)
+        announceSaved(tx, RecordKind::DrugTest, it.key(), it.value());
     tx.commit();
     return result;
 }

@@ -1,5 +1,6 @@
 #include "data/CalendarEvents.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -49,6 +50,7 @@ db::SaveOutcome writeCalendarEvent(CalendarEvent& event, const QString& user, co
             return outcome;
     }
     stored.version = db::recordVersion(database, kTable, stored.id);
+    announceSaved(tx, RecordKind::CalendarEvent, 0, {stored.id});
     tx.commit();
     stored.editedBy = user;
     stored.editedDate = now;
@@ -58,7 +60,10 @@ db::SaveOutcome writeCalendarEvent(CalendarEvent& event, const QString& user, co
 
 bool deleteCalendarEvent(qint64 id, db::Database& database)
 {
-    return db::deleteRecord(database, kTable, id);
+    const bool deleted = db::deleteRecord(database, kTable, id);
+    // Gone either way: a month that still shows it (another user deleted it first) drops it.
+    announceDeleted(database, RecordKind::CalendarEvent, 0, {id});
+    return deleted;
 }
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/Clients.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlRecord>
@@ -47,11 +48,7 @@ std::optional<Client> loadClient(qint64 id, db::Database& database)
     c.id = db::toId(r.value("ID"));
     c.rowVersion = r.value("RowVersion").toInt();
     c.name = text("Name");
-    c.address1 = text("Address1");
-    c.address2 = text("Address2");
-    c.city = text("City");
-    c.state = text("State");
-    c.zip = text("Zip");
+    c.address = readAddress(r);
     c.phone1 = text("Phone1");
     c.phone2 = text("Phone2");
     c.fax = text("Fax");
@@ -95,11 +92,6 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
 {
     db::Fields fields = {
         {"Name", client.name},
-        {"Address1", client.address1},
-        {"Address2", client.address2},
-        {"City", client.city},
-        {"State", client.state},
-        {"Zip", client.zip},
         {"Phone1", client.phone1},
         {"Phone2", client.phone2},
         {"Fax", client.fax},
@@ -113,6 +105,7 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
         {"InActive", client.inactive ? 1 : 0},
         {"Notes", client.notes},
     };
+    appendAddressFields(fields, client.address);
     appendContactFields(fields, "PrimaryContact", client.primaryContact);
     appendContactFields(fields, "SecondaryContact", client.secondaryContact);
     // The client's prices are the list as given now: old rows go, one row per price.
@@ -121,6 +114,7 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
         rows.append({p.taskID, p.price});
     return saveRecord(database, "Customer", client.id, client.rowVersion, fields, userName, now, [&](qint64 id) {
         replaceChildRows(database, "CustomerPricing", "CustomerID", id, {"TaskID", "Price"}, rows);
+        announceSaved(database, RecordKind::Client, 0, {id});
     });
 }
 

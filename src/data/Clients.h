@@ -1,6 +1,7 @@
 #pragma once
 // Clients (Customer) with their own price per contact task type (CustomerPricing), and the
 // contact-person block that clients and service contracts both keep.
+#include "data/Address.h"
 #include "data/Lookup.h"
 #include "data/RecordSave.h"
 #include "db/Database.h"
@@ -29,7 +30,9 @@ ContactPerson readContact(const QSqlRecord& row, const QString& prefix);
 struct Client {
     qint64 id = 0;          // 0 while the client is not stored
     int rowVersion = -1;    // as loaded: a save overwrites the row only while it still has it
-    QString name, address1, address2, city, state, zip, phone1, phone2, fax, email, website, dotNumber;
+    QString name;
+    Address address;
+    QString phone1, phone2, fax, email, website, dotNumber;
     qint64 typeID = 0;
     QString typeName;       // read with the client; not written
     bool iftaApplicable = false, hazmat = false, passengerCarrier = false, inactive = false;

@@ -1,5 +1,6 @@
 #include "data/Company.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -33,11 +34,7 @@ std::optional<Company> loadCompany(db::Database& database)
     c.id = db::toId(q.value("ID"));
     c.rowVersion = q.value("RowVersion").toInt();
     c.name = text("Name");
-    c.address1 = text("Address1");
-    c.address2 = text("Address2");
-    c.city = text("City");
-    c.state = text("State");
-    c.zip = text("Zip");
+    c.address = readAddress(q.record());
     c.phone = text("Phone");
     c.fax = text("Fax");
     c.website = text("Website");
@@ -52,25 +49,27 @@ db::SaveOutcome saveCompany(const Company& c, db::Database& database)
 {
     const QVariant previewSize =
         c.filePreviewMaxSize ? QVariant(qint64(std::llround(*c.filePreviewMaxSize))) : QVariant();
-    const db::Fields fields = {
-        {"Name", c.name},         {"Address1", c.address1},   {"Address2", c.address2},
-        {"City", c.city},         {"State", c.state},         {"Zip", c.zip},
-        {"Phone", c.phone},       {"Fax", c.fax},             {"Website", c.website},
-        {"Email", c.email},       {"KeyPressDelay", numberOrNull(c.keyPressDelay)},
-        {"TaxRate", numberOrNull(c.taxRate)},                 {"FilePreviewMaxSize", previewSize},
+    db::Fields fields = {
+        {"Name", c.name},   {"Phone", c.phone}, {"Fax", c.fax}, {"Website", c.website}, {"Email", c.email},
+        {"KeyPressDelay", numberOrNull(c.keyPressDelay)},       {"TaxRate", numberOrNull(c.taxRate)},
+        {"FilePreviewMaxSize", previewSize},
     };
+    appendAddressFields(fields, c.address);
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
     db::Transaction t(database);
+    qint64 id = c.id;
     if (c.id != 0) {
         outcome = db::updateRecord(database, "Company", c.id, c.rowVersion, fields);
     } else if (database.scalar("SELECT ID FROM Company ORDER BY ID LIMIT 1").isValid()) {
         // Another copy saved the first settings while these were edited.
         outcome = db::SaveOutcome::ChangedElsewhere;
     } else {
-        db::insertRecord(database, "Company", fields);
+        id = db::insertRecord(database, "Company", fields);
     }
-    if (outcome == db::SaveOutcome::Saved)
+    if (outcome == db::SaveOutcome::Saved) {
+        announceSaved(t, RecordKind::Company, 0, {id});
         t.commit();
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The company settings: the one Company row (the firm's name, address and contact texts, and
 // three program settings).
+#include "data/Address.h"
 #include "db/Database.h"
 #include "db/Record.h"
 
@@ -11,7 +12,9 @@ namespace data {
 
 struct Company {
     qint64 id = 0;   // 0: no settings were stored yet
-    QString name, address1, address2, city, state, zip, phone, fax, website, email;
+    QString name;
+    Address address;
+    QString phone, fax, website, email;
     // The settings as stored; empty for NULL or a stored value that is no number.
     std::optional<double> keyPressDelay, taxRate, filePreviewMaxSize;
     int rowVersion = 0;

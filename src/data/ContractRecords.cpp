@@ -157,6 +157,41 @@ QString recordTable(RecordList list)
     return QString();
 }
 
+RecordKind recordKind(RecordList list)
+{
+    switch (list) {
+    case RecordList::Issues: return RecordKind::Issue;
+    case RecordList::Vehicles: return RecordKind::Vehicle;
+    case RecordList::Drivers: return RecordKind::Driver;
+    case RecordList::Accidents: return RecordKind::Accident;
+    case RecordList::Inspections: return RecordKind::Inspection;
+    case RecordList::DrugTests: return RecordKind::DrugTest;
+    case RecordList::RegDocs: return RecordKind::RegDoc;
+    case RecordList::SafetyScores: return RecordKind::SafetyScore;
+    case RecordList::Contacts: return RecordKind::Contact;
+    case RecordList::Notes: return RecordKind::Note;
+    case RecordList::OnsiteReports: return RecordKind::OnsiteReport;
+    case RecordList::Invoices: return RecordKind::Invoice;
+    }
+    return RecordKind::Vehicle;
+}
+
+std::optional<RecordList> recordList(RecordKind kind)
+{
+    for (RecordList list : kRecordLists)
+        if (recordKind(list) == kind)
+            return list;
+    return std::nullopt;
+}
+
+std::optional<RecordList> listOfTable(const QString& table)
+{
+    for (RecordList list : kRecordLists)
+        if (recordTable(list).compare(table, Qt::CaseInsensitive) == 0)
+            return list;
+    return std::nullopt;
+}
+
 db::Sql RowSet::select(const QString& columns) const
 {
     return {"SELECT " + columns + " " + from + " ORDER BY " + orderBy, params};

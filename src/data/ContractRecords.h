@@ -25,6 +25,7 @@
 //   OnsiteReports   OnsiteContract
 //   Invoices        Invoice
 #include "data/Lookup.h"
+#include "data/RecordKind.h"
 #include "db/Database.h"
 
 #include <QDate>
@@ -42,8 +43,18 @@ enum class RecordList {
     OnsiteReports, Invoices
 };
 
+inline constexpr RecordList kRecordLists[] = {
+    RecordList::Issues,   RecordList::Vehicles, RecordList::Drivers,       RecordList::Accidents,
+    RecordList::Inspections, RecordList::DrugTests, RecordList::RegDocs,    RecordList::SafetyScores,
+    RecordList::Contacts, RecordList::Notes,    RecordList::OnsiteReports, RecordList::Invoices};
+
 // The table a list's records are kept in ("Vehicle", "RoadsideInspection", ...).
 QString recordTable(RecordList list);
+// The kind of record a list holds; the list of a kind (none for a kind kept under no contract).
+RecordKind recordKind(RecordList list);
+std::optional<RecordList> recordList(RecordKind kind);
+// The list whose records are kept in that table (case aside); none for another table.
+std::optional<RecordList> listOfTable(const QString& table);
 
 // Both days included.
 struct DateRange {

@@ -1,5 +1,6 @@
 #include "data/Contracts.h"
 
+#include "data/Changes.h"
 #include "db/InvoicedRuns.h"
 #include "db/Record.h"
 #include "db/Values.h"
@@ -33,10 +34,8 @@ std::optional<Contract> loadContract(qint64 id, db::Database& database)
     c.customerID = db::toId(r.value("CustomerID"));
     c.status = db::toText(r.value("Status"));
     auto text = [&r](const char* column) { return db::toText(r.value(QLatin1String(column))); };
-    c.address = {text("BillTo"),   text("Address1"), text("Address2"), text("City"),
-                 text("State"),    text("Zip"),      text("Phone1"),   text("Phone2"),
-                 text("Fax"),      text("Email"),    readContact(r, "PrimaryContact"),
-                 readContact(r, "SecondaryContact")};
+    c.address = {readAddress(r),      text("BillTo"), text("Phone1"), text("Phone2"), text("Fax"), text("Email"),
+                 readContact(r, "PrimaryContact"), readContact(r, "SecondaryContact")};
     c.contractDate = db::toDate(r.value("ContractDate"));
     c.billPeriodID = db::toId(r.value("BillPeriodID"));
     const QVariant amount = r.value("BillAmount");
@@ -64,11 +63,6 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
         {"CustomerID", contract.customerID},
         {"Status", contract.status},
         {"BillTo", a.billTo},
-        {"Address1", a.address1},
-        {"Address2", a.address2},
-        {"City", a.city},
-        {"State", a.state},
-        {"Zip", a.zip},
         {"Phone1", a.phone1},
         {"Phone2", a.phone2},
         {"Fax", a.fax},
@@ -78,6 +72,7 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
         {"BillAmount", contract.billAmount.value_or(0.0)},
         {"ContractManagerID", contract.contractManagerID},
     };
+    appendAddressFields(fields, a);
     appendContactFields(fields, "PrimaryContact", a.primaryContact);
     appendContactFields(fields, "SecondaryContact", a.secondaryContact);
     // The contract and its specialists are one change: all of it is written or none.
@@ -92,6 +87,7 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
                           // run again at the new first month.
                           db::invoicedRuns::lockInvoicing(database);
                           db::invoicedRuns::extend(database, {id});
+                          announceSaved(database, RecordKind::Contract, id, {id});
                       });
 }
 
@@ -102,8 +98,8 @@ std::optional<ClientCopy> copyFromClient(qint64 clientID, db::Database& database
         return std::nullopt;
     const Client& c = *client;
     return ClientCopy{c.dotNumber, c.typeName,
-                      BillingAddress{c.name, c.address1, c.address2, c.city, c.state, c.zip, c.phone1, c.phone2, c.fax,
-                                     c.email, c.primaryContact, c.secondaryContact}};
+                      BillingAddress{c.address, c.name, c.phone1, c.phone2, c.fax, c.email, c.primaryContact,
+                                     c.secondaryContact}};
 }
 
 db::Sql contractPickerQuery(qint64 userID, const QString& userType, const db::Dialect& d)

@@ -15,8 +15,8 @@ namespace data {
 
 // Where a contract's invoices go: taken from its client when the contract is made, then kept
 // with the contract.
-struct BillingAddress {
-    QString billTo, address1, address2, city, state, zip, phone1, phone2, fax, email;
+struct BillingAddress : Address {
+    QString billTo, phone1, phone2, fax, email;
     ContactPerson primaryContact, secondaryContact;
     bool operator==(const BillingAddress&) const = default;
 };

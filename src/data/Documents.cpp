@@ -1,5 +1,7 @@
 #include "data/Documents.h"
 
+#include "data/Changes.h"
+#include "db/SqliteBlob.h"
 #include "db/TextRows.h"
 #include "db/Values.h"
 
@@ -8,10 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -47,6 +46,7 @@ struct OwnerQuery {
 // first).
 struct OwnerKind {
     const char* kind;
+    RecordKind recordKind;   // the kind of record its owners are
     const char* table;
     OwnerQuery (*query)(const db::Dialect& d);
     QList<Piece> pieces;
@@ -72,13 +72,13 @@ QList<Piece> clientContractThen(QList<Piece> more) { return kClientContract + mo
 const QList<OwnerKind>& ownerKinds()
 {
     static const QList<OwnerKind> kinds = {
-        {"Accident", "Accident",
+        {"Accident", RecordKind::Accident, "Accident",
          [](const db::Dialect& d) {
              return underContract(d, "Accident", "Accident.DriverName, Accident.AccidentDate", "",
                                   d.asc(d.ci("Accident.DriverName")) + ", " + d.asc("Accident.AccidentDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Client Contact", "CustomerContact",
+        {"Client Contact", RecordKind::Contact, "CustomerContact",
          [](const db::Dialect& d) {
              return underContract(d, "CustomerContact", "CustomerContact.StartTime, CustomerContactType.Name",
                                   "LEFT JOIN CustomerContactType ON CustomerContact.ContactTypeID = "
@@ -86,56 +86,56 @@ const QList<OwnerKind>& ownerKinds()
                                   d.desc("CustomerContact.StartTime"));
          },
          clientContractThen({{" - ", 3, true}, {" ", 4, false}})},
-        {"Contract Note", "ContractNote",
+        {"Contract Note", RecordKind::Note, "ContractNote",
          [](const db::Dialect& d) {
              return underContract(d, "ContractNote", "ContractNote.NoteDate", "", d.desc("ContractNote.NoteDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Customer", "Customer",
+        {"Customer", RecordKind::Client, "Customer",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ID, Name FROM Customer", "InActive = 0", d.asc(d.ci("Name")) + ", ID"};
          },
          {{"", 1, false}}},
-        {"Driver", "Driver",
+        {"Driver", RecordKind::Driver, "Driver",
          [](const db::Dialect& d) {
              return underContract(d, "Driver", "Driver.LastName, Driver.FirstName", "",
                                   d.asc(d.ci("Driver.LastName")) + ", " + d.asc(d.ci("Driver.FirstName")));
          },
          clientContractThen({{" - ", 3, false}, {", ", 4, false}})},
-        {"Drug & Alcohol Test", "DrugAlcoholTest",
+        {"Drug & Alcohol Test", RecordKind::DrugTest, "DrugAlcoholTest",
          [](const db::Dialect& d) {
              return underContract(d, "DrugAlcoholTest", "DrugAlcoholTest.DriverName, DrugAlcoholTest.TestDate", "",
                                   d.asc(d.ci("DrugAlcoholTest.DriverName")) + ", " +
                                       d.asc("DrugAlcoholTest.TestDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Employee", "Employee",
+        {"Employee", RecordKind::Employee, "Employee",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ID, LastName, FirstName FROM Employee", "InActive = 0",
                                d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID"};
          },
          {{"", 1, false}, {", ", 2, false}}},
         // The workspace's invoices: client, invoice number and date, newest first per client.
-        {"Invoice", "Invoice",
+        {"Invoice", RecordKind::Invoice, "Invoice",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT Invoice.ID, Customer.Name, Invoice.ID, Invoice.InvoiceDate FROM Invoice "
                                "LEFT JOIN Customer ON Invoice.CustomerID = Customer.ID",
                                QString(), clientOrder(d) + ", " + d.desc("Invoice.InvoiceDate") + ", Invoice.ID"};
          },
          {{"", 1, false}, {" - ", 2, false}, {" - ", 3, true}}},
-        {"Issue", "Issues",
+        {"Issue", RecordKind::Issue, "Issues",
          [](const db::Dialect& d) {
              return underContract(d, "Issues", "Issues.ItemDesc, Issues.ID", "", d.asc(d.ci("Issues.ItemDesc")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Registration Document", "RegistrationDoc",
+        {"Registration Document", RecordKind::RegDoc, "RegistrationDoc",
          [](const db::Dialect& d) {
              return underContract(d, "RegistrationDoc", "RegistrationDocType.Name, RegistrationDoc.ID",
                                   "LEFT JOIN RegistrationDocType ON RegistrationDoc.TypeID = RegistrationDocType.ID",
                                   d.asc(d.ci("RegistrationDocType.Name")));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, false}})},
-        {"Roadside Inspection", "RoadsideInspection",
+        {"Roadside Inspection", RecordKind::Inspection, "RoadsideInspection",
          [](const db::Dialect& d) {
              return underContract(d, "RoadsideInspection",
                                   "RoadsideInspection.DriverName, RoadsideInspection.InspectionDate", "",
@@ -143,19 +143,19 @@ const QList<OwnerKind>& ownerKinds()
                                       d.asc("RoadsideInspection.InspectionDate"));
          },
          clientContractThen({{" - ", 3, false}, {" - ", 4, true}})},
-        {"Safety Score", "SafetyScore",
+        {"Safety Score", RecordKind::SafetyScore, "SafetyScore",
          [](const db::Dialect& d) {
              return underContract(d, "SafetyScore", "SafetyScore.ScoreDate", "", d.desc("SafetyScore.ScoreDate"));
          },
          clientContractThen({{" - ", 3, true}})},
-        {"Service Contract", "ServiceContract",
+        {"Service Contract", RecordKind::Contract, "ServiceContract",
          [](const db::Dialect& d) {
              return OwnerQuery{"SELECT ServiceContract.ID, Customer.Name, ServiceContract.ID FROM ServiceContract "
                                "LEFT JOIN Customer ON ServiceContract.CustomerID = Customer.ID",
                                QString(), clientOrder(d) + ", ServiceContract.ID"};
          },
          kClientContract},
-        {"Vehicle", "Vehicle",
+        {"Vehicle", RecordKind::Vehicle, "Vehicle",
          [](const db::Dialect& d) {
              return underContract(d, "Vehicle", "Vehicle.Unit", "", d.asc(d.ci("Vehicle.Unit")));
          },
@@ -200,53 +200,6 @@ constexpr qint64 kPostgresMaxBytes = 0x3FFFFFFF - 4;
 // Room for the rest of a Documents row within SQLite's limit on the length of a row.
 constexpr qint64 kSqliteRowMargin = 64 * 1024;
 
-sqlite3* sqliteHandle(db::Database& database)
-{
-    const QVariant h = database.handle().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
-            return handle;
-    throw db::DbError("The SQLite connection gives no access to stored files");
-}
-
-// An open SQLite blob, closed on every way out.
-class SqliteBlob {
-public:
-    SqliteBlob(db::Database& database, qint64 id, bool forWriting) : handle_(sqliteHandle(database))
-    {
-        if (sqlite3_blob_open(handle_, "main", "Documents", "DocBlob", id, forWriting ? 1 : 0, &blob_) != SQLITE_OK) {
-            blob_ = nullptr;
-            fail("Could not open the stored document");
-        }
-    }
-    ~SqliteBlob()
-    {
-        if (blob_)
-            sqlite3_blob_close(blob_);
-    }
-    SqliteBlob(const SqliteBlob&) = delete;
-    SqliteBlob& operator=(const SqliteBlob&) = delete;
-
-    void write(const char* data, qint64 n, qint64 offset)
-    {
-        if (sqlite3_blob_write(blob_, data, int(n), int(offset)) != SQLITE_OK)
-            fail("Could not write the stored document");
-    }
-    void read(char* data, qint64 n, qint64 offset)
-    {
-        if (sqlite3_blob_read(blob_, data, int(n), int(offset)) != SQLITE_OK)
-            fail("Could not read the stored document");
-    }
-
-private:
-    [[noreturn]] void fail(const QString& what)
-    {
-        throw db::DbError(what, QString::fromUtf8(sqlite3_errmsg(handle_)));
-    }
-    sqlite3* handle_;
-    sqlite3_blob* blob_ = nullptr;
-};
-
 // Reads the next chunk of a file being stored; a file that shrinks or grows while it is read
 // is refused rather than stored cut short.
 QByteArray readChunk(QFile& file, qint64 offset, qint64 size)
@@ -280,7 +233,7 @@ void storeFileContents(db::Database& database, qint64 id, QFile& file, qint64 si
         // memory (while the row's version is 0 or 1, which take no bytes after it).
         database.exec("UPDATE Documents SET DocBlob = zeroblob(?) WHERE ID = ?", {size, id});
         if (size > 0) {
-            SqliteBlob blob(database, id, true);
+            db::SqliteBlob blob(database, "Documents", "DocBlob", id, true);
             for (qint64 offset = 0; offset < size;) {
                 const QByteArray chunk = readChunk(file, offset, size);
                 blob.write(chunk.constData(), chunk.size(), offset);
@@ -320,7 +273,7 @@ template <class Sink> void readFileContents(db::Database& database, qint64 id, q
     if (size <= 0)
         return;
     if (database.dialect().isSQLite()) {
-        SqliteBlob blob(database, id, false);
+        db::SqliteBlob blob(database, "Documents", "DocBlob", id, false);
         QByteArray chunk;
         for (qint64 offset = 0; offset < size;) {
             const qint64 n = std::min(kChunk, size - offset);
@@ -364,6 +317,14 @@ QString kilobytes(qint64 bytes)
 } // namespace
 
 // --- owners -------------------------------------------------------------------------------------
+
+QString documentOwnerKind(RecordKind kind)
+{
+    for (const OwnerKind& o : ownerKinds())
+        if (o.recordKind == kind)
+            return QString::fromUtf8(o.kind);
+    return QString();
+}
 
 const QStringList& documentOwnerKinds()
 {
@@ -498,7 +459,7 @@ qint64 maxDocumentSize(db::Database& database)
 {
     qint64 limit = kPostgresMaxBytes;
     if (database.dialect().isSQLite())
-        limit = qint64(sqlite3_limit(sqliteHandle(database), SQLITE_LIMIT_LENGTH, -1)) - kSqliteRowMargin;
+        limit = db::sqliteMaxLength(database) - kSqliteRowMargin;
     // DocSize is a 32-bit column.
     return std::min<qint64>(limit, std::numeric_limits<qint32>::max());
 }
@@ -556,6 +517,7 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
                           {"ImageID", result.id},
                           {"MapType", ownerKind},
                           {"MapID", ownerID}});
+    announceSaved(transaction, RecordKind::Document, 0, {result.id});
     transaction.commit();
     return result;
 }
@@ -566,6 +528,8 @@ bool removeDocument(qint64 id, const QString& documentFolder, db::Database& data
     const QVariant type = database.scalar("SELECT FileType FROM Documents WHERE ID = ?", {id});
     const bool existed = database.exec("DELETE FROM Documents WHERE ID = ?", {id}) > 0;
     database.exec("DELETE FROM DocumentMap WHERE ImageID = ?", {id});
+    if (existed)
+        announceDeleted(transaction, RecordKind::Document, 0, {id});
     transaction.commit();
     // Its written-out copy goes with it, so no file of a removed document stays readable.
     if (existed && !documentFolder.isEmpty())

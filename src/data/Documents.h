@@ -5,6 +5,7 @@
 // Files travel between disk and database in chunks, so storing or writing out a document of
 // many megabytes never holds the whole file in memory.
 #include "data/Lookup.h"
+#include "data/RecordKind.h"
 #include "db/Database.h"
 #include "db/Progress.h"
 #include "db/Record.h"
@@ -32,6 +33,9 @@ private:
 
 // The owner kinds (DocumentMap.MapType) in the order the document manager lists them.
 const QStringList& documentOwnerKinds();
+// The owner kind of a kind of record ("Customer" for a client, "Service Contract", "Roadside
+// Inspection", ...); empty for a kind no document is kept for.
+QString documentOwnerKind(RecordKind kind);
 // The records of one kind as the owner list shows them: the owner's ID and its text, in list
 // order. Empty for a text that is no owner kind.
 LookupList documentOwners(const QString& kind, db::Database& database = db::current());

@@ -1,5 +1,6 @@
 #include "data/EmployeeNotes.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -33,8 +34,8 @@ db::SaveOutcome updateOwnRow(db::Database& d, const QString& table, qint64 emplo
     return stillThere ? db::SaveOutcome::ChangedElsewhere : db::SaveOutcome::DeletedElsewhere;
 }
 
-NoteSaveResult saveOwnRow(db::Database& d, const QString& table, qint64 employeeId, qint64 id, int version,
-                          const db::Fields& fields, const QString& user, const QDateTime& now)
+NoteSaveResult saveOwnRow(db::Database& d, const QString& table, RecordKind kind, qint64 employeeId, qint64 id,
+                          int version, const db::Fields& fields, const QString& user, const QDateTime& now)
 {
     NoteSaveResult result;
     db::Transaction tx(d);
@@ -46,13 +47,18 @@ NoteSaveResult saveOwnRow(db::Database& d, const QString& table, qint64 employee
         all << fields << qMakePair(QString("EnteredBy"), QVariant(user)) << qMakePair(QString("EnteredDate"), QVariant(now));
         result.id = db::insertRecord(d, table, all);
     }
+    if (result.outcome == db::SaveOutcome::Saved)
+        announceSaved(tx, kind, 0, {result.id});
     tx.commit();
     return result;
 }
 
-bool deleteOwnRow(db::Database& d, const QString& table, qint64 employeeId, qint64 id)
+bool deleteOwnRow(db::Database& d, const QString& table, RecordKind kind, qint64 employeeId, qint64 id)
 {
-    return d.exec("DELETE FROM " + table + " WHERE ID = ? AND EmployeeID = ?", {id, employeeId}) > 0;
+    const bool deleted = d.exec("DELETE FROM " + table + " WHERE ID = ? AND EmployeeID = ?", {id, employeeId}) > 0;
+    if (deleted)
+        announceDeleted(d, kind, 0, {id});
+    return deleted;
 }
 
 } // namespace
@@ -115,14 +121,14 @@ bool taskOverdue(const EmployeeTask& task, const QDate& today)
 NoteSaveResult saveWorkNote(qint64 employeeId, const WorkNote& note, const QString& user, const QDateTime& now,
                             db::Database& database)
 {
-    return saveOwnRow(database, kNotes, employeeId, note.id, note.rowVersion,
+    return saveOwnRow(database, kNotes, RecordKind::WorkNote, employeeId, note.id, note.rowVersion,
                       {{"NoteDate", note.noteDate}, {"NoteType", note.noteType}, {"Note", note.note}}, user, now);
 }
 
 NoteSaveResult saveEmployeeTask(qint64 employeeId, const EmployeeTask& task, const QString& user,
                                 const QDateTime& now, db::Database& database)
 {
-    return saveOwnRow(database, kTasks, employeeId, task.id, task.rowVersion,
+    return saveOwnRow(database, kTasks, RecordKind::EmployeeTask, employeeId, task.id, task.rowVersion,
                       {{"TaskDue", task.taskDue},
                        {"Priority", task.priority},
                        {"Status", task.status},
@@ -132,12 +138,12 @@ NoteSaveResult saveEmployeeTask(qint64 employeeId, const EmployeeTask& task, con
 
 bool deleteWorkNote(qint64 employeeId, qint64 noteId, db::Database& database)
 {
-    return deleteOwnRow(database, kNotes, employeeId, noteId);
+    return deleteOwnRow(database, kNotes, RecordKind::WorkNote, employeeId, noteId);
 }
 
 bool deleteEmployeeTask(qint64 employeeId, qint64 taskId, db::Database& database)
 {
-    return deleteOwnRow(database, kTasks, employeeId, taskId);
+    return deleteOwnRow(database, kTasks, RecordKind::EmployeeTask, employeeId, taskId);
 }
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/EmployeeTime.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -81,11 +82,19 @@ TimeEntrySaveResult saveTimeEntry(const TimeEntry& entry, const QString& user, c
         result.id = db::insertRecord(database, kTable, all);
         result.rowVersion = db::recordVersion(database, kTable, result.id);
     }
+    if (result.outcome == db::SaveOutcome::Saved)
+        announceSaved(tx, RecordKind::TimeEntry, 0, {result.id});
     tx.commit();
     return result;
 }
 
-bool deleteTimeEntry(qint64 id, db::Database& database) { return db::deleteRecord(database, kTable, id); }
+bool deleteTimeEntry(qint64 id, db::Database& database)
+{
+    const bool deleted = db::deleteRecord(database, kTable, id);
+    // Gone either way: a list that still shows it (another user deleted it first) drops it.
+    announceDeleted(database, RecordKind::TimeEntry, 0, {id});
+    return deleted;
+}
 
 // --- lists --------------------------------------------------------------------------------------
 
@@ -109,18 +118,6 @@ QList<EmployeeChoice> activeEmployeeChoices(db::Database& database)
 std::optional<EmployeeChoice> employeeChoice(qint64 id, db::Database& database)
 {
     QSqlQuery q = database.query(QString(kChoiceColumns) + "WHERE ID = ?", {id});
-    if (!q.next())
-        return std::nullopt;
-    return readChoice(q);
-}
-
-std::optional<EmployeeChoice> employeeChoiceNamed(const QString& name, db::Database& database)
-{
-    const db::Dialect& d = database.dialect();
-    QSqlQuery q = database.query(QString(kChoiceColumns) +
-                                     "WHERE COALESCE(LastName, '') || ', ' || COALESCE(FirstName, '') = ? ORDER BY " +
-                                     d.asc(d.ci("LastName")) + ", " + d.asc(d.ci("FirstName")) + ", ID LIMIT 1",
-                                 {name});
     if (!q.next())
         return std::nullopt;
     return readChoice(q);

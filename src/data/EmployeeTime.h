@@ -66,9 +66,6 @@ QList<EmployeeChoice> activeEmployeeChoices(db::Database& database = db::current
 // One employee, active or not; nothing when there is no such row.
 std::optional<EmployeeChoice> employeeChoice(qint64 id, db::Database& database = db::current());
 
-// The first employee, active or not, shown as exactly that "Last, First", in the lists' order.
-std::optional<EmployeeChoice> employeeChoiceNamed(const QString& name, db::Database& database = db::current());
-
 // The entry of the logged-in user among choices: the last whose user name equals his exactly
 // (case counts), -1 when none does.
 int choiceOfUser(const QList<EmployeeChoice>& choices, const QString& username);

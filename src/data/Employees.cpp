@@ -1,5 +1,6 @@
 #include "data/Employees.h"
 
+#include "data/Changes.h"
 #include "db/BoundLists.h"
 #include "db/Password.h"
 #include "db/Values.h"
@@ -70,11 +71,6 @@ db::Fields employeeFields(const EmployeeSave& s)
         {"FirstName", e.firstName},
         {"MiddleName", e.middleName},
         {"LastName", e.lastName},
-        {"Address1", e.address1},
-        {"Address2", e.address2},
-        {"City", e.city},
-        {"State", e.state},
-        {"Zip", e.zip},
         {"Phone1", e.phone1},
         {"Phone2", e.phone2},
         {"Fax", e.fax},
@@ -102,6 +98,7 @@ db::Fields employeeFields(const EmployeeSave& s)
     f << qMakePair(QString("UserTypeID"), QVariant(e.userTypeId)) << qMakePair(QString("Username"), QVariant(e.username));
     if (!s.newPassword.isEmpty())
         f << qMakePair(QString("Password"), QVariant(db::hashPassword(s.newPassword)));
+    appendAddressFields(f, e.address);
     return f;
 }
 
@@ -131,11 +128,7 @@ std::optional<Employee> loadEmployee(qint64 id, db::Database& database)
     e.firstName = text("FirstName");
     e.middleName = text("MiddleName");
     e.lastName = text("LastName");
-    e.address1 = text("Address1");
-    e.address2 = text("Address2");
-    e.city = text("City");
-    e.state = text("State");
-    e.zip = text("Zip");
+    e.address = readAddress(q.record());
     e.phone1 = text("Phone1");
     e.phone2 = text("Phone2");
     e.fax = text("Fax");
@@ -282,6 +275,7 @@ EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database
                 rows.append({result.id, permission});
             database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
         }
+        announceSaved(tx, RecordKind::Employee, 0, {result.id});
         tx.commit();
     } catch (const db::DbError&) {
         // Another copy may have taken the name between the editor's check and the write.

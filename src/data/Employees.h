@@ -2,6 +2,7 @@
 // Employees and their rights: the Employee row with its UserPermission rows, the lists the
 // employee editor offers, who may hand out which rights, and the permission check every
 // guarded command asks.
+#include "data/Address.h"
 #include "data/Lookup.h"
 #include "db/Database.h"
 #include "db/Record.h"
@@ -27,7 +28,7 @@ bool hasPermission(qint64 userId, const QString& userType, const QString& permis
 struct Employee {
     qint64 id = 0;
     QString firstName, middleName, lastName;
-    QString address1, address2, city, state, zip;
+    Address address;
     QString phone1, phone2, fax, email, ssn, dln, gender;
     QDate dob;   // invalid: not known (NULL)
     QString familyInfo, medicalInfo, emergencyInfo;

@@ -1,5 +1,7 @@
 #include "data/Issues.h"
 
+#include "data/Changes.h"
+#include "data/RecordDeletes.h"
 #include "db/Record.h"
 
 namespace data {
@@ -7,7 +9,7 @@ namespace data {
 qint64 addAutomaticIssue(const AutomaticIssue& issue, const QString& user, const QDateTime& now,
                          db::Database& database)
 {
-    return db::insertRecord(database, kIssuesTable,
+    const qint64 id = db::insertRecord(database, kIssuesTable,
                             {{"EnteredBy", user},
                              {"EnteredDate", now},
                              {"ContractID", issue.contractID},
@@ -21,6 +23,8 @@ qint64 addAutomaticIssue(const AutomaticIssue& issue, const QString& user, const
                              {"Description", issue.description},
                              {"Status", QStringLiteral("Open")},
                              {"Priority", QStringLiteral("Medium")}});
+    announceSaved(database, RecordKind::Issue, issue.contractID, {id});
+    return id;
 }
 
 db::SaveOutcome writeRecordRaisingIssue(
@@ -47,6 +51,6 @@ db::SaveOutcome writeRecordRaisingIssue(
     return outcome;
 }
 
-bool deleteIssue(qint64 id, db::Database& database) { return db::deleteRecord(database, kIssuesTable, id); }
+bool deleteIssue(qint64 id, db::Database& database) { return deleteRecord(RecordList::Issues, id, database); }
 
 } // namespace data

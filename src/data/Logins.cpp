@@ -1,5 +1,6 @@
 #include "data/Logins.h"
 
+#include "data/Changes.h"
 #include "db/Password.h"
 #include "db/Values.h"
 
@@ -48,6 +49,7 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
         // An older database kept the password in clear: keep only its hash from now on.
         database.exec("UPDATE Employee SET Password = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
                       {db::hashPassword(password), user->id});
+        announceSaved(database, RecordKind::Employee, 0, {user->id});
     }
     return user;
 }

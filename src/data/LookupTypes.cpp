@@ -1,5 +1,6 @@
 #include "data/LookupTypes.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -43,11 +44,15 @@ db::SaveOutcome saveLookupType(const LookupTable& t, const LookupTypeRecord& r, 
     if (t.taskFields)
         fields << qMakePair(QString("BillableAmount"), QVariant(r.billableAmount))
                << qMakePair(QString("QBItemName"), QVariant(r.qbItemName));
-    if (r.id != 0)
-        return db::updateRecord(database, t.table, r.id, r.rowVersion, fields);
+    if (r.id != 0) {
+        const db::SaveOutcome outcome = db::updateRecord(database, t.table, r.id, r.rowVersion, fields);
+        if (outcome == db::SaveOutcome::Saved)
+            announceSaved(database, t.kind, 0, {r.id});
+        return outcome;
+    }
     fields.prepend(qMakePair(QString("EnteredBy"), QVariant(user)));
     fields.prepend(qMakePair(QString("EnteredDate"), QVariant(now)));
-    db::insertRecord(database, t.table, fields);
+    announceSaved(database, t.kind, 0, {db::insertRecord(database, t.table, fields)});
     return db::SaveOutcome::Saved;
 }
 
@@ -72,6 +77,8 @@ LookupDeleteOutcome deleteLookupType(const LookupTable& t, qint64 id, db::Databa
                                         {id})
                                 .toLongLong();
         outcome = uses != 0 ? LookupDeleteOutcome::InUse : LookupDeleteOutcome::AlreadyGone;
+    } else {
+        announceDeleted(tx, t.kind, 0, {id});
     }
     tx.commit();
     return outcome;

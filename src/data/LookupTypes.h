@@ -2,6 +2,7 @@
 // The seven lookup-type tables (client types, vehicle types, ...): the kinds that other
 // records point to by ID. A kind in use by any record cannot be deleted.
 #include "data/Lookup.h"
+#include "data/RecordKind.h"
 #include "db/Database.h"
 #include "db/Record.h"
 
@@ -16,16 +17,22 @@ struct LookupTable {
     const char* inUseTable;   // the records that point to a row of it ...
     const char* inUseColumn;  // ... through this column
     bool taskFields;          // BillableAmount and QBItemName (contact task types)
+    RecordKind kind;          // what a save or delete announces
 };
 
 namespace tables {
-inline constexpr LookupTable CustomerType{"CustomerType", "Customer", "TypeID", false};
-inline constexpr LookupTable CustomerContactType{"CustomerContactType", "CustomerContact", "ContactTypeID", false};
-inline constexpr LookupTable ContactTaskType{"ContactTaskType", "CustomerContactTask", "TaskID", true};
-inline constexpr LookupTable DrugAlcoholTestType{"DrugAlcoholTestType", "DrugAlcoholTest", "TestTypeID", false};
-inline constexpr LookupTable RegistrationDocType{"RegistrationDocType", "RegistrationDoc", "TypeID", false};
-inline constexpr LookupTable VehicleType{"VehicleType", "Vehicle", "TypeID", false};
-inline constexpr LookupTable EmployeeTimeType{"EmployeeTimeType", "EmployeeTime", "TypeID", false};
+inline constexpr LookupTable CustomerType{"CustomerType", "Customer", "TypeID", false, RecordKind::CustomerType};
+inline constexpr LookupTable CustomerContactType{"CustomerContactType", "CustomerContact", "ContactTypeID", false,
+                                                 RecordKind::ContactType};
+inline constexpr LookupTable ContactTaskType{"ContactTaskType", "CustomerContactTask", "TaskID", true,
+                                             RecordKind::ContactTaskType};
+inline constexpr LookupTable DrugAlcoholTestType{"DrugAlcoholTestType", "DrugAlcoholTest", "TestTypeID", false,
+                                                 RecordKind::DrugTestType};
+inline constexpr LookupTable RegistrationDocType{"RegistrationDocType", "RegistrationDoc", "TypeID", false,
+                                                 RecordKind::RegDocType};
+inline constexpr LookupTable VehicleType{"VehicleType", "Vehicle", "TypeID", false, RecordKind::VehicleType};
+inline constexpr LookupTable EmployeeTimeType{"EmployeeTimeType", "EmployeeTime", "TypeID", false,
+                                              RecordKind::TimeType};
 } // namespace tables
 
 struct LookupTypeRecord {

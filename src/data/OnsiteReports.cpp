@@ -1,5 +1,6 @@
 #include "data/OnsiteReports.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 namespace data {
@@ -63,6 +64,7 @@ db::SaveOutcome saveOnsiteContract(OnsiteContract& report, const QString& user, 
         insert += fields;
         const qint64 id = db::insertRecord(database, kReportTable, insert);
         const int version = db::recordVersion(database, kReportTable, id);
+        announceSaved(tx, RecordKind::OnsiteReport, report.contractID, {id});
         tx.commit();
         report.id = id;
         report.version = version;
@@ -72,6 +74,7 @@ db::SaveOutcome saveOnsiteContract(OnsiteContract& report, const QString& user, 
         const db::SaveOutcome outcome = db::updateRecord(database, kReportTable, report.id, report.version, fields);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
+        announceSaved(tx, RecordKind::OnsiteReport, report.contractID, {report.id});
         tx.commit();
         ++report.version;
     }
@@ -115,6 +118,7 @@ db::SaveOutcome saveTemplate(OnsiteReportTemplate& tmpl, qint64 userID, db::Data
         const db::SaveOutcome outcome = db::updateRecord(database, kTemplateTable, tmpl.id, tmpl.version, fields);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
+        announceSaved(tx, RecordKind::OnsiteTemplate, 0, {tmpl.id});
         tx.commit();
         ++tmpl.version;
     } else {
@@ -123,6 +127,7 @@ db::SaveOutcome saveTemplate(OnsiteReportTemplate& tmpl, qint64 userID, db::Data
             return db::SaveOutcome::ChangedElsewhere;
         const qint64 id = db::insertRecord(database, kTemplateTable, fields);
         const int version = db::recordVersion(database, kTemplateTable, id);
+        announceSaved(tx, RecordKind::OnsiteTemplate, 0, {id});
         tx.commit();
         tmpl.id = id;
         tmpl.version = version;

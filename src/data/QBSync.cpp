@@ -1,4 +1,6 @@
 #include "data/QBSync.h"
+
+#include "data/Changes.h"
 #include "db/BoundLists.h"
 
 #include "data/Billing.h"
@@ -59,12 +61,17 @@ QList<QueuedDeletion> queuedDeletions(db::Database& database)
 
 bool removeQueuedDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
 {
-    return database.exec("DELETE FROM QBInvoicesToBeDeleted WHERE InvoiceID = ? AND QBID = ?", {invoiceId, qbid}) > 0;
+    const bool removed =
+        database.exec("DELETE FROM QBInvoicesToBeDeleted WHERE InvoiceID = ? AND QBID = ?", {invoiceId, qbid}) > 0;
+    if (removed)
+        announceDeleted(database, RecordKind::QBDeletion, 0, {invoiceId});
+    return removed;
 }
 
 void queueDeletion(qint64 invoiceId, const QString& qbid, db::Database& database)
 {
     database.exec("INSERT INTO QBInvoicesToBeDeleted (InvoiceID, QBID) VALUES (?, ?)", {invoiceId, qbid});
+    announceSaved(database, RecordKind::QBDeletion, 0, {invoiceId});
 }
 
 std::optional<SyncInvoice> syncInvoice(qint64 invoiceId, db::Database& database)
@@ -141,12 +148,9 @@ std::optional<AccountingCustomer> accountingCustomer(const QString& name, db::Da
                                  {name});
     if (!q.next())
         return std::nullopt;
-    AccountingCustomer c;
-    QString* fields[] = {&c.address1, &c.address2, &c.city,  &c.state,   &c.zip,
-                         &c.phone1,   &c.phone2,   &c.fax,   &c.contact, &c.email};
-    for (int i = 0; i < 10; ++i)
-        *fields[i] = db::toText(q.value(i));
-    return c;
+    auto text = [&q](const char* column) { return db::toText(q.value(QLatin1String(column))); };
+    return AccountingCustomer{readAddress(q.record()), text("Phone1"), text("Phone2"), text("Fax"),
+                              text("PrimaryContact"), text("Email")};
 }
 
 QString removedMarker(const QString& userName, const QDateTime& at)
@@ -158,10 +162,16 @@ int removeFromSyncList(const QList<qint64>& invoiceIds, const QString& marker, d
 {
     db::Transaction transaction(database);
     int marked = 0;
-    for (qint64 id : invoiceIds)
-        marked += database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
-                                "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
-                                {marker, id});
+    QList<qint64> changed;
+    for (qint64 id : invoiceIds) {
+        if (database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
+                          "WHERE ID = ? AND (QBID IS NULL OR QBID = '')",
+                          {marker, id}) > 0) {
+            ++marked;
+            changed << id;
+        }
+    }
+    announceInvoicesSaved(transaction, changed);
     transaction.commit();
     return marked;
 }

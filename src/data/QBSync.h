@@ -2,6 +2,7 @@
 // What the accounting sync reads and writes of the invoices: the three lists (invoices not sent
 // yet, invoices marked for update, queued deletions), an invoice with its lines and its client
 // as they are sent, taking invoices off the list to send, and the deletion queue.
+#include "data/Address.h"
 #include "db/Database.h"
 #include "db/Money.h"
 
@@ -72,8 +73,8 @@ QStringList lineItemNames(const QList<qint64>& invoiceIds, db::Database& databas
 QStringList billingItemNames(db::Database& database = db::current());
 
 // A client's fields as a new customer of the accounting package gets them (NULL as empty text).
-struct AccountingCustomer {
-    QString address1, address2, city, state, zip, phone1, phone2, fax, contact, email;
+struct AccountingCustomer : Address {
+    QString phone1, phone2, fax, contact, email;
 };
 // The first client of that name (compared as names are compared everywhere), if any.
 std::optional<AccountingCustomer> accountingCustomer(const QString& name, db::Database& database = db::current());

@@ -1,5 +1,6 @@
 #include "data/QBSyncQueue.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QDir>
@@ -87,15 +88,20 @@ qint64 queueSyncRun(SyncRunKind kind, const QList<SyncRunRowInput>& rows, const 
         values.append({runId, i + 1, rows[i].invoiceId, rows[i].qbid});
     database.execBatch("INSERT INTO QBSyncRunRow (RunID, Seq, InvoiceID, QBID, QBRef, Result) VALUES (?, ?, ?, ?, '', '')",
                        values);
+    announceSaved(tx, RecordKind::SyncRun, 0, {runId});
     tx.commit();
     return runId;
 }
 
 bool cancelSyncRun(qint64 runId, const QDateTime& at, db::Database& database)
 {
-    return database.exec("UPDATE QBSyncRun SET Status = 'Cancelled', FinishedDate = ?, RowVersion = RowVersion + 1 "
-                         "WHERE ID = ? AND Status = 'Queued' AND StartedDate IS NULL",
-                         {at, runId}) == 1;
+    const bool cancelled =
+        database.exec("UPDATE QBSyncRun SET Status = 'Cancelled', FinishedDate = ?, RowVersion = RowVersion + 1 "
+                      "WHERE ID = ? AND Status = 'Queued' AND StartedDate IS NULL",
+                      {at, runId}) == 1;
+    if (cancelled)
+        announceSaved(database, RecordKind::SyncRun, 0, {runId});
+    return cancelled;
 }
 
 std::optional<SyncRun> syncRun(qint64 runId, db::Database& database)
@@ -156,6 +162,7 @@ std::optional<ClaimedSyncRun> claimSyncRun(const QList<SyncRunKind>& kinds, cons
         if (taken != 1)
             continue;
         ClaimedSyncRun claimed{*syncRun(run->id, database), run->startedDate};
+        announceSaved(tx, RecordKind::SyncRun, 0, {run->id});
         tx.commit();
         return claimed;
     }
@@ -163,22 +170,25 @@ std::optional<ClaimedSyncRun> claimSyncRun(const QList<SyncRunKind>& kinds, cons
 
 void setSyncRunRowResult(qint64 rowId, const QString& qbRef, const QString& result, db::Database& database)
 {
-    database.exec("UPDATE QBSyncRunRow SET QBRef = ?, Result = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
-                  {qbRef, result, rowId});
+    if (database.exec("UPDATE QBSyncRunRow SET QBRef = ?, Result = ?, RowVersion = RowVersion + 1 WHERE ID = ?",
+                      {qbRef, result, rowId}) > 0)
+        announceSaved(database, RecordKind::SyncRunRow, 0, {rowId});
 }
 
 void finishSyncRun(qint64 runId, const QString& message, const QDateTime& at, db::Database& database)
 {
-    database.exec("UPDATE QBSyncRun SET Status = 'Finished', FinishedDate = ?, Message = ?, "
-                  "RowVersion = RowVersion + 1 WHERE ID = ?",
-                  {at, message, runId});
+    if (database.exec("UPDATE QBSyncRun SET Status = 'Finished', FinishedDate = ?, Message = ?, "
+                      "RowVersion = RowVersion + 1 WHERE ID = ?",
+                      {at, message, runId}) > 0)
+        announceSaved(database, RecordKind::SyncRun, 0, {runId});
 }
 
 void interruptSyncRun(qint64 runId, const QString& message, const QDateTime& startedDate, db::Database& database)
 {
-    database.exec("UPDATE QBSyncRun SET Status = 'Queued', StartedDate = ?, Message = ?, "
-                  "RowVersion = RowVersion + 1 WHERE ID = ? AND Status = 'Running'",
-                  {startedDate, message, runId});
+    if (database.exec("UPDATE QBSyncRun SET Status = 'Queued', StartedDate = ?, Message = ?, "
+                      "RowVersion = RowVersion + 1 WHERE ID = ? AND Status = 'Running'",
+                      {startedDate, message, runId}) > 0)
+        announceSaved(database, RecordKind::SyncRun, 0, {runId});
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "data/Records.h"
 
+#include "data/Changes.h"
+#include "data/ContractRecords.h"
 #include "db/Schema.h"
 #include "db/Values.h"
 
@@ -139,11 +141,14 @@ db::SaveOutcome writeRecord(const QString& table, ContractRecord& record, const 
         if (!columnOf(t, it.key()) || isFrameColumn(it.key()))
             throw db::DbError(QStringLiteral("%1 has no data column %2").arg(t.name, it.key()));
 
+    const std::optional<RecordList> list = listOfTable(t.name);
     db::Transaction tx(database);
     if (record.id <= 0) {
         fields.prepend({"EnteredDate", now});
         fields.prepend({"EnteredBy", user});
         const qint64 id = db::insertRecord(database, t.name, fields);
+        if (list)
+            announceSaved(tx, recordKind(*list), record.contractID, {id});
         tx.commit();
         record.id = id;
         record.version = 0;
@@ -153,6 +158,8 @@ db::SaveOutcome writeRecord(const QString& table, ContractRecord& record, const 
         const db::SaveOutcome outcome = db::updateRecord(database, t.name, record.id, record.version, fields);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
+        if (list)
+            announceSaved(tx, recordKind(*list), record.contractID, {record.id});
         tx.commit();
         ++record.version;
     }

@@ -1,5 +1,6 @@
 #include "data/SharedLookups.h"
 
+#include "data/Changes.h"
 #include "db/Values.h"
 
 #include <QSqlQuery>
@@ -53,6 +54,8 @@ QbidStore updateInvoiceQBID(qint64 invoiceId, const QString& qbId, const QString
             : database.exec("UPDATE Invoice SET QBID = ?, NeedsUpdated = NULL, RowVersion = RowVersion + 1 "
                             "WHERE ID = ? AND QBID = ?",
                             {qbId, invoiceId, expected}) > 0;
+    if (result.stored)
+        announceInvoicesSaved(database, {invoiceId});
     if (!result.stored) {
         QSqlQuery q = database.query("SELECT QBID FROM Invoice WHERE ID = ?", {invoiceId});
         if (q.next())

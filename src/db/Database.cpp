@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <utility>
 
 namespace db {
 
@@ -498,12 +499,23 @@ void Database::beginOnce()
     }
 }
 
+void Database::afterCommit(std::function<void()> delivery)
+{
+    if (depth_ == 0) {
+        delivery();
+        return;
+    }
+    afterCommit_.append(std::move(delivery));
+}
+
 void Database::commit()
 {
     if (depth_ == 0)
         return;
     if (--depth_ > 0)
         return;
+    // What the transaction announces is delivered only when it committed, and never twice.
+    const QList<std::function<void()>> deliveries = std::exchange(afterCommit_, {});
     QSqlDatabase d = handle();
     note({rollbackOnly_ ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")});
     if (rollbackOnly_) {
@@ -524,6 +536,8 @@ void Database::commit()
         }
         throw DbError(QString::fromLatin1(kFailedText), text);
     }
+    for (const std::function<void()>& delivery : deliveries)
+        delivery();
 }
 
 void Database::rollback()
@@ -535,6 +549,7 @@ void Database::rollback()
         return;
     }
     rollbackOnly_ = false;
+    afterCommit_.clear();
     note({QStringLiteral("ROLLBACK")});
     if (!aborted_)
         rollbackOnServer();

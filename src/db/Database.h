@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -95,6 +96,11 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // Runs `delivery` right after the outermost transaction open now has committed (at once
+    // when none is open), or drops it when that transaction rolls back: how the data layer
+    // says what a change wrote only once it is there for every reader (data/Changes.h).
+    // A delivery must not throw.
+    void afterCommit(std::function<void()> delivery);
 
     // Values as they are bound on this connection (dates as ISO text, booleans as 0/1,
     // a null QString as empty text).
@@ -166,6 +172,7 @@ private:
     int requiredVersion_ = 0;
     bool outdated_ = false;     // the database was upgraded for a newer release meanwhile
     bool retryAfterReconnect_ = false;
+    QList<std::function<void()>> afterCommit_;   // what the open transaction delivers
     int reconnects_ = 0;
     QStringList sessionSql_;
     QList<LoggedStatement>* log_ = nullptr;
@@ -207,7 +214,11 @@ class Transaction {
 public:
     explicit Transaction(Database& database = current());
     ~Transaction();
+    // Commits; then, once the outermost transaction has committed, runs what was handed to
+    // afterCommit (the announcements of data/Changes.h).
     void commit();
+    void afterCommit(std::function<void()> delivery) { db_.afterCommit(std::move(delivery)); }
+    Database& database() const { return db_; }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 

@@ -1,3 +1,5 @@
+#include "documents/Register.h"
+
 #include "core/Forms.h"
 #include "documents/frmDocManager.h"
 

@@ -1,6 +1,7 @@
 #include "documents/frmDocManager.h"
 
 #include "core/Application.h"
+#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -135,6 +136,7 @@ void frmDocManager::buildUi()
     auto* documents = new QHBoxLayout(Frame1);
     fgTree = new ferrow::FlexGrid(Frame1);
     fgTree->setObjectName("fgTree");
+    treeRows_.setGrid(fgTree);
     fgTree->setSortOnHeaderClick(false);
     fgTree->setFixedWidth(twips(4800));
     documents->addWidget(fgTree);
@@ -288,6 +290,15 @@ void frmDocManager::Form_Load()
     }
     guarded([this] { modMain::FillLookup(cmbDoc_Category, data::documentCategories()); });
     FillDocumentTree();
+    // A document stored or removed shows in the outline of the owner shown, unless the user is
+    // typing into the document fields, which a rebuild would empty: the save of those fields
+    // builds the outline itself.
+    const auto changed = [this](data::RecordKind kind) {
+        if (kind == data::RecordKind::Document && !shownKind_.isEmpty() && shownOwner_ > 0 && !hasUnsavedChanges())
+            guarded([this] { FillDocumentTree(); });
+    };
+    connect(&core::changes(), &core::ChangeNotifier::saved, this, changed);
+    connect(&core::changes(), &core::ChangeNotifier::deleted, this, changed);
 }
 
 void frmDocManager::SetType(const QString& ownerKind)
@@ -398,28 +409,27 @@ void frmDocManager::FillDocumentTree()
 
     const QString kind = cmbType->currentText();
     const QList<data::OwnerDocument> documents = data::ownerDocuments(kind, ownerID());
-    QList<QStringList> rows;
+    QList<TreeRow> rows;
     QList<int> categoryRows;
-    rows << QStringList{kind, "", "", "", "", "", ""};
-    treeRows_ << TreeRow{};
+    rows << TreeRow{0, 0, 0, {}, {}, {kind, "", "", "", "", "", ""}};
     QString category;
     for (const data::OwnerDocument& doc : documents) {
         if (doc.categoryName != category) {
             category = doc.categoryName;
             categoryRows << int(rows.size());
-            rows << QStringList{category, "", "", "", "", "", ""};
-            treeRows_ << TreeRow{};
+            rows << TreeRow{0, 0, 0, {}, {}, {category, "", "", "", "", "", ""}};
         }
-        rows << QStringList{doc.name,
-                            doc.fileType,
-                            QString::number(doc.id),
-                            doc.categoryID > 0 ? QString::number(doc.categoryID) : QString(),
-                            QString::number(doc.mapID),
-                            data::documentSizeText(doc.size),
-                            QString::number(doc.size)};
-        treeRows_ << TreeRow{doc.id, doc.categoryID, doc.size, doc.name, doc.fileType};
+        rows << TreeRow{doc.id,
+                        doc.categoryID,
+                        doc.size,
+                        doc.name,
+                        doc.fileType,
+                        {doc.name, doc.fileType, QString::number(doc.id),
+                         doc.categoryID > 0 ? QString::number(doc.categoryID) : QString(), QString::number(doc.mapID),
+                         data::documentSizeText(doc.size), QString::number(doc.size)}};
     }
-    fgTree->appendRows(rows);
+    treeRows_.show(std::move(rows), [](const TreeRow& row, int col) { return row.cells.value(col); },
+                   [](const TreeRow& row) { return row.docID; });
     fgTree->setIsSubtotal(0, true);
     fgTree->setRowOutlineLevel(0, 0);
     fgTree->setCellBold(0, colName, true);
@@ -444,7 +454,8 @@ void frmDocManager::FillDocumentTree()
 
 const frmDocManager::TreeRow* frmDocManager::treeRow(int row) const
 {
-    return row >= 0 && row < treeRows_.size() && treeRows_[row].docID > 0 ? &treeRows_[row] : nullptr;
+    const TreeRow* shown = treeRows_.at(row);
+    return shown && shown->docID > 0 ? shown : nullptr;
 }
 
 void frmDocManager::fgTree_RowColChange()
@@ -466,8 +477,8 @@ void frmDocManager::fgTree_RowColChange()
         if (treeBuilds_ != builds) {
             // Saved: the outline was built again, the document chosen is found by its ID.
             target = 0;
-            for (int r = 0; r < treeRows_.size(); ++r)
-                if (chosenDoc != 0 && treeRows_[r].docID == chosenDoc)
+            for (int r = 0; r < fgTree->rows(); ++r)
+                if (chosenDoc != 0 && fgTree->rowId(r) == chosenDoc)
                     target = r;
         }
         const QSignalBlocker block(fgTree);
@@ -621,6 +632,7 @@ bool frmDocManager::save()
         fields.fileType = txtDoc_FileType->text();
         fields.filePath = txtDoc_FileName->text();
         data::DocumentSaveResult result;
+        const int builds = treeBuilds_;
         try {
             ferrow::WaitCursor wait;
             // A large file shows how far it has come, and Cancel stores nothing of it.
@@ -640,7 +652,8 @@ bool frmDocManager::save()
             return false;
         }
         ClearDocumentFields();
-        FillDocumentTree();
+        if (treeBuilds_ == builds)
+            FillDocumentTree();
         core::showStatus(QStringLiteral("Document %1 saved.").arg(fields.name));
         return true;
     });
@@ -659,9 +672,12 @@ void frmDocManager::btnRemoveDocument_Click()
         guarded([this] {
             const qint64 id = docID_;
             const QString name = storedName_;
-            gdViewer->clear();
+            ClearDocumentFields();
+            // The outline drops it on hearing of the removal; one another user removed first
+            // was no removal of ours, and the outline shows the owner's documents as they are.
             const bool removed = data::removeDocument(id, modMain::DocumentFolder);
-            FillDocumentTree();
+            if (!removed)
+                FillDocumentTree();
             core::showStatus(removed ? QStringLiteral("Document %1 deleted.").arg(name)
                                      : QStringLiteral("Document %1 had already been deleted by another user.").arg(name));
         });

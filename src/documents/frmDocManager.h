@@ -8,6 +8,7 @@
 // choosing another document, kind or owner, or a Docs button choosing another owner.
 #include "core/Interfaces.h"
 #include "core/UnsavedChanges.h"
+#include "grid/GridRows.h"
 
 #include <QWidget>
 #include <functional>
@@ -110,17 +111,19 @@ private:
     QPushButton* btnNextPage = nullptr;
     ferrow::DocumentViewer* gdViewer = nullptr;
 
-    // What each row of the outline stands for, by row (the kind's and the categories' rows
-    // hold no document).
+    // What each row of the outline stands for (the kind's and the categories' rows hold no
+    // document), with the texts of its cells.
     struct TreeRow {
         qint64 docID = 0;
         qint64 categoryID = 0;
         qint64 size = 0;   // bytes
         QString name;
         QString fileType;
+        QStringList cells;
     };
+    // The document of an outline row; null for the kind's and the categories' rows.
     const TreeRow* treeRow(int row) const;
-    QList<TreeRow> treeRows_;
+    ferrow::GridRows<TreeRow> treeRows_;
     // The stored document shown (0: none, or a file from disk not stored yet).
     qint64 docID_ = 0;
     // RowVersion of the stored document shown, read when it was selected: a save only

@@ -1,7 +1,6 @@
 #include "records/RecordEditorForm.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/UnsavedChanges.h"
@@ -87,19 +86,19 @@ void DatePicker::keyPressEvent(QKeyEvent* e)
     ferrow::DateBox::keyPressEvent(e);
 }
 
-QString recordNoun(core::RecordKind kind)
+QString recordNoun(data::RecordKind kind)
 {
     switch (kind) {
-    case core::RecordKind::Vehicle: return QStringLiteral("Vehicle");
-    case core::RecordKind::Driver: return QStringLiteral("Driver");
-    case core::RecordKind::Accident: return QStringLiteral("Accident");
-    case core::RecordKind::Inspection: return QStringLiteral("Roadside Inspection");
-    case core::RecordKind::DrugTest: return QStringLiteral("Drug & Alcohol Test");
-    case core::RecordKind::RegDoc: return QStringLiteral("Registration Document");
-    case core::RecordKind::SafetyScore: return QStringLiteral("Safety Score");
-    case core::RecordKind::Contact: return QStringLiteral("Client Contact");
-    case core::RecordKind::Note: return QStringLiteral("Contract Note");
-    case core::RecordKind::Issue: return QStringLiteral("Issue");
+    case data::RecordKind::Vehicle: return QStringLiteral("Vehicle");
+    case data::RecordKind::Driver: return QStringLiteral("Driver");
+    case data::RecordKind::Accident: return QStringLiteral("Accident");
+    case data::RecordKind::Inspection: return QStringLiteral("Roadside Inspection");
+    case data::RecordKind::DrugTest: return QStringLiteral("Drug & Alcohol Test");
+    case data::RecordKind::RegDoc: return QStringLiteral("Registration Document");
+    case data::RecordKind::SafetyScore: return QStringLiteral("Safety Score");
+    case data::RecordKind::Contact: return QStringLiteral("Client Contact");
+    case data::RecordKind::Note: return QStringLiteral("Contract Note");
+    case data::RecordKind::Issue: return QStringLiteral("Issue");
     default: return QStringLiteral("Record");
     }
 }
@@ -491,18 +490,18 @@ QString RecordEditorForm::knownAs() const
         return date.isValid() ? QStringLiteral("of ") + db::formatDate(date) : QString();
     };
     switch (setup_.kind) {
-    case core::RecordKind::Vehicle: {
+    case data::RecordKind::Vehicle: {
         const QString unit = db::toText(v.value(QStringLiteral("Unit"))).trimmed();
         return unit.isEmpty() ? unit : QStringLiteral("Unit ") + unit;
     }
-    case core::RecordKind::Driver: {
+    case data::RecordKind::Driver: {
         QStringList name;
         for (const char* column : {"LastName", "FirstName"})
             if (const QString part = db::toText(v.value(QLatin1String(column))).trimmed(); !part.isEmpty())
                 name << part;
         return name.join(QStringLiteral(", "));
     }
-    case core::RecordKind::RegDoc:
+    case data::RecordKind::RegDoc:
         // By its type, as the contract's list of documents shows it.
         for (const Field& f : fields_)
             if (f.kind == Kind::Lookup && f.column == QLatin1String("TypeID")) {
@@ -511,12 +510,12 @@ QString RecordEditorForm::knownAs() const
                 return at < 0 ? QString() : types->itemText(at);
             }
         return QString();
-    case core::RecordKind::Accident: return dated("AccidentDate");
-    case core::RecordKind::Inspection: return dated("InspectionDate");
-    case core::RecordKind::DrugTest: return dated("TestDate");
-    case core::RecordKind::SafetyScore: return dated("ScoreDate");
-    case core::RecordKind::Note: return dated("NoteDate");
-    case core::RecordKind::Issue: return dated("IssueDate");
+    case data::RecordKind::Accident: return dated("AccidentDate");
+    case data::RecordKind::Inspection: return dated("InspectionDate");
+    case data::RecordKind::DrugTest: return dated("TestDate");
+    case data::RecordKind::SafetyScore: return dated("ScoreDate");
+    case data::RecordKind::Note: return dated("NoteDate");
+    case data::RecordKind::Issue: return dated("IssueDate");
     default: return QString();
     }
 }
@@ -621,7 +620,6 @@ bool RecordEditorForm::save()
 
     data::ContractRecord record = shownRecord();
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
-    raisedIssue_ = 0;
     try {
         ferrow::WaitCursor wait;
         outcome = store(record);
@@ -640,9 +638,6 @@ bool RecordEditorForm::save()
     lblEntered->setText(ui::auditText(record.enteredBy, record.enteredDate));
     lblEdited->setText(ui::auditText(record.editedBy, record.editedDate));
     markUnchanged();
-    core::announceSaved(setup_.kind, record.contractID, {record.id});
-    if (raisedIssue_ > 0)
-        core::announceSaved(core::RecordKind::Issue, record.contractID, {raisedIssue_});
     core::showStatus(QStringLiteral("%1 %2 saved.").arg(recordNoun(setup_.kind)).arg(record.id));
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What every editor of a contract's records (vehicles, drivers, accidents, notes, ...) shares:
 // the contract and ID labels at the top, the audit labels and the New / Save / Exit buttons at
-// the bottom, loading one row, saving it (insert, then updates of the same row, never over
-// another user's change) and saying so through the change notifier (core/Changes.h), so the
+// the bottom, loading one row and saving it (insert, then updates of the same row, never over
+// another user's change); the save is announced by the data layer (core/Changes.h), so the
 // windows that list such records reload them.
 //
 // The editor holds the record it shows as a typed value: storedRecord() is the record as loaded
@@ -12,7 +12,7 @@
 // Declaring an editor is mostly its field list. In the constructor:
 //
 //   frmVehicleEntry::frmVehicleEntry(QWidget* parent)
-//       : Editor({core::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit",
+//       : Editor({data::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit",
 //                           data::kVehicleTable, "Vehicle ID:",
 //                           "You must enter a Unit Number and select a type before saving."},
 //                parent)
@@ -89,13 +89,13 @@ private:
 };
 
 // How a kind of record is named to the user: "Vehicle", "Client Contact".
-QString recordNoun(core::RecordKind kind);
+QString recordNoun(data::RecordKind kind);
 
 class RecordEditorForm : public QWidget, public core::UnsavedChanges {
     Q_OBJECT
 public:
     struct Setup {
-        core::RecordKind kind;
+        data::RecordKind kind;
         QString className;         // the form's class name (its objectName)
         QString caption;           // window title
         QString table;
@@ -109,7 +109,7 @@ public:
     // when the user kept the record shown (cancelled the question, or its save failed).
     bool startNewRecord(qint64 contractID);
     bool loadRecord(qint64 id);
-    core::RecordKind kind() const { return setup_.kind; }
+    data::RecordKind kind() const { return setup_.kind; }
 
     // The record as loaded or last saved: id 0 while it is a new one; version -1 until the
     // whole record is on screen (a save then writes nothing over the stored row).
@@ -173,9 +173,6 @@ protected:
     // What the controls show now is the record as stored: no unsaved changes. Called after
     // every load, clear and save; an editor that shows more after one of them calls it again.
     void markUnchanged();
-    // An automatic issue the last store() raised with the record (0: none), announced with it.
-    qint64 raisedIssue_ = 0;
-
     // Ends the constructor: dates to today, the fixed lists, the tab order.
     void Form_Load();
     // The blank new-record state; the contract (and the information labels) stay.
@@ -246,7 +243,7 @@ class Editor : public RecordEditorForm, public Interface {
 public:
     void SetContractID(qint64 contractID) override { startNewRecord(contractID); }
     void LoadRecord(qint64 id) override { loadRecord(id); }
-    core::RecordKind recordKind() const override { return kind(); }
+    data::RecordKind recordKind() const override { return kind(); }
 
 protected:
     Editor(const Setup& setup, QWidget* parent) : RecordEditorForm(setup, parent) {}

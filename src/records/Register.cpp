@@ -1,3 +1,5 @@
+#include "records/Register.h"
+
 #include "core/Forms.h"
 #include "records/frmAccidentEntry.h"
 #include "records/frmContractNotesEntry.h"

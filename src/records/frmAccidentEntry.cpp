@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 frmAccidentEntry::frmAccidentEntry(QWidget* parent)
-    : Editor({core::RecordKind::Accident, "frmAccidentEntry", "Accident Entry/Edit", data::kAccidentTable,
+    : Editor({data::RecordKind::Accident, "frmAccidentEntry", "Accident Entry/Edit", data::kAccidentTable,
               "Accident ID:", "You must enter a Description before saving."},
              parent)
 {
@@ -36,5 +36,5 @@ void frmAccidentEntry::fillContractLists(qint64 contractID)
 
 db::SaveOutcome frmAccidentEntry::store(data::ContractRecord& record)
 {
-    return data::saveAccident(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
+    return data::saveAccident(record, modMain::UserName, ferrow::clock().now());
 }

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 
 frmContractNotesEntry::frmContractNotesEntry(QWidget* parent)
-    : Editor({core::RecordKind::Note, "frmContractNotesEntry", "Contract Notes Entry/Edit", "ContractNote",
+    : Editor({data::RecordKind::Note, "frmContractNotesEntry", "Contract Notes Entry/Edit", "ContractNote",
                         "Note ID:", "You must enter a description before saving."},
                        parent)
 {

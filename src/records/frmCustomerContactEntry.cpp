@@ -1,7 +1,6 @@
 #include "records/frmCustomerContactEntry.h"
 
 #include "core/Application.h"
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -356,8 +355,7 @@ bool frmCustomerContactEntry::save()
     lblEdited->setText(ui::auditText(contact.editedBy, contact.editedDate));
     lstDelete.clear();
     markUnchanged();
-    core::announceSaved(core::RecordKind::Contact, contact.contractID, {contact.id});
-    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(core::RecordKind::Contact)).arg(contact.id));
+    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(data::RecordKind::Contact)).arg(contact.id));
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
     return true;
@@ -393,7 +391,7 @@ bool frmCustomerContactEntry::saveUnsavedChanges()
 
 QString frmCustomerContactEntry::unsavedChangesName() const
 {
-    const QString noun = records::recordNoun(core::RecordKind::Contact).toLower();
+    const QString noun = records::recordNoun(data::RecordKind::Contact).toLower();
     if (stored_.id <= 0)
         return QStringLiteral("the new %1").arg(noun);
     // By its day, as the contract's list of contacts shows it.

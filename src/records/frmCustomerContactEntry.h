@@ -43,7 +43,7 @@ public:
     // A new contact of that contract, made by the logged-in user.
     void SetContractID(qint64 contractID) override;
     void LoadRecord(qint64 id) override { LoadContact(id); }
-    core::RecordKind recordKind() const override { return core::RecordKind::Contact; }
+    data::RecordKind recordKind() const override { return data::RecordKind::Contact; }
     void LoadContact(qint64 id);
 
     // The contact as loaded or last saved (id 0 while new; version -1 until the whole contact

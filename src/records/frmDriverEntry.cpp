@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 frmDriverEntry::frmDriverEntry(QWidget* parent)
-    : Editor({core::RecordKind::Driver, "frmDriverEntry", "Driver Entry/Edit", data::kDriverTable,
+    : Editor({data::RecordKind::Driver, "frmDriverEntry", "Driver Entry/Edit", data::kDriverTable,
                         "Driver ID:", "You must enter a First and Last Name before saving."},
                        parent)
 {

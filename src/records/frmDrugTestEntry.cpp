@@ -9,7 +9,7 @@
 #include <QLabel>
 
 frmDrugTestEntry::frmDrugTestEntry(QWidget* parent)
-    : Editor({core::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", "DrugAlcoholTest",
+    : Editor({data::RecordKind::DrugTest, "frmDrugTestEntry", "Drug & Alcohol Test Entry/Edit", "DrugAlcoholTest",
               "Test ID:", "You must enter a Driver and Test Type before saving."},
              parent)
 {

@@ -1,6 +1,5 @@
 #include "records/frmIssueEntry.h"
 
-#include "core/Changes.h"
 #include "core/UnsavedChanges.h"
 #include "data/ContractRecords.h"
 #include "data/Issues.h"
@@ -12,7 +11,7 @@
 #include <QPushButton>
 
 frmIssueEntry::frmIssueEntry(QWidget* parent)
-    : Editor({core::RecordKind::Issue, "frmIssueEntry", "Issue Entry/Edit", data::kIssuesTable, "ID:",
+    : Editor({data::RecordKind::Issue, "frmIssueEntry", "Issue Entry/Edit", data::kIssuesTable, "ID:",
                         "You must enter a Status, Priority, and Description before saving."},
                        parent)
 {
@@ -57,11 +56,9 @@ void frmIssueEntry::btnDelete_Click()
     if (ferrow::msgBox("Are you sure you want to permanently delete the selected issue?", ferrow::vbYesNo,
                        "Delete Confirmation") != ferrow::vbYes)
         return;
-    const qint64 contractID = storedRecord().contractID;
     const bool deleted = data::deleteIssue(id);
     // Blank, but still about the same item: a save now raises a new issue about it.
     ClearForm();
-    core::announceDeleted(core::RecordKind::Issue, contractID, {id});
     core::showStatus(deleted ? QStringLiteral("Issue %1 deleted.").arg(id)
                              : QStringLiteral("Issue %1 had already been deleted.").arg(id));
 }

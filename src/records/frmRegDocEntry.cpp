@@ -4,7 +4,7 @@
 #include "data/LookupTypes.h"
 
 frmRegDocEntry::frmRegDocEntry(QWidget* parent)
-    : Editor({core::RecordKind::RegDoc, "frmRegDocEntry", "Registration Document Entry/Edit", "RegistrationDoc",
+    : Editor({data::RecordKind::RegDoc, "frmRegDocEntry", "Registration Document Entry/Edit", "RegistrationDoc",
               "Doc ID:", "You must enter a Type and Notes before saving."},
              parent)
 {

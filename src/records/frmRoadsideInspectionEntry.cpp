@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 frmRoadsideInspectionEntry::frmRoadsideInspectionEntry(QWidget* parent)
-    : Editor({core::RecordKind::Inspection, "frmRoadsideInspectionEntry", "Roadside Inspection Entry/Edit",
+    : Editor({data::RecordKind::Inspection, "frmRoadsideInspectionEntry", "Roadside Inspection Entry/Edit",
               data::kInspectionTable, "Inspection ID:", "You must enter a Driver before saving."},
              parent)
 {
@@ -37,5 +37,5 @@ void frmRoadsideInspectionEntry::fillContractLists(qint64 contractID)
 
 db::SaveOutcome frmRoadsideInspectionEntry::store(data::ContractRecord& record)
 {
-    return data::saveInspection(record, modMain::UserName, ferrow::clock().now(), db::current(), &raisedIssue_);
+    return data::saveInspection(record, modMain::UserName, ferrow::clock().now());
 }

@@ -29,7 +29,7 @@ bool readScore(const QString& text, double* value)
 } // namespace
 
 frmSafetyScoreEntry::frmSafetyScoreEntry(QWidget* parent)
-    : Editor({core::RecordKind::SafetyScore, "frmSafetyScoreEntry", "Safety Score Entry/Edit", "SafetyScore",
+    : Editor({data::RecordKind::SafetyScore, "frmSafetyScoreEntry", "Safety Score Entry/Edit", "SafetyScore",
               "Score ID:", "You must enter a Score before saving."},
              parent)
 {

@@ -5,7 +5,7 @@
 #include "data/Vehicles.h"
 
 frmVehicleEntry::frmVehicleEntry(QWidget* parent)
-    : Editor({core::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit", data::kVehicleTable,
+    : Editor({data::RecordKind::Vehicle, "frmVehicleEntry", "Vehicle Entry/Edit", data::kVehicleTable,
                         "Vehicle ID:", "You must enter a Unit Number and select a type before saving."},
                        parent)
 {

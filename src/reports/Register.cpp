@@ -1,3 +1,5 @@
+#include "reports/Register.h"
+
 #include "core/Forms.h"
 #include "reports/frmOnsiteContract.h"
 #include "reports/frmOnsiteReportTemplate.h"

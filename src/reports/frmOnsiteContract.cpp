@@ -1,6 +1,5 @@
 #include "reports/frmOnsiteContract.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -257,7 +256,6 @@ bool frmOnsiteContract::save()
     showKeys();
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::OnsiteReport, report_.contractID, {report_.id});
     core::showStatus(QStringLiteral("Onsite report %1 saved.").arg(report_.id));
     return true;
 }

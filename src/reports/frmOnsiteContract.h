@@ -2,7 +2,8 @@
 // The onsite contract report editor: a rich-text report about a client under one service
 // contract, made from the user's template with today's date, the firm's address and the
 // contract's open issues filled in; stored in OnsiteContract, written to .rtf files, printed.
-// The contract workspace opens it; a save is announced through the change notifier.
+// The contract workspace opens it; its save reaches the workspace's list through the data
+// layer's announcement, and its close has the workspace list the reports again.
 //
 // The report is held as typed values: storedReport() as read or last saved (the hidden ID
 // boxes only show its keys), shownReport() as the window shows it now.
@@ -38,7 +39,7 @@ public:
     void LoadRecord(qint64 id) override { LoadReport(id); }
     // Fills the new report from the user's own template; writes nothing.
     void CreateNewLease() override;
-    core::RecordKind recordKind() const override { return core::RecordKind::OnsiteReport; }
+    data::RecordKind recordKind() const override { return data::RecordKind::OnsiteReport; }
 
     // Shows the stored report; 0 does nothing, an ID without a row shows an empty report.
     void LoadReport(qint64 id);

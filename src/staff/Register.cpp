@@ -1,3 +1,5 @@
+#include "staff/Register.h"
+
 #include "core/Forms.h"
 #include "staff/frmEmployeeEntry.h"
 #include "staff/frmEmployeeTimeNavigator.h"

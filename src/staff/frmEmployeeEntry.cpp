@@ -1,6 +1,5 @@
 #include "staff/frmEmployeeEntry.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -446,11 +445,11 @@ void frmEmployeeEntry::LoadEmployee()
     txtFirstName->setText(e.firstName);
     txtMiddleName->setText(e.middleName);
     txtLastName->setText(e.lastName);
-    txtAddress1->setText(e.address1);
-    txtAddress2->setText(e.address2);
-    txtCity->setText(e.city);
-    ui::chooseText(cmbState, e.state);
-    txtZip->setText(e.zip);
+    txtAddress1->setText(e.address.address1);
+    txtAddress2->setText(e.address.address2);
+    txtCity->setText(e.address.city);
+    ui::chooseText(cmbState, e.address.state);
+    txtZip->setText(e.address.zip);
     txtPhone->setText(e.phone1);
     txtCell->setText(e.phone2);
     txtFax->setText(e.fax);
@@ -474,13 +473,12 @@ void frmEmployeeEntry::LoadEmployee()
     chkContractSpecialist->setChecked(e.contractSpecialist);
     txtWorkResponsibilities->setPlainText(e.workResponsibilities);
     txtSpecialSkills->setPlainText(e.specialSkills);
-    const QString idText = QString::number(id);
     txtVacation->setText(QString::number(e.vacationDays));
-    txtVacationUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Vacation"));
+    txtVacationUsed->setText(modMain::GetEmployeeTimeUsed(id, "Vacation"));
     txtPersonal->setText(QString::number(e.personalDays));
-    txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Personal"));
+    txtPersonalUsed->setText(modMain::GetEmployeeTimeUsed(id, "Personal"));
     txtSick->setText(QString::number(e.sickDays));
-    txtSickUsed->setText(modMain::GetEmployeeTimeUsed(idText, "Sick"));
+    txtSickUsed->setText(modMain::GetEmployeeTimeUsed(id, "Sick"));
     LoadWorkNoteGrid();
     LoadTaskGrid();
 
@@ -531,12 +529,10 @@ void frmEmployeeEntry::ClearEmployeeForm()
     markUnchanged();
 }
 
-void frmEmployeeEntry::LoadUser(const QString& EmployeeID)
+void frmEmployeeEntry::LoadUser(qint64 employeeID)
 {
     FillPicker();
-    bool ok = false;
-    const qint64 id = EmployeeID.toLongLong(&ok);
-    if (ok && modMain::SelectLookupID(cmbName, id))
+    if (employeeID > 0 && modMain::SelectLookupID(cmbName, employeeID))
         return;   // choosing the entry ran LoadEmployee
     LoadEmployee();
 }
@@ -724,15 +720,20 @@ bool frmEmployeeEntry::save()
     if (id == 0)
         return false;
     ClearEmployeeForm();
-    LoadUser(QString::number(id));
+    LoadUser(id);
     core::showStatus("Employee " + name + " saved.");
     return true;
 }
 
 qint64 frmEmployeeEntry::saveEmployee()
 {
-    const qint64 pickedId = pickedEmployeeID();
-    const bool isNew = pickedId == 0;
+    // The picker names an employee whose load was cut short (a failure): what the form shows is
+    // not that employee as stored, and is neither written over him nor added as another.
+    if (pickedEmployeeID() != stored_.id) {
+        ui::showNotSaved(db::SaveOutcome::ChangedElsewhere);
+        return 0;
+    }
+    const bool isNew = stored_.id == 0;
     data::EmployeeSave save;
     // Payroll columns are written by whoever may see them; anyone else leaves them as stored.
     save.writePayroll = payrollAllowed_ || isNew;
@@ -784,15 +785,12 @@ qint64 frmEmployeeEntry::saveEmployee()
         ui::showNotSaved(result.outcome);
         return 0;
     }
-    core::announceSaved(core::RecordKind::Employee, 0, {result.id});
     return result.id;
 }
 
 data::Employee frmEmployeeEntry::shownEmployee() const
 {
     data::Employee e = stored_;
-    // The employee is the one chosen in the picker, whether or not his load went through.
-    e.id = pickedEmployeeID();
     if (!txtPayRate->text().trimmed().isEmpty()) {
         bool ok = false;
         const double v = parseAmount(txtPayRate->text(), &ok);
@@ -805,11 +803,11 @@ data::Employee frmEmployeeEntry::shownEmployee() const
     e.firstName = txtFirstName->text();
     e.middleName = txtMiddleName->text();
     e.lastName = txtLastName->text();
-    e.address1 = txtAddress1->text();
-    e.address2 = txtAddress2->text();
-    e.city = txtCity->text();
-    e.state = ui::chosenText(cmbState);
-    e.zip = txtZip->text();
+    e.address.address1 = txtAddress1->text();
+    e.address.address2 = txtAddress2->text();
+    e.address.city = txtCity->text();
+    e.address.state = ui::chosenText(cmbState);
+    e.address.zip = txtZip->text();
     e.phone1 = txtPhone->text();
     e.phone2 = txtCell->text();
     e.fax = txtFax->text();
@@ -842,7 +840,7 @@ void frmEmployeeEntry::btnDocs_Click()
         modMain::ShowNoViewPermission();
         return;
     }
-    core::openDocuments("Employee", pickedEmployeeID());
+    core::openDocuments(data::RecordKind::Employee, pickedEmployeeID());
 }
 
 bool frmEmployeeEntry::reportAllowed(perm::Name permission)
@@ -862,8 +860,8 @@ void frmEmployeeEntry::btnTimeReport_Click()
 {
     if (!reportAllowed(perm::EmployeeTimeReport))
         return;
-    if (auto* dialog = core::open<core::EmployeeTimeReportDialog>("frmEmployeeTimeReport"))
-        dialog->SetEmployee(cmbName->currentText());
+    if (auto* dialog = core::open<core::EmployeeTimeReportDialog>())
+        dialog->SetEmployee(stored_.id);
 }
 
 // These reports have no layout of their own; the button says so for the employee shown.

@@ -4,6 +4,7 @@
 // guards who may hand out which rights.
 #include "core/UnsavedChanges.h"
 #include "data/EmployeeNotes.h"
+#include "grid/GridRows.h"
 #include "data/Employees.h"
 #include "data/Lookup.h"
 #include "db/Permissions.h"
@@ -35,12 +36,14 @@ public:
     explicit frmEmployeeEntry(QWidget* parent = nullptr);
     ~frmEmployeeEntry() override;
 
-    // Refills the picker from the database and shows the employee with this ID.
-    void LoadUser(const QString& EmployeeID);
+    // Refills the picker from the database and shows the employee with this ID (0, or an ID
+    // without a row: a new, empty employee).
+    void LoadUser(qint64 employeeID);
 
     // The employee as loaded (id 0 and rowVersion -1 while none is, or until the whole
     // employee is on screen), and as the controls show him now (a pay rate that is no number
-    // counts as none). The save writes shownEmployee() over the stored row.
+    // counts as none). The save writes shownEmployee() over the stored row: the employee loaded,
+    // never merely the one the picker names.
     const data::Employee& storedEmployee() const { return stored_; }
     data::Employee shownEmployee() const;
 
@@ -213,8 +216,9 @@ private:
     QPushButton* btnDeleteTask = nullptr;
     ferrow::FlexGrid* vsfgTask = nullptr;
     QLineEdit* txtTaskID = nullptr;
-    std::shared_ptr<const QList<data::WorkNote>> notes_;
-    std::shared_ptr<const QList<data::EmployeeTask>> tasks_;
+    // The notes and tasks the two grids list, one row each.
+    ferrow::GridRows<data::WorkNote> notes_;
+    ferrow::GridRows<data::EmployeeTask> tasks_;
     data::WorkNote note_;
     data::EmployeeTask task_;
 

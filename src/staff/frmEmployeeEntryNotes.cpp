@@ -100,14 +100,6 @@ QString taskCell(const data::EmployeeTask& t, int col)
     }
 }
 
-// The entry of `list` a grid row shows; null for the header row or a row of no entry.
-template <class T> const T* rowOf(const FlexGrid* g, const std::shared_ptr<const QList<T>>& list)
-{
-    const int r = g->row();
-    const int i = r >= 1 && r < g->rows() ? g->sourceRow(r) : -1;
-    return list && i >= 0 && i < list->size() ? &list->at(i) : nullptr;
-}
-
 bool requiredFields(bool filled, const char* message)
 {
     if (!filled)
@@ -132,6 +124,7 @@ QWidget* frmEmployeeEntry::buildWorkNotePage()
     txtWorkNote = ui::memo("txtWorkNote");
     txtWorkNote->setMaximumHeight(ui::twips(1200));
     vsfgWorkNote = ui::named(new FlexGrid, "vsfgWorkNote");
+    notes_.setGrid(vsfgWorkNote);
     vsfgWorkNote->setExtendLastCol(true);
     txtWorkNoteID = ui::hiddenBox("txtWorkNoteID");
 
@@ -180,6 +173,7 @@ QWidget* frmEmployeeEntry::buildTaskPage()
     btnSaveTask = ui::button("btnSaveTask", "Save");
     btnDeleteTask = ui::button("btnDeleteTask", "Delete");
     vsfgTask = ui::named(new FlexGrid, "vsfgTask");
+    tasks_.setGrid(vsfgTask);
     vsfgTask->setExtendLastCol(true);
     txtTaskID = ui::hiddenBox("txtTaskID");
 
@@ -221,17 +215,13 @@ void frmEmployeeEntry::LoadWorkNoteGrid()
 {
     FlexGrid* g = vsfgWorkNote;
     startGrid(g, {"ID", "Date", "Type", "Note"}, NoteColNote);
-    notes_.reset();
+    notes_.clear();
     if (const qint64 employee = pickedEmployeeID()) {
-        auto notes = std::make_shared<const QList<data::WorkNote>>(data::workNotes(employee));
-        notes_ = notes;
-        g->appendRows(
-            int(notes->size()), [notes](int row, int col) { return noteCell(notes->at(row), col); },
-            [notes](int row) { return notes->at(row).id; });
-        for (int i = 0; i < notes->size(); ++i) {
-            const QColor c = noteColour(notes->at(i).noteType);
+        notes_.show(data::workNotes(employee), &noteCell, [](const data::WorkNote& n) { return n.id; });
+        for (int r = 1; r < g->rows(); ++r) {
+            const QColor c = noteColour(notes_.at(r)->noteType);
             if (c.isValid())
-                g->setRowBackColor(i + 1, c);
+                g->setRowBackColor(r, c);
         }
     }
     g->setColHidden(NoteColID, true);
@@ -267,7 +257,7 @@ data::WorkNote frmEmployeeEntry::shownNote() const
 
 void frmEmployeeEntry::vsfgWorkNote_RowColChange()
 {
-    const data::WorkNote* n = rowOf(vsfgWorkNote, notes_);
+    const data::WorkNote* n = notes_.at(vsfgWorkNote->row());
     if (!n)
         return;
     note_ = *n;
@@ -316,17 +306,13 @@ void frmEmployeeEntry::LoadTaskGrid()
 {
     FlexGrid* g = vsfgTask;
     startGrid(g, {"ID", "Date", "Due", "Priority", "Status", "Task", "Repsonse"}, TaskColTask);
-    tasks_.reset();
+    tasks_.clear();
     if (const qint64 employee = pickedEmployeeID()) {
-        auto tasks = std::make_shared<const QList<data::EmployeeTask>>(data::employeeTasks(employee));
-        tasks_ = tasks;
         const QDate today = ferrow::clock().today();
-        g->appendRows(
-            int(tasks->size()), [tasks](int row, int col) { return taskCell(tasks->at(row), col); },
-            [tasks](int row) { return tasks->at(row).id; });
-        for (int i = 0; i < tasks->size(); ++i)
-            if (data::taskOverdue(tasks->at(i), today))
-                g->setRowBackColor(i + 1, kLightRed);
+        tasks_.show(data::employeeTasks(employee), &taskCell, [](const data::EmployeeTask& t) { return t.id; });
+        for (int r = 1; r < g->rows(); ++r)
+            if (data::taskOverdue(*tasks_.at(r), today))
+                g->setRowBackColor(r, kLightRed);
     }
     g->setColHidden(TaskColID, true);
     g->setColHidden(TaskColResponse, true);
@@ -365,7 +351,7 @@ data::EmployeeTask frmEmployeeEntry::shownTask() const
 
 void frmEmployeeEntry::vsfgTask_RowColChange()
 {
-    const data::EmployeeTask* t = rowOf(vsfgTask, tasks_);
+    const data::EmployeeTask* t = tasks_.at(vsfgTask->row());
     if (!t)
         return;
     task_ = *t;

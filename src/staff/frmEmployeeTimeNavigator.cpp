@@ -39,8 +39,8 @@ frmEmployeeTimeNavigator::frmEmployeeTimeNavigator(QWidget* parent) : QWidget(pa
     setWindowTitle("Employee Time Navigator");
     buildUi();
     Form_Load();
-    auto changed = [this](core::RecordKind kind) {
-        if (kind == core::RecordKind::TimeEntry || kind == core::RecordKind::Contact)
+    auto changed = [this](data::RecordKind kind) {
+        if (kind == data::RecordKind::TimeEntry || kind == data::RecordKind::Contact)
             RefreshGrid();
     };
     connect(&core::changes(), &core::ChangeNotifier::saved, this, changed);
@@ -248,7 +248,7 @@ void frmEmployeeTimeNavigator::vsfgTime_DblClick()
     const qint64 id = record.id;
     if (record.kind == data::TimeRecord::TimeEntry) {
         ferrow::WaitCursor wait;
-        if (auto* editor = core::open<core::TimeEntryEditor>("frmTimeEntry"))
+        if (auto* editor = core::open<core::TimeEntryEditor>())
             editor->LoadTime(id);
     } else {
         // Whoever opens a client contact needs the right to it, from here as from the workspace.
@@ -257,7 +257,7 @@ void frmEmployeeTimeNavigator::vsfgTime_DblClick()
             return;
         }
         ferrow::WaitCursor wait;
-        if (auto* editor = core::open<core::RecordEditor>("frmCustomerContactEntry"))
+        if (auto* editor = core::openRecordEditor(data::RecordKind::Contact))
             editor->LoadRecord(id);
     }
 }

@@ -59,14 +59,14 @@ frmEmployeeTimeReport::frmEmployeeTimeReport(QWidget* parent) : QWidget(parent)
     dtEnd->setDate(today);
 }
 
-void frmEmployeeTimeReport::SetEmployee(const QString& employeeDisplayName)
+void frmEmployeeTimeReport::SetEmployee(qint64 employeeID)
 {
-    if (employeeDisplayName.isEmpty())
+    if (employeeID <= 0)
         return;
-    int i = cmbEmployee->findText(employeeDisplayName, Qt::MatchExactly);
+    int i = cmbEmployee->findData(employeeID);
     if (i < 0) {
         // The employee editor also shows employees who have left; the report is theirs too.
-        const std::optional<data::EmployeeChoice> who = data::employeeChoiceNamed(employeeDisplayName);
+        const std::optional<data::EmployeeChoice> who = data::employeeChoice(employeeID);
         if (!who)
             return;
         cmbEmployee->addItem(who->name, who->id);

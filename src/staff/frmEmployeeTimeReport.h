@@ -16,8 +16,9 @@ class frmEmployeeTimeReport : public QWidget, public core::EmployeeTimeReportDia
 public:
     explicit frmEmployeeTimeReport(QWidget* parent = nullptr);
 
-    // Chooses the first entry showing that "Last, First"; empty text changes nothing.
-    void SetEmployee(const QString& employeeDisplayName) override;
+    // Chooses the employee of that ID (one who has left is added to the list); 0, or an ID
+    // without a row, changes nothing.
+    void SetEmployee(qint64 employeeID) override;
 
     // What "Print" asks the report for: employee ID 0 and the name "*** All Employees ***"
     // for everyone.

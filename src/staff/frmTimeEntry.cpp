@@ -1,6 +1,5 @@
 #include "staff/frmTimeEntry.h"
 
-#include "core/Changes.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -228,7 +227,6 @@ bool frmTimeEntry::save()
     lblID->setText(QString::number(saved.id));
     showAudit();
     markUnchanged();
-    core::announceSaved(core::RecordKind::TimeEntry, 0, {saved.id});
     core::showStatus(QStringLiteral("Time entry %1 saved.").arg(saved.id));
     return true;
 }
@@ -259,8 +257,6 @@ void frmTimeEntry::btnDelete_Click()
     const bool deleted = id > 0 && data::deleteTimeEntry(id);
     ClearTimeEntry();
     cmbEmployee->setFocus();
-    if (id > 0)
-        core::announceDeleted(core::RecordKind::TimeEntry, 0, {id});
     if (deleted)
         core::showStatus(QStringLiteral("Time entry %1 deleted.").arg(id));
 }

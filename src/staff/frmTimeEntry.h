@@ -1,7 +1,7 @@
 #pragma once
 // The time entry editor: one EmployeeTime row, the hours one employee records against a time
-// type on one day. Opened from the menu, or by the time navigator on one entry. Saves and
-// deletes are announced through the change notifier (core/Changes.h).
+// type on one day. Opened from the menu, or by the time navigator on one entry. What it saves
+// and deletes reaches the time navigator through the data layer's announcements (core/Changes.h).
 //
 // The entry is held as typed values: storedEntry() as loaded or last saved (the ID label only
 // shows its ID), shownEntry() as the controls hold it now.

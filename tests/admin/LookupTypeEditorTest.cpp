@@ -237,7 +237,6 @@ TEST_P(LookupEditorTest, OpensOnceFromItsAdministrativeMenuItemAndExitCloses)
 {
     app::registerForms();
     MDI mdi;
-    forms::setMainWindow(&mdi);
     const MDI::MenuEntry* entry = nullptr;
     for (const MDI::MenuEntry& e : MDI::menuEntries())
         if (e.form && QString(e.form) == member().formName)
@@ -260,7 +259,6 @@ TEST_P(LookupEditorTest, OpensOnceFromItsAdministrativeMenuItemAndExitCloses)
     EXPECT_EQ(forms::findByClass(member().formName), nullptr);
     EXPECT_TRUE(messages_->empty()) << messages_->texts().join("|").toStdString();
     forms::closeAll();
-    forms::setMainWindow(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMembers, LookupEditorTest, ::testing::Range(0, 7), memberName);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimeEdit>
+#include <functional>
 
 using namespace testing_support;
 using calendar_tests::flushDeletes;
@@ -204,21 +205,45 @@ TEST_F(CalendarEvent, SavingOrDeletingRedrawsTheOpenNavigatorsMonthOnTheChosenDa
     EXPECT_EQ(grid->textMatrix(2, 5), " 7");
     EXPECT_EQ(items->rows(), 1);
 
-    // Closing the editor redraws nothing; with the navigator closed, a save fails nowhere.
-    date("dtStartDate")->setDate(QDate(2011, 1, 7));
-    type(form, "txtDesc", "Count again");
-    click(form, "btnSave");
-    click(form, "btnExit");
-    EXPECT_EQ(grid->textMatrix(2, 5), " 7\nCount again");
+    // With the navigator closed, a save and a close fail nowhere.
     nav->close();
     flushDeletes();
     form = forms::load<frmCalendarEvent>();
     type(form, "txtDesc", "Nobody looks");
     click(form, "btnSave");
-    EXPECT_EQ(events(), 2);
+    EXPECT_EQ(events(), 1);
     click(form, "btnExit");
     flushDeletes();
     EXPECT_EQ(forms::find<frmCalendarEvent>(), nullptr);
+}
+
+// Closing the editor draws the navigator's month again with the events as they now are, saved
+// or not, however it closes: an event another user added meanwhile shows, on the chosen day.
+TEST_F(CalendarEvent, ClosingTheEditorUnsavedRedrawsTheOpenNavigatorsMonth)
+{
+    saveFilter({}, {});
+    auto* nav = forms::load<frmCalendarNavigator>();
+    auto* grid = child<ferrow::FlexGrid>(nav, "vsfgCalendar");
+    click(nav, "btnForward");   // January 2011, a Saturday the 1st
+    grid->setCol(5);
+    grid->setRow(2);            // Friday the 7th
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } closes[] = {{"Exit", [this] { click(form, "btnExit"); }}, {"close box", [this] { form->close(); }}};
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.how);
+        form = forms::load<frmCalendarEvent>();
+        const QString text = QStringLiteral("Added elsewhere, before %1").arg(c.how);
+        addEvent(QDateTime(QDate(2011, 1, 7), QTime(10, 0)), QDateTime(QDate(2011, 1, 7), QTime(11, 0)), text);
+        ASSERT_FALSE(grid->textMatrix(2, 5).contains(text));
+        c.close();
+        flushDeletes();
+        EXPECT_EQ(forms::find<frmCalendarEvent>(), nullptr);
+        EXPECT_TRUE(grid->textMatrix(2, 5).contains(text)) << grid->textMatrix(2, 5).toStdString();
+        EXPECT_EQ(child<QLabel>(nav, "lblSelectedDate")->text(), "1/7/2011");
+    }
+    EXPECT_EQ(events(), 2);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ public:
     explicit FakeWindow(const QString& className) { setObjectName(className); }
     void SetContractID(qint64) override {}
     void LoadRecord(qint64 id) override { loaded = id; }
-    core::RecordKind recordKind() const override { return core::RecordKind::Vehicle; }
+    data::RecordKind recordKind() const override { return data::RecordKind::Vehicle; }
     void LoadContractByID(qint64 id) override { loaded = id; }
     qint64 loaded = 0;
 };

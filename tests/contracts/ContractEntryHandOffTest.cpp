@@ -12,7 +12,7 @@ namespace contract_entry_test {
 namespace {
 
 using T = frmContractEntry;
-using core::RecordKind;
+using data::RecordKind;
 
 // What the stand-in windows were asked, in order.
 QStringList calls;
@@ -317,8 +317,16 @@ TEST_F(ContractEntryHandOff, TheWorkspaceWaitsForEveryEditorItOpenedAndReloadsTh
     // vehicle editor opened from here is still open: the workspace still waits.
     forms::loadByName("frmDriverEntry");
     const qint64 driver = record("Driver", {{"LastName", "Smith"}});
-    core::announceSaved(RecordKind::Driver, contractID, {driver});
+    core::deliver({false, RecordKind::Driver, contractID, {driver}});
     closeWindow("frmDriverEntry");
+    EXPECT_FALSE(form->isEnabled());
+
+    // An editor opened elsewhere closes without a save: its grid shows the records as they now
+    // are (one another user added meanwhile), and the workspace still waits.
+    forms::loadByName("frmRegDocEntry");
+    const qint64 doc = record("RegistrationDoc");
+    closeWindow("frmRegDocEntry");
+    EXPECT_EQ(column(grid("vsfgRegDocs"), 0), QStringList({QString::number(doc)}));
     EXPECT_FALSE(form->isEnabled());
 
     // The vehicle editor closes (what it saved was not announced, as after a failure): the
@@ -350,20 +358,20 @@ TEST_F(ContractEntryHandOff, RecordsSavedOrDeletedElsewhereShowAtOnceForTheContr
     const qint64 added = record("Vehicle", {{"Unit", "T-2"}});
 
     // Another contract's vehicle, or a kind the workspace does not list: nothing to reload.
-    core::announceSaved(RecordKind::Vehicle, other, {1});
-    core::announceSaved(RecordKind::Client, 0, {1});
-    core::announceSaved(RecordKind::Contract, contractID, {contractID});
+    core::deliver({false, RecordKind::Vehicle, other, {1}});
+    core::deliver({false, RecordKind::Client, 0, {1}});
+    core::deliver({false, RecordKind::Contract, contractID, {contractID}});
     EXPECT_EQ(column(g, 0), QStringList({QString::number(first)}));
 
-    core::announceSaved(RecordKind::Vehicle, contractID, {added});
+    core::deliver({false, RecordKind::Vehicle, contractID, {added}});
     EXPECT_EQ(column(g, 0), QStringList({QString::number(first), QString::number(added)}));
     database().exec("DELETE FROM Vehicle WHERE ID = ?", {first});
-    core::announceDeleted(RecordKind::Vehicle, contractID, {first});
+    core::deliver({true, RecordKind::Vehicle, contractID, {first}});
     EXPECT_EQ(column(g, 0), QStringList({QString::number(added)}));
 
     // A grid not shown yet is filled for the change, so its tab shows it at once.
     const qint64 note = record("ContractNote", {{"Note", "Called"}});
-    core::announceSaved(RecordKind::Note, contractID, {note});
+    core::deliver({false, RecordKind::Note, contractID, {note}});
     EXPECT_EQ(column(grid("vsfgNotes"), 0), QStringList({QString::number(note)}));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();

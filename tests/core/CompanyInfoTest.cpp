@@ -1,5 +1,6 @@
 // The company settings window: showing, checking and saving the one Company row.
 #include "CoreFixture.h"
+#include "core/Register.h"
 
 #include "core/frmCompanyInfo.h"
 #include "db/Record.h"
@@ -10,7 +11,6 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
-void registerCoreForms();
 
 using namespace core_tests;
 using testing_support::click;

@@ -64,7 +64,7 @@ protected:
             const core::ChangesAnswered answered;
             forms::closeAll();
         }
-        delete forms::mainWindow();
+        delete MDI::current();
         flushDeletes();
         ferrow::setClock(nullptr);
         resetProgramState();

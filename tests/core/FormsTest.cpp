@@ -148,16 +148,16 @@ TEST(Changes, AreHeardAtOnceAndAListenerThatFailsIsReportedWhileTheAnnouncerGoes
     QObject listener;
     QList<qint64> heard;
     QObject::connect(&core::changes(), &core::ChangeNotifier::deleted, &listener,
-                     [&heard](core::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
-                         if (kind == core::RecordKind::Issue)
+                     [&heard](data::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
+                         if (kind == data::RecordKind::Issue)
                              throw db::DbError("The list could not be read again.");
                          heard << contractID << ids;
                      });
-    core::announceDeleted(core::RecordKind::Vehicle, 7, {70, 71});
+    core::deliver({true, data::RecordKind::Vehicle, 7, {70, 71}});
     EXPECT_EQ(heard, QList<qint64>({7, 70, 71}));
     EXPECT_TRUE(messages.empty());
 
-    core::announceDeleted(core::RecordKind::Issue, 7, {72});
+    core::deliver({true, data::RecordKind::Issue, 7, {72}});
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().title, "Unexpected Error");
     EXPECT_TRUE(messages.last().text.contains("The list could not be read again."));

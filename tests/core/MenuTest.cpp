@@ -1,5 +1,6 @@
 // The main window's menus: every item asks its permission and then opens its window once.
 #include "CoreFixture.h"
+#include "core/Register.h"
 
 #include "core/frmAbout.h"
 
@@ -12,7 +13,6 @@
 
 using namespace core_tests;
 
-void registerCoreForms();
 
 namespace {
 

@@ -69,7 +69,7 @@ TEST(FileExists, OnlyFiles)
     EXPECT_FALSE(modMain::FileExists(""));
 }
 
-TEST(GetEmployeeTimeUsed, IsAlwaysZero) { EXPECT_EQ(modMain::GetEmployeeTimeUsed("12", "Vacation"), "0"); }
+TEST(GetEmployeeTimeUsed, IsAlwaysZero) { EXPECT_EQ(modMain::GetEmployeeTimeUsed(12, "Vacation"), "0"); }
 
 class Lookups : public CoreTest {};
 

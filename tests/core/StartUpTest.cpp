@@ -110,7 +110,7 @@ TEST_P(StartUpFailure, StopsWithAMessageNamingFileOrServerAndCause)
     const QString mentions = QString::fromUtf8(c.mentions).replace("%1", folder.path());
     EXPECT_TRUE(error.contains(mentions)) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive)) << error.toStdString();
-    EXPECT_EQ(forms::mainWindow(), nullptr) << "no window opens";
+    EXPECT_EQ(MDI::current(), nullptr) << "no window opens";
     EXPECT_EQ(forms::findByClass("frmLogin"), nullptr);
 }
 
@@ -164,7 +164,7 @@ TEST_F(StartUpFiles, ConfigToLoginWindowWithOnlyFileAndExitEnabled)
     EXPECT_EQ(modMain::FilePreviewMaxSize, 500000);
     EXPECT_NE(&db::current(), &testDb.db()) << "the program's own connection is current";
 
-    MDI* mdi = forms::mainWindow();
+    MDI* mdi = MDI::current();
     ASSERT_NE(mdi, nullptr);
     EXPECT_EQ(mdi->windowTitle(), "Ferrow");
     EXPECT_NE(forms::find<frmLogin>(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(StartUpConnected, EmptyCompanyTableOpensSettingsBesideLogin)
     EXPECT_NE(forms::find<frmLogin>(), nullptr);
     EXPECT_EQ(modMain::KeyPressDelay, 0.0);
     EXPECT_EQ(modMain::CompanyName, "");
-    EXPECT_FALSE(forms::mainWindow()->findChild<QAction*>("CompanyInfo")->isEnabled());
+    EXPECT_FALSE(MDI::current()->findChild<QAction*>("CompanyInfo")->isEnabled());
 }
 
 TEST_F(StartUpConnected, StoredNumbersThatAreNoNumbersReadAsZero)

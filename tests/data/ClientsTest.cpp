@@ -32,10 +32,10 @@ protected:
     {
         data::Client c;
         c.name = "Acme Freight";
-        c.address1 = "1 Dock Rd";
-        c.city = "Dayton";
-        c.state = "OH";
-        c.zip = "45402";
+        c.address.address1 = "1 Dock Rd";
+        c.address.city = "Dayton";
+        c.address.state = "OH";
+        c.address.zip = "45402";
         c.phone1 = "555-1";
         c.email = "office@acme.example";
         c.website = "acme.example";
@@ -72,8 +72,8 @@ TEST_F(Clients, ANewClientIsStoredWithItsPricesAndLoadsAsSaved)
     data::Client expected = sample();
     EXPECT_EQ(c->id, saved.id);
     EXPECT_EQ(c->name, expected.name);
-    EXPECT_EQ(c->city, expected.city);
-    EXPECT_EQ(c->state, expected.state);
+    EXPECT_EQ(c->address.city, expected.address.city);
+    EXPECT_EQ(c->address.state, expected.address.state);
     EXPECT_EQ(c->website, expected.website);
     EXPECT_EQ(c->dotNumber, expected.dotNumber);
     EXPECT_EQ(c->typeID, carrier);
@@ -98,12 +98,12 @@ TEST_F(Clients, ASaveRewritesThePricesAndKeepsWhoEnteredTheClient)
     const qint64 other = data::saveClient(sample(), {{audit, 99}}, "jsmith", kMonday).id;
     const qint64 id = data::saveClient(sample(), {{audit, 5}, {review, 7}}, "jsmith", kMonday).id;
     data::Client c = *data::loadClient(id);
-    c.city = "Akron";
+    c.address.city = "Akron";
     const data::SaveResult saved = data::saveClient(c, {{review, -2}}, "ann", kTuesday);
     EXPECT_EQ(saved.outcome, db::SaveOutcome::Saved);
     EXPECT_EQ(saved.id, id);
     const data::Client after = *data::loadClient(id);
-    EXPECT_EQ(after.city, "Akron");
+    EXPECT_EQ(after.address.city, "Akron");
     EXPECT_EQ(after.enteredBy, "jsmith");
     EXPECT_EQ(after.enteredDate, kMonday);
     EXPECT_EQ(after.editedBy, "ann");
@@ -136,7 +136,7 @@ TEST_F(Clients, ASaveOverAnotherCopysChangeOrDeleteWritesNothing)
             t.openSecond()->exec(c.sql, {id});
         else
             loaded.rowVersion = -1;
-        loaded.city = "Akron";
+        loaded.address.city = "Akron";
         const data::SaveResult saved = data::saveClient(loaded, {{review, 1}}, "ann", kTuesday);
         EXPECT_EQ(saved.outcome, c.outcome);
         EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Customer WHERE City = 'Akron'").toInt(), 0);
@@ -150,12 +150,12 @@ TEST_F(Clients, AFailedPriceWriteLeavesNoClientRow)
     const qint64 id = data::saveClient(sample(), {{audit, 5}}, "jsmith", kMonday).id;
     t.db().exec("ALTER TABLE CustomerPricing RENAME TO CustomerPricingAway");
     data::Client changed = *data::loadClient(id);
-    changed.city = "Akron";
+    changed.address.city = "Akron";
     EXPECT_THROW(data::saveClient(changed, {{audit, 9}}, "ann", kTuesday), db::DbError);
     EXPECT_THROW(data::saveClient(sample(), {{audit, 9}}, "ann", kTuesday), db::DbError);
     t.db().exec("ALTER TABLE CustomerPricingAway RENAME TO CustomerPricing");
     EXPECT_EQ(clientCount(), 1);
-    EXPECT_EQ(data::loadClient(id)->city, "Dayton");
+    EXPECT_EQ(data::loadClient(id)->address.city, "Dayton");
     EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}}));
 }
 

@@ -18,8 +18,8 @@ TEST(Company, FirstSaveInsertsLaterSavesUpdateTheOneRow)
 
     data::Company c;
     c.name = "Acme Safety";
-    c.address1 = " 1 Main St ";
-    c.state = "TX";
+    c.address.address1 = " 1 Main St ";
+    c.address.state = "TX";
     c.keyPressDelay = 2;
     c.taxRate = 0.0825;
     c.filePreviewMaxSize = 1000000;
@@ -27,17 +27,17 @@ TEST(Company, FirstSaveInsertsLaterSavesUpdateTheOneRow)
     std::optional<data::Company> loaded = data::loadCompany(t.db());
     ASSERT_TRUE(loaded);
     EXPECT_GT(loaded->id, 0);
-    EXPECT_EQ(loaded->address1, " 1 Main St ") << "texts are kept as given";
+    EXPECT_EQ(loaded->address.address1, " 1 Main St ") << "texts are kept as given";
     EXPECT_EQ(loaded->website, "");
     EXPECT_FALSE(t.db().scalar("SELECT Website FROM Company").isNull()) << "empty text, not NULL";
     EXPECT_EQ(loaded->keyPressDelay, 2.0);
     EXPECT_EQ(loaded->taxRate, 0.0825);
     EXPECT_EQ(loaded->filePreviewMaxSize, 1000000.0);
 
-    loaded->city = "Austin";
+    loaded->address.city = "Austin";
     ASSERT_EQ(data::saveCompany(*loaded, t.db()), db::SaveOutcome::Saved);
     EXPECT_EQ(rows(t.db()), 1);
-    EXPECT_EQ(data::loadCompany(t.db())->city, "Austin");
+    EXPECT_EQ(data::loadCompany(t.db())->address.city, "Austin");
 }
 
 TEST(Company, SaveOverAnotherCopysSettingsWritesNothing)

@@ -109,7 +109,7 @@ TEST_F(Employees, LoadReadsTheRowAndItsNulls)
     const std::optional<data::Employee> e = data::loadEmployee(id, d());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->lastName, "Lee");
-    EXPECT_EQ(e->state, "ZZ");
+    EXPECT_EQ(e->address.state, "ZZ");
     EXPECT_EQ(e->dob, QDate(1970, 6, 1));
     EXPECT_EQ(e->releaseDate, QDate(2010, 11, 30));
     EXPECT_EQ(e->payRate, 21.5);
@@ -195,7 +195,7 @@ TEST_F(Employees, SaveInsertsThenUpdatesWithThePermissionsAsOneChange)
     // An update: the password stays when none is given, the rights are the list as it is now.
     data::Employee loaded = *data::loadEmployee(id, d());
     s.employee = loaded;
-    s.employee.city = "Kent";
+    s.employee.address.city = "Kent";
     s.newPassword.clear();
     s.editedBy = "boss2";
     s.permissionIds = {permissionId("Vehicle Entry/Edit")};
@@ -235,7 +235,7 @@ TEST_F(Employees, SaveOverAnotherCopysChangeOrDeleteWritesNothing)
         grant(id, {"Client View"});
         data::EmployeeSave s = newSave("Vance", userType);
         s.employee = *data::loadEmployee(id, d());
-        s.employee.city = "Mine";
+        s.employee.address.city = "Mine";
         s.permissionIds = {permissionId("QB Sync")};
         auto other = t.openSecond();
         if (deleted)

@@ -121,8 +121,12 @@ protected:
     frmDocManager* open(const QString& kind = QString(), qint64 owner = 0)
     {
         auto* m = forms::load<frmDocManager>();
-        if (!kind.isEmpty())
-            core::openDocuments(kind, owner);
+        if (!kind.isEmpty()) {
+            // As a Docs button has it opened, by the owner kind's text.
+            m->SetType(kind);
+            if (owner > 0)
+                m->SetID(owner);
+        }
         settle();
         return m;
     }
@@ -252,6 +256,35 @@ TEST_F(DocManager, AttachPreviewOpenPrintAndRemove)
     EXPECT_EQ(column(0), (QStringList{"Driver", "Driver Qualification File", "licence"}));
     EXPECT_FALSE(QFile::exists(extracted(photo, "jpg")));
     EXPECT_TRUE(viewer()->isEmpty());
+}
+
+// A document stored for the owner shown, by another window or by the data layer directly, shows
+// in the outline as soon as it is stored; while the user types into the document fields the
+// outline waits, so the typing is never emptied.
+TEST_F(DocManager, ADocumentStoredElsewhereShowsInTheOutline)
+{
+    open("Driver", driver);
+    ASSERT_EQ(column(0), QStringList{"Driver"});
+    const auto store = [this](const QString& name) {
+        data::DocumentFields fields;
+        fields.name = name;
+        fields.categoryID = category("Photo");
+        fields.fileType = "jpg";
+        fields.filePath = fixture("photo.jpg", name + ".jpg");
+        data::saveDocument(fields, "Driver", driver, "bob", kNow, tdb.db());
+    };
+    store("Cab");
+    EXPECT_EQ(column(0), (QStringList{"Driver", "Photo", "Cab"}));
+
+    dialogAnswers << fixture("two-pages.pdf", "licence.pdf");
+    click(forms::find<frmDocManager>(), "btnBrowse");
+    store("Trailer");
+    EXPECT_EQ(column(0), (QStringList{"Driver", "Photo", "Cab"})) << "the outline waits for the user's typing";
+    EXPECT_EQ(text("txtDoc_Name"), "licence");
+    pick(forms::find<frmDocManager>(), "cmbDoc_Category", "Photo");
+    click(forms::find<frmDocManager>(), "btnUpdateDocument");
+    EXPECT_EQ(column(0), (QStringList{"Driver", "Photo", "Cab", "licence", "Trailer"}));
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 
 TEST_F(DocManager, TheOutlineGroupsByCategoryAndShowsSizesInThousands)

@@ -75,7 +75,7 @@ TEST_F(OnsiteContractTest, ANewReportFillsTheTemplatesPlaceholdersAsText)
     // As the workspace opens it: by class name, through its interface.
     app::registerForms();
     QWidget* window = nullptr;
-    auto* editor = core::open<core::OnsiteReportEditor>("frmOnsiteContract", &window);
+    auto* editor = core::open<core::OnsiteReportEditor>(&window);
     ASSERT_NE(editor, nullptr);
     editor->SetContractID(7);
     editor->CreateNewLease();
@@ -341,7 +341,7 @@ TEST_F(OnsiteContractTest, ASaveIsAnnouncedForItsContractAndClosingHandsNothingB
     click(f, "btnSave");
     const qint64 id = f->storedReport().id;
     ASSERT_GT(id, 0);
-    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::OnsiteReport, 7, {id})}));
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(data::RecordKind::OnsiteReport, 7, {id})}));
     EXPECT_EQ(heard.changes.first().probe, 1);
     // What the hidden ID boxes say is only shown.
     child<QLineEdit>(f, "txtContractID")->setText("8");

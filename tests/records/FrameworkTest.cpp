@@ -202,26 +202,34 @@ TEST_F(Framework, TheCalendarOfADateShownEmptyOpensOnTheCurrentMonth)
     EXPECT_TRUE(box.isNull());
 }
 
-TEST_F(Framework, EachEditorOpensByItsClassNameAsTheEditorOfItsKind)
+TEST_F(Framework, EachKindOpensItsEditorWhichKeepsThatKind)
 {
     app::registerForms();
+    using K = data::RecordKind;
     const struct {
+        K kind;
         const char* className;
-        core::RecordKind kind;
-    } editors[] = {{"frmVehicleEntry", core::RecordKind::Vehicle},   {"frmDriverEntry", core::RecordKind::Driver},
-                   {"frmAccidentEntry", core::RecordKind::Accident}, {"frmRoadsideInspectionEntry", core::RecordKind::Inspection},
-                   {"frmContractNotesEntry", core::RecordKind::Note}, {"frmIssueEntry", core::RecordKind::Issue}};
+    } editors[] = {{K::Vehicle, "frmVehicleEntry"},
+                   {K::Driver, "frmDriverEntry"},
+                   {K::Accident, "frmAccidentEntry"},
+                   {K::Inspection, "frmRoadsideInspectionEntry"},
+                   {K::DrugTest, "frmDrugTestEntry"},
+                   {K::RegDoc, "frmRegDocEntry"},
+                   {K::SafetyScore, "frmSafetyScoreEntry"},
+                   {K::Contact, "frmCustomerContactEntry"},
+                   {K::Note, "frmContractNotesEntry"},
+                   {K::Issue, "frmIssueEntry"}};
     for (const auto& e : editors) {
         SCOPED_TRACE(e.className);
         QWidget* window = nullptr;
-        core::RecordEditor* editor = core::open<core::RecordEditor>(e.className, &window);
+        core::RecordEditor* editor = core::openRecordEditor(e.kind, &window);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->recordKind(), e.kind);
         EXPECT_EQ(window->objectName(), e.className);
         // One instance: a second open finds the same window.
-        EXPECT_EQ(core::open<core::RecordEditor>(e.className), editor);
+        EXPECT_EQ(core::openRecordEditor(e.kind), editor);
     }
-    EXPECT_NE(dynamic_cast<core::IssueEditor*>(forms::findByClass("frmIssueEntry")), nullptr);
+    EXPECT_NE(core::open<core::IssueEditor>(), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 
@@ -235,8 +243,8 @@ TEST_F(Framework, EverySaveIsAnnouncedOnceItHasCommittedAndARefusedOneNever)
     ASSERT_GT(id, 0);
     type(f, "txtUnitNumber", "T-101");
     click(f, "btnSave");
-    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::Vehicle, contractA, {id}),
-                                               C::saved(core::RecordKind::Vehicle, contractA, {id})}));
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(data::RecordKind::Vehicle, contractA, {id}),
+                                               C::saved(data::RecordKind::Vehicle, contractA, {id})}));
     EXPECT_EQ(heard.changes.first().probe, 1) << "the row is there when the listeners hear of it";
 
     // Refused before or by the database: nothing to hear of.

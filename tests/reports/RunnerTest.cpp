@@ -112,7 +112,6 @@ TEST_F(ReportsTest, ANewReportIsNotBroughtForward)
 {
     const Firm f = seedFirm();
     MDI mdi;
-    forms::setMainWindow(&mdi);
     mdi.show();
     modReports::PrintContractVehicleReport(f.contract, true);
     Viewer* viewer = forms::find<Viewer>();
@@ -132,7 +131,6 @@ TEST_F(ReportsTest, ANewReportIsNotBroughtForward)
     EXPECT_EQ(mdi.mdiArea()->activeSubWindow(), other);
     forms::closeAll();
     core_tests::flushDeletes();
-    forms::setMainWindow(nullptr);
 }
 
 // A run that fails says what failed in a sentence without SQL, gives the pointer back and

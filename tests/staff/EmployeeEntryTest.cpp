@@ -1,6 +1,7 @@
 // The employee editor: the record and its audit dates, the picker, logins and passwords, the
 // permission lists, who may grant what, and saves over another user's change.
 #include "core/Forms.h"
+#include "staff/Register.h"
 #include "core/MDI.h"
 #include "core/frmLogin.h"
 #include "core/modMain.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
@@ -35,7 +37,6 @@
 
 using namespace testing_support;
 
-void registerStaffForms();
 
 namespace {
 
@@ -139,7 +140,7 @@ public:
 
     void open() { form = std::make_unique<frmEmployeeEntry>(); }
     template <class T> T* w(const char* name) { return child<T>(form.get(), name); }
-    void show(qint64 id) { form->LoadUser(QString::number(id)); }
+    void show(qint64 id) { form->LoadUser(id); }
     void save()
     {
         msgs.clear();
@@ -392,6 +393,35 @@ TEST_F(EmployeeEntry, ASaveOverAnotherUsersChangeWritesNothing)
     }
 }
 
+// The save writes the employee it loaded. A picker that names another employee than the one on
+// screen (his load was cut short) writes over neither of them and adds nobody.
+TEST_F(EmployeeEntry, TheSaveWritesTheEmployeeLoadedNotTheOneThePickerNames)
+{
+    const qint64 val = addEmployee("Vance", "Val", "val", userType);
+    const qint64 wes = addEmployee("West", "Wes", "wes", userType);   // at the same row version
+    const int employees = tdb.db().scalar("SELECT COUNT(*) FROM Employee").toInt();
+    open();
+    show(val);
+    {
+        const QSignalBlocker quiet(w<QComboBox>("cmbName"));
+        modMain::SelectLookupID(w<QComboBox>("cmbName"), wes);
+    }
+    type(form.get(), "txtCity", "Elsewhere");
+    save();
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().title, db::saveConflictTitle());
+    EXPECT_EQ(row(wes).value("LastName").toString(), "West");
+    EXPECT_TRUE(row(wes).value("City").toString().isEmpty());
+    EXPECT_TRUE(row(val).value("City").toString().isEmpty());
+    EXPECT_EQ(tdb.db().scalar("SELECT COUNT(*) FROM Employee").toInt(), employees);
+
+    show(val);
+    type(form.get(), "txtCity", "Mine");
+    save();
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(row(val).value("City").toString(), "Mine");
+}
+
 // --- user names and passwords -------------------------------------------------------------------
 
 // After "changed by another user", choosing the employee shown once more shows him as stored
@@ -504,7 +534,7 @@ TEST_F(EmployeeEntry, ClosingTheWindowIsNoLeavingOfTheUserNameBox)
     mdi->show();
     auto* editor = qobject_cast<frmEmployeeEntry*>(forms::loadByName("frmEmployeeEntry"));
     ASSERT_NE(editor, nullptr);
-    editor->LoadUser(QString::number(id));
+    editor->LoadUser(id);
     child<QTabWidget>(editor, "ssMain")->setCurrentIndex(3);
     auto* username = child<QLineEdit>(editor, "txtUsername");
     username->setFocus();

@@ -36,7 +36,7 @@ public:
         TimeFixture::TearDown();
     }
     template <class T> T* w(const char* name) { return child<T>(form.get(), name); }
-    void show(qint64 id) { form->LoadUser(QString::number(id)); }
+    void show(qint64 id) { form->LoadUser(id); }
     QStringList column(const char* gridName, int col)
     {
         auto* g = w<ferrow::FlexGrid>(gridName);

@@ -115,8 +115,8 @@ TEST_F(TimeEntry, TwoSavesOfANewEntryWriteOneRowAndALoadShowsItAgain)
     EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(w<QLabel>("lblID")->text(), id);
-    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(core::RecordKind::TimeEntry, 0, {id.toLongLong()}),
-                                               C::saved(core::RecordKind::TimeEntry, 0, {id.toLongLong()})}));
+    EXPECT_EQ(heard.changes, QList<C::Change>({C::saved(data::RecordKind::TimeEntry, 0, {id.toLongLong()}),
+                                               C::saved(data::RecordKind::TimeEntry, 0, {id.toLongLong()})}));
     EXPECT_EQ(heard.changes.first().probe, 1);
 
     click(form.get(), "btnNew");
@@ -195,7 +195,7 @@ TEST_F(TimeEntry, DeleteAsksTheRightThenTheQuestion)
         // Only a deletion that happened is announced.
         EXPECT_EQ(heard.changes.size(), c.deleted ? 1 : 0);
         if (c.deleted)
-            EXPECT_EQ(heard.changes.first(), testing_support::ChangeRecorder::deleted(core::RecordKind::TimeEntry, 0, {id}));
+            EXPECT_EQ(heard.changes.first(), testing_support::ChangeRecorder::deleted(data::RecordKind::TimeEntry, 0, {id}));
         // Refused or answered No, the editor keeps what it showed; otherwise it is blank.
         const bool kept = c.loaded && (!c.allowed || c.answer == ferrow::vbNo);
         EXPECT_EQ(w<QLabel>("lblID")->text(), kept ? QString::number(id) : QString());

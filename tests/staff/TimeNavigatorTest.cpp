@@ -1,6 +1,7 @@
 // The time navigator: whose time it lists, its filters, the hours and totals it shows, what
 // "Print" hands to the report, and where a double-click leads.
 #include "TimeFixture.h"
+#include "staff/Register.h"
 
 #include "core/Changes.h"
 #include "core/Interfaces.h"
@@ -17,7 +18,6 @@
 using namespace testing_support;
 using namespace time_fixture;
 
-void registerStaffForms();
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
     FakeContactEditor() { setObjectName("frmCustomerContactEntry"); }
     void SetContractID(qint64) override {}
     void LoadRecord(qint64 id) override { loaded = id; }
-    core::RecordKind recordKind() const override { return core::RecordKind::Contact; }
+    data::RecordKind recordKind() const override { return data::RecordKind::Contact; }
     qint64 loaded = 0;
 };
 
@@ -262,13 +262,13 @@ TEST_F(TimeNavigator, TimeSavedAnywhereIsListedAndASortedRowStillOpensItsOwnReco
 
     // A kind the list does not show changes nothing; a time entry or a contact is listed at once.
     const qint64 early = entry(ann, kDec1, 1, work, "ann early");
-    core::announceSaved(core::RecordKind::Vehicle, acmeContract, {1});
+    core::deliver({false, data::RecordKind::Vehicle, acmeContract, {1}});
     EXPECT_EQ(listed(), before);
-    core::announceSaved(core::RecordKind::TimeEntry, 0, {early});
+    core::deliver({false, data::RecordKind::TimeEntry, 0, {early}});
     EXPECT_EQ(listed().size(), before.size() + 1);
     EXPECT_TRUE(listed().contains("ann early"));
     const qint64 visit = contact(ann, QDateTime(kDec3, QTime(10, 0)), 60, 0, "ann visits");
-    core::announceSaved(core::RecordKind::Contact, acmeContract, {visit});
+    core::deliver({false, data::RecordKind::Contact, acmeContract, {visit}});
     EXPECT_TRUE(listed().contains("ann visits"));
 
     // Sorted by its description, a row still names its own entry.

@@ -1,6 +1,7 @@
 // The employee time report dialog: what it opens with, every employee or one, and the
 // employee editor's "Time Report" button that opens it on the employee shown.
 #include "TimeFixture.h"
+#include "staff/Register.h"
 
 #include "staff/frmEmployeeEntry.h"
 #include "reports/Viewer.h"
@@ -13,7 +14,6 @@
 using namespace testing_support;
 using namespace time_fixture;
 
-void registerStaffForms();
 
 namespace {
 
@@ -22,7 +22,7 @@ using TimeReport = TimeFixture;
 TEST_F(TimeReport, AllEmployeesOrOne)
 {
     const qint64 ann = addEmployee("Avery", "Ann", "ann");
-    addEmployee("Avery", "Ann", "ann2");
+    const qint64 ann2 = addEmployee("Avery", "Ann", "ann2");
     const qint64 cy = addEmployee("Cole", "Cy", "cy", 0, true);
     auto form = std::make_unique<frmEmployeeTimeReport>();
     EXPECT_EQ(itemsOf(child<QComboBox>(form.get(), "cmbEmployee")),
@@ -36,19 +36,21 @@ TEST_F(TimeReport, AllEmployeesOrOne)
     EXPECT_FALSE(c.showDetails);
 
     struct Case {
-        const char* name;
-        qint64 id;
+        const char* what;
+        qint64 given;
+        qint64 chosen;
     } cases[] = {
-        {"Avery, Ann", ann},   // the first of two of that name
-        {"", ann},             // no name changes nothing
-        {"Cole, Cy", cy},      // the editor also shows employees who have left
-        {"Nobody, Known", cy},   // no such employee: the choice stays
+        {"the second of two of one name", ann2, ann2},
+        {"the first of them", ann, ann},
+        {"no employee changes nothing", 0, ann},
+        {"one who has left, as the editor shows him", cy, cy},
+        {"no such employee: the choice stays", 9999, cy},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        form->SetEmployee(k.name);
+        SCOPED_TRACE(k.what);
+        form->SetEmployee(k.given);
         c = form->choice();
-        EXPECT_EQ(c.employeeID, k.id);
+        EXPECT_EQ(c.employeeID, k.chosen);
     }
     child<QCheckBox>(form.get(), "chkDetails")->setChecked(true);
     child<QDateEdit>(form.get(), "dtStart")->setDate(QDate(2010, 11, 1));
@@ -72,17 +74,20 @@ TEST_F(TimeReport, AllEmployeesOrOne)
     EXPECT_EQ(viewer->report()->data().rows.size(), 2);
 }
 
+// The editor hands the employee shown over by his ID: of two employees with one name, the
+// second gets his own report.
 TEST_F(TimeReport, TheEmployeeEditorOpensItOnTheEmployeeShown)
 {
     registerStaffForms();
-    const qint64 ann = addEmployee("Avery", "Ann", "ann");
+    addEmployee("Avery", "Ann", "ann");
+    const qint64 second = addEmployee("Avery", "Ann", "ann2");
     frmEmployeeEntry* editor = forms::load<frmEmployeeEntry>();
-    editor->LoadUser(QString::number(ann));
+    editor->LoadUser(second);
     click(editor, "btnTimeReport");
     EXPECT_TRUE(msgs.empty()) << msgs.texts().join("; ").toStdString();
     auto* dialog = dynamic_cast<frmEmployeeTimeReport*>(forms::findByClass("frmEmployeeTimeReport"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->choice().employeeID, ann);
+    EXPECT_EQ(dialog->choice().employeeID, second);
     EXPECT_EQ(dialog->choice().employeeName, "Avery, Ann");
 }
 

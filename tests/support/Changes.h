@@ -13,7 +13,7 @@ class ChangeRecorder {
 public:
     struct Change {
         bool deleted;
-        core::RecordKind kind;
+        data::RecordKind kind;
         qint64 contractID;
         QList<qint64> ids;
         int probe;   // what the probe said when the change was announced
@@ -34,20 +34,20 @@ public:
     explicit ChangeRecorder(std::function<int()> probe = {}) : probe_(std::move(probe))
     {
         QObject::connect(&core::changes(), &core::ChangeNotifier::saved, &context_,
-                         [this](core::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
+                         [this](data::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
                              changes << Change{false, kind, contractID, ids, probe_ ? probe_() : 0};
                          });
         QObject::connect(&core::changes(), &core::ChangeNotifier::deleted, &context_,
-                         [this](core::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
+                         [this](data::RecordKind kind, qint64 contractID, const QList<qint64>& ids) {
                              changes << Change{true, kind, contractID, ids, probe_ ? probe_() : 0};
                          });
     }
 
-    static Change saved(core::RecordKind kind, qint64 contractID, QList<qint64> ids)
+    static Change saved(data::RecordKind kind, qint64 contractID, QList<qint64> ids)
     {
         return {false, kind, contractID, std::move(ids), 0};
     }
-    static Change deleted(core::RecordKind kind, qint64 contractID, QList<qint64> ids)
+    static Change deleted(data::RecordKind kind, qint64 contractID, QList<qint64> ids)
     {
         return {true, kind, contractID, std::move(ids), 0};
     }

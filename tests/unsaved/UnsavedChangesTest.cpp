@@ -163,7 +163,7 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
     const qint64 scan = document("Scan");
     // The outline: the kind, the category, Permit, Scan.
     auto showScan = [contract](QWidget* f) {
-        core::openDocuments("Service Contract", contract);
+        core::openDocuments(data::RecordKind::Contract, contract);
         child<ferrow::FlexGrid>(f, "fgTree")->setRow(3);
     };
     ferrow::setFileDialogs(std::make_unique<NoFileChosen>());
@@ -202,7 +202,7 @@ TEST_F(UnsavedChanges, EveryWayOutAsksAndDoesWhatTheAnswerSays)
          "Permit", nullptr, "btnBrowse"},
         {"frmDocManager", showScan, "txtDoc_Name", "Documents", scan, "Name", "Save changes to document Scan?",
          "Document Typed 42 saved.", true,
-         [otherContract](QWidget*) { core::openDocuments("Service Contract", otherContract); }, QString(), nullptr,
+         [otherContract](QWidget*) { core::openDocuments(data::RecordKind::Contract, otherContract); }, QString(), nullptr,
          "btnBrowse"},
     };
 

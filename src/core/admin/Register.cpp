@@ -1,3 +1,5 @@
+#include "core/admin/Register.h"
+
 #include "core/Forms.h"
 #include "core/admin/LookupTypeEditor.h"
 #include "core/admin/frmAutomationServer.h"
