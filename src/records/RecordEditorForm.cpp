@@ -638,7 +638,10 @@ bool RecordEditorForm::save()
     lblEntered->setText(ui::auditText(record.enteredBy, record.enteredDate));
     lblEdited->setText(ui::auditText(record.editedBy, record.editedDate));
     markUnchanged();
-    core::showStatus(QStringLiteral("%1 %2 saved.").arg(recordNoun(setup_.kind)).arg(record.id));
+    // Named as the question about unsaved changes names it: as its users know it.
+    QString saved = unsavedChangesName();
+    saved[0] = saved.at(0).toUpper();
+    core::showStatus(saved + QStringLiteral(" saved."));
     return true;
 }
 

@@ -355,7 +355,9 @@ bool frmCustomerContactEntry::save()
     lblEdited->setText(ui::auditText(contact.editedBy, contact.editedDate));
     lstDelete.clear();
     markUnchanged();
-    core::showStatus(QStringLiteral("%1 %2 saved.").arg(records::recordNoun(data::RecordKind::Contact)).arg(contact.id));
+    QString saved = unsavedChangesName();   // as its users know it
+    saved[0] = saved.at(0).toUpper();
+    core::showStatus(saved + QStringLiteral(" saved."));
     if (!result.billedKept.isEmpty())
         ferrow::msgBox("This Task has been Billed. It cannot be deleted.", ferrow::vbOKOnly, "Cannot Delete");
     return true;

@@ -46,8 +46,8 @@ TEST_F(Framework, SavingTwiceUpdatesTheOneRowAndStampsEnteredOnceEditedEachTime)
     ASSERT_EQ(count("Vehicle"), 1);
     const qint64 id = label(f, "lblID").toLongLong();
     ASSERT_GT(id, 0);
-    // The save says what it stored.
-    EXPECT_EQ(core::lastStatus(), QString("Vehicle %1 saved.").arg(id));
+    // The save says what it stored, named as its users know it.
+    EXPECT_EQ(core::lastStatus(), "Vehicle Unit T-100 saved.");
     EXPECT_EQ(label(f, "lblEntered"), "jsmith - 12/2/2010 3:04:05 PM");
     EXPECT_EQ(label(f, "lblEdited"), "jsmith - 12/2/2010 3:04:05 PM");
 
