@@ -34,7 +34,10 @@
 
 namespace {
 
-constexpr double kProcessMb = 256;   // the most the process may hold while a file is stored or written out
+// The most the process may hold while a file of any size is stored or written out: it passes
+// through in slices, so the process holds about what it held before (55 MB on SQLite, 95 MB on
+// PostgreSQL beside a 100 MB file); holding the file once would take it past 150 MB.
+constexpr double kProcessMb = 128;
 constexpr double kOpeningMs = 50;    // the document manager opened on an owner
 
 // A PDF of the given size: a valid head and tail around one stream of random bytes, which no

@@ -26,8 +26,8 @@ namespace {
 
 constexpr double kFirstPageMs = 1500;
 // What the machine must give the program to show the report: the whole process, the windows,
-// the database's caches and the report's pages together.
-constexpr double kProcessMb = 256;
+// the database's caches and the report's pages together (155 to 195 MB measured).
+constexpr double kProcessMb = 224;
 
 } // namespace
 
