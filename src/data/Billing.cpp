@@ -66,13 +66,18 @@ db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const 
         " WHERE K < ? OR (K = ? AND D <= ?)"
         " UNION ALL"
         " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K + 1, D FROM m"
-        " WHERE K + 1 < ? OR (K + 1 = ? AND D <= ?))"
+        " WHERE K + 1 < ? OR (K + 1 = ? AND D <= ?)),"
+        // The walk gives every contract's first month, then every contract's second, and so on:
+        // looked up in that order, the index page that holds a contract's months is fetched again
+        // for each of them, from disk once the history outgrows the database's cache. Sorted by
+        // contract, a contract's months are looked up one after the other in the same page.
+        " o AS MATERIALIZED (SELECT * FROM m ORDER BY ContractID, K)"
         " INSERT INTO tmpBilling (ItemType, CustomerID, ContractID, CustomerName, Description, Qty,"
         " PriceEach, PriceExt, BillPeriod, QBItemName, UserName)"
         " SELECT 'Contract', m.CustomerID, m.ContractID, m.CustomerName,"
         " '(' || " + monthNameSql("m.K") + " || ' ' || " + d.toText("(m.K / 12)") + " || ') ' || m.InvoiceDesc,"
         " 1, m.Amount, m.Amount, " + period + ", 'Service Contract', ?"
-        " FROM m"
+        " FROM o m"
         // Each month is looked up in the index: as NOT EXISTS, PostgreSQL joins the months
         // against every invoice line of the firm's history, and the list takes longer the
         // more years a firm has invoiced.
