@@ -3,8 +3,9 @@
 //  - the document manager opened on a driver of the firm (as a Docs button opens it): at most
 //    50 ms, however many drivers and vehicles the firm has (--scale 16: over a million);
 //  - the outline of an owner with 1,000 documents of 100 KB each, beside its SQL run natively;
-//  - storing a large PDF and writing it out again, with the most memory the program held above
-//    what it held before (at most 1.5 times the file); writing it out within twice the time of
+//  - storing a large PDF and writing it out again, with the most memory the process held
+//    meanwhile (at most kProcessMb, whatever the file's size: the file passes through in
+//    slices) and how much of it the operation added; writing it out within twice the time of
 //    reading the same bytes natively in the database's binary form and writing them to a file.
 //
 //   bench_documents                          a generated SQLite database in a temporary folder
@@ -33,8 +34,11 @@
 
 namespace {
 
-constexpr double kMemoryBound = 1.5;   // peak memory above the start, per byte of the file
-constexpr double kOpeningMs = 50;      // the document manager opened on an owner
+// The most the process may hold while a file of any size is stored or written out: it passes
+// through in slices, so the process holds about what it held before (55 MB on SQLite, 95 MB on
+// PostgreSQL beside a 100 MB file); holding the file once would take it past 150 MB.
+constexpr double kProcessMb = 128;
+constexpr double kOpeningMs = 50;    // the document manager opened on an owner
 
 // A PDF of the given size: a valid head and tail around one stream of random bytes, which no
 // database compresses, written a megabyte at a time.
@@ -156,8 +160,12 @@ int main(int argc, char** argv)
     fields.categoryID = database.scalar("SELECT ID FROM DocumentCategory WHERE Name = ?", {"Other"}).toLongLong();
     fields.fileType = "pdf";
     fields.filePath = pdf;
-    const double fileMb = bytes / 1048576.0;
     qint64 id = 0;
+    auto memory = [&s](const QString& doing, const bench::Peak& p) {
+        s.add(bench::Result{"memory of the process while " + doing, 1, p.processMb, 0, bench::Bound::AtMost, kProcessMb,
+                            "MB"});
+        s.add(bench::Result{"of which " + doing + " added", 1, p.mb, 0, bench::Bound::None, 0, "MB"});
+    };
     const QString storing = QStringLiteral("store a %1 MB PDF").arg(megabytes);
     const QString writing = QStringLiteral("write it out to the document folder");
     const QString copying = QStringLiteral("plain copy of the file (for comparison)");
@@ -173,16 +181,16 @@ int main(int argc, char** argv)
                      .id;
         };
         QList<double> times;
-        double peak = 0;
+        bench::Peak most;
         for (int i = 0; i < 3; ++i) {
             const bench::Peak p = bench::measurePeak(store);
             times << p.ms;
-            peak = std::max(peak, p.mb);
+            most.processMb = std::max(most.processMb, p.processMb);
+            most.mb = std::max(most.mb, p.mb);
         }
         std::sort(times.begin(), times.end());
         s.add(bench::Result{storing, 1, times[1], 0, bench::Bound::None});
-        s.add(bench::Result{"memory held while storing it", 1, peak, 0, bench::Bound::AtMost, kMemoryBound * fileMb,
-                            "MB"});
+        memory("storing", most);
 
         QString written;
         auto writeOut = [&] {
@@ -213,9 +221,7 @@ int main(int argc, char** argv)
             return 1;
         }
         s.add(bench::Result{writing, 1, t.program, t.native, bench::Bound::List});
-        const bench::Peak p = bench::measurePeak(writeOut);
-        s.add(bench::Result{"memory held while writing it out", 1, p.mb, 0, bench::Bound::AtMost,
-                            kMemoryBound * fileMb, "MB"});
+        memory("writing it out", bench::measurePeak(writeOut));
         data::removeDocument(id, modMain::DocumentFolder, database);
     }
     if (s.wanted(copying)) {

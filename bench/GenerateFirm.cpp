@@ -152,7 +152,7 @@ public:
         rows.clear();
         for (int i = 0; i < size.contracts; ++i)
             rows << QVariantList{firstClient + (i % size.clients), "Active", "Billing", "1 Main St", "Tulsa", "OK",
-                                 QDate(2009, 1 + i % 12, 1), monthly, 250.0, firm.managerID, now, "bench"};
+                                 QDate(size.firstContractYear, 1 + i % 12, 1), monthly, 250.0, firm.managerID, now, "bench"};
         insertRows(db_, "ServiceContract",
                    {"CustomerID", "Status", "BillTo", "Address1", "City", "State", "ContractDate", "BillPeriodID",
                     "BillAmount", "ContractManagerID", "EnteredDate", "EnteredBy"},

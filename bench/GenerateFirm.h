@@ -14,6 +14,7 @@ struct FirmSize {
     int bigContractVehicles = 20000;
     int bigContractDrivers = 20000;
     int bigContractIssues = 5000;
+    int firstContractYear = 2009;     // contracts begin in the twelve months of this year
 };
 
 struct Firm {

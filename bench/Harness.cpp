@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -35,32 +36,42 @@ double timeIt(const std::function<void()>& run, int runs)
     return ms[runs / 2];
 }
 
+QList<double> timeInTurn(const QList<Turn>& turns, int runs, double spanMs, int* runsMade)
+{
+    auto timed = [](const Turn& turn) {
+        if (turn.prepare)
+            turn.prepare();
+        QElapsedTimer t;
+        t.start();
+        turn.run();
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (const Turn& turn : turns)
+        timed(turn);
+    constexpr int kMostRuns = 301;
+    QList<QList<double>> ms(turns.size());
+    double spent = 0;
+    while (ms[0].size() < runs || (spent < spanMs && ms[0].size() < kMostRuns)) {
+        for (qsizetype i = 0; i < turns.size(); ++i)
+            ms[i] << timed(turns[i]);
+        spent += ms[0].last();
+    }
+    QList<double> medians;
+    for (QList<double>& m : ms) {
+        std::sort(m.begin(), m.end());
+        medians << m[m.size() / 2];
+    }
+    if (runsMade)
+        *runsMade = int(ms[0].size());
+    return medians;
+}
+
 Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
                 const std::function<void()>& prepare, int runs, double spanMs)
 {
-    auto timed = [](const std::function<void()>& run) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        return t.nsecsElapsed() / 1e6;
-    };
-    if (prepare)
-        prepare();
-    program();
-    native();
-    constexpr int kMostRuns = 301;
-    QList<double> p, n;
-    double spent = 0;
-    while (p.size() < runs || (spent < spanMs && p.size() < kMostRuns)) {
-        if (prepare)
-            prepare();
-        p << timed(program);
-        n << timed(native);
-        spent += p.last();
-    }
-    std::sort(p.begin(), p.end());
-    std::sort(n.begin(), n.end());
-    return {p[p.size() / 2], n[n.size() / 2], int(p.size())};
+    int made = 0;
+    const QList<double> t = timeInTurn({{program, prepare}, {native}}, runs, spanMs, &made);
+    return {t[0], t[1], made};
 }
 
 namespace {
@@ -94,7 +105,9 @@ Peak measurePeak(const std::function<void()>& run)
     run();
     Peak p;
     p.ms = t.nsecsElapsed() / 1e6;
-    p.mb = std::max<qint64>(0, statusKb("VmHWM") - before) / 1024.0;
+    const qint64 most = statusKb("VmHWM");
+    p.processMb = most / 1024.0;
+    p.mb = std::max<qint64>(0, most - before) / 1024.0;
     return p;
 }
 
@@ -226,7 +239,9 @@ struct NativeConnection::Impl {
         return true;
     }
 
-    // Steps through every row, reading every value; the rows, -1 on failure.
+    // Steps through every row, reading every value as SQLite keeps it: a number as a number
+    // (formatting it as text is work the program does only for the cells it paints), text and
+    // bytes as they are; the rows, -1 on failure.
     int steps(sqlite3_stmt* st)
     {
         volatile size_t sink = 0;
@@ -235,8 +250,22 @@ struct NativeConnection::Impl {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < cols; ++c) {
-                const unsigned char* t = sqlite3_column_text(st, c);
-                sink = sink + (t ? size_t(sqlite3_column_bytes(st, c)) : 0);
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    sink = sink + size_t(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    sink = sink + size_t(sqlite3_column_double(st, c) != 0);
+                    break;
+                case SQLITE_BLOB:
+                    sink = sink + size_t(sqlite3_column_blob(st, c) != nullptr) + size_t(sqlite3_column_bytes(st, c));
+                    break;
+                case SQLITE_TEXT:
+                    sink = sink + size_t(sqlite3_column_text(st, c) != nullptr) + size_t(sqlite3_column_bytes(st, c));
+                    break;
+                default:
+                    break;
+                }
             }
             ++rows;
         }
@@ -457,8 +486,18 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 void beforeApplication()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     qInstallMessageHandler(quietMessages);
+}
+
+QString displayKind()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb"))
+        return QStringLiteral("X server %1").arg(qEnvironmentVariable("DISPLAY"));
+    if (platform == QLatin1String("offscreen"))
+        return QStringLiteral("offscreen (no X server: painting costs less than on a screen)");
+    return platform;
 }
 
 void show(QWidget* window)
@@ -488,15 +527,16 @@ void closeWindows()
 
 // --- results ---------------------------------------------------------------------------------
 
-double Result::limit() const
+double Result::ownLimit() const
 {
     switch (bound) {
     case Bound::List:
         return 2 * bare;
     case Bound::Small:
         return 2 * bare + 16;
-    case Bound::Factor15:
-        return 1.5 * bare;
+    case Bound::Factor:
+    case Bound::Near:
+        return limitValue * bare;
     case Bound::AtMost:
         return limitValue;
     case Bound::None:
@@ -505,20 +545,40 @@ double Result::limit() const
     return 0;
 }
 
-bool Result::within() const { return bound == Bound::None || program <= limit(); }
+double Result::limit() const
+{
+    const double own = ownLimit();
+    return atMost > 0 && bound != Bound::None && bound != Bound::Near ? std::min(own, atMost) : own;
+}
+
+bool Result::within() const
+{
+    if (bound == Bound::None)
+        return true;
+    if (bound == Bound::Near)
+        return program <= limitValue * bare && bare <= limitValue * program;
+    return program <= limit();
+}
 
 int Report::print() const
 {
     auto value = [](double v, const QString& unit) {
         return QStringLiteral("%1 %2").arg(v, 0, 'f', v >= 100 ? 0 : 1).arg(unit);
     };
-    std::printf("\n%s\n\n%-62s %7s %11s %11s %7s %11s\n", qPrintable(title_), "operation", "rows", "program",
+    auto boundText = [&](const Result& r) {
+        if (r.bound == Bound::None)
+            return QStringLiteral("-");
+        if (r.bound == Bound::Near)
+            return QStringLiteral("%1-%2").arg(value(r.bare / r.limitValue, QString()).trimmed(), value(r.limit(), r.unit));
+        return value(r.limit(), r.unit);
+    };
+    std::printf("\n%s\n\n%-62s %7s %11s %11s %7s %14s\n", qPrintable(title_), "operation", "rows", "program",
                 "native", "ratio", "bound");
     for (const Result& r : results_)
-        std::printf("%-62s %7d %11s %11s %7s %11s\n", qPrintable(r.operation), r.rows,
+        std::printf("%-62s %7d %11s %11s %7s %14s\n", qPrintable(r.operation), r.rows,
                     qPrintable(value(r.program, r.unit)), r.bare > 0 ? qPrintable(value(r.bare, r.unit)) : "-",
                     r.bare > 0 ? qPrintable(QString::number(r.program / r.bare, 'f', 2)) : "-",
-                    r.bound == Bound::None ? "-" : qPrintable(value(r.limit(), r.unit)));
+                    qPrintable(boundText(r)));
     QStringList outside;
     for (const Result& r : results_)
         if (!r.within())
@@ -540,12 +600,25 @@ bool openDatabase(const QString& connection, const QString& folder, db::Database
 {
     const QString conn = connection.isEmpty() ? "Driver=SQLite;Database=" + folder + "/bench.db" : connection;
     QString error;
-    if (!db::parseConnectionString(conn, target, error) || !database.open(target, error)) {
+    if (!db::parseConnectionString(conn, target, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return openDatabase(target, database);
+}
+
+bool openDatabase(const db::ConnectionSpec& target, db::Database& database)
+{
+    QString error;
+    if (!database.open(target, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
     db::setCurrent(&database);
     db::schema::createOrUpgrade(database);
+    // As the program's connection does: every transaction first reads the schema version, and
+    // what that costs is in the figures (and in the statements replayed natively).
+    database.requireSchemaVersion(db::schema::kSchemaVersion);
     std::printf("Database: %s\n", qPrintable(db::describe(target)));
     return true;
 }
@@ -585,6 +658,7 @@ bool Setup::start(const QStringList& args, const char* program,
         if (database.dialect().isPostgres())
             database.exec("ANALYZE");
     }
+    std::printf("Display: %s\n", qPrintable(displayKind()));
     native = std::make_unique<NativeConnection>(target);
     if (!native->ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(native->error()));
@@ -617,7 +691,7 @@ void Session::measure(const QString& what, const std::function<int()>& rowsShown
     if (kind == List)
         report_.add(what, rows, t.program, t.native);
     else
-        report_.add(Result{what, rows, t.program, t.native, kind == Opening ? Bound::Small : Bound::None});
+        report_.add(Result{what, rows, t.program, t.native, Bound::Small});
     std::printf("  %-62s %8.1f ms %8.1f ms  (%lld statements, %d runs)\n", qPrintable(what), t.program, t.native,
                 qlonglong(statements.size()), t.runs);
     std::fflush(stdout);

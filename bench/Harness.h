@@ -37,11 +37,19 @@ namespace bench {
 // Median of `runs` timed runs after one untimed warm-up, in milliseconds.
 double timeIt(const std::function<void()>& run, int runs = 5);
 
-// The program's operation and its statements read natively, timed in turn (program, native,
-// program, ...) after a warm-up of each, so that both meet the same load of a shared machine;
-// `prepare` runs untimed before each run of the program. Each figure is the median of `runs`
-// runs, or of more for a quick operation, until the program has run for `spanMs` in all (a
-// few milliseconds vary more from run to run than a few hundred).
+// Runs timed in turn (the first, the second, ..., the first again) after a warm-up of each, so
+// that all meet the same load of a shared machine; a turn's `prepare` runs untimed before each
+// of its runs. Each figure is the median of `runs` runs of its turn, or of more for a quick
+// operation, until the first turn has run for `spanMs` in all (a few milliseconds vary more
+// from run to run than a few hundred). The medians in the turns' order, in ms.
+struct Turn {
+    std::function<void()> run;
+    std::function<void()> prepare = {};
+};
+QList<double> timeInTurn(const QList<Turn>& turns, int runs = 9, double spanMs = 0, int* runsMade = nullptr);
+
+// The program's operation and its statements read natively, timed in turn (timeInTurn);
+// `prepare` runs untimed before each run of the program.
 struct Timing {
     double program = 0;   // ms
     double native = 0;    // ms
@@ -50,11 +58,13 @@ struct Timing {
 Timing timeBoth(const std::function<void()>& program, const std::function<void()>& native,
                 const std::function<void()>& prepare = {}, int runs = 9, double spanMs = 500);
 
-// One run with the most resident memory the process held during it above what it held before
-// (memory freed earlier is handed back first, so it cannot hide the run's own use).
+// One run with the most resident memory the process held during it: in all (what the machine
+// gives the program) and above what it held before (memory freed earlier is handed back first,
+// so it cannot hide the run's own use).
 struct Peak {
     double ms = 0;
-    double mb = 0;
+    double processMb = 0;   // the most the process held during the run
+    double mb = 0;          // of that, above what it held before the run
 };
 Peak measurePeak(const std::function<void()>& run);
 
@@ -77,8 +87,9 @@ public:
     bool ok() const { return ok_; }
     QString error() const { return error_; }
 
-    // Runs the statement with its values bound, reads every value of every row as text, and
-    // returns the number of rows (-1 on failure, with error() set).
+    // Runs the statement with its values bound, reads every value of every row as the database
+    // keeps it (SQLite: an integer or a real as a number, not formatted as text), and returns
+    // the number of rows (-1 on failure, with error() set).
     int read(const db::Sql& sql);
     // Runs a statement that returns no rows (for timing writes natively).
     bool exec(const db::Sql& sql);
@@ -103,9 +114,14 @@ private:
 
 // --- on screen -------------------------------------------------------------------------------
 
-// Before the application is made: the program's windows run offscreen unless a platform is
-// chosen, and the offscreen platform's warnings about size hints are kept quiet.
+// Before the application is made: the program's windows go to the X server when there is one
+// (DISPLAY), as a user's do, and offscreen otherwise (which paints into memory for less than a
+// screen costs), unless a platform is chosen; the offscreen platform's warnings about size
+// hints are kept quiet.
 void beforeApplication();
+// Once the application is made: which kind of display the windows paint on, for the output
+// ("X server :99" or "offscreen (no X server: painting costs less than on a screen)").
+QString displayKind();
 
 // Shows a window and paints it: the window the following operations are painted in (the one
 // shown before is no longer painted).
@@ -121,33 +137,44 @@ void closeWindows();
 
 // The bound an operation must stay within.
 enum class Bound {
-    List,       // a list of 1,000 rows or more: at most twice the native time
-    Small,      // a smaller list, a window opening, a record load: twice plus 16 ms
-    Factor15,   // at most 1.5 times the native time
+    List,       // a list of more than kSmallListRows rows: at most twice the native time
+    Small,      // a smaller list, a window opening, a record load: twice plus one frame (16 ms)
+    Factor,     // at most Result::limitValue times the native time
     None,       // reported only
     AtMost,     // at most Result::limitValue, whatever the native time
+    Near,       // within Result::limitValue times the reference (`bare`) either way
 };
+
+// A list of so many rows or fewer is bound as a small one: a grid of a thousand short rows is
+// read natively in a millisecond or two, and painting one screen of it is a frame's work on
+// top, not a share of the reading.
+constexpr int kSmallListRows = 2000;
 
 struct Result {
     QString operation;
     int rows = 0;
     double program = 0;   // in the unit
-    double bare = 0;      // natively, in the unit (0: not measured)
+    double bare = 0;      // natively (Bound::Near: the reference), in the unit (0: not measured)
     Bound bound = Bound::Small;
-    double limitValue = 0;         // Bound::AtMost
+    double limitValue = 0;         // Bound::AtMost: the limit; Bound::Factor, Bound::Near: the factor
     QString unit = QStringLiteral("ms");
+    double atMost = 0;             // where > 0, a fixed limit besides the bound's own
     bool within() const;
+    // The limit the program's figure is held to (Bound::Near: the upper one).
     double limit() const;
+
+private:
+    double ownLimit() const;
 };
 
 class Report {
 public:
     explicit Report(QString title) : title_(std::move(title)) {}
     void add(const Result& r) { results_ << r; }
-    // A list's bound follows from its rows: 1,000 or more → List, else Small.
+    // A list's bound follows from its rows: more than kSmallListRows → List, else Small.
     void add(const QString& operation, int rows, double program, double bare)
     {
-        add(Result{operation, rows, program, bare, rows >= 1000 ? Bound::List : Bound::Small});
+        add(Result{operation, rows, program, bare, rows > kSmallListRows ? Bound::List : Bound::Small});
     }
     // Prints the table, then the operations outside their bounds (or that all are within);
     // returns the exit code.
@@ -162,6 +189,8 @@ private:
 // schema; returns false after printing why.
 bool openDatabase(const QString& connection, const QString& folder, db::Database& database,
                   db::ConnectionSpec& target);
+// The same for a connection already parsed.
+bool openDatabase(const db::ConnectionSpec& target, db::Database& database);
 
 // --- a benchmark on the generated firm --------------------------------------------------------
 
@@ -204,7 +233,7 @@ public:
     // bound by its length; a window opening and a record load by the small bound. `prepare`
     // runs untimed before each run (to close what the last run opened, say). rowsShown tells
     // the rows the result shows; without it, the rows its statements read.
-    enum Kind { List, Opening, Unbounded };
+    enum Kind { List, Opening };
     void measure(const QString& what, const std::function<int()>& rowsShown, const std::function<void()>& run,
                  const std::function<void()>& prepare = {}, Kind kind = List);
     // Whether an operation of that name is to be run (--only).

@@ -133,6 +133,7 @@ int main(int argc, char** argv)
         return 2;
     }
     db::schema::createOrUpgrade(database);
+    database.requireSchemaVersion(db::schema::kSchemaVersion);   // as the service's connection does
 
     // A throwaway certificate, as a LAN installation would make one.
     ServiceSettings tlsFiles;

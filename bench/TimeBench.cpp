@@ -135,15 +135,13 @@ int main(int argc, char** argv)
     auto* employee = form->findChild<QComboBox*>("cmbEmployee");
     form->findChild<QDateEdit*>("dtStart")->setDate(QDate(kYear, 1, 1));
     form->findChild<QDateEdit*>("dtEnd")->setDate(QDate(kYear, 12, 31));
-    // One employee's year is about a thousand rows; its time is mostly the grid's column
-    // sizing, which measures a fixed sample of rows whatever the list's length, so it is
-    // reported without a bound.
+    // One employee's year is about a thousand rows, a small list: beyond reading it, its time
+    // is a frame's work (the grid's column sizing measures a fixed sample of rows whatever the
+    // list's length, and one screen is painted).
     struct Case {
         const char* operation;
         int employeeIndex;   // -1: everyone
-        bench::Session::Kind kind;
-    } cases[] = {{"a year of everyone's time and contacts", -1, bench::Session::List},
-                 {"a year of one employee", 0, bench::Session::Unbounded}};
+    } cases[] = {{"a year of everyone's time and contacts", -1}, {"a year of one employee", 0}};
     for (const Case& c : cases) {
         employee->setCurrentIndex(c.employeeIndex);
         bench::paint();
@@ -152,8 +150,7 @@ int main(int argc, char** argv)
             [&] {
                 form->RefreshGrid();
                 bench::paint();
-            },
-            {}, c.kind);
+            });
     }
     form.reset();
     modMain::SetUser(0, "", "");

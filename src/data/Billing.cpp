@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -78,15 +79,23 @@ db::Sql contractMonthLines(const db::Dialect& d, const QString& userName, const 
         " WHERE " + due.text +
         " UNION ALL"
         " SELECT ContractID, CustomerID, Amount, CustomerName, InvoiceDesc, K + 1, D FROM m"
-        " WHERE " + dueNext.text + ")"
+        " WHERE " + dueNext.text + "),"
+        // The walk gives every contract's first month, then every contract's second, and so on:
+        // looked up in that order, the index page that holds a contract's months is fetched again
+        // for each of them, from disk once the history outgrows the database's cache. Sorted by
+        // contract, a contract's months are looked up one after the other in the same page.
+        " o AS MATERIALIZED (SELECT * FROM m ORDER BY ContractID, K)"
         " INSERT INTO tmpBilling (ItemType, CustomerID, ContractID, CustomerName, Description, Qty,"
         " PriceEach, PriceExt, BillPeriod, QBItemName, UserName)"
         " SELECT 'Contract', m.CustomerID, m.ContractID, m.CustomerName,"
         " '(' || " + monthNameSql("m.K") + " || ' ' || " + d.toText("(m.K / 12)") + " || ') ' || m.InvoiceDesc,"
         " 1, m.Amount, m.Amount, " + period + ", 'Service Contract', ?"
-        " FROM m"
-        " WHERE NOT EXISTS (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract'"
-        " AND ii.ContractID = m.ContractID AND ii.BillPeriod = " + period + ")"
+        " FROM o m"
+        // Each month is looked up in the index: as NOT EXISTS, PostgreSQL joins the months
+        // against every invoice line of the firm's history, and the list takes longer the
+        // more years a firm has invoiced.
+        " WHERE (SELECT 1 FROM InvoiceItems ii WHERE ii.ItemType = 'Contract'"
+        " AND ii.ContractID = m.ContractID AND ii.BillPeriod = " + period + " LIMIT 1) IS NULL"
         " ORDER BY m.ContractID, m.K";
     return db::Sql(text, due.params + dueNext.params + QVariantList{userName});
 }
@@ -153,6 +162,33 @@ db::Sql orphanCount(const QDate& billThru, const db::Dialect& d)
                    {billThru});
 }
 
+// The text of a value that repeats from line to line (a line's kind, its client's name, bill
+// period and item name, a month line's description): a value equal to one of the last few read
+// shares their text instead of getting a copy of its own. A list of a million lines then holds
+// a few allocations a line instead of six, and making it and letting it go at the next refresh
+// cost that much less.
+class RepeatedText {
+public:
+    QString operator()(QByteArrayView utf8)
+    {
+        for (const Kept& k : kept_)
+            if (k.utf8 == utf8)
+                return k.text;
+        Kept& slot = kept_[next_++ % kept_.size()];
+        slot.utf8 = utf8.toByteArray();
+        slot.text = QString::fromUtf8(utf8);
+        return slot.text;
+    }
+
+private:
+    struct Kept {
+        QByteArray utf8;
+        QString text;
+    };
+    std::array<Kept, 8> kept_;
+    size_t next_ = 0;
+};
+
 db::Sql listQuery(const db::Dialect& d, const QString& userName)
 {
     return db::Sql("SELECT ItemType, CustomerID, ContractID, CustomerName, Description, Qty, PriceEach, PriceExt,"
@@ -205,20 +241,21 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
         const db::TextRows::Value v = rows.value(col);
         return v.isNumber ? v.number : v.utf8.toDouble();
     };
+    RepeatedText itemType, customerName, monthDescription, billPeriod, qbItemName;
     while (rows.next()) {
         Line l;
-        l.itemType = rows.text(0);
+        l.itemType = itemType(rows.utf8(0));
         l.customerID = rows.utf8(1).toLongLong();
         l.contractID = rows.utf8(2).toLongLong();
-        l.customerName = rows.text(3);
-        l.description = rows.text(4);
+        l.customerName = customerName(rows.utf8(3));
+        l.description = l.itemType == QLatin1String(kContractType) ? monthDescription(rows.utf8(4)) : rows.text(4);
         l.qty = number(5);
         l.priceEach = number(6);
         l.priceExt = number(7);
-        l.billPeriod = rows.text(8);
+        l.billPeriod = billPeriod(rows.utf8(8));
         l.itemID = rows.text(9);
-        l.qbItemName = rows.text(10);
-        result.lines.append(l);
+        l.qbItemName = qbItemName(rows.utf8(10));
+        result.lines.append(std::move(l));
     }
     db::step(progress, kSteps, kSteps);
     tx.commit();

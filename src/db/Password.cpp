@@ -6,6 +6,12 @@
 namespace db {
 
 namespace {
+std::function<void(const QString&)>& hashCheckObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
 void ensureSodium()
 {
     static const int ok = sodium_init();
@@ -36,6 +42,8 @@ bool verifyPassword(const QString& stored, const QString& password, bool* needsR
     if (needsRehash)
         *needsRehash = false;
     if (isPasswordHash(stored)) {
+        if (hashCheckObserver())
+            hashCheckObserver()(stored.section(QLatin1Char('$'), 0, 3));
         const QByteArray h = stored.toLatin1();
         const QByteArray p = password.toUtf8();
         return crypto_pwhash_str_verify(h.constData(), p.constData(),
@@ -45,6 +53,11 @@ bool verifyPassword(const QString& stored, const QString& password, bool* needsR
     if (match && needsRehash)
         *needsRehash = true;
     return match;
+}
+
+void setHashCheckObserver(std::function<void(const QString& settings)> observer)
+{
+    hashCheckObserver() = std::move(observer);
 }
 
 } // namespace db

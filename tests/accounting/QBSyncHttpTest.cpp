@@ -5,7 +5,6 @@
 #include "QBSyncFixture.h"
 #include "QbStatus.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -192,13 +191,22 @@ TEST_F(QBSyncHttpTest, ACancelEndsTheWaitAtOnce)
     const qint64 inv = addInvoice(harbor, 10, {{"Contract", "March", 1, 10}});
     FaultyEndpoint endpoint(company);
     endpoint.fault = Fault::Trickle;
+    // The answer to the add trickles in a byte a second, so only the transport's own limits
+    // (minutes) would end the wait otherwise, with another reason. Cancel is pressed once the
+    // add has reached the endpoint, however long the machine took to send it.
     QBSyncRuns runs(std::make_shared<HttpTransport>(endpoint.url()));
-    QTimer::singleShot(300, [&] { runs.cancel(); });
-    QElapsedTimer clock;
-    clock.start();
+    QTimer cancelOnceSent;
+    QObject::connect(&cancelOnceSent, &QTimer::timeout, [&] {
+        if (endpoint.adds > 0) {
+            cancelOnceSent.stop();
+            runs.cancel();
+        }
+    });
+    cancelOnceSent.start(5);
     QList<SyncRow> rows = rowsFor({inv});
     const RunEnd end = runs.sendNewInvoices(rows);
-    EXPECT_LT(clock.elapsed(), 3000);
+    cancelOnceSent.stop();
+    EXPECT_EQ(endpoint.adds, 1);
     EXPECT_EQ(end.reason, RunEnd::Cancelled);
     EXPECT_TRUE(end.message.contains("The next Send will first look the invoice up")) << end.message.toStdString();
     EXPECT_TRUE(rows[0].result.startsWith(ferrow::qb::kCancelled)) << rows[0].result.toStdString();

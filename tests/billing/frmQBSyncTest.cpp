@@ -353,7 +353,14 @@ TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
         endpoint.fault = Fault::Trickle;
         messages.clear();
         bool waited = false;
-        QTimer::singleShot(300, form.get(), [&] {
+        // Cancelled while the add's answer trickles in: once the add has reached the endpoint,
+        // however long the machine took to get there.
+        const int addsBefore = endpoint.adds;
+        QTimer whileTrickling;
+        QObject::connect(&whileTrickling, &QTimer::timeout, form.get(), [&] {
+            if (endpoint.adds == addsBefore)
+                return;
+            whileTrickling.stop();
             waited = true;
             EXPECT_TRUE(form->running()) << w.what;
             EXPECT_FALSE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;
@@ -361,7 +368,9 @@ TEST_F(frmQBSyncTest, ACancelEndsTheWaitAndSaysWhatTheNextSendDoes)
             EXPECT_TRUE(child<QPushButton>(form.get(), "btnCancel")->isEnabled()) << w.what;
             w.cancel();
         });
+        whileTrickling.start(5);
         click(form.get(), "btnSendNewInvoices");
+        whileTrickling.stop();
         EXPECT_TRUE(waited) << w.what;
         EXPECT_FALSE(form->running()) << w.what;
         EXPECT_TRUE(child<QTabWidget>(form.get(), "SSTab1")->isEnabled()) << w.what;

@@ -3,9 +3,8 @@
 #include "db/Password.h"
 #include "support/db/TestDb.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using testing_support::TestDb;
@@ -86,26 +85,31 @@ TEST_F(Logins, EventsAreLoggedInOrder)
     EXPECT_EQ(rows, QStringList({"0 Login", "12 Login", "12 Logoff"}));
 }
 
-// An unknown name costs the same work as a known one with a wrong password, so the time a
-// refusal takes does not tell which names exist.
+// An unknown name (or an inactive one) costs the same work as a known one with a wrong
+// password: one Argon2id verification at the cost of the hashes the program makes, so the time
+// a refusal takes does not tell which names exist. The work is counted, not timed: a busy
+// machine makes any one check take longer.
 TEST_F(Logins, AnUnknownNameTakesAsLongAsAWrongPassword)
 {
-    add(6, "known", db::hashPassword("right"), 0, "User");
-    auto timed = [&](const QString& name) {
-        QList<qint64> ns;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer t0;
-            t0.start();
-            EXPECT_FALSE(data::checkLogin(name, "wrong", t.db()));
-            ns << t0.nsecsElapsed();
-        }
-        std::sort(ns.begin(), ns.end());
-        return double(ns[2]);
-    };
-    timed("nobody");   // the dummy hash is made once, outside the measure
-    const double unknown = timed("nobody"), known = timed("known");
-    EXPECT_GT(unknown, known * 0.5) << unknown / 1e6 << " ms against " << known / 1e6 << " ms";
-    EXPECT_LT(unknown, known * 2.0) << unknown / 1e6 << " ms against " << known / 1e6 << " ms";
+    const QString hash = db::hashPassword("right");
+    add(6, "known", hash, 0, "User");
+    add(7, "gone", hash, 1, "User");
+    QStringList verified;
+    db::setHashCheckObserver([&verified](const QString& settings) { verified << settings; });
+    const auto restore = qScopeGuard([] { db::setHashCheckObserver({}); });
+    const QString cost = hash.section('$', 0, 3);
+    ASSERT_TRUE(cost.startsWith("$argon2id$")) << cost.toStdString();
+    const struct {
+        const char* name;
+        const char* password;
+        bool in;
+    } cases[] = {{"nobody", "wrong", false}, {"gone", "right", false}, {"known", "wrong", false}, {"known", "right", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        verified.clear();
+        EXPECT_EQ(data::checkLogin(c.name, c.password, t.db()).has_value(), c.in);
+        EXPECT_EQ(verified, QStringList{cost});
+    }
 }
 
 // Failures for one name make later attempts wait, growing, counted from the log that every

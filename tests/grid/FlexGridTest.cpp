@@ -4,7 +4,6 @@
 #include "grid/FlexGridModel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -384,7 +383,11 @@ TEST_F(GridTest, OutlineIndentsDocumentsUnderTheirNode)
     EXPECT_TRUE(grid.gridModel()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
 }
 
-TEST_F(GridTest, HundredThousandRowsFillSortAndEmptyQuickly)
+// 100,000 rows cost the view one step each time: filled, sorted or emptied, the change is
+// announced once, not row by row; rows a list supplies have their texts made only for what is
+// painted and for the few rows the column sizing measures. Counted, not timed: how fast it is
+// belongs in the benchmarks.
+TEST_F(GridTest, HundredThousandRowsFillSortAndEmptyInOneStepEach)
 {
     grid.resize(800, 400);
     grid.show();
@@ -393,37 +396,57 @@ TEST_F(GridTest, HundredThousandRowsFillSortAndEmptyQuickly)
     for (int i = 0; i < 100000; ++i)
         rows.append({QString::number(i), QStringLiteral("Name %1").arg(99999 - i), QStringLiteral("12/2/2010"),
                      QString::number(i * 1.25)});
-    QElapsedTimer t;
-    t.start();
+    const FlexGridModel* model = grid.gridModel();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy laidOut(model, &QAbstractItemModel::layoutChanged);
     grid.setRows(0);
     grid.setCols(4);
     grid.addItem("ID\tName\tDate\tAmount\t");
+    inserted.clear();
     grid.appendRows(rows);
     grid.setColFormat(3, "$#,##0.00");
     grid.autoSize(0, 3);
     QApplication::processEvents();
-    EXPECT_LT(t.elapsed(), 2000) << "appendRows of 100,000 rows";
+    EXPECT_EQ(inserted.size(), 1) << "100,000 rows announced at once";
     EXPECT_EQ(grid.rows(), 100001);
     EXPECT_EQ(grid.textMatrix(100000, 1), "Name 0");
 
-    t.restart();
+    laidOut.clear();
     grid.sortByColumn(1, Qt::AscendingOrder);
-    EXPECT_LT(t.elapsed(), 3000) << "sorting 100,000 rows";
+    EXPECT_EQ(laidOut.size(), 1) << "sorted in one step";
+    EXPECT_EQ(grid.textMatrix(1, 1), "Name 0");
+    EXPECT_EQ(grid.textMatrix(1, 0), "99999") << "each row sorted whole";
+    EXPECT_EQ(grid.textMatrix(100000, 1), "Name 99999");
 
-    t.restart();
     grid.setRows(0);
     grid.setCols(2);
     grid.addItem("ID\tName");
     for (int i = 0; i < 100000; ++i)
         grid.addItem(QString::number(i) + "\tName");
     QApplication::processEvents();
-    EXPECT_LT(t.elapsed(), 3000) << "addItem of 100,000 rows";
     EXPECT_EQ(grid.rows(), 100001);
+    EXPECT_EQ(grid.textMatrix(100000, 0), "99999");
 
-    t.restart();
+    removed.clear();
+    reset.clear();
     grid.setRows(0);
-    EXPECT_LT(t.elapsed(), 1000) << "emptying 100,000 rows";
-    EXPECT_EQ(grid.gridModel()->rowCount(), 0);
+    EXPECT_EQ(removed.size() + reset.size(), 1) << "emptied in one step";
+    EXPECT_EQ(model->rowCount(), 0);
+
+    int made = 0;
+    grid.setCols(4);
+    grid.addItem("ID\tName\tDate\tAmount\t");
+    grid.appendRows(100000, [&made](int row, int col) {
+        ++made;
+        return col == 1 ? QStringLiteral("Name %1").arg(row) : QString::number(row);
+    });
+    grid.autoSize(0, 3);
+    grid.repaint();
+    QApplication::processEvents();
+    EXPECT_GT(made, 0) << "the rows in view are painted";
+    EXPECT_LT(made, 4 * 1000) << "texts made for the rows painted and the rows measured, not for 100,000";
 }
 
 } // namespace

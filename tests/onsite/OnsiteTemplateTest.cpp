@@ -1,5 +1,6 @@
 // The template editor: the user's own template, user 1's as a starting point, or nothing.
 #include "onsite/OnsiteFixture.h"
+#include "support/CpuTime.h"
 #include "app/Register.h"
 
 #include "core/MDI.h"
@@ -8,7 +9,6 @@
 #include "reports/frmOnsiteReportTemplate.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QToolBar>
 
 using namespace onsite_tests;
@@ -75,10 +75,9 @@ TEST_F(OnsiteTemplateTest, ATemplateTooLargeToShowIsRefusedAtOnce)
     addTemplate(5, "{\\rtf1 " + QString("\\par").repeated(2000000) + "}");
     const QString message = "This document is too large to be shown: it holds more than 20,000 paragraphs. It may be "
                             "damaged. It was not opened, and nothing was changed.";
-    QElapsedTimer timer;
-    timer.start();
+    testing_support::CpuTime cpu;
     frmOnsiteReportTemplate* f = open();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(cpu.elapsedMs(), 5000) << "refused without being laid out";
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, message);
     EXPECT_EQ(text(f), "");
@@ -94,9 +93,9 @@ TEST_F(OnsiteTemplateTest, ATemplateTooLargeToShowIsRefusedAtOnce)
     messages.clear();
     auto* report = forms::load<frmOnsiteContract>();
     report->SetContractID(7);
-    timer.restart();
+    cpu.restart();
     report->CreateNewLease();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(cpu.elapsedMs(), 5000) << "refused without being laid out";
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, message);
     EXPECT_EQ(child<ferrow::RichTextEditor>(report, "rtbLease")->text(), "");

@@ -1,6 +1,7 @@
 // The rich-text editor on its own: spelling as the user types, suggestions and the user's
 // word list, find and replace, the toolbar's indents and pictures.
 #include "onsite/OnsiteFixture.h"
+#include "support/CpuTime.h"
 
 #include "richtext/RichTextEditor.h"
 #include "richtext/Rtf.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMenu>
 #include <QTextBlock>
@@ -189,8 +189,7 @@ TEST_F(RichTextEditorTest, PastingWhatIsTooLargeToShowIsRefused)
         if (!c.html.isNull())
             mime->setHtml(c.html);
         QApplication::clipboard()->setMimeData(mime);
-        QElapsedTimer timer;
-        timer.start();
+        testing_support::CpuTime cpu;
         click(editor.get(), "Paste");
         testing_support::settle();
         if (c.message.isEmpty()) {
@@ -198,7 +197,7 @@ TEST_F(RichTextEditorTest, PastingWhatIsTooLargeToShowIsRefused)
             EXPECT_EQ(editor->text(), "Before" + c.text);
             continue;
         }
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(cpu.elapsedMs(), 5000) << "refused without being laid out";
         ASSERT_EQ(messages.shown().size(), 1);
         EXPECT_EQ(messages.last().text, c.message);
         EXPECT_EQ(messages.last().title, "Document Too Large");

@@ -1,10 +1,9 @@
-// A report of a thousand pages and more: made in a few seconds, and paged, printed and saved
-// from the rows it read once; the preview draws the pages in view and no others.
+// A report of a thousand pages and more: paged, printed and saved from the rows it read once;
+// the preview draws the pages in view and no others. How fast it shows is bench_reports' to
+// measure.
 #include "reports/ReportsTest.h"
 
 #include "report/PagePreview.h"
-
-#include <QElapsedTimer>
 
 namespace reports_test {
 
@@ -38,8 +37,6 @@ TEST_F(ReportsTest, AThousandPageReportIsMadeOnceAndPagedWithoutReadingAgain)
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         drivers);
 
-    QElapsedTimer timer;
-    timer.start();
     modReports::PrintContractDriverReport(f.contract, true);
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
@@ -50,24 +47,18 @@ TEST_F(ReportsTest, AThousandPageReportIsMadeOnceAndPagedWithoutReadingAgain)
                      [&drawn](QPainter*, int page) { drawn << page; });
     v->show();
     testing_support::settle();
-    const qint64 previewMs = timer.elapsed();
     const int pages = v->pageCount();
     EXPECT_GE(pages, 1000);
     EXPECT_EQ(drawn, QList<int>{0}) << "the first page alone is drawn to show it";
     // The rows were read once: with the drivers gone, the last page is still there to see.
     d().exec("DELETE FROM Driver");
-    timer.restart();
     drawn.clear();
     testing_support::click(v, "btnLast");
     testing_support::settle();
-    const qint64 lastPageMs = timer.elapsed();
     EXPECT_EQ(v->currentPage(), pages);
     EXPECT_EQ(v->pageCount(), pages);
     ASSERT_FALSE(drawn.isEmpty());
     EXPECT_GE(*std::min_element(drawn.begin(), drawn.end()), pages - 2) << "only the pages in view are drawn";
-    std::printf("drivers report of 20,000 drivers: %d pages, preview shown in %lld ms, last page in %lld ms\n", pages,
-                previewMs, lastPageMs);
-    EXPECT_LT(previewMs, 20000);
 }
 
 } // namespace reports_test

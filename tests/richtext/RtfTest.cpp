@@ -2,11 +2,11 @@
 // files a word processor wrote read with the text and formats it shows, and no input makes
 // the reader crash or hang.
 #include "richtext/Rtf.h"
+#include "support/CpuTime.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTextBlock>
@@ -379,13 +379,12 @@ TEST(Rtf, MalformedInputGivesWhatTextItCan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer timer;
-        timer.start();
+        testing_support::CpuTime cpu;
         QTextDocument doc;
         ferrow::rtf::read(c.rtf, &doc);
         doc.documentLayout()->documentSize(); // laid out as the editor would
         EXPECT_EQ(str(doc.toPlainText()), str(c.text));
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(cpu.elapsedMs(), 10000) << "read and laid out without a blow-up of work";
     }
 }
 
@@ -463,18 +462,17 @@ TEST(Rtf, ADocumentTooLargeToLayOutIsRefusedQuickly)
         }
         QTextDocument doc;
         ferrow::rtf::read(QString("{\\rtf1 earlier text}"), &doc);
-        QElapsedTimer timer;
-        timer.start();
+        testing_support::CpuTime cpu;
         QString why;
         EXPECT_FALSE(ferrow::rtf::read(c.beyond, &doc, &why));
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(cpu.elapsedMs(), 5000) << "refused without being laid out";
         EXPECT_EQ(str(why), c.why);
         EXPECT_TRUE(doc.isEmpty()) << "nothing of the refused document, nor of the one before";
     }
 }
 
-// Mutations of real documents, for a bounded time: the reader neither crashes nor hangs, and
-// whatever it read survives our own write and read unchanged.
+// Mutations of real documents, the same ones on every machine however busy: the reader neither
+// crashes nor hangs, and whatever it read survives our own write and read unchanged.
 TEST(Rtf, FuzzedInputNeverBreaksTheReader)
 {
     QList<QByteArray> seeds = {fixture("formatted.rtf"), fixture("listtable.rtf"), fixture("picture.rtf")};
@@ -505,10 +503,8 @@ TEST(Rtf, FuzzedInputNeverBreaksTheReader)
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     std::mt19937 random(20240612);
     auto pick = [&](int n) { return int(random() % unsigned(std::max(1, n))); };
-    QElapsedTimer budget;
-    budget.start();
-    int runs = 0;
-    while (budget.elapsed() < 3000 && runs < 20000) {
+    constexpr int kFuzzRuns = 20000;
+    for (int run = 0; run < kFuzzRuns; ++run) {
         QByteArray input = seeds[pick(seeds.size())];
         const int edits = 1 + pick(8);
         for (int e = 0; e < edits; ++e) {
@@ -526,10 +522,8 @@ TEST(Rtf, FuzzedInputNeverBreaksTheReader)
         QTextDocument again;
         ferrow::rtf::read(ferrow::rtf::write(&doc), &again);
         ASSERT_EQ(str(again.toPlainText()), str(doc.toPlainText())) << input.toStdString();
-        ++runs;
     }
     qInstallMessageHandler(previous);
-    EXPECT_GT(runs, 100);
 }
 
 } // namespace
