@@ -3,10 +3,7 @@
 #include "db/TextRows.h"
 #include "support/db/TestDb.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,17 +11,6 @@
 using testing_support::TestDb;
 
 namespace {
-
-bool pg(const QStringList& args, QString* out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral(FERROW_SOURCE_DIR "/scripts/pg"), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return true;
-}
 
 // A PostgreSQL server of this test's own, so it can be restarted without disturbing the
 // other tests that share the suite's server. What Qt's SQL classes would print on the terminal
@@ -40,17 +26,10 @@ protected:
         });
         if (!testing_support::testingPostgres())
             GTEST_SKIP() << "a server restart only happens on PostgreSQL";
-        dir_ = QDir::tempPath() + QStringLiteral("/ferrow-restart-%1").arg(QCoreApplication::applicationPid());
-        // Beside the suite's server on a chosen port, or on a free one scripts/pg finds.
-        QStringList start = {"start", dir_};
-        bool chosen = false;
-        const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
-        if (chosen)
-            start << QString::number(suitePort + 1);
-        QString conn;
-        ASSERT_TRUE(pg(start, &conn)) << "could not start a server";
+        server_ = std::make_unique<testing_support::OwnPostgresServer>(QStringLiteral("ferrow-restart"));
+        ASSERT_TRUE(server_->start()) << "could not start a server";
         QString error;
-        ASSERT_TRUE(db::parseConnectionString(conn, spec_, error));
+        ASSERT_TRUE(db::parseConnectionString(server_->connection(), spec_, error));
         ASSERT_TRUE(database_.open(spec_, error)) << error.toStdString();
         database_.exec("CREATE TABLE t (ID INTEGER PRIMARY KEY, Name TEXT)");
     }
@@ -59,14 +38,13 @@ protected:
         database_.close();
         qInstallMessageHandler(previousHandler_);
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
-        if (!dir_.isEmpty())
-            pg({"stop", dir_});
+        server_.reset();
     }
-    void restartServer() { ASSERT_TRUE(pg({"restart", dir_})); }
+    void restartServer() { ASSERT_TRUE(server_->restart()); }
 
     static inline QStringList warnings;
     QtMessageHandler previousHandler_ = nullptr;
-    QString dir_;
+    std::unique_ptr<testing_support::OwnPostgresServer> server_;
     db::ConnectionSpec spec_;
     db::Database database_;
 };

@@ -459,42 +459,15 @@ TEST_F(RobustnessTest, TheLogHasALinePerUpdateAndRefusedLoginAndNoSecret)
     }
 }
 
-namespace {
-
-// A PostgreSQL server of this test's own, so it can be restarted without disturbing the other
-// tests that share the suite's server.
-bool pg(const QStringList& args, QString* out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral(FERROW_SOURCE_DIR "/scripts/pg"), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return true;
-}
-
-} // namespace
-
 TEST_F(QbwcFixture, AnUpdateAfterTheDatabaseRestartedGoesThrough)
 {
     if (!testing_support::testingPostgres())
         GTEST_SKIP() << "a server restart only happens on PostgreSQL";
-    const QString folder = QDir::tempPath() + QStringLiteral("/ferrow-qbwc-restart-%1").arg(QCoreApplication::applicationPid());
-    QStringList start = {"start", folder};
-    bool chosen = false;
-    const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
-    if (chosen)
-        start << QString::number(suitePort + 1);
-    QString connection;
-    ASSERT_TRUE(pg(start, &connection)) << "could not start a server";
-    struct Stop {
-        QString folder;
-        ~Stop() { pg({"stop", folder}); }
-    } stop{folder};
+    testing_support::OwnPostgresServer server(QStringLiteral("ferrow-qbwc-restart"));
+    ASSERT_TRUE(server.start()) << "could not start a server";
     db::ConnectionSpec spec;
     QString error;
-    ASSERT_TRUE(db::parseConnectionString(connection, spec, error));
+    ASSERT_TRUE(db::parseConnectionString(server.connection(), spec, error));
     db::Database own;
     ASSERT_TRUE(own.open(spec, error)) << error.toStdString();
     db::schema::createOrUpgrade(own);
@@ -508,14 +481,14 @@ TEST_F(QbwcFixture, AnUpdateAfterTheDatabaseRestartedGoesThrough)
     const qint64 a = addInvoice("Harbor Line Carriers", 100);
     const qint64 run = queueSend({a});
 
-    ASSERT_TRUE(pg({"restart", folder}));
+    ASSERT_TRUE(server.restart());
     const ConnectorRun after = update(connector(h.url()));
     EXPECT_EQ(after.error, "");
     EXPECT_EQ(results(run), QStringList{"Successful"});
     EXPECT_EQ(heldIds(a), QStringList{qbidOf(a)});
 
     // A database that stays away is told in the Web Connector's words, not the desktop's.
-    ASSERT_TRUE(pg({"stop", folder}));
+    ASSERT_TRUE(server.stop());
     const ConnectorRun away = update(connector(h.url()));
     EXPECT_TRUE(away.error.contains("The service cannot reach Ferrow's database just now")) << away.error.toStdString();
     EXPECT_FALSE(away.error.contains("do it again")) << away.error.toStdString();

@@ -4,6 +4,8 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -85,6 +87,53 @@ QString TestDb::connectionString() const
         return "Driver=SQLite;Database=" + spec_.database;
     return QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
         .arg(spec_.host).arg(spec_.port).arg(spec_.database, spec_.user);
+}
+
+namespace {
+
+bool runPg(const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral(FERROW_SOURCE_DIR "/scripts/pg"), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+} // namespace
+
+OwnPostgresServer::OwnPostgresServer(const QString& name)
+    : folder_(QDir::tempPath() + QStringLiteral("/%1-%2").arg(name).arg(QCoreApplication::applicationPid()))
+{
+}
+
+OwnPostgresServer::~OwnPostgresServer()
+{
+    if (started_)
+        runPg({QStringLiteral("stop"), folder_});
+}
+
+bool OwnPostgresServer::start()
+{
+    // Beside the suite's server on a chosen port, or on a free one scripts/pg finds.
+    QStringList args = {QStringLiteral("start"), folder_};
+    bool chosen = false;
+    const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
+    if (chosen)
+        args << QString::number(suitePort + 1);
+    started_ = runPg(args, &connection_);
+    return started_;
+}
+
+bool OwnPostgresServer::restart() { return runPg({QStringLiteral("restart"), folder_}); }
+
+bool OwnPostgresServer::stop()
+{
+    if (runPg({QStringLiteral("stop"), folder_}))
+        started_ = false;
+    return !started_;
 }
 
 } // namespace testing_support

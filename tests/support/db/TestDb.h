@@ -33,6 +33,26 @@ private:
 // True when the tests run on PostgreSQL.
 bool testingPostgres();
 
+// A PostgreSQL server of a test's own (scripts/pg), so the test can restart or stop it without
+// disturbing the other tests that share the suite's server: in a folder of its own, on the port
+// after FERROW_TEST_PG_PORT when that is set, else on a free one. Stopped when destroyed.
+class OwnPostgresServer {
+public:
+    explicit OwnPostgresServer(const QString& name);   // the folder: name and the process ID
+    ~OwnPostgresServer();
+    OwnPostgresServer(const OwnPostgresServer&) = delete;
+    OwnPostgresServer& operator=(const OwnPostgresServer&) = delete;
+
+    bool start();      // false when no server could be started
+    bool restart();
+    bool stop();
+    const QString& connection() const { return connection_; }
+
+private:
+    QString folder_, connection_;
+    bool started_ = false;
+};
+
 } // namespace testing_support
 
 // Skips (outside CI) or fails (in CI) when the PostgreSQL server is wanted but unreachable.
