@@ -281,10 +281,10 @@ InvoiceTotals totalsOf(const QList<Line>& lines)
 
 namespace {
 
-// How many rows of valuesPerRow values one statement carries. Qt hands SQLite every '?' as a
-// named value, and SQLite looks each name up among the names before it, so preparing a
-// statement takes time growing with the square of its values: SQLite, whose statements cost no
-// round trip, gets short ones; PostgreSQL long ones, as each is a round trip to the server.
+// How many rows of valuesPerRow values one statement carries: SQLite, whose statements cost no
+// round trip, gets short ones (longer ones measured no faster); PostgreSQL long ones, as each
+// is a round trip to the server. The statements run through the client library itself
+// (db::TextRows), which binds thousands of values for what Qt's drivers take to bind hundreds.
 int rowsPerStatement(const db::Database& database, int valuesPerRow)
 {
     const int values = database.dialect().isSQLite() ? 250 : 5000;
@@ -317,16 +317,17 @@ void checkCharges(db::Database& database, const ChargeCheck& check, const QList<
         QVariantList values = check.stillDue.params;
         for (int i = from; i < from + count; ++i)
             values << lines[i].first << lines[i].second;
-        QSqlQuery q = database.query("SELECT v.column1, CASE WHEN " + check.invoiced + " THEN 1 ELSE 0 END,"
-                                     " CASE WHEN " + check.stillDue.text + " THEN 1 ELSE 0 END"
-                                     " FROM (VALUES " + db::repeatedRows(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
-                                         check.joins,
-                                     values);
+        db::TextRows q(database, db::Sql("SELECT v.column1, CASE WHEN " + check.invoiced + " THEN 1 ELSE 0 END,"
+                                         " CASE WHEN " + check.stillDue.text + " THEN 1 ELSE 0 END"
+                                         " FROM (VALUES " +
+                                             db::repeatedRows(QString::fromLatin1(check.valuesRow), count) + ") AS v" +
+                                             check.joins,
+                                         values));
         while (q.next()) {
-            Verdict& v = verdicts[q.value(0).toInt()];
-            v = q.value(1).toInt() != 0 ? Verdict::InvoicedMeanwhile
-                : q.value(2).toInt() != 0 ? Verdict::Billable
-                                          : Verdict::Changed;
+            Verdict& v = verdicts[q.utf8(0).toInt()];
+            v = q.utf8(1).toInt() != 0 ? Verdict::InvoicedMeanwhile
+                : q.utf8(2).toInt() != 0 ? Verdict::Billable
+                                         : Verdict::Changed;
         }
     }
 }
@@ -447,11 +448,11 @@ void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoi
                    << 0.0 << r.sum.toDouble() << 0.0 << userName << now << userName << now;
         }
         QHash<QPair<qint64, qint64>, qint64> ids;
-        QSqlQuery q = database.query(columns + db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", to - from) +
-                                         " RETURNING ID, CustomerID, ContractID",
-                                     values);
+        db::TextRows q(database, db::Sql(columns + db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", to - from) +
+                                             " RETURNING ID, CustomerID, ContractID",
+                                         values));
         while (q.next())
-            ids.insert({db::toId(q.value(1)), db::toId(q.value(2))}, db::toId(q.value(0)));
+            ids.insert({q.utf8(1).toLongLong(), q.utf8(2).toLongLong()}, q.utf8(0).toLongLong());
         for (int i = from; i < to; ++i)
             runs[i].invoiceID = ids.value({runs[i].customerID, runs[i].contractID});
         from = to;
@@ -480,10 +481,10 @@ void markInvoiced(db::Database& database, const char* table, const QList<QVarian
 {
     const QString t = QString::fromLatin1(table);
     inChunks(database, marks, [&](int count, const QVariantList& values) {
-        database.exec("UPDATE " + t + " SET InvoiceID = v.column2 FROM (VALUES " +
-                          db::repeatedRows("(CAST(? AS INTEGER), CAST(? AS INTEGER))", count) + ") AS v WHERE " + t +
-                          ".ID = v.column1",
-                      values);
+        db::TextRows::run(database, db::Sql("UPDATE " + t + " SET InvoiceID = v.column2 FROM (VALUES " +
+                                                db::repeatedRows("(CAST(? AS INTEGER), CAST(? AS INTEGER))", count) +
+                                                ") AS v WHERE " + t + ".ID = v.column1",
+                                            values));
     });
 }
 
@@ -544,10 +545,10 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
     }
     qsizetype itemsWritten = 0;
     inChunks(database, items, [&](int count, const QVariantList& values) {
-        database.exec("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach, PriceExt, ContractID,"
-                      " ItemType, BillPeriod, ItemID, QBItemName) VALUES " +
-                          db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
-                      values);
+        db::TextRows::run(database, db::Sql("INSERT INTO InvoiceItems (InvoiceID, Row, Description, Qty, PriceEach,"
+                                            " PriceExt, ContractID, ItemType, BillPeriod, ItemID, QBItemName) VALUES " +
+                                                db::repeatedRows("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", count),
+                                            values));
         // Every invoice before the first line still to write has all its lines.
         itemsWritten += count;
         db::step(progress, runs.size() + (itemsWritten < items.size() ? runOfItem[itemsWritten] : runs.size()), steps);

@@ -105,6 +105,8 @@ public:
     // Values as they are bound on this connection (dates as ISO text, booleans as 0/1,
     // a null QString as empty text).
     QVariant bindable(const QVariant& v) const;
+    // bindable(), refusing a text with a NUL character in it (DbError) as every statement does.
+    QVariant checkedBindable(const QVariant& v) const;
 
     // Runs PostgreSQL's search_path or similar session settings after open (tests).
     void setSessionSql(const QStringList& statements) { sessionSql_ = statements; }
@@ -160,7 +162,6 @@ private:
     // Before a transaction: throws, and refuses every later statement, when the database holds
     // another schema version than requireSchemaVersion named.
     void checkSchemaVersion();
-    QVariant checkedBindable(const QVariant& v) const;
 
     QString name_;
     ConnectionSpec spec_;

@@ -87,8 +87,13 @@ public:
         const QByteArray text = sql.text.toUtf8();
         if (sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK)
             failNow();
-        for (int i = 0; i < sql.params.size(); ++i)
-            bind(i + 1, database.bindable(sql.params.at(i)));
+        try {
+            for (int i = 0; i < sql.params.size(); ++i)
+                bind(i + 1, database.checkedBindable(sql.params.at(i)));
+        } catch (...) {
+            sqlite3_finalize(st_);   // the destructor does not run for an object not made
+            throw;
+        }
         cols_ = sqlite3_column_count(st_);
         numbers_.resize(size_t(cols_));
     }
@@ -196,7 +201,7 @@ public:
         std::vector<const char*> pointers(values.size(), nullptr);
         std::vector<int> lengths(values.size(), 0), formats(values.size(), 0);
         for (size_t i = 0; i < values.size(); ++i) {
-            const QVariant v = database.bindable(sql.params.at(qsizetype(i)));
+            const QVariant v = database.checkedBindable(sql.params.at(qsizetype(i)));
             if (v.isNull())
                 continue;
             switch (v.typeId()) {
@@ -356,6 +361,13 @@ void TextRows::readBytes(Database& database, const Sql& sql, const std::function
     while (q.next()) {
         const QByteArray bytes = q.value(0).toByteArray();
         sink(bytes);
+    }
+}
+
+void TextRows::run(Database& database, const Sql& sql)
+{
+    TextRows rows(database, sql);
+    while (rows.next()) {
     }
 }
 

@@ -64,6 +64,13 @@ public:
     static void readBytes(Database& database, const Sql& sql,
                           const std::function<void(QByteArrayView bytes)>& sink);
 
+    // Runs a statement that returns no rows (an INSERT or UPDATE of many rows in one VALUES
+    // list) the same way, its values bound as the client library takes them: Qt's SQLite
+    // driver names every '?' (SQLite then looks each name up among those before it) and its
+    // PostgreSQL driver writes every value into the statement's text, so a statement of
+    // thousands of values costs the program more than the database. Throws DbError.
+    static void run(Database& database, const Sql& sql);
+
     struct Source;
 
 private:
