@@ -162,7 +162,7 @@ void frmQBSync::buildUi()
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName("SSTab1");
 
-    struct TabSpec {
+    struct TabInfo {
         const char* caption;
         FlexGrid** list;
         const char* listName;
@@ -176,7 +176,7 @@ void frmQBSync::buildUi()
         void (frmQBSync::*refreshSlot)();
         void (frmQBSync::*actionSlot)();
     };
-    const TabSpec tabs[] = {
+    const TabInfo tabs[] = {
         {"Send New Invoices", &vsfgNew, "vsfgNew", "btnNewSelectAll", "btnNewSelectNone", "btnRefreshNew",
          "btnSendNewInvoices", "Send New Invoices To QB", &frmQBSync::btnNewSelectAll_Click,
          &frmQBSync::btnNewSelectNone_Click, &frmQBSync::btnRefreshNew_Click, &frmQBSync::btnSendNewInvoices_Click},
@@ -189,7 +189,7 @@ void frmQBSync::buildUi()
          &frmQBSync::btnDeleteSelectAll_Click, &frmQBSync::btnDeleteSelectNone_Click,
          &frmQBSync::btnRefreshDeleteGrid_Click, &frmQBSync::btnDeleteOldInvoices_Click},
     };
-    for (const TabSpec& t : tabs) {
+    for (const TabInfo& t : tabs) {
         auto* page = new QWidget(SSTab1);
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(twips(105));

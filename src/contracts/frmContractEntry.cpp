@@ -147,7 +147,7 @@ void frmContractEntry::buildUi()
         v->addWidget(buildGridTab(tab, frameCaption));
         return p;
     };
-    for (const contract_entry::TabSpec& t : contract_entry::kTabs) {
+    for (const contract_entry::RecordTab& t : contract_entry::kTabs) {
         QWidget* content = t.tab == TabIssues    ? buildIssuesTab()
                            : t.tab == TabReports ? buildReportsTab()
                                                  : page(t.tab, QString::fromLatin1(t.frameCaption));
@@ -307,8 +307,8 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
     v->addLayout(gridSlots_[tab], 1);
 
     // The per-tab commands share one index per record kind (not the tab number).
-    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
-    const int index = spec->index;
+    const contract_entry::RecordTab* info = contract_entry::recordTab(tab);
+    const int index = info->index;
     auto* buttons = new QHBoxLayout;
     if (tab == TabBilling) {
         btnPrintInvoice = button("btnPrintInvoice", "Print");
@@ -320,12 +320,12 @@ QWidget* frmContractEntry::buildGridTab(int tab, const QString& frameCaption)
     if (tab != TabIssues)
         buttons->addWidget(arrayButton("btnAdd", index, "Add"));
     buttons->addWidget(arrayButton("btnEdit", index, "Edit"));
-    if (spec->deleteQuestion)
+    if (info->deleteQuestion)
         buttons->addWidget(arrayButton("btnDelete", index, "Delete"));
-    if (spec->issueCategory)
+    if (info->issueCategory)
         buttons->addWidget(arrayButton("btnNewIssue", index, "New Issue"));
-    if (spec->docsIndex >= 0)
-        buttons->addWidget(arrayButton("btnItemDocs", spec->docsIndex, "Docs"));
+    if (info->docsIndex >= 0)
+        buttons->addWidget(arrayButton("btnItemDocs", info->docsIndex, "Docs"));
     v->addLayout(buttons);
 
     return frame;
@@ -335,15 +335,15 @@ FlexGrid* frmContractEntry::ensureGrid(int tab)
 {
     if (grids_[tab])
         return grids_[tab];
-    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
+    const contract_entry::RecordTab* info = contract_entry::recordTab(tab);
     auto* g = new FlexGrid;
-    g->setObjectName(QString::fromLatin1(spec->grid));
+    g->setObjectName(QString::fromLatin1(info->grid));
     grids_[tab] = g;
     gridSlots_[tab]->addWidget(g);
 
     // A double-click opens the record's editor; the invoice grid has none.
-    if (spec->editor)
-        connect(g, &FlexGrid::DblClick, this, [this, index = spec->index] { grid_DblClick(index); });
+    if (info->editor)
+        connect(g, &FlexGrid::DblClick, this, [this, index = info->index] { grid_DblClick(index); });
     if (tab == TabIssues)
         connect(g, &FlexGrid::RowColChange, this, &frmContractEntry::vsfgIssue_RowColChange);
     return g;

@@ -99,7 +99,7 @@ void frmContractEntry::recordsChanged(data::RecordKind kind, qint64 contractID)
 
 void frmContractEntry::reloadKind(data::RecordKind kind)
 {
-    if (const contract_entry::TabSpec* t = contract_entry::tabOfKind(kind))
+    if (const contract_entry::RecordTab* t = contract_entry::tabOfKind(kind))
         guarded([this, t] { loadGrid(t->tab); });
 }
 
@@ -112,7 +112,7 @@ void frmContractEntry::btnAdd_Click(int index)
                        "Contract Not Saved");
         return;
     }
-    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    const contract_entry::RecordTab* tab = contract_entry::tabOfIndex(index);
     if (!tab || tab->tab == TabIssues)
         return;
     guarded([&] {
@@ -144,7 +144,7 @@ void frmContractEntry::btnEdit_Click(int index)
 
 void frmContractEntry::grid_DblClick(int index)
 {
-    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    const contract_entry::RecordTab* tab = contract_entry::tabOfIndex(index);
     if (!tab)
         return;
     guarded([&] {
@@ -187,7 +187,7 @@ void frmContractEntry::btnItemDocs_Click(int index)
         }
         if (stored_.id <= 0)
             return;
-        const contract_entry::TabSpec* tab = contract_entry::tabOfDocsIndex(index);
+        const contract_entry::RecordTab* tab = contract_entry::tabOfDocsIndex(index);
         if (!tab)
             return;
         // Without a selected record the manager opens on the kind alone.
@@ -206,7 +206,7 @@ void frmContractEntry::btnNewIssue_Click(int index)
             refuse();
             return;
         }
-        const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+        const contract_entry::RecordTab* tab = contract_entry::tabOfIndex(index);
         if (stored_.id <= 0 || !tab || !tab->issueCategory)
             return;
         ferrow::FlexGrid* g = grid(tab->tab);

@@ -11,7 +11,7 @@ void frmContractEntry::btnDelete_Click(int index)
 {
     if (stored_.id <= 0)
         return;
-    const contract_entry::TabSpec* tab = contract_entry::tabOfIndex(index);
+    const contract_entry::RecordTab* tab = contract_entry::tabOfIndex(index);
     if (!tab || !tab->deleteQuestion)
         return;
     guarded([&] {

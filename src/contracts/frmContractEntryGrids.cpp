@@ -43,7 +43,7 @@ int frmContractEntry::selectedRow(const FlexGrid* g)
 
 int frmContractEntry::column(int tab, const char* caption)
 {
-    return data::listColumn(contract_entry::tabSpec(tab)->list, QString::fromLatin1(caption));
+    return data::listColumn(contract_entry::recordTab(tab)->list, QString::fromLatin1(caption));
 }
 
 QString frmContractEntry::selectedText(int tab, const char* caption) const
@@ -81,8 +81,8 @@ FlexGrid* frmContractEntry::gridOfTab(int tab) const
 
 void frmContractEntry::loadGrid(int tab)
 {
-    const contract_entry::TabSpec* spec = contract_entry::tabSpec(tab);
-    const data::RecordList list = spec->list;
+    const contract_entry::RecordTab* info = contract_entry::recordTab(tab);
+    const data::RecordList list = info->list;
     const QList<data::ListColumn>& columns = data::listColumns(list);
     FlexGrid* g = ensureGrid(tab);
     const int n = columns.size();
@@ -122,13 +122,13 @@ void frmContractEntry::loadGrid(int tab)
     }
 
     // The free-text column keeps its width; the others fit their texts.
-    const int fixedCol = spec->fixedColumn ? column(tab, spec->fixedColumn) : -1;
+    const int fixedCol = info->fixedColumn ? column(tab, info->fixedColumn) : -1;
     if (fixedCol < 0) {
         g->autoSize(0, n - 1);
     } else {
         g->autoSize(0, fixedCol - 1);
         g->autoSize(fixedCol + 1, n - 1);
-        g->setColWidth(fixedCol, spec->fixedWidth);
+        g->setColWidth(fixedCol, info->fixedWidth);
     }
 
     if (tab == TabIssues)

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the workspace's source files share; not for other windows.
-#include "contracts/TabSpec.h"
+#include "contracts/RecordTab.h"
 #include "contracts/frmContractEntry.h"
 #include "core/Interfaces.h"
 #include "data/ContractRecords.h"

@@ -11,7 +11,7 @@
 
 namespace contract_entry {
 
-struct TabSpec {
+struct RecordTab {
     int tab;                      // frmContractEntry::Tab
     data::RecordList list;        // what its grid lists; the kind of record is data::recordKind(list)
     const char* grid;             // the grid's name
@@ -42,13 +42,13 @@ struct TabSpec {
 };
 
 // Every record tab, in the tabs' order.
-extern const TabSpec kTabs[frmContractEntry::TabCount - 1];
+extern const RecordTab kTabs[frmContractEntry::TabCount - 1];
 
 // The tab of that number, of that kind of record, of that command index, of that Docs index;
 // null when there is none.
-const TabSpec* tabSpec(int tab);
-const TabSpec* tabOfKind(data::RecordKind kind);
-const TabSpec* tabOfIndex(int index);
-const TabSpec* tabOfDocsIndex(int index);
+const RecordTab* recordTab(int tab);
+const RecordTab* tabOfKind(data::RecordKind kind);
+const RecordTab* tabOfIndex(int index);
+const RecordTab* tabOfDocsIndex(int index);
 
 } // namespace contract_entry

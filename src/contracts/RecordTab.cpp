@@ -1,11 +1,11 @@
-#include "contracts/TabSpec.h"
+#include "contracts/RecordTab.h"
 
 namespace contract_entry {
 
 using T = frmContractEntry;
 using L = data::RecordList;
 
-const TabSpec kTabs[T::TabCount - 1] = {
+const RecordTab kTabs[T::TabCount - 1] = {
     {T::TabVehicles, L::Vehicles, "vsfgVehicle", "Vehicles", "Vehicles", 0, perm::VehicleEntryEdit, true,
      perm::DeleteVehicle, "Are you sure you want to permanently delete vehicle: ", "Unit", "Vehicle",
      "Vehicle", {"Unit"}, 0, "Notes", 2000},
@@ -50,9 +50,9 @@ const TabSpec kTabs[T::TabCount - 1] = {
 
 namespace {
 
-template <class Match> const TabSpec* find(Match match)
+template <class Match> const RecordTab* find(Match match)
 {
-    for (const TabSpec& t : kTabs)
+    for (const RecordTab& t : kTabs)
         if (match(t))
             return &t;
     return nullptr;
@@ -60,24 +60,24 @@ template <class Match> const TabSpec* find(Match match)
 
 } // namespace
 
-const TabSpec* tabSpec(int tab)
+const RecordTab* recordTab(int tab)
 {
-    return find([tab](const TabSpec& t) { return t.tab == tab; });
+    return find([tab](const RecordTab& t) { return t.tab == tab; });
 }
 
-const TabSpec* tabOfKind(data::RecordKind kind)
+const RecordTab* tabOfKind(data::RecordKind kind)
 {
-    return find([kind](const TabSpec& t) { return t.kind() == kind; });
+    return find([kind](const RecordTab& t) { return t.kind() == kind; });
 }
 
-const TabSpec* tabOfIndex(int index)
+const RecordTab* tabOfIndex(int index)
 {
-    return find([index](const TabSpec& t) { return t.index == index; });
+    return find([index](const RecordTab& t) { return t.index == index; });
 }
 
-const TabSpec* tabOfDocsIndex(int index)
+const RecordTab* tabOfDocsIndex(int index)
 {
-    return index < 0 ? nullptr : find([index](const TabSpec& t) { return t.docsIndex == index; });
+    return index < 0 ? nullptr : find([index](const RecordTab& t) { return t.docsIndex == index; });
 }
 
 } // namespace contract_entry
