@@ -332,8 +332,10 @@ NativeConnection::NativeConnection(const db::ConnectionSpec& target) : d_(std::m
 {
     d_->error = &error_;
     if (target.driver == db::DriverKind::SQLite) {
-        ok_ = sqlite3_open_v2(target.database.toUtf8().constData(), &d_->lite, SQLITE_OPEN_READWRITE, nullptr) ==
-              SQLITE_OK;
+        // Opened as Qt's driver opens the program's: a private cache and no mutex of its own,
+        // as one thread uses it (a mutex would cost a lock on every value read).
+        ok_ = sqlite3_open_v2(target.database.toUtf8().constData(), &d_->lite,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
         if (!ok_) {
             error_ = QString::fromUtf8(sqlite3_errmsg(d_->lite));
             return;

@@ -171,10 +171,16 @@ class RepeatedText {
 public:
     QString operator()(QByteArrayView utf8)
     {
-        for (const Kept& k : kept_)
-            if (k.utf8 == utf8)
-                return k.text;
-        Kept& slot = kept_[next_++ % kept_.size()];
+        // The lines come in client order, so the text of the line before is the likeliest.
+        if (kept_[last_].utf8 == utf8)
+            return kept_[last_].text;
+        for (size_t i = 0; i < kept_.size(); ++i)
+            if (kept_[i].utf8 == utf8) {
+                last_ = i;
+                return kept_[i].text;
+            }
+        last_ = next_++ % kept_.size();
+        Kept& slot = kept_[last_];
         slot.utf8 = utf8.toByteArray();
         slot.text = QString::fromUtf8(utf8);
         return slot.text;
@@ -186,7 +192,7 @@ private:
         QString text;
     };
     std::array<Kept, 8> kept_;
-    size_t next_ = 0;
+    size_t next_ = 0, last_ = 0;
 };
 
 db::Sql listQuery(const db::Dialect& d, const QString& userName)
@@ -245,8 +251,8 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
     while (rows.next()) {
         Line l;
         l.itemType = itemType(rows.utf8(0));
-        l.customerID = rows.utf8(1).toLongLong();
-        l.contractID = rows.utf8(2).toLongLong();
+        l.customerID = rows.integer(1);
+        l.contractID = rows.integer(2);
         l.customerName = customerName(rows.utf8(3));
         l.description = l.itemType == QLatin1String(kContractType) ? monthDescription(rows.utf8(4)) : rows.text(4);
         l.qty = number(5);

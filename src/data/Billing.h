@@ -97,3 +97,6 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
 void writeReportRows(db::Database& database, qint64 userID, const QList<Line>& lines);
 
 } // namespace data::billing
+
+// A line's members move as bytes, so a growing list moves its lines without copying them one by one.
+Q_DECLARE_TYPEINFO(data::billing::Line, Q_RELOCATABLE_TYPE);

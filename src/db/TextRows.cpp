@@ -75,6 +75,7 @@ struct TextRows::Source {
     virtual bool isNull(int col) const = 0;
     virtual QByteArrayView utf8(int col) const = 0;
     virtual TextRows::Value value(int col) const { return {utf8(col)}; }
+    virtual qint64 integer(int col) const { return utf8(col).toLongLong(); }
 };
 
 namespace {
@@ -124,6 +125,11 @@ public:
         default:
             return {text(col)};
         }
+    }
+    qint64 integer(int col) const override
+    {
+        return sqlite3_column_type(st_, col) == SQLITE_INTEGER ? qint64(sqlite3_column_int64(st_, col))
+                                                               : Source::integer(col);
     }
     QByteArrayView utf8(int col) const override
     {
@@ -385,6 +391,7 @@ int TextRows::indexOf(QByteArrayView name) const
 
 bool TextRows::next() { return source_->next(); }
 TextRows::Value TextRows::value(int col) const { return source_->value(col); }
+qint64 TextRows::integer(int col) const { return source_->integer(col); }
 QByteArray TextRows::numberText(double number) { return shortest(number); }
 bool TextRows::isNull(int col) const { return source_->isNull(col); }
 QByteArrayView TextRows::utf8(int col) const { return source_->utf8(col); }

@@ -56,6 +56,9 @@ public:
     };
     Value value(int col) const;
     static QByteArray numberText(double number);
+    // The value as a whole number (an ID), read as one where the database keeps it as one
+    // (SQLite), without writing it as text first; 0 for NULL or text that is no number.
+    qint64 integer(int col) const;
 
     // Runs the statement and hands the first column of each row to sink as the bytes the
     // database keeps (a blob or bytea as it is stored), valid only during the call.

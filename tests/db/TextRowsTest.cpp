@@ -89,6 +89,15 @@ TEST_F(TextRowsTest, ValuesReadAsTheProgramReadsThem)
     EXPECT_FALSE(rows.value(1).isNumber);
     EXPECT_EQ(rows.indexOf("name"), 1);
     EXPECT_EQ(rows.indexOf("Nothing"), -1);
+
+    // A whole number read as one: an ID beyond 32 bits, NULL and text that is none read as 0.
+    db::TextRows ids(t.db(), {"SELECT ID, ID + 5000000000, Day, Name FROM Scratch ORDER BY ID"});
+    ASSERT_TRUE(ids.next());
+    EXPECT_EQ(ids.integer(0), 1);
+    EXPECT_EQ(ids.integer(1), 5000000001);
+    EXPECT_EQ(ids.integer(3), 0);
+    ASSERT_TRUE(ids.next());
+    EXPECT_EQ(ids.integer(2), 0);
 }
 
 TEST_F(TextRowsTest, BoundValuesSelectTheRowsAQuotedMarkIsText)
