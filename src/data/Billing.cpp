@@ -330,10 +330,10 @@ void checkCharges(db::Database& database, const ChargeCheck& check, const QList<
                                              check.joins,
                                          values));
         while (q.next()) {
-            Verdict& v = verdicts[q.utf8(0).toInt()];
-            v = q.utf8(1).toInt() != 0 ? Verdict::InvoicedMeanwhile
-                : q.utf8(2).toInt() != 0 ? Verdict::Billable
-                                         : Verdict::Changed;
+            Verdict& v = verdicts[q.integer(0)];
+            v = q.integer(1) != 0   ? Verdict::InvoicedMeanwhile
+                : q.integer(2) != 0 ? Verdict::Billable
+                                    : Verdict::Changed;
         }
     }
 }
@@ -458,7 +458,7 @@ void insertInvoices(db::Database& database, QList<Run>& runs, const QDate& invoi
                                              " RETURNING ID, CustomerID, ContractID",
                                          values));
         while (q.next())
-            ids.insert({q.utf8(1).toLongLong(), q.utf8(2).toLongLong()}, q.utf8(0).toLongLong());
+            ids.insert({q.integer(1), q.integer(2)}, q.integer(0));
         for (int i = from; i < to; ++i)
             runs[i].invoiceID = ids.value({runs[i].customerID, runs[i].contractID});
         from = to;
