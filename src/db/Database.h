@@ -20,6 +20,7 @@ public:
     enum class Kind {
         Failed,          // the statement failed (a constraint, a lock, a bad value)
         ConnectionLost,  // the connection broke; nothing of the action was written
+        Busy,            // another user or program held a lock past the wait; nothing was written
     };
     // what: a plain sentence for the user. driverText: the driver's message, for the log.
     DbError(const QString& what, const QString& driverText = QString(), Kind kind = Kind::Failed);
@@ -28,6 +29,9 @@ public:
     QString driverText() const { return driverText_; }
     Kind kind() const { return kind_; }
     bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
+    // A lock another session held outlasted the wait: it heals by itself, so trying again in a
+    // moment is the cure.
+    bool busy() const { return kind_ == Kind::Busy; }
 
 private:
     QString message_;
