@@ -1,7 +1,8 @@
 // How the document store copes with a large firm, large files and many documents, each up to
 // the paint that shows it where there is one:
 //  - the document manager opened on a driver of the firm (as a Docs button opens it): at most
-//    50 ms, however many drivers and vehicles the firm has (--scale 16: over a million);
+//    twice its statements natively plus two frames, however many drivers and vehicles the firm
+//    has (--scale 16: over a million);
 //  - the outline of an owner with 1,000 documents of 100 KB each, beside its SQL run natively;
 //  - storing a large PDF and writing it out again, with the most memory the process held
 //    meanwhile (at most kProcessMb, whatever the file's size: the file passes through in
@@ -38,7 +39,6 @@ namespace {
 // through in slices, so the process holds about what it held before (55 MB on SQLite, 95 MB on
 // PostgreSQL beside a 100 MB file); holding the file once would take it past 150 MB.
 constexpr double kProcessMb = 128;
-constexpr double kOpeningMs = 50;    // the document manager opened on an owner
 
 // A PDF of the given size: a valid head and tail around one stream of random bytes, which no
 // database compresses, written a megabyte at a time.
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         bench::closeWindows();
         const bench::Timing t = bench::timeBoth([&] { openOn(driver); }, [&] { native.replay(statements); },
                                                 bench::closeWindows, s.options().runs);
-        s.add(bench::Result{opening, 1, t.program, t.native, bench::Bound::AtMost, kOpeningMs});
+        s.add(bench::Result{opening, 1, t.program, t.native, bench::Bound::Small});
     }
     bench::closeWindows();
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     for (const EditorOp& op : ops) {
         const qint64 id =
             database.scalar(QStringLiteral("SELECT MIN(ID) FROM %1 WHERE ContractID = ?").arg(op.table), {big}).toLongLong();
-        // A window opening with its record: twice the native time plus 16 ms, however long its lists.
+        // A window opening with its record: twice the native time plus two frames, however long its lists.
         s.measure(
             QStringLiteral("open the %1 on a record").arg(op.what), {},
             [&] {

@@ -535,7 +535,7 @@ double Result::ownLimit() const
     case Bound::List:
         return 2 * bare;
     case Bound::Small:
-        return 2 * bare + 16;
+        return 2 * bare + kFramesMs;
     case Bound::Factor:
     case Bound::Near:
         return limitValue * bare;

@@ -138,7 +138,7 @@ void closeWindows();
 // The bound an operation must stay within.
 enum class Bound {
     List,       // a list of more than kSmallListRows rows: at most twice the native time
-    Small,      // a smaller list, a window opening, a record load: twice plus one frame (16 ms)
+    Small,      // a smaller list, a window opening, a record load: twice plus two frames (33 ms)
     Factor,     // at most Result::limitValue times the native time
     None,       // reported only
     AtMost,     // at most Result::limitValue, whatever the native time
@@ -149,6 +149,10 @@ enum class Bound {
 // read natively in a millisecond or two, and painting one screen of it is a frame's work on
 // top, not a share of the reading.
 constexpr int kSmallListRows = 2000;
+// What a small operation may take besides twice its native time: two frames at 60 Hz. Building
+// and painting a window's widgets is a fixed cost of 10 to 25 ms on our machines, and how much
+// of it one run pays moves with the machine, not with the program.
+constexpr double kFramesMs = 33;
 
 struct Result {
     QString operation;

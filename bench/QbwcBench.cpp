@@ -6,7 +6,8 @@
 // Connector's path adds, not on a ratio to the company file (which answers in a millisecond
 // where QuickBooks takes far longer): the wall time added per request (the median of the turns)
 // at most 2 ms, and the CPU of the service's thread (HTTP, TLS, SOAP and the run's engine, which
-// runs there) at most 1 ms a request, from getrusage, which other load does not inflate.
+// runs there) at most 1.5 ms a request, from getrusage, which other load does not inflate. Both
+// are absolute, as nothing native compares, and at least twice the slowest run measured.
 //
 //   bench_qbwc                        a new SQLite database in a temporary folder
 //   bench_qbwc --db "Driver=...;..."  that database (initialised; the invoices are added to it)
@@ -42,6 +43,10 @@
 using namespace ferrow::qbwc;
 
 namespace {
+
+// What the Web Connector's path may add to a request of a send: wall time and the service's CPU.
+constexpr double kAddedMs = 2.0;
+constexpr double kCpuMs = 1.5;
 
 const QString kUser = QStringLiteral("books");
 const QString kPassword = QStringLiteral("bench password");
@@ -275,13 +280,14 @@ int main(int argc, char** argv)
         cpuPerRequest << (r.requests > 0 ? r.serviceCpuMs / r.requests : 0);
     }
     const double added = median(addedPerRequest), cpu = median(cpuPerRequest);
-    const bool sendOk = runError.isEmpty() && allSent && requests > 0 && added <= 2.0 && cpu <= 1.0;
+    const bool sendOk = runError.isEmpty() && allSent && requests > 0 && added <= kAddedMs && cpu <= kCpuMs;
     failed |= !sendOk;
     std::printf("  straight to the company file:   %8.0f ms (median)\n", median(straightTimes));
     std::printf("  through the Web Connector:      %8.0f ms (median; %d requests%s)\n", median(relayedTimes), requests,
                 allSent ? ", every row Successful both ways" : ", NOT every row Successful");
-    std::printf("  added per request:          %8.2f ms   bound: 2 ms  %s\n", added, added <= 2.0 ? "ok" : "OUTSIDE");
-    std::printf("  service's CPU per request:  %8.2f ms   bound: 1 ms  %s%s\n", cpu, cpu <= 1.0 ? "ok" : "OUTSIDE",
+    std::printf("  added per request:          %8.2f ms   bound: %g ms  %s\n", added, kAddedMs,
+                added <= kAddedMs ? "ok" : "OUTSIDE");
+    std::printf("  service's CPU per request:  %8.2f ms   bound: %g ms  %s%s\n", cpu, kCpuMs, cpu <= kCpuMs ? "ok" : "OUTSIDE",
                 runError.isEmpty() ? "" : qPrintable(" " + runError));
     return failed ? 1 : 0;
 }

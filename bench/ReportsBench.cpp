@@ -24,6 +24,9 @@
 
 namespace {
 
+// An absolute bound: laying out some 2,600 pages has nothing native to compare with (the report's
+// statements are run natively beside it, but they are a third of the time). 1.5 s is more than
+// twice the slowest first page measured (612 ms).
 constexpr double kFirstPageMs = 1500;
 // What the machine must give the program to show the report: the whole process, the windows,
 // the database's caches and the report's pages together (155 to 195 MB measured).
