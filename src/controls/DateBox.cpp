@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace ferrow {
@@ -17,7 +18,75 @@ namespace {
 const QDate kNullDate(1752, 9, 14);
 } // namespace
 
-DateBox::DateBox(QWidget* parent) : QDateEdit(parent)
+// --- the keys of both boxes ------------------------------------------------------------------
+
+template <class Edit> bool PartsBox<Edit>::event(QEvent* e)
+{
+    // Caught before QWidget::event hands Tab to focusNextPrevChild, which Qt's box turns into
+    // a move to its next part (and, while the box is empty, into nothing at all).
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool forward = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(forward);
+            return true;
+        }
+    }
+    return Edit::event(e);
+}
+
+template <class Edit> void PartsBox<Edit>::selectPart(int index)
+{
+    movedOn_ = false;
+    this->setCurrentSectionIndex(std::clamp(index, 0, this->sectionCount() - 1));
+    this->setSelectedSection(this->currentSection());
+}
+
+template <class Edit> bool PartsBox<Edit>::isSeparator(const QString& text) const
+{
+    return text.size() == 1 && !text.at(0).isLetterOrNumber() && !text.at(0).isSpace() &&
+           this->displayFormat().contains(text.at(0));
+}
+
+template <class Edit> void PartsBox<Edit>::focusInEvent(QFocusEvent* e)
+{
+    Edit::focusInEvent(e);
+    // Come back to by Shift+Tab, Qt's box selects its last part; the first, as after Tab, lets
+    // a whole date typed next land as typed.
+    if (e->reason() == Qt::BacktabFocusReason)
+        selectPart(0);
+    // A "/" typed after coming back moves on as usual.
+    movedOn_ = false;
+}
+
+template <class Edit> void PartsBox<Edit>::keyPressEvent(QKeyEvent* e)
+{
+    const bool arrow = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right;
+    if (arrow && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        // Left and Right step between the parts; Qt's box would move the cursor by a character.
+        selectPart(this->currentSectionIndex() + (e->key() == Qt::Key_Right ? 1 : -1));
+        e->accept();
+        return;
+    }
+    const QString text = e->text();
+    // "3/15": the "3" has already moved on to the day, so the "/" must not move on again.
+    if (std::exchange(movedOn_, false) && isSeparator(text)) {
+        e->accept();
+        return;
+    }
+    const bool digit = !text.isEmpty() && text.at(0).isDigit();
+    const int part = this->currentSectionIndex();
+    Edit::keyPressEvent(e);
+    movedOn_ = digit && this->currentSectionIndex() != part;
+}
+
+template class PartsBox<QDateEdit>;
+template class PartsBox<QTimeEdit>;
+
+// --- the date box ----------------------------------------------------------------------------
+
+DateBox::DateBox(QWidget* parent) : PartsBox<QDateEdit>(parent)
 {
     setDisplayFormat("M/d/yyyy");
     setCalendarPopup(true);
@@ -64,8 +133,7 @@ void DateBox::leaveNull()
     if (!isNull())
         return;
     setDate(ferrow::clock().today());
-    setCurrentSectionIndex(0);
-    setSelectedSection(currentSection());
+    selectPart(0);
 }
 
 void DateBox::watchCalendar()
@@ -82,41 +150,26 @@ void DateBox::mousePressEvent(QMouseEvent* e)
     QDateEdit::mousePressEvent(e);
 }
 
-bool DateBox::isSeparator(const QString& text) const
-{
-    return text.size() == 1 && !text.at(0).isLetterOrNumber() && !text.at(0).isSpace() &&
-           displayFormat().contains(text.at(0));
-}
-
-void DateBox::focusInEvent(QFocusEvent* e)
-{
-    // A "/" typed after coming back moves on as usual.
-    movedOn_ = false;
-    QDateEdit::focusInEvent(e);
-}
-
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
     watchCalendar();
     if (e->key() == Qt::Key_Delete && nullable_) {
-        movedOn_ = false;
+        forgetMove();
         setNull();
         e->accept();
         return;
     }
-    const QString text = e->text();
-    // "3/15": the "3" has already moved on to the day, so the "/" must not move on again.
-    if (std::exchange(movedOn_, false) && isSeparator(text)) {
-        e->accept();
-        return;
+    if (isNull()) {
+        const QString text = e->text();
+        // Typing into an empty box starts from today rather than from the hidden lowest date.
+        if (!text.isEmpty() && text.at(0).isDigit()) {
+            leaveNull();
+        } else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+            e->accept();   // no parts to move between
+            return;
+        }
     }
-    const bool digit = !text.isEmpty() && text.at(0).isDigit();
-    // Typing into an empty box starts from today rather than from the hidden lowest date.
-    if (isNull() && digit)
-        leaveNull();
-    const int part = currentSectionIndex();
-    QDateEdit::keyPressEvent(e);
-    movedOn_ = digit && currentSectionIndex() != part;
+    PartsBox<QDateEdit>::keyPressEvent(e);
 }
 
 void DateBox::stepBy(int steps)
@@ -134,7 +187,7 @@ bool DateBox::eventFilter(QObject* watched, QEvent* e)
     // (a plain click would only place the cursor, and most digits would then be refused).
     if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease && !isNull() &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()) {
-        movedOn_ = false;
+        forgetMove();
         setSelectedSection(currentSection());
         return QDateEdit::eventFilter(watched, e);
     }

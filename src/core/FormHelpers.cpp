@@ -1,6 +1,7 @@
 #include "core/FormHelpers.h"
 
 #include "db/Values.h"
+#include "controls/DateBox.h"
 #include "controls/FormattedTextBox.h"
 #include "controls/MessageBox.h"
 #include "controls/Services.h"
@@ -137,8 +138,9 @@ QLabel* dataLabel(const char* name, QWidget* parent, int minimumWidth)
 
 QDateEdit* datePicker(const char* name, QWidget* parent, const char* format)
 {
-    auto* d = named(new QDateEdit(parent), name);
-    d->setCalendarPopup(true);
+    // The shared date box, holding a date at all times: these pickers have no empty state.
+    auto* d = named(new ferrow::DateBox(parent), name);
+    d->setNullable(false);
     d->setDisplayFormat(QString::fromLatin1(format));
     d->setDate(ferrow::clock().today());
     return d;
@@ -146,7 +148,7 @@ QDateEdit* datePicker(const char* name, QWidget* parent, const char* format)
 
 QTimeEdit* timePicker(const char* name, QWidget* parent)
 {
-    auto* t = named(new QTimeEdit(parent), name);
+    auto* t = named(new ferrow::TimeBox(parent), name);
     t->setDisplayFormat("hh:mm AP");
     return t;
 }

@@ -67,9 +67,10 @@ QLabel* label(const char* name, const QString& caption, QWidget* parent = nullpt
 // A read-only box showing a stored value (an ID, who entered a record), framed like a text
 // box; its text can be selected and copied, never edited or read as markup.
 QLabel* dataLabel(const char* name, QWidget* parent = nullptr, int minimumWidth = 0);
-// A date picker with a calendar, showing 12/2/2010 (or `format`), starting on today.
+// A date picker with a calendar, showing 12/2/2010 (or `format`), starting on today: a
+// ferrow::DateBox that is never empty, so its keys are those of every date box.
 QDateEdit* datePicker(const char* name, QWidget* parent = nullptr, const char* format = "M/d/yyyy");
-// A time of day in hours and minutes, "08:00 AM".
+// A time of day in hours and minutes, "08:00 AM" (a ferrow::TimeBox).
 QTimeEdit* timePicker(const char* name, QWidget* parent = nullptr);
 
 // A caption in column col and its control in the column after it.
