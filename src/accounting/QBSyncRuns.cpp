@@ -136,23 +136,32 @@ QString invoicesText(int n)
     return n == 1 ? QStringLiteral("1 invoice") : QStringLiteral("%1 invoices").arg(n);
 }
 
-// "sent to QuickBooks", "updated in QuickBooks", "deleted from QuickBooks".
-QString doneText(data::SyncRunKind kind)
+// What a run of that kind does to an invoice, as its summary says it: the counts ("sent to
+// QuickBooks", "updated in QuickBooks", "deleted from QuickBooks") and a run with no row to
+// handle ("nothing was sent", "updated", "removed").
+struct RunWords {
+    const char* done;
+    const char* nothing;
+};
+
+RunWords runWords(data::SyncRunKind kind)
 {
     switch (kind) {
     case data::SyncRunKind::Update:
-        return QStringLiteral("updated in QuickBooks");
+        return {"updated in QuickBooks", "updated"};
     case data::SyncRunKind::Delete:
-        return QStringLiteral("deleted from QuickBooks");
+        return {"deleted from QuickBooks", "removed"};
     case data::SyncRunKind::Send:
         break;
     }
-    return QStringLiteral("sent to QuickBooks");
+    return {"sent to QuickBooks", "sent"};
 }
 
 QString countsText(data::SyncRunKind kind, const RunEnd& end)
 {
-    return QStringLiteral("%1 %2, %3 failed.").arg(invoicesText(end.succeeded), doneText(kind)).arg(end.failed());
+    return QStringLiteral("%1 %2, %3 failed.")
+        .arg(invoicesText(end.succeeded), QString::fromLatin1(runWords(kind).done))
+        .arg(end.failed());
 }
 
 } // namespace
@@ -168,7 +177,8 @@ QString runSummary(data::SyncRunKind kind, const RunEnd& end)
     if (end.reason == RunEnd::NotSetUp || end.reason == RunEnd::ItemsMissing)
         return QString();
     if (end.toHandle == 0)
-        return QStringLiteral("No ticked invoice was left to handle, so nothing was sent.");
+        return QStringLiteral("No ticked invoice was left to handle, so nothing was %1.")
+            .arg(QString::fromLatin1(runWords(kind).nothing));
     QString text = countsText(kind, end);
     if (end.reason == RunEnd::Failed) {
         const int left = end.toHandle - end.handled;

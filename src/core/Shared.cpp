@@ -23,14 +23,31 @@
 
 namespace modMain {
 
-double SafeParseNumber(const QString& text)
+namespace {
+
+// Text as the user's locale writes numbers, blanks around it allowed; false for anything else.
+bool readLocaleNumber(const QString& text, double* value)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return 0.0;
+        return false;
     bool ok = false;
-    const double v = QLocale().toDouble(t, &ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    *value = QLocale().toDouble(t, &ok);
+    return ok && std::isfinite(*value);
+}
+
+} // namespace
+
+double SafeParseNumber(const QString& text)
+{
+    double v = 0;
+    return readLocaleNumber(text, &v) ? v : 0.0;
+}
+
+bool IsNumberText(const QString& text)
+{
+    double v = 0;
+    return readLocaleNumber(text, &v);
 }
 
 QDateTime ParseDateText(const QString& text)

@@ -80,6 +80,10 @@ void RecordEmployeeLogoff();
 
 // --- shared procedures ---------------------------------------------------------------------
 double SafeParseNumber(const QString& text);
+// Whether SafeParseNumber reads text as a number rather than giving its 0 for anything else:
+// not empty, and a number in the user's locale. A box whose value is stored as a number
+// refuses other text, so a word never goes in as 0.
+bool IsNumberText(const QString& text);
 // -1, 0 or 1 as the first date falls on an earlier, the same or a later calendar day than
 // the second (times of day do not count). A text that is no date counts as the earliest day.
 int CompareDates(const QString& first, const QString& second);

@@ -23,4 +23,9 @@ LookupList contractDrivers(qint64 contractID, db::Database& database)
     return items;
 }
 
+bool driverExists(qint64 driverID, db::Database& database)
+{
+    return driverID > 0 && database.scalar("SELECT COUNT(*) FROM Driver WHERE ID = ?", {driverID}).toLongLong() > 0;
+}
+
 } // namespace data

@@ -16,4 +16,8 @@ QString driverListName(const QString& firstName, const QString& lastName, const 
 // included), named as above.
 LookupList contractDrivers(qint64 contractID, db::Database& database = db::current());
 
+// Whether the driver is still stored (on any contract): a record naming a deleted driver
+// must not be saved against it again.
+bool driverExists(qint64 driverID, db::Database& database = db::current());
+
 } // namespace data

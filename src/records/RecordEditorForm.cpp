@@ -180,7 +180,7 @@ void RecordEditorForm::addField(Kind kind, QWidget* control, const QString& capt
     } else {
         column_->addRow(caption, control);
     }
-    fields_.append({kind, control, column, textColumn, required});
+    fields_.append({kind, control, column, textColumn, required, caption});
 }
 
 QLineEdit* RecordEditorForm::addText(const char* name, const QString& caption, const QString& column, Need need)
@@ -453,7 +453,7 @@ QVariantList RecordEditorForm::controlValues() const
     for (const Field& f : fields_) {
         switch (f.kind) {
         case Kind::Number:
-            // As typed: "abc" and "" both store 0, yet the user typed something.
+            // As typed: "2" and " 2 " both store 2, yet the user typed something.
             values << static_cast<QLineEdit*>(f.control)->text();
             break;
         case Kind::Lookup: {
@@ -549,6 +549,18 @@ QWidget* RecordEditorForm::missingRequiredField() const
     return nullptr;
 }
 
+const RecordEditorForm::Field* RecordEditorForm::wordInNumberField() const
+{
+    for (const Field& f : fields_) {
+        if (f.kind != Kind::Number)
+            continue;
+        const QString text = static_cast<QLineEdit*>(f.control)->text();
+        if (!text.trimmed().isEmpty() && !modMain::IsNumberText(text))
+            return &f;
+    }
+    return nullptr;
+}
+
 QVariant RecordEditorForm::valueOf(const Field& f) const
 {
     switch (f.kind) {
@@ -611,6 +623,16 @@ bool RecordEditorForm::save()
     }
     if (!checkBeforeSave())
         return false;
+    // A word in a count or a weight would go in as 0 and read as a true figure later.
+    if (const Field* word = wordInNumberField()) {
+        QString name = word->caption.trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        ferrow::msgBox(name + QStringLiteral(" must be a number."), ferrow::vbOKOnly, "Invalid Entry",
+                       ferrow::vbExclamation);
+        word->control->setFocus();
+        return false;
+    }
     if (stored_.contractID <= 0) {
         ferrow::msgBox("This record belongs to no service contract, so it cannot be saved. Open it from a "
                        "contract in Service Contract Entry/Edit.",

@@ -29,7 +29,8 @@
 // current column of fields (nextColumn() starts another), binds it to its column and makes it
 // part of the tab order in declaration order. The first field takes the focus after "New".
 // Fields marked Required must be filled before a save; otherwise the editor's message is shown
-// titled "Required Information" and nothing is written.
+// titled "Required Information" and nothing is written. A number box holding text that is no
+// number is refused the same way, after the editor's own checks (checkBeforeSave).
 //
 // Overridable steps: fillFixedLists() (once, when the window loads), fillContractLists() (the
 // lists that depend on the contract: rebuilt by SetContractID and by every load, each with no
@@ -133,7 +134,8 @@ protected:
 
     // --- the field list ---------------------------------------------------------------------
     QLineEdit* addText(const char* name, const QString& caption, const QString& column, Need need = Optional);
-    // Text read as a number (empty or not a number: 0); shown in the plain form of the number.
+    // Text read as a number (empty: 0); shown in the plain form of the number. Save refuses
+    // text that is no number, naming the box by its caption ("GVWR must be a number.").
     QLineEdit* addNumber(const char* name, const QString& caption, const QString& column);
     QPlainTextEdit* addMemo(const char* name, const QString& caption, const QString& column, Need need = Optional);
     DatePicker* addDate(const char* name, const QString& caption, const QString& column, DateDefault start);
@@ -203,12 +205,15 @@ private:
         QString column;
         QString textColumn;
         bool required;
+        QString caption;
     };
 
     void addField(Kind kind, QWidget* control, const QString& caption, const QString& column,
                   const QString& textColumn, bool required);
     // The first required field left empty, or null.
     QWidget* missingRequiredField() const;
+    // The first number box holding text that is no number, or null.
+    const Field* wordInNumberField() const;
     // Save with its refusals and messages; false when nothing was written.
     bool save();
     // What each field's control holds, as typed (a number as its text).

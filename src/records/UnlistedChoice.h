@@ -1,7 +1,8 @@
 #pragma once
 // A stored choice the list no longer offers (an employee made inactive, a driver taken off the
 // contract) stays on screen as an extra entry marked "(inactive)", so saving the record again
-// keeps it instead of losing it.
+// keeps it instead of losing it. Only a record that still exists is kept so: the caller selects
+// nothing for a deleted one (its name is empty), and the record's save then asks for a choice.
 #include "data/Lookup.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ public:
     // The list as offered; forgets any extra entry.
     void fill(QComboBox* combo, const data::LookupList& items);
     // Selects id; when the list lacks it, adds it as "name (inactive)" first. An id of 0 or
-    // an empty name selects nothing.
+    // an empty name (no such record any more) selects nothing.
     void select(QComboBox* combo, qint64 id, const QString& name);
     // Drops the extra entry again (a new record offers only the list).
     void reset(QComboBox* combo);

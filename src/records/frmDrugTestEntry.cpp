@@ -42,8 +42,12 @@ void frmDrugTestEntry::afterLoad(bool found)
     const data::ContractRecord& test = storedRecord();
     if (!found || cmbDriver->currentIndex() >= 0)
         return;
-    // The tested driver is no longer on the contract's list: the test still names it.
-    drivers_.select(cmbDriver, test.values.value("DriverID").toLongLong(), test.values.value("DriverName").toString());
+    // The tested driver is no longer on the contract's list: the test still names it while the
+    // driver exists (moved to another contract). A deleted driver is no choice to save again:
+    // the list stays unselected and the save asks for a driver; DriverName keeps the old name.
+    const qint64 driverID = test.values.value("DriverID").toLongLong();
+    if (data::driverExists(driverID))
+        drivers_.select(cmbDriver, driverID, test.values.value("DriverName").toString());
 }
 
 db::SaveOutcome frmDrugTestEntry::store(data::ContractRecord& record)

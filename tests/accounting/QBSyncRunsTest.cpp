@@ -164,11 +164,27 @@ TEST_F(QBSyncRunsTest, ARunCountsWhatSucceededAndWhatFailed)
     EXPECT_EQ(heldFor(first), QStringList{qbidOf(first)});
     EXPECT_EQ(qbidOf(last), "");
 
-    // Nothing ticked: nothing to count, and the summary says so.
-    QList<SyncRow> none = rowsFor({last});
-    none[0].ticked = false;
-    EXPECT_EQ(ferrow::qb::runSummary(data::SyncRunKind::Update, runs.updateExistingInvoices(none)),
-              "No ticked invoice was left to handle, so nothing was sent.");
+    // Nothing ticked: nothing to count, and the summary names what this kind of run would
+    // have done.
+    using Run = ferrow::qb::RunEnd (QBSyncRuns::*)(QList<SyncRow>&);
+    const struct {
+        data::SyncRunKind kind;
+        Run run;
+        const char* summary;
+    } idle[] = {
+        {data::SyncRunKind::Send, &QBSyncRuns::sendNewInvoices, "No ticked invoice was left to handle, so nothing was sent."},
+        {data::SyncRunKind::Update, &QBSyncRuns::updateExistingInvoices,
+         "No ticked invoice was left to handle, so nothing was updated."},
+        {data::SyncRunKind::Delete, &QBSyncRuns::removeOldInvoices,
+         "No ticked invoice was left to handle, so nothing was removed."},
+    };
+    for (const auto& c : idle) {
+        QList<SyncRow> none = rowsFor({last});
+        none[0].ticked = false;
+        const ferrow::qb::RunEnd end = (runs.*c.run)(none);
+        EXPECT_EQ(end.toHandle, 0);
+        EXPECT_EQ(ferrow::qb::runSummary(c.kind, end), c.summary);
+    }
 }
 
 TEST_F(QBSyncRunsTest, AStopBetweenRowsKeepsWhatWasSentAndLeavesTheRest)

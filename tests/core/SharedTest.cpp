@@ -16,15 +16,24 @@ using namespace core_tests;
 
 namespace {
 
+// IsNumberText says which texts are read as a number, so a box can refuse the others.
 TEST(SafeParseNumber, NeverFails)
 {
     const QString dp = QLocale().decimalPoint();
-    const QList<QPair<QString, double>> cases = {
-        {"", 0},   {"abc", 0},       {"2" + dp + "5", 2.5}, {" 12 ", 12}, {"-3", -3},
-        {"1x", 0}, {"nan", 0},       {"inf", 0},            {"0", 0},     {"1e3", 1000},
+    const QString gs = QLocale().groupSeparator();
+    const struct {
+        QString text;
+        double value;
+        bool isNumber;
+    } cases[] = {
+        {"", 0, false},   {"abc", 0, false}, {"2" + dp + "5", 2.5, true}, {" 12 ", 12, true},
+        {"-3", -3, true}, {"1x", 0, false},  {"nan", 0, false},          {"inf", 0, false},
+        {"0", 0, true},   {"1e3", 1000, true}, {"1" + gs + "234", 1234, true}, {"  ", 0, false},
     };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(modMain::SafeParseNumber(text), value) << text.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(modMain::SafeParseNumber(c.text), c.value) << c.text.toStdString();
+        EXPECT_EQ(modMain::IsNumberText(c.text), c.isNumber) << c.text.toStdString();
+    }
 }
 
 TEST(LeadingNumber, ReadsTheNumberAtTheStart)

@@ -67,7 +67,7 @@ TEST_F(AccidentsAndInspections, AccidentRoundTripWithItsStoredTexts)
                                  {"cmbVehicle", "T-2", "VehicleID", t2},
                                  {"txtCityState", "Tulsa, OK", "CityState", "Tulsa, OK"},
                                  {"txtInjured", " 2 ", "NumberInjured", qint64(2), "2"},
-                                 {"txtFatal", "none", "NumberFatal", qint64(0), "0"},
+                                 {"txtFatal", "", "NumberFatal", qint64(0), "0"},
                                  {"chkTowed", true, "VehicleTowed", true},
                                  {"chkHazmat", true, "HazMatRelease", true},
                                  {"chkReport", true, "AccidentReport", true},

@@ -99,25 +99,60 @@ TEST_F(DocTestScore, DrugTestRoundTripStoresTheDriversNameAndTicksAsNumbers)
     EXPECT_EQ(row("DrugAlcoholTest", id).value("Billable").toInt(), 1);
 }
 
-TEST_F(DocTestScore, ATestWhoseDriverLeftTheListKeepsItOnSave)
+// A test whose driver the contract's list no longer offers: one moved to another contract
+// still exists and stays on the test, marked; a deleted one is no choice, so the test opens
+// without a driver and its save asks for one, the row keeping the old name until then.
+TEST_F(DocTestScore, ATestKeepsAnUnlistedDriverOnlyWhileTheDriverExists)
 {
-    const qint64 gone = driver(contractA, "Bo", "Adams", "K");
-    const qint64 id = insert("DrugAlcoholTest", {{"ContractID", contractA}, {"DriverID", gone}, {"DriverName", "Adams, Bo K"},
-                                                 {"TestTypeID", random}, {"TestDate", QDate(2010, 1, 5)}});
-    database().exec("DELETE FROM Driver WHERE ID = ?", {gone});
+    const struct {
+        const char* what;
+        bool deleted;
+    } cases[] = {{"moved to another contract", false}, {"deleted", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const qint64 adams = driver(contractA, "Bo", "Adams", "K");
+        const qint64 id = insert("DrugAlcoholTest", {{"ContractID", contractA}, {"DriverID", adams},
+                                                     {"DriverName", "Adams, Bo K"}, {"TestTypeID", random},
+                                                     {"TestDate", QDate(2010, 1, 5)}, {"Notes", "first"}});
+        if (c.deleted)
+            database().exec("DELETE FROM Driver WHERE ID = ?", {adams});
+        else
+            database().exec("UPDATE Driver SET ContractID = ? WHERE ID = ?", {contractB, adams});
 
-    auto* f = open<frmDrugTestEntry>();
-    f->LoadTest(id);
-    EXPECT_EQ(w<QComboBox>(f, "cmbDriver")->currentText(), "Adams, Bo K (inactive)");
-    type(f, "txtNotes", "retest");
-    click(f, "btnSave");
-    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
-    EXPECT_EQ(db::toId(row("DrugAlcoholTest", id).value("DriverID")), gone);
-    EXPECT_EQ(db::toText(row("DrugAlcoholTest", id).value("DriverName")), "Adams, Bo K");
+        auto* f = open<frmDrugTestEntry>();
+        f->LoadTest(id);
+        auto* drivers = w<QComboBox>(f, "cmbDriver");
+        type(f, "txtNotes", "retest");
+        click(f, "btnSave");
+        QSqlRecord r = row("DrugAlcoholTest", id);
+        EXPECT_EQ(db::toId(r.value("DriverID")), adams);
+        EXPECT_EQ(db::toText(r.value("DriverName")), "Adams, Bo K");
+        if (c.deleted) {
+            EXPECT_EQ(drivers->currentIndex(), -1);
+            EXPECT_EQ(items(drivers), QStringList({"Young, Ann "}));
+            ASSERT_EQ(messages.shown().size(), 1);
+            EXPECT_EQ(messages.last().text, "You must enter a Driver and Test Type before saving.");
+            EXPECT_EQ(db::toText(r.value("Notes")), "first");
+            EXPECT_EQ(w<QPlainTextEdit>(f, "txtNotes")->toPlainText(), "retest");
 
-    // A new test offers the contract's drivers only.
-    click(f, "btnNew");
-    EXPECT_EQ(items(w<QComboBox>(f, "cmbDriver")), QStringList({"Young, Ann "}));
+            enter(f, "cmbDriver", "Young, Ann ");
+            click(f, "btnSave");
+            r = row("DrugAlcoholTest", id);
+            EXPECT_EQ(db::toId(r.value("DriverID")), young);
+            EXPECT_EQ(db::toText(r.value("DriverName")), "Young, Ann ");
+        } else {
+            EXPECT_EQ(drivers->currentText(), "Adams, Bo K (inactive)");
+            EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+        }
+        EXPECT_EQ(db::toText(r.value("Notes")), "retest");
+
+        // A new test offers the contract's drivers only.
+        click(f, "btnNew");
+        EXPECT_EQ(items(drivers), QStringList({"Young, Ann "}));
+        forms::closeAll();
+        testing_support::settle();
+    }
 }
 
 // --- safety scores ---------------------------------------------------------------------------

@@ -1,15 +1,21 @@
 // The vehicle, contract note and driver editors: their required fields and every field stored
-// and shown again.
+// and shown again; the number boxes of the vehicle and accident editors.
 #include "RecordsTest.h"
 
 #include "data/Calendar.h"
 
+#include "records/frmAccidentEntry.h"
 #include "records/frmContractNotesEntry.h"
 #include "records/frmDriverEntry.h"
 #include "records/frmVehicleEntry.h"
 
+#include <QLocale>
+#include <functional>
+#include <optional>
+
 using namespace records_test;
 using testing_support::click;
+using testing_support::type;
 
 namespace {
 
@@ -55,20 +61,85 @@ TEST_F(Editors, VehicleRoundTrip)
                                "Vehicle");
 }
 
-TEST_F(Editors, VehicleGVWRIsANumberOrZero)
+// A box whose value is stored as a number takes a number as the user's locale writes it, or
+// nothing (0). A word would go in as 0 and read later as a true figure, so Save refuses it,
+// naming the box, with the cursor there and every field as typed; nothing is written, neither
+// for a new record nor over a stored one.
+TEST_F(Editors, NumberBoxesTakeANumberOrNothingAndRefuseAWord)
 {
+    const QLocale locale;
+    const QString fraction = "2" + locale.decimalPoint() + "5";
+    const QString thousands = "1" + locale.groupSeparator() + "234";
+    struct Box {
+        const char* control;
+        const char* table;
+        const char* column;
+        const char* message;
+        bool fractions;
+        QList<QPair<QString, QVariant>> required;
+        std::function<records::RecordEditorForm*()> open;
+    };
+    const QList<Box> boxes = {
+        {"txtGVWR", "Vehicle", "GVWR", "GVWR must be a number.", true,
+         {{"txtUnitNumber", "T"}, {"cmbType", "Tractor"}}, [this] { return open<frmVehicleEntry>(); }},
+        {"txtInjured", "Accident", "NumberInjured", "Number Injured must be a number.", false,
+         {{"txtNotes", "x"}}, [this] { return open<frmAccidentEntry>(); }},
+        {"txtFatal", "Accident", "NumberFatal", "Number Fatal must be a number.", false,
+         {{"txtNotes", "x"}}, [this] { return open<frmAccidentEntry>(); }},
+    };
     const struct {
-        const char* typed;
-        double stored;
-        const char* shown;
-    } cases[] = {{"", 0, "0"}, {"abc", 0, "0"}, {" 26000 ", 26000, "26000"}, {"12.5", 12.5, "12.5"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        roundTrip<frmVehicleEntry>({{"txtUnitNumber", "T", "Unit", "T"},
-                                    {"cmbType", "Tractor", "TypeID", tractor},
-                                    {"txtGVWR", c.typed, "GVWR", c.stored, c.shown}},
-                                   "Vehicle");
-        forms::closeAll();
+        QString typed;
+        std::optional<double> stored;   // none: refused
+        bool fraction;
+        QString shown;
+    } cases[] = {{"", 0, false, "0"},           {" 2 ", 2, false, "2"},      {fraction, 2.5, true, "2.5"},
+                 {thousands, 1234, false, "1234"}, {"two", std::nullopt, false, ""}, {"2 trucks", std::nullopt, false, ""}};
+
+    for (const Box& box : boxes) {
+        qint64 saved = 0;
+        for (const auto& c : cases) {
+            if (c.fraction && !box.fractions)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 \"%2\"").arg(box.control, c.typed).toStdString());
+            messages.clear();
+            const int before = count(box.table);
+            records::RecordEditorForm* f = box.open();
+            f->startNewRecord(contractA);
+            for (const auto& e : box.required)
+                enter(f, e.first, e.second);
+            type(f, box.control, c.typed);
+            click(f, "btnSave");
+            if (c.stored) {
+                EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+                saved = label(f, "lblID").toLongLong();
+                ASSERT_GT(saved, 0);
+                EXPECT_EQ(db::toDouble(row(box.table, saved).value(box.column)), *c.stored);
+                f->loadRecord(saved);
+                EXPECT_EQ(w<QLineEdit>(f, box.control)->text(), c.shown);
+            } else {
+                ASSERT_EQ(messages.shown().size(), 1);
+                EXPECT_EQ(messages.last().text, box.message);
+                EXPECT_EQ(messages.last().title, "Invalid Entry");
+                EXPECT_EQ(count(box.table), before);
+                EXPECT_EQ(label(f, "lblID"), "");
+                EXPECT_EQ(f->focusWidget(), w<QLineEdit>(f, box.control));
+                EXPECT_EQ(w<QLineEdit>(f, box.control)->text(), c.typed);
+                for (const auto& e : box.required)
+                    EXPECT_EQ(shownIn(f, e.first).toString(), e.second.toString()) << e.first.toStdString();
+
+                // Over a stored record: refused the same, the row as it was.
+                f->loadRecord(saved);
+                messages.clear();
+                const QVariant stored = row(box.table, saved).value(box.column);
+                type(f, box.control, c.typed);
+                click(f, "btnSave");
+                ASSERT_EQ(messages.shown().size(), 1);
+                EXPECT_EQ(messages.last().text, box.message);
+                EXPECT_EQ(row(box.table, saved).value(box.column), stored);
+            }
+            forms::closeAll();
+            testing_support::settle();
+        }
     }
 }
 
