@@ -233,16 +233,19 @@ void WebConnectorService::authenticate(const QHostAddress& peer, const QString& 
                                        const Answer& refuse, const std::function<void()>& admitted)
 {
     const Answer& answer = refuse;
-    // Held back after failures, unchecked: a guesser's next try costs nothing and tells nothing.
-    if (const qint64 wait = guard_.waitMs(peer, userName); wait > 0) {
-        log(QStringLiteral("login refused for %1 from %2: logins failed before; the next is checked in %3 s")
+    // Held back after failures from this address, unchecked: a guesser's next try costs nothing
+    // and tells nothing. It is told to come back later, never "nvu": that answer tells the firm
+    // its password is wrong, and the address may be the Web Connector's own.
+    if (const qint64 wait = guard_.waitMs(peer); wait > 0) {
+        log(QStringLiteral("login of %1 from %2 held back: logins from this address failed before; the next is "
+                           "checked in %3 s")
                 .arg(shown(userName), shown(peer))
                 .arg((wait + 999) / 1000));
-        return answer({newTicket(), QStringLiteral("nvu")});
+        return answer({newTicket(), QStringLiteral("busy")});
     }
     const QByteArray d = digest(userName, password);
     if (!verified_.isEmpty() && sodium_memcmp(d.constData(), verified_.constData(), size_t(d.size())) == 0) {
-        guard_.succeeded(peer, userName);
+        guard_.succeeded(peer);
         return admitted();
     }
     // Every name pays the same check against the one hash, so an unknown name costs what a
@@ -250,14 +253,14 @@ void WebConnectorService::authenticate(const QHostAddress& peer, const QString& 
     const bool queued = checks_.submit(credentials_.passwordHash, password,
                                        [this, peer, userName, d, answer, admitted](bool matches) {
                                            if (!matches || userName != credentials_.userName) {
-                                               guard_.failed(peer, userName);
+                                               guard_.failed(peer);
                                                log(QStringLiteral("login refused for %1 from %2: wrong user name or "
                                                                   "password")
                                                        .arg(shown(userName), shown(peer)));
                                                return answer({newTicket(), QStringLiteral("nvu")});
                                            }
                                            verified_ = d;
-                                           guard_.succeeded(peer, userName);
+                                           guard_.succeeded(peer);
                                            admitted();
                                        });
     if (!queued) {
