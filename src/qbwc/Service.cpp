@@ -173,12 +173,32 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
                                          .arg(QString::fromUtf8(action.left(200)), call.method)}));
 
     const QString& m = call.method;
+    // What heals by itself (a lock another user or program holds, the service's own earlier
+    // database session still holding the queue) sends the Web Connector away to come back later:
+    // authenticate answers "busy"; an update under way ends with the reason for getLastError, and
+    // what it was doing resumes with the next one.
+    const QString ticket = call.param("ticket");
+    const auto later = [this, m, ticket, reply](const QString& why, const Answer& busy) {
+        log(QStringLiteral("%1 put off: %2 The Web Connector is told to come back later.").arg(m, why));
+        if (busy)
+            return busy({newTicket(), QStringLiteral("busy")});
+        if (const std::shared_ptr<Session> s = session(ticket)) {
+            s->awaitingResponse = false;
+            s->lastError = why + kResumes;
+            s->job->close(s->lastError);
+        }
+        reply(soapAnswer(soap::result(m, m == QLatin1String("receiveResponseXML") ? QStringLiteral("-1") : QString())));
+    };
     // A failure of the firm's database, or another service holding its queue, is told in words
     // for the Web Connector's log.
-    const auto guarded = [this, m, reply](const std::function<void()>& work) {
+    const auto guarded = [this, m, reply, later](const std::function<void()>& work, const Answer& busy = {}) {
         try {
             work();
+        } catch (const ComeBackLater& e) {
+            later(e.why(), busy);
         } catch (const db::DbError& e) {
+            if (isBusy(e))
+                return later(QStringLiteral("Ferrow's database is busy: another user or program is using it."), busy);
             // The statement and the driver's text are in ferrow.log already.
             log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
             reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
@@ -198,8 +218,9 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
         const Answer answer = [reply, m](const QStringList& values) { reply(soapAnswer(soap::result(m, values))); };
         // Answered once the password is checked; what follows a login that passed is guarded
         // where it runs.
-        authenticate(peer, userName, call.param("strPassword"), answer,
-                     [this, peer, userName, answer, guarded] { guarded([&] { admit(peer, userName, answer); }); });
+        authenticate(peer, userName, call.param("strPassword"), answer, [this, peer, userName, answer, guarded] {
+            guarded([&] { admit(peer, userName, answer); }, answer);
+        });
         return;
     }
     guarded([&] { reply(dispatch(call)); });

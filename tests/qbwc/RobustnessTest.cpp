@@ -466,18 +466,13 @@ TEST_F(QbwcFixture, AnUpdateAfterTheDatabaseRestartedGoesThrough)
     if (!testing_support::testingPostgres())
         GTEST_SKIP() << "a server restart only happens on PostgreSQL";
     testing_support::OwnPostgresServer server(QStringLiteral("ferrow-qbwc-restart"));
-    ASSERT_TRUE(server.start()) << "could not start a server";
-    db::ConnectionSpec target;
-    QString error;
-    ASSERT_TRUE(db::parseConnectionString(server.connection(), target, error));
     db::Database own;
-    ASSERT_TRUE(own.open(target, error)) << error.toStdString();
-    db::schema::createOrUpgrade(own);
+    const std::optional<db::ConnectionSpec> target = databaseOn(server, own);
+    ASSERT_TRUE(target);
     // As ferrow-qbwc opens it.
     own.setRetryAfterReconnect(true);
-    database = &own;
 
-    RunQueueSource source(own, RunQueueSource::connectionTo(target), accountingEngines());
+    RunQueueSource source(own, RunQueueSource::connectionTo(*target), accountingEngines());
     Harness h(source);
     EXPECT_EQ(update(connector(h.url())).authenticated, "none");
     const qint64 a = addInvoice("Harbor Line Carriers", 100);

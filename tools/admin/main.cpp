@@ -203,6 +203,9 @@ int qwcCommand(const QStringList& args)
         err.flush();
         std::string answer;
         std::getline(std::cin, answer);
+        // Typed on a terminal, the answer ended the line; read from a pipe, nothing did.
+        if (!isatty(STDIN_FILENO))
+            err << "\n";
         const QString yes = QString::fromStdString(answer).trimmed().toLower();
         if (yes != QLatin1String("yes") && yes != QLatin1String("y")) {
             err << "Nothing was changed.\n";
