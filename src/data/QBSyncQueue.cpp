@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace data {
@@ -195,6 +199,39 @@ namespace {
 // The first key of the PostgreSQL lock: the queue's own number among the program's locks; the
 // second is the queue table's identity, so each database (and each schema of one) has its own.
 constexpr int kQueueLockKey = 0x51425743;
+
+const QString kHeldElsewhere = QStringLiteral("Another Web Connector service carries out the queued runs of this "
+                                              "database already; only one may, so this one does not serve.");
+
+// The byte of an SQLite database file the hold locks: far past any file's end and the bytes
+// SQLite locks itself, so the two never meet.
+constexpr off_t kHoldByte = off_t(1) << 62;
+
+// The database files this process has opened for a hold, by device and inode. Each is opened once
+// and never closed: closing any descriptor of a file drops every POSIX lock the process holds on
+// it, SQLite's own among them. held: a hold of this process has the file, which a lock of the
+// same descriptor would not refuse.
+struct HoldFile {
+    int fd = -1;
+    bool held = false;
+};
+std::mutex holdFilesMutex;
+std::map<QPair<quint64, quint64>, HoldFile>& holdFiles()
+{
+    static std::map<QPair<quint64, quint64>, HoldFile> files;
+    return files;
+}
+
+bool lockByte(int fd, short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = kHoldByte;
+    range.l_len = 1;
+    // An open file description's lock: it does not go when another descriptor of the file closes.
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
 } // namespace
 
 std::unique_ptr<SyncQueueHold> SyncQueueHold::take(db::Database& database, QString& why)
@@ -207,46 +244,110 @@ std::unique_ptr<SyncQueueHold> SyncQueueHold::take(db::Database& database, QStri
 
 SyncQueueHold::~SyncQueueHold()
 {
-    if (file_ >= 0)
-        ::close(file_);
+    if (fileHeld_) {
+        std::lock_guard guard(holdFilesMutex);
+        HoldFile& f = holdFiles()[file_];
+        lockByte(f.fd, F_UNLCK);
+        f.held = false;
+    }
     // A PostgreSQL lock ends with the service's session; the service ends with it.
 }
 
 bool SyncQueueHold::lock(QString& why)
 {
-    if (db_.kind() == db::DriverKind::PostgreSQL) {
-        connection_ = db_.reconnectCount();
-        const bool locked = db_.scalar("SELECT pg_try_advisory_lock(CAST(? AS integer), "
-                                       "CAST(CAST(to_regclass('QBSyncRun') AS oid) AS integer))",
-                                       {kQueueLockKey})
-                                .toBool();
-        if (!locked)
-            why = QStringLiteral("Another Web Connector service carries out the queued runs of this database "
-                                 "already; only one may, so this one does not serve.");
-        return locked;
+    if (db_.kind() != db::DriverKind::PostgreSQL)
+        return lockFile(why);
+    heals_ = false;
+    held_ = false;
+    connection_ = db_.reconnectCount();
+    const QString tryLock = QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS integer), "
+                                           "CAST(CAST(to_regclass('QBSyncRun') AS oid) AS integer))");
+    bool locked = db_.scalar(tryLock, {kQueueLockKey}).toBool();
+    // Refused although this hold took the lock before: on a session of its own that is gone from
+    // this side but not yet from the server's.
+    if (!locked && backend_ != 0 && endOwnEarlierSession()) {
+        // The server lets the lock go once that session's process has ended: a moment.
+        for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
+            QThread::msleep(50);
+            locked = db_.scalar(tryLock, {kQueueLockKey}).toBool();
+        }
+        heals_ = !locked;
     }
-    const QString path = db_.target().database + QStringLiteral(".qbwc-lock");
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = QStringLiteral("The lock file %1 cannot be opened (%2); the service does not serve without it.")
-                  .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+    if (!locked) {
+        why = heals_ ? QStringLiteral("The service's connection to the database was lost and its earlier session "
+                                      "still holds the queue; it is being ended.")
+                     : kHeldElsewhere;
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    const QSqlRecord me = [&] {
+        QSqlQuery q = db_.query("SELECT pid, CAST(backend_start AS text) FROM pg_stat_activity WHERE pid = "
+                                "pg_backend_pid()");
+        return q.next() ? q.record() : QSqlRecord();
+    }();
+    backend_ = me.value(0).toInt();
+    backendStart_ = me.value(1).toString();
+    held_ = true;
+    return true;
+}
+
+bool SyncQueueHold::endOwnEarlierSession()
+{
+    // Only the session this hold took the lock on, and only while it still holds the queue's
+    // lock: the process number and its start time name it, so another service's session that
+    // happens to get the same number is never touched.
+    // (OFFSET 0 keeps the conditions apart from the call: the server may not fold them together.)
+    return db_.scalar("SELECT pg_terminate_backend(pid) FROM (SELECT a.pid FROM pg_stat_activity a "
+                      "JOIN pg_locks l ON l.pid = a.pid WHERE a.pid = ? AND CAST(a.backend_start AS text) = ? "
+                      "AND l.locktype = 'advisory' AND l.granted AND l.classid = CAST(CAST(? AS integer) AS oid) "
+                      "AND l.objid = CAST(to_regclass('QBSyncRun') AS oid) AND l.objsubid = 2 OFFSET 0) own",
+                      {backend_, backendStart_, kQueueLockKey})
+        .toBool();
+}
+
+bool SyncQueueHold::lockFile(QString& why)
+{
+    const QString path = db_.target().database;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath().isEmpty()
+                                                       ? path
+                                                       : QFileInfo(path).canonicalFilePath());
+    const QByteArray name = QFile::encodeName(path);
+    const auto cannot = [&] {
+        why = QStringLiteral("The database file %1 cannot be locked for the service (%2); the service does not serve "
+                             "without it.")
+                  .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    };
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return cannot();
+    std::lock_guard guard(holdFilesMutex);
+    auto found = holdFiles().find({quint64(st.st_dev), quint64(st.st_ino)});
+    if (found == holdFiles().end()) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            return cannot();
+        // Named by what was opened; should the path have been given another file meanwhile and
+        // that one be open already, this descriptor stays open all the same (see holdFiles).
+        found = holdFiles().try_emplace({quint64(st.st_dev), quint64(st.st_ino)}, HoldFile{fd, false}).first;
+    }
+    HoldFile& f = found->second;
+    if (f.held || !lockByte(f.fd, F_WRLCK)) {
+        if (!f.held && errno != EAGAIN && errno != EACCES)
+            return cannot();
         why = QStringLiteral("Another Web Connector service carries out the queued runs of this database already "
                              "(it holds %1); only one may, so this one does not serve.")
-                  .arg(QDir::toNativeSeparators(path));
+                  .arg(shown);
         return false;
     }
-    file_ = fd;
+    f.held = true;
+    fileHeld_ = true;
+    file_ = found->first;
     return true;
 }
 
 bool SyncQueueHold::renew(QString& why)
 {
-    if (db_.kind() != db::DriverKind::PostgreSQL || db_.reconnectCount() == connection_)
+    if (db_.kind() != db::DriverKind::PostgreSQL || (held_ && db_.reconnectCount() == connection_))
         return true;
     return lock(why);
 }

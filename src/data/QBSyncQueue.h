@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -84,8 +85,9 @@ void interruptSyncRun(qint64 runId, const QString& message, const QDateTime& sta
 // long as it runs: a run is claimed by that service alone, so a run found Running was left by a
 // service that has stopped, never one that another live service is carrying out. On PostgreSQL
 // it is a session lock on the service's connection (the server lets it go when the service's
-// session ends, however it ends); on SQLite an exclusive lock on a file beside the database
-// file (the system lets it go with the process).
+// session ends, however it ends); on SQLite a lock on the database file itself, on a byte SQLite
+// never locks, so it follows the file whatever path names it (a symlink, "..", a hard link), and
+// the system lets it go with the process.
 class SyncQueueHold {
 public:
     // Takes the hold on the connection; nothing when another live service holds it, with why
@@ -96,15 +98,27 @@ public:
     SyncQueueHold& operator=(const SyncQueueHold&) = delete;
 
     // Still held: a PostgreSQL lock goes with a connection that broke, so it is taken again on
-    // the reopened one; false (with why) when another service took it meanwhile.
+    // the reopened one; false (with why) when another service took it meanwhile, or when the
+    // broken connection's session on the server still holds it (see heals()).
     bool renew(QString& why);
+    // The last renew failed only because this hold's own earlier session still held the lock: a
+    // connection lost on this side alone leaves the server's side holding it until the server
+    // notices. That session has been told to end, so the lock comes back in a moment.
+    bool heals() const { return heals_; }
 
 private:
     explicit SyncQueueHold(db::Database& database) : db_(database) {}
     bool lock(QString& why);
+    bool lockFile(QString& why);
+    bool endOwnEarlierSession();
     db::Database& db_;
-    int file_ = -1;        // SQLite: the locked file
-    int connection_ = 0;   // PostgreSQL: the connection's reconnect count when the lock was taken
+    bool fileHeld_ = false;          // SQLite: the database file's byte is locked
+    QPair<quint64, quint64> file_;   // SQLite: the file's device and inode
+    bool held_ = false;              // PostgreSQL: the lock was taken on the connection as it is now
+    int connection_ = 0;             // PostgreSQL: the connection's reconnect count when the lock was taken
+    int backend_ = 0;                // PostgreSQL: the server process of the session that took it
+    QString backendStart_;           // and when that process started, so a reused number is not taken for it
+    bool heals_ = false;
 };
 
 // How much of the run is done: rows answered and all rows.

@@ -9,12 +9,10 @@ namespace ferrow::qbwc {
 
 namespace {
 
-// Kept in memory only: a guesser with many addresses or names may not make it grow without end.
+// Kept in memory only: a guesser with many addresses may not make it grow without end.
 constexpr qsizetype kMostKept = 10000;
 // A back-off that ended this long ago is forgotten, and the next failure starts again at a second.
 constexpr qint64 kForgetAfterMs = 15 * 60 * 1000;
-// A name is kept by its first characters: longer ones gain a guesser nothing.
-constexpr qsizetype kNameKept = 128;
 
 qint64 steadyMs()
 {
@@ -35,13 +33,9 @@ qint64 LoginGuard::now() const
     return clock_();
 }
 
-qint64 LoginGuard::waitMs(const QHostAddress& address, const QString& user) const
+qint64 LoginGuard::waitMs(const QHostAddress& address) const
 {
-    const qint64 t = now();
-    qint64 until = addresses_.value(address).until;
-    if (!trusted_.contains({address, user.left(kNameKept)}))
-        until = qMax(until, users_.value(user.left(kNameKept)).until);
-    return qMax<qint64>(0, until - t);
+    return qMax<qint64>(0, addresses_.value(address).until - now());
 }
 
 void LoginGuard::fail(BackOff& b) const
@@ -51,45 +45,38 @@ void LoginGuard::fail(BackOff& b) const
     b.until = now() + qMin(kLongestBackOffMs, kFirstBackOffMs << doublings);
 }
 
-template <class Map> void LoginGuard::forgetOld(Map& map) const
+void LoginGuard::forgetOld()
 {
-    if (map.size() < kMostKept)
+    if (addresses_.size() < kMostKept)
         return;
     const qint64 t = now();
-    for (auto it = map.begin(); it != map.end();)
-        it = it->until + kForgetAfterMs < t ? map.erase(it) : std::next(it);
+    for (auto it = addresses_.begin(); it != addresses_.end();)
+        it = it->until + kForgetAfterMs < t ? addresses_.erase(it) : std::next(it);
     // Still full of live back-offs: the oldest half goes (a guesser with that many addresses
     // gains a few more tries; the service keeps its memory).
-    if (map.size() >= kMostKept) {
+    if (addresses_.size() >= kMostKept) {
         QList<qint64> ends;
-        for (const auto& b : std::as_const(map))
+        for (const auto& b : std::as_const(addresses_))
             ends << b.until;
         std::nth_element(ends.begin(), ends.begin() + ends.size() / 2, ends.end());
         const qint64 middle = ends[ends.size() / 2];
-        for (auto it = map.begin(); it != map.end();)
-            it = it->until <= middle ? map.erase(it) : std::next(it);
+        for (auto it = addresses_.begin(); it != addresses_.end();)
+            it = it->until <= middle ? addresses_.erase(it) : std::next(it);
     }
 }
 
-void LoginGuard::failed(const QHostAddress& address, const QString& user)
+void LoginGuard::failed(const QHostAddress& address)
 {
-    forgetOld(addresses_);
-    forgetOld(users_);
-    const qint64 t = now();
-    for (BackOff* b : {&addresses_[address], &users_[user.left(kNameKept)]}) {
-        if (b->failures > 0 && b->until + kForgetAfterMs < t)
-            *b = BackOff();
-        fail(*b);
-    }
+    forgetOld();
+    BackOff& b = addresses_[address];
+    if (b.failures > 0 && b.until + kForgetAfterMs < now())
+        b = BackOff();
+    fail(b);
 }
 
-void LoginGuard::succeeded(const QHostAddress& address, const QString& user)
+void LoginGuard::succeeded(const QHostAddress& address)
 {
     addresses_.remove(address);
-    users_.remove(user.left(kNameKept));
-    if (trusted_.size() >= kMostKept)
-        trusted_.clear();
-    trusted_.insert({address, user.left(kNameKept)});
 }
 
 PasswordChecks::PasswordChecks(QObject* context, int maxWaiting)

@@ -1,13 +1,13 @@
 #pragma once
 // What stands between a password guesser and the Web Connector's password.
 //
-// LoginGuard keeps, in memory, the failed logins of each address and of each user name: after a
-// failure the next login from that address, or for that name, is refused unchecked until a
-// back-off has passed, one second after the first failure and twice as long after each further
-// one, up to a minute; a login that passes ends both. An address that has logged in as a user
-// is not held back by that user's back-off (the guesser's failures would otherwise lock the Web
-// Connector out), only by its own. Unknown names are kept like known ones, so a refusal says
-// nothing of which names exist.
+// LoginGuard keeps, in memory, the failed logins of each address: after a failure the next login
+// from that address is refused unchecked until a back-off has passed, one second after the first
+// failure and twice as long after each further one, up to a minute; a login that passes ends it.
+// Failures are never counted against a user name: the name is in the .qwc file on the firm's PC,
+// so a back-off per name would let anyone who guesses it keep the Web Connector out. An address
+// that has sent no wrong password is held back by nothing; the password is protected by its
+// length (ferrow-admin qwc wants 16 characters at least) and by the cost of each check.
 //
 // PasswordChecks runs the Argon2id verifications (a tenth of a second and 64 MB each) one at a
 // time on a thread of their own, so a guesser does not slow the thread that serves the Web
@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -31,10 +30,10 @@ public:
     using Clock = std::function<qint64()>;
     explicit LoginGuard(Clock clock = {});
 
-    // How long a login of user from address must still wait before it may be checked; 0: now.
-    qint64 waitMs(const QHostAddress& address, const QString& user) const;
-    void failed(const QHostAddress& address, const QString& user);
-    void succeeded(const QHostAddress& address, const QString& user);
+    // How long a login from address must still wait before it may be checked; 0: now.
+    qint64 waitMs(const QHostAddress& address) const;
+    void failed(const QHostAddress& address);
+    void succeeded(const QHostAddress& address);
 
     static constexpr qint64 kFirstBackOffMs = 1000;
     static constexpr qint64 kLongestBackOffMs = 60000;
@@ -48,11 +47,9 @@ private:
     };
     Clock clock_;
     QHash<QHostAddress, BackOff> addresses_;
-    QHash<QString, BackOff> users_;
-    QSet<QPair<QHostAddress, QString>> trusted_;   // addresses that logged in as a user
 
     void fail(BackOff& b) const;
-    template <class Map> void forgetOld(Map& map) const;
+    void forgetOld();
 };
 
 class PasswordChecks {

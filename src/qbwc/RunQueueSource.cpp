@@ -4,13 +4,45 @@
 #include "qbwc/Coroutine.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <optional>
 
 namespace ferrow::qbwc {
 
 namespace {
 const QString kResumes = QStringLiteral(" It resumes at the Web Connector's next update.");
+
+// As long as SQLite waits for a lock, and PostgreSQL's sessions with a lock_timeout.
+constexpr qint64 kLongestWaitMs = 10000;
+
+// Runs f again while another user or program holds a lock it needs. A transaction that read before
+// it writes is refused at once by SQLite when another writer holds the file, without the busy wait
+// a single statement gets; each try rolled back whole, so trying again is safe. The service's
+// thread waits meanwhile, as it would in SQLite's own busy wait.
+template <class F> auto waitingOutLocks(F f) -> decltype(f())
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 pause = 20;; pause = qMin<qint64>(pause * 2, 500)) {
+        try {
+            return f();
+        } catch (const db::DbError& e) {
+            if (!isBusy(e))
+                throw;
+            if (waited.elapsed() + pause > kLongestWaitMs)
+                throw ComeBackLater(QStringLiteral("Ferrow's database is busy: another user or program is using it."));
+        }
+        QThread::msleep(quint64(pause));
+    }
+}
 } // namespace
+
+bool isBusy(const db::DbError& e)
+{
+    // The driver's words too: a connection may report the lock as a plain failure.
+    return e.busy() || e.driverText().contains(QLatin1String("database is locked")) ||
+           e.driverText().contains(QLatin1String("lock timeout"));
+}
 
 // The job of one session: the runs it carries out one after the other.
 class RunQueueSource::RunJob : public Job {
@@ -116,7 +148,7 @@ private:
     bool claimNext()
     {
         source_.requireQueue();
-        claim_ = data::claimSyncRun(source_.kinds(), source_.clock_(), source_.database_);
+        claim_ = waitingOutLocks([this] { return data::claimSyncRun(source_.kinds(), source_.clock_(), source_.database_); });
         if (!claim_)
             return false;
         handedOut_ = 0;
@@ -212,6 +244,14 @@ RunQueueSource::Connect RunQueueSource::connectionTo(const db::ConnectionSpec& t
     };
 }
 
+QStringList RunQueueSource::serviceSessionSql(db::DriverKind kind)
+{
+    if (kind != db::DriverKind::PostgreSQL)
+        return {};
+    return {QStringLiteral("SET tcp_keepalives_idle = 30"), QStringLiteral("SET tcp_keepalives_interval = 10"),
+            QStringLiteral("SET tcp_keepalives_count = 3")};
+}
+
 QList<data::SyncRunKind> RunQueueSource::kinds() const
 {
     QList<data::SyncRunKind> k;
@@ -225,7 +265,9 @@ bool RunQueueSource::holdQueue(QString& why)
     if (hold_) {
         if (hold_->renew(why))
             return true;
-        hold_.reset();
+        // Kept while it heals: it knows the earlier session it has to wait for.
+        if (!hold_->heals())
+            hold_.reset();
         return false;
     }
     hold_ = data::SyncQueueHold::take(database_, why);
@@ -235,15 +277,18 @@ bool RunQueueSource::holdQueue(QString& why)
 void RunQueueSource::requireQueue()
 {
     QString why;
-    if (!holdQueue(why))
-        throw QueueHeldElsewhere(why);
+    if (holdQueue(why))
+        return;
+    if (hold_ && hold_->heals())
+        throw ComeBackLater(why);
+    throw QueueHeldElsewhere(why);
 }
 
 bool RunQueueSource::hasWork(const QString&)
 {
     requireQueue();
     // The firm keeps one company file; every queued run goes to the one the Web Connector opens.
-    return data::hasWaitingSyncRun(kinds(), database_);
+    return waitingOutLocks([this] { return data::hasWaitingSyncRun(kinds(), database_); });
 }
 
 std::unique_ptr<Job> RunQueueSource::open(const QString&)

@@ -53,6 +53,21 @@ private:
     QString why_;
 };
 
+// A condition that heals by itself in a moment (a lock held past the wait, the service's own
+// earlier session still holding the queue): the Web Connector is to come back later.
+class ComeBackLater : public std::runtime_error {
+public:
+    explicit ComeBackLater(const QString& why) : std::runtime_error(why.toStdString()), why_(why) {}
+    QString why() const { return why_; }
+
+private:
+    QString why_;
+};
+
+// Another user or program held a lock of the database past the wait (SQLite's busy wait,
+// PostgreSQL's lock_timeout): nothing was written, and it heals by itself.
+bool isBusy(const db::DbError& e);
+
 class RunQueueSource : public RequestSource {
 public:
     // A new connection to the service's database, opened on the thread that calls it.
@@ -70,7 +85,10 @@ public:
 
     // Takes the queue for this source, or keeps it; false with why when another service holds
     // it. The service takes it when it starts; the source takes it itself before it looks for
-    // work otherwise, and raises QueueHeldElsewhere when it cannot.
+    // work otherwise, and raises QueueHeldElsewhere when it cannot (ComeBackLater when what holds
+    // it is this service's own earlier session, which is being ended). A run is claimed through a
+    // short lock of another user or program: the claim is tried again for as long as SQLite's busy
+    // wait lasts, then ComeBackLater.
     bool holdQueue(QString& why);
 
     bool hasWork(const QString& companyFile) override;
@@ -81,6 +99,13 @@ public:
 
     // Opens a new connection to target each time it is called.
     static Connect connectionTo(const db::ConnectionSpec& target);
+
+    // What sets up the session of the service's own connection, the one that holds the queue
+    // (db::Database::setSessionSql, before it opens). On PostgreSQL the server probes a quiet
+    // connection after 30 s and gives it up after three probes 10 s apart go unanswered: a
+    // session whose other end is gone (a firewall or NAT that dropped the connection) ends, and
+    // lets the queue's lock go, in about a minute instead of the system's two hours.
+    static QStringList serviceSessionSql(db::DriverKind kind);
 
 private:
     class RunJob;

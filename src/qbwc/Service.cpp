@@ -173,12 +173,32 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
                                          .arg(QString::fromUtf8(action.left(200)), call.method)}));
 
     const QString& m = call.method;
+    // What heals by itself (a lock another user or program holds, the service's own earlier
+    // database session still holding the queue) sends the Web Connector away to come back later:
+    // authenticate answers "busy"; an update under way ends with the reason for getLastError, and
+    // what it was doing resumes with the next one.
+    const QString ticket = call.param("ticket");
+    const auto later = [this, m, ticket, reply](const QString& why, const Answer& busy) {
+        log(QStringLiteral("%1 put off: %2 The Web Connector is told to come back later.").arg(m, why));
+        if (busy)
+            return busy({newTicket(), QStringLiteral("busy")});
+        if (const std::shared_ptr<Session> s = session(ticket)) {
+            s->awaitingResponse = false;
+            s->lastError = why + kResumes;
+            s->job->close(s->lastError);
+        }
+        reply(soapAnswer(soap::result(m, m == QLatin1String("receiveResponseXML") ? QStringLiteral("-1") : QString())));
+    };
     // A failure of the firm's database, or another service holding its queue, is told in words
     // for the Web Connector's log.
-    const auto guarded = [this, m, reply](const std::function<void()>& work) {
+    const auto guarded = [this, m, reply, later](const std::function<void()>& work, const Answer& busy = {}) {
         try {
             work();
+        } catch (const ComeBackLater& e) {
+            later(e.why(), busy);
         } catch (const db::DbError& e) {
+            if (isBusy(e))
+                return later(QStringLiteral("Ferrow's database is busy: another user or program is using it."), busy);
             // The statement and the driver's text are in ferrow.log already.
             log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
             reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
@@ -198,8 +218,9 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
         const Answer answer = [reply, m](const QStringList& values) { reply(soapAnswer(soap::result(m, values))); };
         // Answered once the password is checked; what follows a login that passed is guarded
         // where it runs.
-        authenticate(peer, userName, call.param("strPassword"), answer,
-                     [this, peer, userName, answer, guarded] { guarded([&] { admit(peer, userName, answer); }); });
+        authenticate(peer, userName, call.param("strPassword"), answer, [this, peer, userName, answer, guarded] {
+            guarded([&] { admit(peer, userName, answer); }, answer);
+        });
         return;
     }
     guarded([&] { reply(dispatch(call)); });
@@ -233,16 +254,19 @@ void WebConnectorService::authenticate(const QHostAddress& peer, const QString& 
                                        const Answer& refuse, const std::function<void()>& admitted)
 {
     const Answer& answer = refuse;
-    // Held back after failures, unchecked: a guesser's next try costs nothing and tells nothing.
-    if (const qint64 wait = guard_.waitMs(peer, userName); wait > 0) {
-        log(QStringLiteral("login refused for %1 from %2: logins failed before; the next is checked in %3 s")
+    // Held back after failures from this address, unchecked: a guesser's next try costs nothing
+    // and tells nothing. It is told to come back later, never "nvu": that answer tells the firm
+    // its password is wrong, and the address may be the Web Connector's own.
+    if (const qint64 wait = guard_.waitMs(peer); wait > 0) {
+        log(QStringLiteral("login of %1 from %2 held back: logins from this address failed before; the next is "
+                           "checked in %3 s")
                 .arg(shown(userName), shown(peer))
                 .arg((wait + 999) / 1000));
-        return answer({newTicket(), QStringLiteral("nvu")});
+        return answer({newTicket(), QStringLiteral("busy")});
     }
     const QByteArray d = digest(userName, password);
     if (!verified_.isEmpty() && sodium_memcmp(d.constData(), verified_.constData(), size_t(d.size())) == 0) {
-        guard_.succeeded(peer, userName);
+        guard_.succeeded(peer);
         return admitted();
     }
     // Every name pays the same check against the one hash, so an unknown name costs what a
@@ -250,14 +274,14 @@ void WebConnectorService::authenticate(const QHostAddress& peer, const QString& 
     const bool queued = checks_.submit(credentials_.passwordHash, password,
                                        [this, peer, userName, d, answer, admitted](bool matches) {
                                            if (!matches || userName != credentials_.userName) {
-                                               guard_.failed(peer, userName);
+                                               guard_.failed(peer);
                                                log(QStringLiteral("login refused for %1 from %2: wrong user name or "
                                                                   "password")
                                                        .arg(shown(userName), shown(peer)));
                                                return answer({newTicket(), QStringLiteral("nvu")});
                                            }
                                            verified_ = d;
-                                           guard_.succeeded(peer, userName);
+                                           guard_.succeeded(peer);
                                            admitted();
                                        });
     if (!queued) {

@@ -191,6 +191,11 @@ bool setUpWebConnector(const QString& settingsPath, const QUrl& url, const QStri
         error = QStringLiteral("No password given; nothing was changed.");
         return false;
     }
+    if (password.toUcs4().size() < kShortestServicePassword) {
+        error = QStringLiteral("The Web Connector's password must have at least %1 characters; nothing was changed.")
+                    .arg(kShortestServicePassword);
+        return false;
+    }
     QString text;
     ServiceSettings current;
     if (QFileInfo::exists(settingsPath)) {

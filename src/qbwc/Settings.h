@@ -47,10 +47,16 @@ bool loadTls(const ServiceSettings& settings, QSslConfiguration& tls, QString& e
 // is taken anyway: the service was started with it.
 QString keyFileWarning(const QString& keyFile);
 
+// The service's user name is in the .qwc file on the firm's PC, and a guesser is held back per
+// address only (a hold per user name would let anyone keep the Web Connector out): the password's
+// length is what keeps it from being guessed.
+constexpr int kShortestServicePassword = 16;
+
 // What "ferrow-admin qwc" does: keeps the user name and the hash of the password in the settings
 // file (made when missing, readable by its owner only), keeps its OwnerID and FileID or makes
 // them once, and gives the .qwc file that registers the service with the Web Connector at url.
-// The URL must be https, or http on a loopback host (the Web Connector's own rule).
+// The URL must be https, or http on a loopback host (the Web Connector's own rule). The password
+// must have kShortestServicePassword characters at least.
 bool setUpWebConnector(const QString& settingsPath, const QUrl& url, const QString& userName,
                        const QString& password, QString& qwc, QString& error);
 

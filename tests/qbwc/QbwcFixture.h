@@ -8,6 +8,7 @@
 #include "data/QBSyncQueue.h"
 #include "db/Password.h"
 #include "db/Record.h"
+#include "db/Schema.h"
 #include "db/Values.h"
 #include "qbwc/AccountingRuns.h"
 #include "qbwc/Connector.h"
@@ -163,6 +164,23 @@ protected:
     std::unique_ptr<RunQueueSource> queueSource()
     {
         return std::make_unique<RunQueueSource>(d(), [this] { return t.openSecond(); }, accountingEngines());
+    }
+
+    // A database with the schema on a PostgreSQL server of the test's own, opened on own, which
+    // the helpers here then use; its connection target, or nothing (with a failure) when there is
+    // none.
+    std::optional<db::ConnectionSpec> databaseOn(testing_support::OwnPostgresServer& server, db::Database& own)
+    {
+        db::ConnectionSpec target;
+        QString error;
+        if (!server.start() || !db::parseConnectionString(server.connection(), target, error) ||
+            !own.open(target, error)) {
+            ADD_FAILURE() << "no database on a server of the test's own: " << error.toStdString();
+            return std::nullopt;
+        }
+        db::schema::createOrUpgrade(own);
+        database = &own;
+        return target;
     }
 
     ConnectorOptions connector(const QUrl& url)

@@ -229,7 +229,9 @@ TEST_F(RobustnessTest, EachPatternIsFollowedByAnUpdateThatGoesThrough)
                  const HttpClient::Reply r = guesser.post(
                      (soap::kServiceNs + "authenticate").toUtf8(),
                      soap::call("authenticate", {{"strUserName", name}, {"strPassword", QStringLiteral("Secret-%1").arg(i)}}));
-                 EXPECT_TRUE(r.body.contains("<string>nvu</string>")) << r.body.toStdString();
+                 // Refused when checked, else held back and told to come back later.
+                 EXPECT_TRUE(r.body.contains("<string>nvu</string>") || r.body.contains("<string>busy</string>"))
+                     << r.body.toStdString();
              }
              return [] {};
          }},
@@ -255,7 +257,7 @@ TEST_F(RobustnessTest, EachPatternIsFollowedByAnUpdateThatGoesThrough)
         // A guesser is held back unchecked: a few of the hundred cost the password's check.
         EXPECT_LE(h->service().passwordChecks() - checksBefore, 12);
     }
-    EXPECT_TRUE(logged.join("\n").contains("login refused for \"books\" from 127.0.0.4"));
+    EXPECT_TRUE(logged.join("\n").contains("login of \"books\" from 127.0.0.4 held back"));
 }
 
 TEST_F(RobustnessTest, ASessionWhoseAddIsOnItsWayKeepsItsRun)
@@ -435,7 +437,7 @@ TEST_F(RobustnessTest, TheLogHasALinePerUpdateAndRefusedLoginAndNoSecret)
     ASSERT_EQ(sent.error, "");
     EXPECT_EQ(update(fromWebConnector()).authenticated, "none");
     EXPECT_EQ(login(h->url(), loopback(6), "Books\nforged line", "Wrong one"), "nvu");
-    EXPECT_EQ(login(h->url(), loopback(6), kUser, kPassword), "nvu");
+    EXPECT_EQ(login(h->url(), loopback(6), kUser, kPassword), "busy");
 
     ASSERT_GE(logged.size(), 5) << logged.join("\n").toStdString();
     const QStringList lines = logged.mid(logged.size() - 4);
@@ -444,7 +446,7 @@ TEST_F(RobustnessTest, TheLogHasALinePerUpdateAndRefusedLoginAndNoSecret)
         << lines[0].toStdString();
     EXPECT_EQ(lines[1], "update by \"books\" from 127.0.0.1: nothing to do");
     EXPECT_EQ(lines[2], "login refused for \"Books?forged line\" from 127.0.0.6: wrong user name or password");
-    EXPECT_TRUE(lines[3].startsWith("login refused for \"books\" from 127.0.0.6: logins failed before"))
+    EXPECT_TRUE(lines[3].startsWith("login of \"books\" from 127.0.0.6 held back: logins from this address failed before"))
         << lines[3].toStdString();
     // No password and no ticket, ever.
     QStringList tickets;
@@ -464,18 +466,13 @@ TEST_F(QbwcFixture, AnUpdateAfterTheDatabaseRestartedGoesThrough)
     if (!testing_support::testingPostgres())
         GTEST_SKIP() << "a server restart only happens on PostgreSQL";
     testing_support::OwnPostgresServer server(QStringLiteral("ferrow-qbwc-restart"));
-    ASSERT_TRUE(server.start()) << "could not start a server";
-    db::ConnectionSpec target;
-    QString error;
-    ASSERT_TRUE(db::parseConnectionString(server.connection(), target, error));
     db::Database own;
-    ASSERT_TRUE(own.open(target, error)) << error.toStdString();
-    db::schema::createOrUpgrade(own);
+    const std::optional<db::ConnectionSpec> target = databaseOn(server, own);
+    ASSERT_TRUE(target);
     // As ferrow-qbwc opens it.
     own.setRetryAfterReconnect(true);
-    database = &own;
 
-    RunQueueSource source(own, RunQueueSource::connectionTo(target), accountingEngines());
+    RunQueueSource source(own, RunQueueSource::connectionTo(*target), accountingEngines());
     Harness h(source);
     EXPECT_EQ(update(connector(h.url())).authenticated, "none");
     const qint64 a = addInvoice("Harbor Line Carriers", 100);

@@ -6,6 +6,7 @@
 #include "qbwc/Settings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace qbwc_test;
@@ -48,7 +49,7 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
 
     const Admin first = admin({"qwc", "--url", "https://books.example:8443/qbwc", "--user", "books", "--out", qwcPath,
                                "--settings", settings},
-                              "S3cret pass\n");
+                              "S3cret pass phrase\n");
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
 
     // The elements in the order the Web Connector's guide gives them, nothing else.
@@ -91,7 +92,7 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
     ServiceSettings s;
     QString error;
     ASSERT_TRUE(readServiceSettings(settings, s, error)) << error.toStdString();
-    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "S3cret pass"));
+    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "S3cret pass phrase"));
     EXPECT_EQ(s.ownerId, values[6]);
     EXPECT_EQ(s.fileId, values[7]);
 
@@ -99,7 +100,7 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
     // knowing the service.
     const Admin again = admin({"qwc", "--url", "https://192.168.1.10:9443/qbwc", "--user", "books", "--settings",
                                settings},
-                              "Another one\n");
+                              "Another one, long enough\n");
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     QwcFile q;
     ASSERT_TRUE(readQwc(again.out, q, error)) << error.toStdString();
@@ -107,7 +108,7 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
     EXPECT_EQ(q.fileId, s.fileId);
     EXPECT_EQ(q.appUrl, "https://192.168.1.10:9443/qbwc");
     ASSERT_TRUE(readServiceSettings(settings, s, error));
-    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "Another one"));
+    EXPECT_TRUE(db::verifyPassword(s.passwordHash, "Another one, long enough"));
 
     // The service takes the password from those settings.
     struct NoWork : RequestSource {
@@ -118,8 +119,8 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
     const auto login = [&](const QString& password) {
         return soapCall(service.url(), "authenticate", {{"strUserName", "books"}, {"strPassword", password}}).value(1);
     };
-    EXPECT_EQ(login("Another one"), "none");
-    EXPECT_EQ(login("S3cret pass"), "nvu");
+    EXPECT_EQ(login("Another one, long enough"), "none");
+    EXPECT_EQ(login("S3cret pass phrase"), "nvu");
 
     // Refused, changing nothing: an address the Web Connector will not call, no password.
     const QString before = readAll(settings);
@@ -130,6 +131,48 @@ TEST(Setup, TheQwcFileHasTheDocumentedShapeAndTheSettingsKeepOnlyAHash)
         EXPECT_FALSE(refused.err.isEmpty());
     }
     EXPECT_EQ(readAll(settings), before);
+}
+
+TEST(Setup, AServicePasswordUnder16CharactersIsRefusedOrReplacedByOneMadeAndShownOnce)
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("qbwc.txt");
+    const auto qwc = [&](const QByteArray& input) {
+        return admin({"qwc", "--url", "https://books.example:8443/qbwc", "--user", "books", "--out",
+                      dir.filePath("ferrow.qwc"), "--settings", settings},
+                     input);
+    };
+    const auto hash = [&] {
+        ServiceSettings s;
+        QString error;
+        return readServiceSettings(settings, s, error) ? s.passwordHash : QString();
+    };
+    ASSERT_EQ(qwc("Sixteen chars ok\n").exitCode, 0);
+    const QString kept = hash();
+    EXPECT_TRUE(db::verifyPassword(kept, "Sixteen chars ok"));
+
+    // Fifteen characters (one of them beyond ASCII), and an offer turned down: nothing changes.
+    for (const QByteArray& input : {QByteArray("Fifteen chars!!\nno\n"), QByteArray("Fünfzehn Zeiche\n\n")}) {
+        SCOPED_TRACE(input.toStdString());
+        const Admin refused = qwc(input);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains("must have at least 16 characters")) << refused.err.toStdString();
+        EXPECT_EQ(hash(), kept);
+    }
+
+    // The offer taken: a password is made, kept as a hash, and shown once.
+    const Admin made = qwc("short\nyes\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QRegularExpression shown("shown this once[^\n]*\n  (\\S+)\n");
+    const QRegularExpressionMatch m = shown.match(made.err);
+    ASSERT_TRUE(m.hasMatch()) << made.err.toStdString();
+    const QString password = m.captured(1);
+    EXPECT_GE(password.size(), 16);
+    EXPECT_EQ(made.err.count(password), 1);
+    EXPECT_FALSE(readAll(settings).contains(password));
+    EXPECT_TRUE(db::verifyPassword(hash(), password));
+    // Made anew each time.
+    EXPECT_FALSE(qwc("short\nyes\n").err.contains(password));
 }
 
 TEST(Setup, SettingsThatCannotBeUsedAreRefusedNamingTheLine)

@@ -6,8 +6,9 @@
 //   ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)
 //   ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]
 //
-// add-admin reads the password from the terminal (asked twice, not echoed) or from the
-// first line of standard input.
+// add-admin and qwc read the password from the terminal (asked twice, not echoed) or from the
+// first line of standard input. qwc takes no password shorter than 16 characters: it offers to
+// make one instead (the answer on the next line), and shows the one it made this once.
 #include "Demo.h"
 
 #include "db/ConfigFile.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -152,6 +154,22 @@ void giveToService(const QString& settings)
         << "  sudo chown root:" << kServiceUser << " '" << quoted << "' && sudo chmod 640 '" << quoted << "'\n";
 }
 
+// A password for the Web Connector, long enough that no one guesses it: 24 characters in groups of
+// four, drawn from letters and digits that cannot be taken for one another when typed from the
+// screen (about 100 bits).
+QString madePassword()
+{
+    static const char kLetters[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    constexpr quint32 kCount = sizeof kLetters - 1;
+    QString made;
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0 && i % 4 == 0)
+            made += u'-';
+        made += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(kCount)]);
+    }
+    return made;
+}
+
 // The Web Connector service's user name and password (kept hashed in its settings file: --settings,
 // else qbwc.txt beside a program run from its build folder, else the machine's
 // /etc/ferrow/qbwc.txt, which the package's service reads) and the .qwc file that registers the
@@ -177,7 +195,25 @@ int qwcCommand(const QStringList& args)
     }
     if (args.size() % 2 != 0 || url.isEmpty() || user.isEmpty())
         return usage();
-    const QString password = readPassword();
+    QString password = readPassword();
+    bool made = false;
+    if (!password.isEmpty() && password.toUcs4().size() < ferrow::qbwc::kShortestServicePassword) {
+        err << "The Web Connector's password must have at least " << ferrow::qbwc::kShortestServicePassword
+            << " characters. Make one for you instead (yes/no)? ";
+        err.flush();
+        std::string answer;
+        std::getline(std::cin, answer);
+        // Typed on a terminal, the answer ended the line; read from a pipe, nothing did.
+        if (!isatty(STDIN_FILENO))
+            err << "\n";
+        const QString yes = QString::fromStdString(answer).trimmed().toLower();
+        if (yes != QLatin1String("yes") && yes != QLatin1String("y")) {
+            err << "Nothing was changed.\n";
+            return 1;
+        }
+        password = madePassword();
+        made = true;
+    }
     QString qwc, error;
     if (!ferrow::qbwc::setUpWebConnector(settings, QUrl(url, QUrl::StrictMode), user, password, qwc, error)) {
         err << error << "\n";
@@ -193,6 +229,11 @@ int qwcCommand(const QStringList& args)
         }
     }
     err << "The Web Connector's user name and password are set in " << QDir::toNativeSeparators(settings) << ".\n";
+    // Only its hash is kept: this is the one time anyone sees it.
+    if (made)
+        err << "The password made for the Web Connector, shown this once (type it where the Web Connector asks for "
+               "it):\n  "
+            << password << "\n";
     giveToService(settings);
     return 0;
 }

@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     db::setErrorLogPath(logsDirectory.isEmpty() ? db::logFilePath(QCoreApplication::applicationDirPath())
                                                 : QDir(logsDirectory).filePath(QStringLiteral("ferrow.log")));
     db::Database database;
+    database.setSessionSql(ferrow::qbwc::RunQueueSource::serviceSessionSql(target.driver));
     if (!database.open(target, error))
         return fail(error);
     // A database restarted between two updates costs the next one nothing: each statement the
