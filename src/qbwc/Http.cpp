@@ -1,11 +1,16 @@
 #include "qbwc/Http.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace ferrow::qbwc {
@@ -50,25 +55,13 @@ bool isToken(const QByteArray& s)
 
 } // namespace
 
-// Takes each connection from the listening socket as it arrives, past Qt's queue of pending
-// connections.
-class HttpServer::Listener : public QTcpServer {
-public:
-    explicit Listener(HttpServer& server) : server_(server) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { server_.take(descriptor); }
-
-private:
-    HttpServer& server_;
-};
-
 // One client connection: its TLS handshake, then requests one after the other, each within the
 // limits, the handler's answers written in order.
 class HttpServer::Connection : public QObject {
 public:
-    Connection(HttpServer& server, QTcpSocket* socket, QHostAddress peer, quint64 order, bool tls)
-        : QObject(&server), server_(server), socket_(socket), peer_(std::move(peer)), order_(order)
+    Connection(HttpServer& server, QTcpSocket* socket, QHostAddress peer, bool tls)
+        : QObject(&server), server_(server), socket_(socket), peer_(std::move(peer)), opened_(server.clock_.elapsed()),
+          since_(opened_)
     {
         socket_->setParent(this);
         // Qt buffers what arrives between two reads; bounded, a fast sender cannot fill memory
@@ -88,7 +81,7 @@ public:
         if (tls) {
             auto* ssl = static_cast<QSslSocket*>(socket_);
             connect(ssl, &QSslSocket::encrypted, this, [this] {
-                phase_ = Phase::Idle;
+                enter(Phase::Idle);
                 timer_.start(limits().idleTimeoutMs);
                 read();
             });
@@ -102,9 +95,29 @@ public:
         }
     }
 
-    bool inHandshake() const { return phase_ == Phase::Handshake; }
-    quint64 order() const { return order_; }
     const QHostAddress& peer() const { return peer_; }
+    qint64 opened() const { return opened_; }
+    // Since when it has done nothing new: in its state since then (a request arriving: since it
+    // last brought kProgressBytes more).
+    qint64 since() const { return since_; }
+
+    enum class GivesWay { No, Busy, Stalled };
+    // Whether it may give its place to a newcomer: never while the handler has its request
+    // (whose answer would be lost); once it has done nothing new for a moment; and, busy as it
+    // may be, once it has been open a long time, so that connections kept busy cannot hold the
+    // table for good.
+    GivesWay givesWay(qint64 now) const
+    {
+        if (phase_ == Phase::Handling || phase_ == Phase::Gone)
+            return GivesWay::No;
+        if (now - since_ >= limits().giveWayAfterMs)
+            return GivesWay::Stalled;
+        if (now - opened_ >= limits().busyGiveWayAfterMs)
+            return GivesWay::Busy;
+        return GivesWay::No;
+    }
+    // When it will give way, as it is now.
+    qint64 givesWayAt() const { return std::min(since_ + limits().giveWayAfterMs, opened_ + limits().busyGiveWayAfterMs); }
 
     // Closed by the server: at once, without a word.
     void drop()
@@ -123,7 +136,9 @@ private:
     HttpServer& server_;
     QTcpSocket* socket_;
     const QHostAddress peer_;
-    const quint64 order_;
+    const qint64 opened_;
+    qint64 since_;
+    qsizetype progress_ = 0;   // bytes of the request since since_
     QTimer timer_;
     QByteArray buffer_;
     Phase phase_ = Phase::Idle;
@@ -134,6 +149,25 @@ private:
     quint64 requests_ = 0;
 
     const HttpLimits& limits() const { return server_.limits_; }
+
+    // A request that brings this much within a moment is arriving, not trickling.
+    static constexpr qsizetype kProgressBytes = 64 * 1024;
+
+    void enter(Phase phase)
+    {
+        phase_ = phase;
+        since_ = server_.clock_.elapsed();
+        progress_ = 0;
+    }
+
+    void arrived(qsizetype bytes)
+    {
+        progress_ += bytes;
+        if (progress_ >= kProgressBytes) {
+            since_ = server_.clock_.elapsed();
+            progress_ = 0;
+        }
+    }
 
     void read()
     {
@@ -161,7 +195,7 @@ private:
                 buffer_ += socket_->readAll();
                 if (buffer_.isEmpty())
                     return;
-                phase_ = Phase::Head;
+                enter(Phase::Head);
                 timer_.start(limits().headerTimeoutMs);
                 break;
             case Phase::Head: {
@@ -182,14 +216,16 @@ private:
                 break;
             }
             case Phase::Body: {
-                buffer_ += socket_->read(qMax<qint64>(0, bodyLength_ - buffer_.size()));
+                const QByteArray more = socket_->read(qMax<qint64>(0, bodyLength_ - buffer_.size()));
+                buffer_ += more;
+                arrived(more.size());
                 if (buffer_.size() < bodyLength_)
                     return;
                 request_.body = buffer_.left(bodyLength_);
                 buffer_.remove(0, bodyLength_);
                 request_.peer = peer_;
                 timer_.stop();
-                phase_ = Phase::Handling;
+                enter(Phase::Handling);
                 handle(std::exchange(request_, HttpRequest()));
                 break;
             }
@@ -215,9 +251,11 @@ private:
     void answered(const HttpResponse& answer)
     {
         send(answer);
+        // Its request no longer holds its place.
+        server_.roomMayHaveCome();
         if (phase_ != Phase::Handling)
             return;
-        phase_ = Phase::Idle;
+        enter(Phase::Idle);
         timer_.start(limits().idleTimeoutMs);
         // The next request may be here already.
         read();
@@ -297,7 +335,7 @@ private:
         socket_->write(out + r.body);
         socket_->flush();
         if (close) {
-            phase_ = Phase::Closing;
+            enter(Phase::Closing);
             buffer_.clear();
             // A client that does not take the answer is not waited for beyond the idle limit.
             timer_.start(limits().idleTimeoutMs);
@@ -320,7 +358,7 @@ private:
             refuse(408, QStringLiteral("The request did not arrive within the service's time limit."));
             break;
         case Phase::Idle:
-            phase_ = Phase::Closing;
+            enter(Phase::Closing);
             timer_.start(limits().idleTimeoutMs);
             socket_->disconnectFromHost();
             break;
@@ -344,28 +382,29 @@ HttpServer::~HttpServer()
 {
     // The connections are children of this object and go with it; the listener first, so no
     // connection arrives meanwhile.
+    incoming_.reset();
     server_.reset();
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port, const QSslConfiguration* tls, QString* error)
 {
     tls_ = tls ? std::make_unique<QSslConfiguration>(*tls) : nullptr;
-    auto listener = std::make_unique<Listener>(*this);
-    listener->setListenBacklogSize(limits_.listenBacklog);
-    // Taking a connection can fail for want of file descriptors; Qt then stops listening for
-    // good. The service takes up again a moment later, when connections have closed.
-    connect(listener.get(), &QTcpServer::acceptError, this, [this] {
-        QTimer::singleShot(1000, this, [this] {
-            if (server_)
-                server_->resumeAccepting();
-        });
-    });
-    server_ = std::move(listener);
+    clock_.start();
+    server_ = std::make_unique<QTcpServer>();
+    server_->setListenBacklogSize(limits_.listenBacklog);
     if (!server_->listen(address, port)) {
         if (error)
             *error = server_->errorString();
         return false;
     }
+    // Qt's server takes every connection waiting whenever one arrives; the service takes one
+    // only when it has room for it, and leaves the others in the backlog, in their order.
+    server_->pauseAccepting();
+    incoming_ = std::make_unique<QSocketNotifier>(server_->socketDescriptor(), QSocketNotifier::Read);
+    connect(incoming_.get(), &QSocketNotifier::activated, this, [this] { acceptWaiting(); });
+    room_ = std::make_unique<QTimer>();
+    room_->setSingleShot(true);
+    connect(room_.get(), &QTimer::timeout, this, [this] { roomMayHaveCome(); });
     return true;
 }
 
@@ -385,13 +424,62 @@ HttpResponse HttpServer::refusal(int status, const QString& text) const
     return r;
 }
 
-void HttpServer::take(qintptr descriptor)
+void HttpServer::acceptWaiting()
+{
+    while (incoming_) {
+        if (connections_.size() >= limits_.maxConnections && !givingWay(QHostAddress()))
+            return waitForRoom();
+        const int descriptor = ::accept4(int(server_->socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor >= 0) {
+            take(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            // No file descriptor to take it with: tried again a moment later, when connections
+            // have closed, rather than at once and for ever.
+            incoming_->setEnabled(false);
+            QTimer::singleShot(1000, this, [this] {
+                if (incoming_ && !waiting_)
+                    incoming_->setEnabled(true);
+            });
+        }
+        return;
+    }
+}
+
+void HttpServer::waitForRoom()
+{
+    waiting_ = true;
+    incoming_->setEnabled(false);
+    // Woken when a connection goes, when a request is answered, or when the first of the others
+    // gives way.
+    std::optional<qint64> first;
+    for (Connection* c : std::as_const(connections_))
+        if (c->givesWay(c->givesWayAt()) != Connection::GivesWay::No && (!first || c->givesWayAt() < *first))
+            first = c->givesWayAt();
+    if (first)
+        room_->start(int(std::max<qint64>(1, *first - clock_.elapsed())));
+}
+
+void HttpServer::roomMayHaveCome()
+{
+    if (!waiting_ || !incoming_)
+        return;
+    waiting_ = false;
+    room_->stop();
+    // The notifier tells again at once while a newcomer waits; acceptWaiting decides.
+    incoming_->setEnabled(true);
+}
+
+void HttpServer::take(int descriptor)
 {
     std::unique_ptr<QTcpSocket> socket = tls_ ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
     if (tls_)
         static_cast<QSslSocket*>(socket.get())->setSslConfiguration(*tls_);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(int(descriptor));
+        ::close(descriptor);
         return;
     }
     QHostAddress peer = socket->peerAddress();
@@ -399,27 +487,44 @@ void HttpServer::take(qintptr descriptor)
     const quint32 v4 = peer.toIPv4Address(&mapped);
     if (mapped)
         peer = QHostAddress(v4);
-    // Closed at once: a client with its share of connections, or a full table with no
-    // handshake in it that a newcomer may replace.
-    if (perAddress_.value(peer) >= limits_.maxConnectionsPerAddress ||
-        (connections_.size() >= limits_.maxConnections && !evictOldestHandshake())) {
+    // Closed at once: a client with its share of connections.
+    if (perAddress_.value(peer) >= limits_.maxConnectionsPerAddress) {
         socket->abort();
         return;
     }
+    if (connections_.size() >= limits_.maxConnections) {
+        // acceptWaiting took it because one gives way.
+        Connection* c = givingWay(peer);
+        if (!c) {
+            socket->abort();
+            return;
+        }
+        c->drop();
+    }
     ++perAddress_[peer];
-    connections_.insert(new Connection(*this, socket.release(), peer, ++started_, tls_ != nullptr));
+    connections_.insert(new Connection(*this, socket.release(), peer, tls_ != nullptr));
 }
 
-bool HttpServer::evictOldestHandshake()
+HttpServer::Connection* HttpServer::givingWay(const QHostAddress& newcomer) const
 {
-    Connection* oldest = nullptr;
-    for (Connection* c : std::as_const(connections_))
-        if (c->inHandshake() && (!oldest || c->order() < oldest->order()))
-            oldest = c;
-    if (!oldest)
-        return false;
-    oldest->drop();
-    return true;
+    // First one that has done nothing new for a moment, then one open a long time; of those,
+    // one from the address holding the most (the newcomer counted with its own), and of those
+    // the one that has done nothing new the longest, or, busy, has been open the longest.
+    const qint64 now = clock_.elapsed();
+    Connection* chosen = nullptr;
+    std::tuple<Connection::GivesWay, int, qint64> chosenRank;
+    for (Connection* c : std::as_const(connections_)) {
+        const Connection::GivesWay way = c->givesWay(now);
+        if (way == Connection::GivesWay::No)
+            continue;
+        const int held = perAddress_.value(c->peer()) + (c->peer() == newcomer ? 1 : 0);
+        const std::tuple rank(way, held, -(way == Connection::GivesWay::Stalled ? c->since() : c->opened()));
+        if (!chosen || rank > chosenRank) {
+            chosen = c;
+            chosenRank = rank;
+        }
+    }
+    return chosen;
 }
 
 void HttpServer::dropped(Connection* c)
@@ -430,6 +535,7 @@ void HttpServer::dropped(Connection* c)
     if (it != perAddress_.end() && --*it <= 0)
         perAddress_.erase(it);
     c->deleteLater();
+    roomMayHaveCome();
 }
 
 } // namespace ferrow::qbwc

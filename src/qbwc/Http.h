@@ -7,18 +7,23 @@
 // a larger body gets 413 before it is read, a request that does not arrive in time gets 408, and
 // both close the connection.
 //
-// The server stays open to the Web Connector whoever else connects: a connection is taken from
-// the listening socket as soon as it arrives and is the server's own from then on (Qt's TLS
-// server keeps connections in handshake in its queue of pending connections, stops taking new
-// ones when thirty are there, and takes up again only when one is fetched or times out, so
-// thirty handshakes aborted at once closed it for good). The handshake, the request's head and
-// its body each have a time limit; one address holds a few connections at most, so one client
-// cannot fill the table; and when the table is full, a newcomer takes the place of the oldest
-// connection still in its handshake.
+// The server stays open to the Web Connector whoever else connects. It takes connections from
+// the listening socket itself, one at a time (Qt's TLS server keeps connections in handshake in
+// a queue of its own and stops taking new ones when thirty are there, so thirty handshakes
+// aborted at once closed it for good). The handshake, the request's head and its body each have
+// a time limit, and one address holds a few connections at most. When the table is full, a
+// newcomer takes the place of a connection that gives way: first one that has done nothing new
+// for a moment (a handshake, a request trickling in, an idle keep-alive), else one kept busy but
+// open a long time; of those, one from the address holding the most, and of those the one that
+// has done least lately. A connection doing something new, or whose request the handler has, is
+// not given away, so every handshake and request that progresses completes however many
+// newcomers wait; while none gives way the newcomers wait in the system's backlog, in the order
+// they came, and a flood from many addresses slows each of them rather than shutting any one out.
 //
 // The handler runs on the server's thread and may answer later (the service checks passwords
 // on a thread of its own): the connection reads nothing more until the answer is given.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -30,8 +35,10 @@
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
 class QSslConfiguration;
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace ferrow::qbwc {
@@ -65,6 +72,8 @@ struct HttpLimits {
     int idleTimeoutMs = 30000;        // a kept-alive connection waiting for its next request
     int maxConnections = 32;          // open at once, handshakes included
     int maxConnectionsPerAddress = 4; // from one address (the Web Connector uses one or two)
+    int giveWayAfterMs = 1000;        // doing nothing new this long, a connection may give its place
+    int busyGiveWayAfterMs = 30000;   // open this long, a busy one may too
     int listenBacklog = 256;          // connections the system holds until the server takes them
 };
 
@@ -89,18 +98,23 @@ public:
 
 private:
     class Connection;
-    class Listener;
     Handler handler_;
     HttpLimits limits_;
     Refusal refusal_;
     std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<QSocketNotifier> incoming_;   // the listening socket, read by acceptWaiting
+    std::unique_ptr<QTimer> room_;               // wakes the waiting newcomers when one gives way
+    bool waiting_ = false;                       // newcomers wait in the backlog for room
     std::unique_ptr<QSslConfiguration> tls_;
     QSet<Connection*> connections_;
     QHash<QHostAddress, int> perAddress_;
-    quint64 started_ = 0;   // connections taken so far: their order
+    QElapsedTimer clock_;
 
-    void take(qintptr descriptor);
-    bool evictOldestHandshake();
+    void acceptWaiting();
+    void waitForRoom();
+    void roomMayHaveCome();
+    void take(int descriptor);
+    Connection* givingWay(const QHostAddress& newcomer) const;
     void dropped(Connection* c);
     HttpResponse refusal(int status, const QString& text) const;
 };

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <gtest/gtest.h>
@@ -105,6 +106,26 @@ private:
     HttpServer server_;
     QUrl url_;
 };
+
+// A TLS connection from another loopback address that sends bytes and waits for nothing; null
+// when the service closed it before its handshake ended.
+inline std::unique_ptr<QSslSocket> tlsFrom(const QString& from, quint16 port, const QByteArray& bytes,
+                                           int waitMs = 10000)
+{
+    auto s = std::make_unique<QSslSocket>();
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.addCaCertificates(throwawayCertificate().trusted);
+    s->setSslConfiguration(c);
+    s->bind(QHostAddress(from));
+    s->connectToHostEncrypted("127.0.0.1", port);
+    if (!s->waitForEncrypted(waitMs))
+        return nullptr;
+    s->write(bytes);
+    s->flush();
+    while (s->bytesToWrite() > 0 && s->waitForBytesWritten(waitMs)) {
+    }
+    return s;
+}
 
 // A SOAP call as the Web Connector makes it, from another thread: the answer's values, or
 // "fault <code>: <text>" as the only value.

@@ -68,25 +68,6 @@ private:
     int fd_ = -1;
 };
 
-// A TLS connection from another loopback address that sends bytes and waits for nothing; null
-// when the service closed it before its handshake ended.
-std::unique_ptr<QSslSocket> tlsFrom(const QString& from, quint16 port, const QByteArray& bytes)
-{
-    auto s = std::make_unique<QSslSocket>();
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    c.addCaCertificates(throwawayCertificate().trusted);
-    s->setSslConfiguration(c);
-    s->bind(QHostAddress(from));
-    s->connectToHostEncrypted("127.0.0.1", port);
-    if (!s->waitForEncrypted(10000))
-        return nullptr;
-    s->write(bytes);
-    s->flush();
-    while (s->bytesToWrite() > 0 && s->waitForBytesWritten(10000)) {
-    }
-    return s;
-}
-
 QByteArray post(const QByteArray& body, qsizetype length = -1)
 {
     return "POST /qbwc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
