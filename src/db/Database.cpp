@@ -74,23 +74,21 @@ void logFailure(const QString& sql, const QString& driverText)
 }
 
 // Another session held a lock for longer than this one may wait: SQLite's "database is locked"
-// (SQLITE_BUSY, 5) and "database table is locked" (SQLITE_LOCKED, 6); PostgreSQL's
-// lock_not_available (55P03, a lock_timeout run out), and serialization failures and deadlocks
-// (40001, 40P01), whose transaction the server rolled back whole. Each heals by itself: trying
-// again in a moment is the cure. SQLite's driver gives no code for a failed COMMIT, only the
-// text.
+// (SQLITE_BUSY, 5, whatever its extended code); PostgreSQL's lock_not_available (55P03, a
+// lock_timeout run out), and serialization failures and deadlocks (40001, 40P01), whose
+// transaction the server rolled back whole. Each heals by itself: trying again in a moment is
+// the cure. (SQLite's "table is locked", SQLITE_LOCKED, comes from this connection's own open
+// statements without a shared cache: no other user's doing, and no wait cures it.) SQLite's
+// driver gives no code for a failed COMMIT, only the text.
 bool heldByAnother(const QSqlError& e, DriverKind kind)
 {
     const QString code = e.nativeErrorCode().trimmed();
     if (kind == DriverKind::PostgreSQL)
         return code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01");
     bool numeric = false;
-    const int primary = code.toInt(&numeric) & 0xff;
-    if (numeric && (primary == 5 || primary == 6))
+    if ((code.toInt(&numeric) & 0xff) == 5 && numeric)
         return true;
-    const QString text = e.databaseText();
-    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+    return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
 }
 
 QString errorText(const QSqlError& e)
