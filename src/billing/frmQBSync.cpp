@@ -601,7 +601,7 @@ void frmQBSync::readQueue()
     } catch (const db::DbError& e) {
         // Said once, not at every read: the next reads go on quietly until one succeeds.
         if (!queueUnread_)
-            core::reportUnexpectedError("A database operation failed.\n\n" + e.message());
+            core::reportDbError(e, "A database operation failed.");
         queueUnread_ = true;
     }
     // What the runs that ended leave to do, as at the end of a run made here.

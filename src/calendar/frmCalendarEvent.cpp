@@ -1,5 +1,6 @@
 #include "calendar/frmCalendarEvent.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -181,7 +182,17 @@ bool frmCalendarEvent::save()
         return false;
     }
     data::CalendarEvent e = shownEvent();
-    const db::SaveOutcome outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    try {
+        ferrow::WaitCursor wait;
+        outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
+    } catch (const db::DbError& error) {
+        // A lock held past the wait: the event stays on screen to be saved in a moment.
+        if (!error.busy())
+            throw;
+        core::reportDbError(error, QString(), core::BusyWith::Record);
+        return false;
+    }
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
         return false;

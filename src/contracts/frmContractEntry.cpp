@@ -44,6 +44,8 @@ void reportFailure(const QString& what)
     core::reportUnexpectedError("A database operation failed.\n\n" + what);
 }
 
+void reportFailure(const db::DbError& e) { core::reportDbError(e, "A database operation failed."); }
+
 bool parseAmount(const QString& text, double& value)
 {
     value = 0;

@@ -21,6 +21,8 @@ inline const char* kInvalidPermissionTitle = "Invalid Permission";
 // unexpected errors. The command's transaction has been rolled back by then, so the window
 // stays as it was and usable.
 void reportFailure(const QString& what);
+// The same for a database failure: a lock another user held past the wait is said as busy.
+void reportFailure(const db::DbError& e);
 
 // Reads an amount typed as the bill amount box shows amounts: "1250.5", "$1,250.50",
 // "(1,250.50)" or "-12". Empty text is 0. Returns false when the text is not a number.
@@ -34,7 +36,7 @@ template <class F> void frmContractEntry::guarded(F&& fn)
     try {
         std::forward<F>(fn)();
     } catch (const db::DbError& e) {
-        contract_entry::reportFailure(e.message());
+        contract_entry::reportFailure(e);
     } catch (const std::exception& e) {
         contract_entry::reportFailure(QString::fromLocal8Bit(e.what()));
     }

@@ -226,7 +226,11 @@ data::Contract frmContractEntry::shownContract() const
 bool frmContractEntry::SaveContract()
 {
     const data::Contract contract = shownContract();
-    const data::SaveResult saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
+    data::SaveResult saved;
+    {
+        ferrow::WaitCursor wait;
+        saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
+    }
     if (saved.outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the contract since it was loaded: nothing is written
         // over that change, and what the user typed stays on screen. Said once the transaction

@@ -398,7 +398,7 @@ bool frmCustomerEntry::saveCustomer()
         ferrow::WaitCursor wait;
         saved = data::saveClient(client, prices, modMain::UserName, ferrow::clock().now());
     } catch (const db::DbError& e) {
-        core::reportUnexpectedError("The client could not be saved; nothing was written.\n\n" + e.message());
+        core::reportDbError(e, "The client could not be saved; nothing was written.", core::BusyWith::Record);
         return false;
     }
     if (saved.outcome != db::SaveOutcome::Saved) {

@@ -1,6 +1,7 @@
 #include "core/Application.h"
 
 #include "db/Database.h"
+#include "db/Record.h"
 #include "controls/MessageBox.h"
 
 #include <exception>
@@ -27,18 +28,39 @@ bool runGuarded(const std::function<bool()>& call)
     try {
         return call();
     } catch (const db::DbError& e) {
-        reportUnexpectedError("A database operation failed.\n\n" + e.message());
+        reportDbError(e, "A database operation failed.");
     } catch (const std::exception& e) {
         reportUnexpectedError(QStringLiteral("An unexpected error occurred.\n\n%1").arg(QString::fromLocal8Bit(e.what())));
     }
     return false;
 }
 
-void reportUnexpectedError(const QString& what)
+namespace {
+void restoreCursors()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+} // namespace
+
+void reportUnexpectedError(const QString& what)
+{
+    restoreCursors();
     ferrow::msgBox(what, ferrow::vbOKOnly, "Unexpected Error", ferrow::vbCritical);
+}
+
+void reportDbError(const db::DbError& e, const QString& what, BusyWith busy)
+{
+    if (!e.busy()) {
+        reportUnexpectedError(what + "\n\n" + e.message());
+        return;
+    }
+    // Not unexpected, and nothing to tell the administrator: the lock goes by itself.
+    restoreCursors();
+    if (busy == BusyWith::Record)
+        ferrow::msgBox(db::busyRecordMessage(), ferrow::vbOKOnly, "Record Busy", ferrow::vbExclamation);
+    else
+        ferrow::msgBox(e.message(), ferrow::vbOKOnly, "Database Busy", ferrow::vbExclamation);
 }
 
 } // namespace core

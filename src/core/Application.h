@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <functional>
 
+namespace db {
+class DbError;
+}
+
 namespace core {
 
 class Application : public QApplication {
@@ -19,5 +23,14 @@ bool runGuarded(const std::function<bool()>& call);
 
 // Shows what failed: the hourglass goes, the message says what the program was doing.
 void reportUnexpectedError(const QString& what);
+
+// What was busy: the record a window saves, or the database under any other action.
+enum class BusyWith { Record, Database };
+
+// A database failure told as the user needs it: a lock another user or program held past the
+// wait is a warning that the record (or the database) is busy and that trying again in a moment
+// is the cure; any other failure is an unexpected error, what (what the program was doing)
+// first. Either way the hourglass goes.
+void reportDbError(const db::DbError& e, const QString& what, BusyWith busy = BusyWith::Database);
 
 } // namespace core

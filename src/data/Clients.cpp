@@ -113,8 +113,9 @@ SaveResult saveClient(const Client& client, const QList<ClientPrice>& prices, co
     for (const ClientPrice& p : prices)
         rows.append({p.taskID, p.price});
     return saveRecord(database, "Customer", client.id, client.rowVersion, fields, userName, now, [&](qint64 id) {
-        replaceChildRows(database, "CustomerPricing", "CustomerID", id, {"TaskID", "Price"}, rows);
+        const bool changed = replaceChildRows(database, "CustomerPricing", "CustomerID", id, {"TaskID", "Price"}, rows);
         announceSaved(database, RecordKind::Client, 0, {id});
+        return changed;
     });
 }
 

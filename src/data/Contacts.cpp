@@ -1,7 +1,10 @@
 #include "data/Contacts.h"
 
 #include "db/BoundLists.h"
+#include "db/Record.h"
 #include "db/Values.h"
+
+#include <optional>
 
 namespace data {
 
@@ -185,6 +188,13 @@ ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLi
     if (result.outcome != db::SaveOutcome::Saved)
         return result;
     const qint64 contactID = written.id;
+    // A save that changes only a task line changes the contact.
+    std::optional<db::RowsWatch> linesWatch;
+    if (contact.id > 0)
+        linesWatch.emplace(database,
+                           db::Sql{"SELECT ID, TaskID, Qty, Category, ItemDesc, Notes, Complete, Price FROM "
+                                   "CustomerContactTask WHERE ContactID = ? ORDER BY ID",
+                                   {contactID}});
 
     // New lines are inserted one by one (their IDs come back); the lines already stored are
     // rewritten after them, together.
@@ -214,6 +224,10 @@ ContactSaveResult saveContact(ContractRecord& contact, const QList<ContactTaskLi
             continue;
         if (database.scalar("SELECT 1 FROM CustomerContactTask WHERE ID = ? AND InvoiceID IS NOT NULL", {id}).isValid())
             result.billedKept.append(id);
+    }
+    if (linesWatch && written.version == contact.version && linesWatch->changed()) {
+        db::raiseVersion(database, kContactTable, contactID);
+        ++written.version;
     }
     transaction.commit();
     contact = written;

@@ -81,13 +81,14 @@ SaveResult saveContract(const Contract& contract, const QString& userName, const
         rows.append(QVariantList{employee});
     return saveRecord(database, "ServiceContract", contract.id, contract.rowVersion, fields, userName, now,
                       [&](qint64 id) {
-                          replaceChildRows(database, "ServiceContractSpecialist", "ServiceContractID", id,
-                                           {"EmployeeID"}, rows);
+                          const bool changed = replaceChildRows(database, "ServiceContractSpecialist",
+                                                                "ServiceContractID", id, {"EmployeeID"}, rows);
                           // A contract date moved before its run of invoiced months starts the
                           // run again at the new first month.
                           db::invoicedRuns::lockInvoicing(database);
                           db::invoicedRuns::extend(database, {id});
                           announceSaved(database, RecordKind::Contract, id, {id});
+                          return changed;
                       });
 }
 

@@ -501,7 +501,9 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
         db::Fields changes = {{"Name", fields.name}, {"CategoryID", db::idOrNull(fields.categoryID)}, {"FileType", type}};
         if (withFile)
             changes << qMakePair(QStringLiteral("DocSize"), QVariant(size));
-        result.outcome = db::updateRecord(database, "Documents", fields.id, fields.rowVersion, changes);
+        // A new file is a change of the document, whatever its name and size.
+        result.outcome = db::updateRecord(database, "Documents", fields.id, fields.rowVersion, changes, nullptr,
+                                          [&] { return withFile; });
         if (result.outcome != db::SaveOutcome::Saved)
             return result;
     }

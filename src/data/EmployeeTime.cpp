@@ -74,8 +74,8 @@ TimeEntrySaveResult saveTimeEntry(const TimeEntry& entry, const QString& user, c
     db::Transaction tx(database);
     if (entry.id > 0) {
         result.id = entry.id;
-        result.outcome = db::updateRecord(database, kTable, entry.id, entry.rowVersion, fields);
-        result.rowVersion = result.outcome == db::SaveOutcome::Saved ? entry.rowVersion + 1 : entry.rowVersion;
+        result.rowVersion = entry.rowVersion;
+        result.outcome = db::updateRecord(database, kTable, entry.id, entry.rowVersion, fields, &result.rowVersion);
     } else {
         db::Fields all = {{"EnteredBy", user}, {"EnteredDate", now}};
         all << fields;

@@ -2,6 +2,7 @@
 
 #include "data/Changes.h"
 #include "db/BoundLists.h"
+#include "db/Record.h"
 #include "db/Password.h"
 #include "db/Values.h"
 
@@ -251,6 +252,21 @@ EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database
     db::Fields fields = employeeFields(save);
     try {
         db::Transaction tx(database);
+        // The user's rights are his list as it stands now; an Admin holds none.
+        const auto writePermissions = [&] {
+            const db::RowsWatch watch(
+                database, {"SELECT PermissionID FROM UserPermission WHERE UserID = ? ORDER BY PermissionID", {result.id}});
+            database.exec("DELETE FROM UserPermission WHERE UserID = ?", {result.id});
+            const QString typeName =
+                db::toText(database.scalar("SELECT Name FROM EmployeeType WHERE ID = ?", {save.employee.userTypeId}));
+            if (!isAdminType(typeName) && !save.permissionIds.isEmpty()) {
+                QList<QVariantList> rows;
+                for (qint64 permission : save.permissionIds)
+                    rows.append({result.id, permission});
+                database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
+            }
+            return watch.changed();
+        };
         if (isNew) {
             // The leave days are never edited by the editor: a new employee starts with none.
             fields << qMakePair(QString("VacationDays"), QVariant(0)) << qMakePair(QString("PersonalDays"), QVariant(0))
@@ -260,20 +276,12 @@ EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database
             fields.prepend(qMakePair(QString("EnteredBy"), QVariant(save.editedBy)));
             fields.prepend(qMakePair(QString("EnteredDate"), QVariant(save.today)));
             result.id = db::insertRecord(database, "Employee", fields);
+            writePermissions();
         } else {
-            result.outcome = db::updateRecord(database, "Employee", result.id, save.employee.rowVersion, fields);
+            result.outcome = db::updateRecord(database, "Employee", result.id, save.employee.rowVersion, fields,
+                                              nullptr, writePermissions);
             if (result.outcome != db::SaveOutcome::Saved)
                 return result;   // the guard undoes nothing written: nothing was
-        }
-        // The user's rights are his list as it stands now; an Admin holds none.
-        database.exec("DELETE FROM UserPermission WHERE UserID = ?", {result.id});
-        const QString typeName =
-            db::toText(database.scalar("SELECT Name FROM EmployeeType WHERE ID = ?", {save.employee.userTypeId}));
-        if (!isAdminType(typeName) && !save.permissionIds.isEmpty()) {
-            QList<QVariantList> rows;
-            for (qint64 permission : save.permissionIds)
-                rows.append({result.id, permission});
-            database.execBatch("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)", rows);
         }
         announceSaved(tx, RecordKind::Employee, 0, {result.id});
         tx.commit();

@@ -71,12 +71,14 @@ db::SaveOutcome saveOnsiteContract(OnsiteContract& report, const QString& user, 
         report.enteredDate = now;
         report.enteredBy = user;
     } else {
-        const db::SaveOutcome outcome = db::updateRecord(database, kReportTable, report.id, report.version, fields);
+        int version = report.version;
+        const db::SaveOutcome outcome =
+            db::updateRecord(database, kReportTable, report.id, report.version, fields, &version);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
         announceSaved(tx, RecordKind::OnsiteReport, report.contractID, {report.id});
         tx.commit();
-        ++report.version;
+        report.version = version;
     }
     report.editedDate = now;
     report.editedBy = user;
@@ -115,12 +117,14 @@ db::SaveOutcome saveTemplate(OnsiteReportTemplate& tmpl, qint64 userID, db::Data
     const db::Fields fields = {{"UserID", userID}, {"ReportData", tmpl.reportData}};
     db::Transaction tx(database);
     if (tmpl.id != 0) {
-        const db::SaveOutcome outcome = db::updateRecord(database, kTemplateTable, tmpl.id, tmpl.version, fields);
+        int version = tmpl.version;
+        const db::SaveOutcome outcome =
+            db::updateRecord(database, kTemplateTable, tmpl.id, tmpl.version, fields, &version);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
         announceSaved(tx, RecordKind::OnsiteTemplate, 0, {tmpl.id});
         tx.commit();
-        ++tmpl.version;
+        tmpl.version = version;
     } else {
         // The user had no row when the editor read; another copy may have added one since.
         if (readOwnTemplate(userID, database))

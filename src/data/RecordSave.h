@@ -22,14 +22,16 @@ struct SaveResult {
 // otherwise only while the row still has loadedVersion -- stamped as edited by userName at now,
 // then lets writeChildren(id) write the rows that belong to it, all in one transaction. When
 // another copy changed or deleted the row since it was loaded nothing is written and the
-// outcome says which.
+// outcome says which. writeChildren says whether it changed anything: the row's version rises
+// only when the row or its children changed.
 SaveResult saveRecord(db::Database& database, const QString& table, qint64 id, int loadedVersion,
                       db::Fields fields, const QString& userName, const QDateTime& now,
-                      const std::function<void(qint64 id)>& writeChildren);
+                      const std::function<bool(qint64 id)>& writeChildren);
 
 // Replaces every row of `table` whose parentColumn is parentID by one row per entry of rows
 // (the values of `columns`, in order). Table and column names come from the program.
-void replaceChildRows(db::Database& database, const QString& table, const QString& parentColumn, qint64 parentID,
+// True when the rows stored now differ from those before.
+bool replaceChildRows(db::Database& database, const QString& table, const QString& parentColumn, qint64 parentID,
                       const QStringList& columns, const QList<QVariantList>& rows);
 
 } // namespace data

@@ -155,13 +155,14 @@ db::SaveOutcome writeRecord(const QString& table, ContractRecord& record, const 
         record.enteredBy = user;
         record.enteredDate = now;
     } else {
-        const db::SaveOutcome outcome = db::updateRecord(database, t.name, record.id, record.version, fields);
+        int version = record.version;
+        const db::SaveOutcome outcome = db::updateRecord(database, t.name, record.id, record.version, fields, &version);
         if (outcome != db::SaveOutcome::Saved)
             return outcome;
         if (list)
             announceSaved(tx, recordKind(*list), record.contractID, {record.id});
         tx.commit();
-        ++record.version;
+        record.version = version;
     }
     record.editedBy = user;
     record.editedDate = now;

@@ -31,6 +31,8 @@ const char* const kUnreachableReadingText = "The database cannot be reached just
 const char* const kFailedText = "The database could not carry out the request, and nothing of it was saved. "
                                 "Please try again; if it happens again, tell your administrator (the details "
                                 "are in the log file ferrow.log).";
+const char* const kBusyText = "The database is busy: another user or program is using it. Nothing was saved. "
+                              "Try again in a moment.";
 const char* const kUndoneText = "The change was undone because part of it failed; nothing was saved.";
 const char* const kOutdatedText = "The database has been upgraded for a newer version of Ferrow since this program "
                                   "was started, so this program may no longer change it, and nothing was saved. "
@@ -69,6 +71,24 @@ void logFailure(const QString& sql, const QString& driverText)
                              .arg(QDateTime::currentDateTime().toString(Qt::ISODate), sql.simplified(),
                                   loggableText(driverText));
     f.write(line.toUtf8());
+}
+
+// Another session held a lock for longer than this one may wait: SQLite's "database is locked"
+// (SQLITE_BUSY, 5, whatever its extended code); PostgreSQL's lock_not_available (55P03, a
+// lock_timeout run out), and serialization failures and deadlocks (40001, 40P01), whose
+// transaction the server rolled back whole. Each heals by itself: trying again in a moment is
+// the cure. (SQLite's "table is locked", SQLITE_LOCKED, comes from this connection's own open
+// statements without a shared cache: no other user's doing, and no wait cures it.) SQLite's
+// driver gives no code for a failed COMMIT, only the text.
+bool heldByAnother(const QSqlError& e, DriverKind kind)
+{
+    const QString code = e.nativeErrorCode().trimmed();
+    if (kind == DriverKind::PostgreSQL)
+        return code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01");
+    bool numeric = false;
+    if ((code.toInt(&numeric) & 0xff) == 5 && numeric)
+        return true;
+    return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
 }
 
 QString errorText(const QSqlError& e)
@@ -318,9 +338,12 @@ void Database::ensureConnected(const QString& sql)
         throw DbError(lostText(false, sql), QString(), DbError::Kind::ConnectionLost);
 }
 
-void Database::fail(const QString& sql, const QSqlError& error) { fail(sql, errorText(error)); }
+void Database::fail(const QString& sql, const QSqlError& error)
+{
+    fail(sql, errorText(error), heldByAnother(error, dialect_.kind()));
+}
 
-void Database::fail(const QString& sql, const QString& text)
+void Database::fail(const QString& sql, const QString& text, bool busy)
 {
     logFailure(sql, text);
     // PostgreSQL refuses every further statement of a transaction in which one failed, a probe
@@ -341,6 +364,8 @@ void Database::fail(const QString& sql, const QString& text)
     }
     if (depth_ > 0)
         rollbackOnly_ = true;
+    if (busy)
+        throw DbError(QString::fromLatin1(kBusyText), text, DbError::Kind::Busy);
     throw DbError(QString::fromLatin1(kFailedText), text);
 }
 
@@ -526,7 +551,8 @@ void Database::commit()
                       broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
     }
     if (!d.commit()) {
-        const QString text = errorText(d.lastError());
+        const QSqlError error = d.lastError();
+        const QString text = errorText(error);
         logFailure(QStringLiteral("COMMIT"), text);
         rollbackOnServer();
         if (!connectionAlive()) {
@@ -534,6 +560,8 @@ void Database::commit()
             reopen();
             throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
         }
+        if (heldByAnother(error, dialect_.kind()))
+            throw DbError(QString::fromLatin1(kBusyText), text, DbError::Kind::Busy);
         throw DbError(QString::fromLatin1(kFailedText), text);
     }
     for (const std::function<void()>& delivery : deliveries)

@@ -141,7 +141,8 @@ private:
     // Inside a transaction on PostgreSQL the transaction is rolled back on the server first,
     // so the connection is probed outside it. Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
-    [[noreturn]] void fail(const QString& sql, const QString& driverText);
+    // busy: another session held a lock past the wait (DbError::Kind::Busy).
+    [[noreturn]] void fail(const QString& sql, const QString& driverText, bool busy = false);
     void note(const Sql& sql, int preparation = 0)
     {
         if (log_)

@@ -1,5 +1,7 @@
 #include "db/Record.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 namespace db {
@@ -26,25 +28,87 @@ int recordVersion(Database& database, const QString& table, qint64 id)
     return v.isValid() ? v.toInt() : -1;
 }
 
-SaveOutcome updateRecord(Database& database, const QString& table, qint64 id, int loadedVersion,
-                         const Fields& fields)
+namespace {
+
+// Every row a query reads, each as its values.
+QList<QVariantList> readRows(Database& database, const Sql& sql)
 {
-    QStringList sets;
+    QSqlQuery q = database.query(sql);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0, n = q.record().count(); i < n; ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+// The edit stamp is written by every save, a change or none.
+bool isEditStamp(const QString& column)
+{
+    return column.compare(QLatin1String("EditedBy"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QLatin1String("EditedDate"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+SaveOutcome updateRecord(Database& database, const QString& table, qint64 id, int loadedVersion,
+                         const Fields& fields, int* version, const std::function<bool()>& writeRest)
+{
+    QStringList sets, compared;
     QVariantList values;
     for (const auto& f : fields) {
         sets << f.first + " = ?";
         values << f.second;
+        if (!isEditStamp(f.first))
+            compared << f.first;
     }
-    sets << "RowVersion = RowVersion + 1";
     values << id << loadedVersion;
-    const int n = database.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND RowVersion = ?")
-                                    .arg(table, sets.join(", ")),
-                                values);
-    if (n > 0)
-        return SaveOutcome::Saved;
-    return recordVersion(database, table, id) < 0 ? SaveOutcome::DeletedElsewhere
-                                                  : SaveOutcome::ChangedElsewhere;
+    Transaction transaction(database);
+    // Taking the row first (a write that changes nothing) holds off every other writer while
+    // the stored values are read, and finds a row another copy changed or deleted.
+    if (database.exec(QStringLiteral("UPDATE %1 SET RowVersion = RowVersion WHERE ID = ? AND RowVersion = ?").arg(table),
+                      {id, loadedVersion}) == 0) {
+        const SaveOutcome outcome = recordVersion(database, table, id) < 0 ? SaveOutcome::DeletedElsewhere
+                                                                           : SaveOutcome::ChangedElsewhere;
+        transaction.commit();   // nothing was written; the caller's transaction goes on
+        return outcome;
+    }
+    bool changed = false;
+    if (!sets.isEmpty()) {
+        // The stored values are read back through the same conversions as the written ones, so
+        // a value typed as it was compares equal whatever type the caller bound it as.
+        const QString columns = compared.isEmpty() ? QStringLiteral("ID") : compared.join(", ");
+        const QList<QVariantList> before =
+            readRows(database, {QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(columns, table), {id}});
+        const QList<QVariantList> after =
+            readRows(database, {QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND RowVersion = ? RETURNING %3")
+                                    .arg(table, sets.join(", "), columns),
+                                values});
+        changed = after != before;
+    }
+    if (writeRest && writeRest())
+        changed = true;
+    if (changed)
+        raiseVersion(database, table, id);
+    transaction.commit();
+    if (version)
+        *version = loadedVersion + (changed ? 1 : 0);
+    return SaveOutcome::Saved;
 }
+
+void raiseVersion(Database& database, const QString& table, qint64 id)
+{
+    database.exec(QStringLiteral("UPDATE %1 SET RowVersion = RowVersion + 1 WHERE ID = ?").arg(table), {id});
+}
+
+RowsWatch::RowsWatch(Database& database, Sql query)
+    : db_(database), query_(std::move(query)), before_(readRows(db_, query_))
+{
+}
+
+bool RowsWatch::changed() const { return readRows(db_, query_) != before_; }
 
 bool deleteRecord(Database& database, const QString& table, qint64 id)
 {
@@ -66,5 +130,11 @@ QString saveConflictMessage(SaveOutcome outcome)
 }
 
 QString saveConflictTitle() { return "Record Not Saved"; }
+
+QString busyRecordMessage()
+{
+    return "This record is busy: another user or program is using it. Nothing was saved; what you typed is "
+           "still here. Try again in a moment.";
+}
 
 } // namespace db

@@ -646,7 +646,7 @@ bool RecordEditorForm::save()
         ferrow::WaitCursor wait;
         outcome = store(record);
     } catch (const db::DbError& e) {
-        core::reportUnexpectedError("The record could not be saved; nothing was written.\n\n" + e.message());
+        core::reportDbError(e, "The record could not be saved; nothing was written.", core::BusyWith::Record);
         return false;
     }
     if (outcome != db::SaveOutcome::Saved) {

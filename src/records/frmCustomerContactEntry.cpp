@@ -335,7 +335,7 @@ bool frmCustomerContactEntry::save()
         result = data::saveContact(contact, lines_, lstDelete, modMain::UserName, ferrow::clock().now());
     } catch (const db::DbError& e) {
         // Nothing was written: the contact, its lines and the queue stay on screen as they were.
-        core::reportUnexpectedError("The contact could not be saved; nothing was written.\n\n" + e.message());
+        core::reportDbError(e, "The contact could not be saved; nothing was written.", core::BusyWith::Record);
         return false;
     }
     if (result.outcome != db::SaveOutcome::Saved) {

@@ -1,5 +1,6 @@
 #include "staff/frmEmployeeEntry.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/Interfaces.h"
@@ -772,6 +773,10 @@ qint64 frmEmployeeEntry::saveEmployee()
         ferrow::WaitCursor wait;
         result = data::saveEmployee(save);
     } catch (const db::DbError& error) {
+        if (error.busy()) {
+            core::reportDbError(error, QString(), core::BusyWith::Record);
+            return 0;
+        }
         ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + error.message(), ferrow::vbOKOnly,
                        "Save Failed", ferrow::vbCritical);
         return 0;

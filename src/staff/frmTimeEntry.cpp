@@ -1,5 +1,6 @@
 #include "staff/frmTimeEntry.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -205,9 +206,15 @@ bool frmTimeEntry::save()
     const data::TimeEntry e = shownEntry();
     const QDateTime now = ferrow::clock().now();
     data::TimeEntrySaveResult saved;
-    {
+    try {
         ferrow::WaitCursor wait;
         saved = data::saveTimeEntry(e, modMain::UserName, now);
+    } catch (const db::DbError& error) {
+        // A lock held past the wait: the entry stays on screen to be saved in a moment.
+        if (!error.busy())
+            throw;
+        core::reportDbError(error, QString(), core::BusyWith::Record);
+        return false;
     }
     if (saved.outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(saved.outcome);

@@ -350,6 +350,39 @@ TEST_F(CustomerEntry, ASaveOverAnotherUsersChangeOrDeleteWritesNothing)
     }
 }
 
+TEST_F(CustomerEntry, ASaveMeetingALockHeldPastTheWaitSaysBusyAndKeepsTheTyping)
+{
+    const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
+    // The program's connection gives up after a second; the test's own holds the client.
+    const std::unique_ptr<db::Database> program = tdb.openSecond(1);
+    db::setCurrent(program.get());
+    open();
+    pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");
+    type(form.get(), "txtCity", "Akron");
+    setPrice("Audit", "9");
+    tdb.db().begin();
+    tdb.db().exec("UPDATE Customer SET RowVersion = RowVersion WHERE ID = ?", {id});
+    msgs.clear();
+    click(form.get(), "btnSave");
+    tdb.db().rollback();
+
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, db::busyRecordMessage());
+    EXPECT_TRUE(msgs.last().text.contains("busy") && msgs.last().text.contains("Nothing was saved"));
+    EXPECT_EQ(msgs.last().icon, ferrow::vbExclamation);
+    EXPECT_NE(tdb.db().scalar("SELECT City FROM Customer WHERE ID = ?", {id}).toString(), "Akron");
+    EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}}));
+    EXPECT_EQ(lineText("txtCity"), "Akron");   // the user's typing is kept
+
+    msgs.clear();
+    click(form.get(), "btnSave");
+    EXPECT_TRUE(msgs.empty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(tdb.db().scalar("SELECT City FROM Customer WHERE ID = ?", {id}).toString(), "Akron");
+    EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 9.0}}));
+    form.reset();
+    db::setCurrent(&tdb.db());
+}
+
 TEST_F(CustomerEntry, ChoosingTheShownClientAgainShowsItAsStoredNow)
 {
     const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});

@@ -156,6 +156,38 @@ TEST_F(Framework, ASaveOverAnotherCopysChangeOrDeleteWritesNothingAndSaysSo)
     }
 }
 
+TEST_F(Framework, ASaveMeetingALockHeldPastTheWaitSaysBusyAndKeepsTheTyping)
+{
+    const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}});
+    // The program's connection gives up after a second; the test's own holds the row.
+    const std::unique_ptr<db::Database> program = tdb.openSecond(1);
+    db::setCurrent(program.get());
+    auto* f = open<frmVehicleEntry>();
+    f->LoadVehicle(id);
+    database().begin();
+    database().exec("UPDATE Vehicle SET RowVersion = RowVersion WHERE ID = ?", {id});
+    messages.clear();
+    type(f, "txtUnitNumber", "mine");
+    click(f, "btnSave");
+    database().rollback();
+
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, db::busyRecordMessage());
+    EXPECT_TRUE(messages.last().text.contains("busy") && messages.last().text.contains("Nothing was saved"));
+    EXPECT_EQ(messages.last().icon, ferrow::vbExclamation);
+    EXPECT_EQ(db::toText(row("Vehicle", id).value("Unit")), "A-1");
+    EXPECT_EQ(w<QLineEdit>(f, "txtUnitNumber")->text(), "mine");
+
+    // Once the lock is gone the same Save stores it.
+    messages.clear();
+    click(f, "btnSave");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(db::toText(row("Vehicle", id).value("Unit")), "mine");
+    forms::closeAll();
+    testing_support::settle();
+    db::setCurrent(&database());
+}
+
 TEST_F(Framework, ASaveWithoutAContractIsRefused)
 {
     auto* f = open<frmVehicleEntry>();

@@ -70,13 +70,17 @@ TestDb::~TestDb()
     }
 }
 
-std::unique_ptr<db::Database> TestDb::openSecond()
+std::unique_ptr<db::Database> TestDb::openSecond(int lockWaitSeconds)
 {
     auto second = std::make_unique<db::Database>();
+    QStringList session;
     if (!schemaName_.isEmpty())
-        second->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
+        session << QStringLiteral("SET search_path TO %1").arg(schemaName_);
+    if (isPostgres())
+        session << QStringLiteral("SET lock_timeout = '%1s'").arg(lockWaitSeconds);
+    second->setSessionSql(session);
     QString error;
-    if (!second->open(spec_, error))
+    if (!second->open(spec_, error, lockWaitSeconds))
         throw db::DbError(error);
     return second;
 }
