@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ferrow-qbwc"));
     // As ferrow-admin qwc writes it: beside a program run from its build folder, otherwise the
-    // machine's settings folder (/etc/ferrow); an installed program never reads beside itself.
+    // machine's settings folder (/etc/ferrow); an installed service never reads qbwc.txt beside itself.
     const QString programFolder = QCoreApplication::applicationDirPath();
     QString settingsPath = QDir(db::isBuildFolder(programFolder) ? programFolder : db::systemSettingsFolder())
                                .filePath(ferrow::qbwc::defaultSettingsFileName());
