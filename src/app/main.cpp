@@ -4,9 +4,18 @@
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "controls/RuntimeDir.h"
+#include "version/Version.h"
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Asked before anything else, so it answers without a display or a config.txt.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", ferrow::versionLine(QStringLiteral("ferrow")).toLocal8Bit().constData());
+        return 0;
+    }
     ferrow::ensureRuntimeDir();
     modMain::PrepareDisplay();
     core::Application app(argc, argv);

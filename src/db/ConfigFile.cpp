@@ -111,10 +111,8 @@ bool isBuildFolder(const QString& executableFolder)
 
 QStringList settingsFolders(const QString& executableFolder)
 {
-    QStringList folders;
-    if (isBuildFolder(executableFolder))
-        folders << QDir::cleanPath(executableFolder);
-    return folders << xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/ferrow") << systemFolder;
+    return {QDir::cleanPath(executableFolder), xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/ferrow"),
+            systemFolder};
 }
 
 SettingsFile findSettingsFile(const QString& name, const QString& executableFolder)

@@ -21,16 +21,17 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error);
 // --- where the program finds its settings and keeps what it writes --------------------------
 
 // Whether the executable runs from the folder CMake built it in (the folder holds
-// CMakeCache.txt). Such a program keeps its settings and what it writes beside itself, as a
-// checkout's set-up has always had it. Anywhere else the program is installed (/usr/bin, or any
-// prefix "cmake --install" filled), its folder is the system's, and nothing is looked for or
-// written there, even when its user may write in it.
+// CMakeCache.txt). Such a program keeps what it writes beside itself, as a checkout's set-up has
+// always had it. Anywhere else the program is installed (/usr/bin, or any prefix "cmake
+// --install" filled), its folder is the system's, and nothing is written there, even when its
+// user may write in it. (Settings are read beside any program: see settingsFolders.)
 bool isBuildFolder(const QString& executableFolder);
 
 // The folders a settings file (config.txt, accounting.txt) is looked for in, in this order:
-// beside the executable when it runs from its build folder (where a checkout's set-up puts
-// it), the user's own ($XDG_CONFIG_HOME/ferrow, by default ~/.config/ferrow), and the
-// machine's (/etc/ferrow, see setSystemSettingsFolder).
+// beside the executable wherever it runs (a copy of the program carries its settings with it,
+// and only whoever may write the program's folder can put a file there), the user's own
+// ($XDG_CONFIG_HOME/ferrow, by default ~/.config/ferrow), and the machine's (/etc/ferrow, see
+// setSystemSettingsFolder).
 QStringList settingsFolders(const QString& executableFolder);
 
 // Points the machine-wide settings folder (/etc/ferrow) elsewhere: tests use a folder of their

@@ -3,15 +3,12 @@
 #include "accounting/XmlLimits.h"
 #include "qbwc/RunQueueSource.h"
 #include "qbwc/Soap.h"
+#include "version/Version.h"
 
 #include <QRandomGenerator>
 #include <limits>
 #include <QXmlStreamReader>
 #include <sodium.h>
-
-#ifndef FERROW_VERSION
-#define FERROW_VERSION "0"
-#endif
 
 namespace ferrow::qbwc {
 
@@ -230,7 +227,7 @@ HttpResponse WebConnectorService::dispatch(const soap::Call& call)
 {
     const QString& m = call.method;
     if (m == QLatin1String("serverVersion"))
-        return soapAnswer(soap::result(m, QStringLiteral("Ferrow " FERROW_VERSION)));
+        return soapAnswer(soap::result(m, QStringLiteral("Ferrow ") + QLatin1String(ferrow::version())));
     // Every version of the Web Connector that speaks this protocol will do.
     if (m == QLatin1String("clientVersion"))
         return soapAnswer(soap::result(m, QString()));

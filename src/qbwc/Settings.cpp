@@ -13,6 +13,10 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ferrow::qbwc {
 
 namespace {
@@ -164,18 +168,32 @@ bool loadTls(const ServiceSettings& s, QSslConfiguration& tls, QString& error)
     return true;
 }
 
-QString keyFileWarning(const QString& keyFile)
+QString keyFileWarning(const QString& keyFile) { return keyFileWarning(keyFile, ::geteuid(), ::getegid()); }
+
+QString keyFileWarning(const QString& keyFile, uint serviceUser, uint serviceGroup)
 {
     const QFileInfo file(keyFile);
-    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther;
-    if (!file.isFile() || !(file.permissions() & others))
+    struct stat st {};
+    if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
+    // Whoever owns the file may read it and change its mode, so the owner must be the service's
+    // user or root; its group may read it only when the group is the one the service runs in,
+    // which holds no one else (the package's ferrow-qbwc); nobody else may read or write at all.
+    const bool others = st.st_mode & (S_IROTH | S_IWOTH);
+    const bool otherGroup = (st.st_mode & (S_IRGRP | S_IWGRP)) && st.st_gid != serviceGroup;
+    const bool otherOwner = st.st_uid != serviceUser && st.st_uid != 0;
+    if (!others && !otherGroup && !otherOwner)
+        return QString();
+    // Root owns it and the service's group reads it: the advice keeps the service starting
+    // (a chmod 600 alone would leave a root-owned key the service cannot read).
+    const group* g = ::getgrgid(serviceGroup);
+    const QString groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(serviceGroup);
     QString quoted = file.absoluteFilePath();
     quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
     return QStringLiteral("Other users of this computer can read or change the TLS key %1; whoever reads it can pose "
-                          "as this service. To keep it to the service's account, run: chmod 600 '%2'")
-        .arg(QDir::toNativeSeparators(file.absoluteFilePath()), quoted);
+                          "as this service. To keep it to root and the service, run as root: chown root:%3 '%2' && "
+                          "chmod 640 '%2'")
+        .arg(QDir::toNativeSeparators(file.absoluteFilePath()), quoted, groupName);
 }
 
 bool setUpWebConnector(const QString& settingsPath, const QUrl& url, const QString& userName,

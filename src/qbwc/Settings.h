@@ -43,9 +43,13 @@ bool checkServiceSettings(const ServiceSettings& settings, QString& error);
 bool loadTls(const ServiceSettings& settings, QSslConfiguration& tls, QString& error);
 
 // The sentence that says other users of this computer can read or change the TLS key, naming
-// the file and the command that keeps it to its owner; empty when only its owner can. The key
-// is taken anyway: the service was started with it.
+// the file and the commands that keep it to root and the service; empty when only the service's
+// own user (or root) owns it and nobody outside the service's group may read or change it (600
+// owned by the service's user, or 640 root:ferrow-qbwc as the package's service runs it). The
+// key is taken anyway: the service was started with it. The service is this process unless
+// told otherwise.
 QString keyFileWarning(const QString& keyFile);
+QString keyFileWarning(const QString& keyFile, uint serviceUser, uint serviceGroup);
 
 // The service's user name is in the .qwc file on the firm's PC, and a guesser is held back per
 // address only (a hold per user name would let anyone keep the Web Connector out): the password's

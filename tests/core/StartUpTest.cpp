@@ -79,12 +79,14 @@ protected:
         db::setSystemSettingsFolder("/etc/ferrow");
         CoreTest::TearDown();
     }
-    void writeConfig(const QString& text)
+    void writeConfig(const QString& text, const QString& in = QString())
     {
-        QFile f(folder.filePath("config.txt"));
+        QDir().mkpath(in.isEmpty() ? folder.path() : in);
+        QFile f(QDir(in.isEmpty() ? folder.path() : in).filePath("config.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text.toUtf8());
     }
+    QString userFolder() const { return folder.filePath("home/.config/ferrow"); }
     QTemporaryDir folder;
     QByteArray oldConfigHome;
 };
@@ -134,12 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
 // from there, as ferrow-admin --config does.
 TEST_F(StartUpFiles, AConfigInTheUsersFolderIsReadWhenNoneIsBesideTheProgram)
 {
-    const QString user = folder.filePath("home/.config/ferrow");
-    ASSERT_TRUE(QDir().mkpath(user));
-    QFile f(user + "/config.txt");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Ferrow\nDatabase, \"Driver=SQLite;Database=ferrow.db\"\nDocuments, docs\n");
-    f.close();
+    const QString user = userFolder();
+    writeConfig("Ferrow\nDatabase, \"Driver=SQLite;Database=ferrow.db\"\nDocuments, docs\n", user);
     EXPECT_FALSE(modMain::StartUp());
     const QString error = modMain::LastStartupError();
     EXPECT_TRUE(error.contains("\"" + user + "/ferrow.db\" named in \"" + user + "/config.txt\"")) << error.toStdString();
@@ -177,6 +175,22 @@ TEST_F(StartUpFiles, ConfigToLoginWindowWithOnlyFileAndExitEnabled)
     }
     EXPECT_FALSE(mdi->statusBar()->isEnabled());
     EXPECT_TRUE(messages.empty()) << messages.texts().join('|').toStdString();
+}
+
+// A copy of the program in a folder of its own (not its build folder) reads the config.txt
+// beside it before the user's and the machine's, and opens the database that one names.
+TEST_F(StartUpFiles, ACopyOfTheProgramOpensTheDatabaseOfTheConfigBesideIt)
+{
+    if (testDb.isPostgres())
+        GTEST_SKIP() << "the SQLite file of the test database is what a connection string can name";
+    ASSERT_TRUE(QFile::remove(folder.filePath("CMakeCache.txt")));
+    ASSERT_FALSE(db::isBuildFolder(folder.path()));
+    writeConfig("Ferrow\nDatabase, \"Driver=SQLite;Database=elsewhere.db\"\nDocuments, docs\n", userFolder());
+    writeConfig("Ferrow\nDatabase, \"" + testDb.connectionString() + "\"\nDocuments, \"" + folder.path() + "/docs\"\n");
+    ASSERT_TRUE(modMain::StartUp()) << modMain::LastStartupError().toStdString();
+    EXPECT_EQ(modMain::ConnectionString, testDb.connectionString());
+    EXPECT_EQ(modMain::DocumentFolder, folder.path() + "/docs");
+    EXPECT_NE(forms::find<frmLogin>(), nullptr);
 }
 
 class StartUpConnected : public CoreTest {

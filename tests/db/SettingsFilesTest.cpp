@@ -63,36 +63,36 @@ protected:
 
 struct SearchCase {
     const char* name;
-    bool buildFolder;  // else installed
+    const char* file;  // config.txt or accounting.txt: both are looked for alike
+    bool buildFolder;  // else a copy of the program anywhere (installed, or copied by hand)
     bool besideProgram, user, machine;
-    const char* found; // relative to the root; "" for none
+    const char* found; // the folder relative to the root; "" for none
 };
 
 class SettingsSearch : public SettingsFolders, public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(SettingsSearch, BesideABuiltProgramThenTheUsersThenTheMachines)
+TEST_P(SettingsSearch, BesideTheProgramThenTheUsersThenTheMachines)
 {
     const SearchCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.file);
     EnvVar xdg("XDG_CONFIG_HOME", path("home/.config"));
     if (c.buildFolder)
         testing_support::markBuildFolder(path("bin"));
     if (c.besideProgram)
-        put("bin/config.txt");
+        put("bin/" + name);
     if (c.user)
-        put("home/.config/ferrow/config.txt");
+        put("home/.config/ferrow/" + name);
     if (c.machine)
-        put("etc/ferrow/config.txt");
+        put("etc/ferrow/" + name);
 
-    const db::SettingsFile found = db::findSettingsFile("config.txt", path("bin"));
-    EXPECT_EQ(found.path, *c.found ? path(c.found) : QString());
-    QStringList searched = {path("home/.config/ferrow/config.txt"), path("etc/ferrow/config.txt")};
-    if (c.buildFolder)
-        searched.prepend(path("bin/config.txt"));
+    const db::SettingsFile found = db::findSettingsFile(name, path("bin"));
+    EXPECT_EQ(found.path, *c.found ? path(QString::fromLatin1(c.found) + "/" + name) : QString());
+    const QStringList searched = {path("bin/" + name), path("home/.config/ferrow/" + name), path("etc/ferrow/" + name)};
     EXPECT_EQ(found.searched, searched);
     if (!*c.found) {
         // The start-up message names every place, in order.
-        const QString message = db::notFoundMessage("config.txt", found);
-        EXPECT_TRUE(message.contains("config.txt was not found")) << message.toStdString();
+        const QString message = db::notFoundMessage(name, found);
+        EXPECT_TRUE(message.contains(name + " was not found")) << message.toStdString();
         qsizetype at = 0;
         for (const QString& place : searched) {
             const qsizetype next = message.indexOf(place, at);
@@ -104,14 +104,16 @@ TEST_P(SettingsSearch, BesideABuiltProgramThenTheUsersThenTheMachines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsSearch,
-    ::testing::Values(SearchCase{"BesideTheProgramFirst", true, true, true, true, "bin/config.txt"},
-                      SearchCase{"TheUsersWhenNoneBesideTheProgram", true, false, true, true, "home/.config/ferrow/config.txt"},
-                      SearchCase{"TheMachinesLast", true, false, false, true, "etc/ferrow/config.txt"},
-                      SearchCase{"None", true, false, false, false, ""},
-                      // An installed program never reads a file beside itself.
-                      SearchCase{"InstalledTheUsersFirst", false, true, true, true, "home/.config/ferrow/config.txt"},
-                      SearchCase{"InstalledTheMachines", false, true, false, true, "etc/ferrow/config.txt"},
-                      SearchCase{"InstalledNone", false, true, false, false, ""}),
+    ::testing::Values(SearchCase{"BesideTheProgramFirst", "config.txt", true, true, true, true, "bin"},
+                      SearchCase{"TheUsersWhenNoneBesideTheProgram", "config.txt", true, false, true, true, "home/.config/ferrow"},
+                      SearchCase{"TheMachinesLast", "config.txt", true, false, false, true, "etc/ferrow"},
+                      SearchCase{"None", "config.txt", true, false, false, false, ""},
+                      // A copy of the program outside its build folder reads the settings beside it too.
+                      SearchCase{"CopyBesideTheProgramFirst", "config.txt", false, true, true, true, "bin"},
+                      SearchCase{"CopyAccountingBesideTheProgramFirst", "accounting.txt", false, true, true, true, "bin"},
+                      SearchCase{"CopyTheUsersWhenNoneBesideIt", "accounting.txt", false, false, true, true, "home/.config/ferrow"},
+                      SearchCase{"CopyTheMachines", "config.txt", false, false, false, true, "etc/ferrow"},
+                      SearchCase{"CopyNone", "accounting.txt", false, false, false, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without XDG_CONFIG_HOME (or with a relative one, which the standard says to ignore) the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs Ferrow into a temporary prefix, checks what lands where, and starts the installed
 # program the way the desktop menu does (its entry's Exec line, config.txt in the user's
-# folder): it must reach its login window. The installed program never reads or writes a file
-# beside itself, even where it may write; its start check never waits for a click.
+# folder): it must reach its login window. The installed program reads config.txt beside itself
+# first, but never writes a file there, even where it may write; its start check never waits for
+# a click.
 #   tests/install/install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -19,6 +20,15 @@ for size in 16 24 32 48 64 128 256; do
   png="$prefix/share/icons/hicolor/${size}x${size}/apps/ferrow.png"
   [ -f "$png" ] || fail "no ${size}x${size} icon"
   [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "the ${size}x${size} icon has another size"
+done
+
+# Each program reports the version the build worked out (the package's too).
+built="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/version/cpack-version.cmake")"
+[ -n "$built" ] || fail "the build worked out no version"
+for program in ferrow ferrow-admin ferrow-qbwc; do
+  line="$(env -u DISPLAY "$prefix/bin/$program" --version)" || fail "$program --version failed: $line"
+  [[ "$line" = "$program $built" || "$line" = "$program $built (built outside a git checkout"* ]] ||
+    fail "$program --version says \"$line\"; the build's version is $built"
 done
 
 entry="$prefix/share/applications/ferrow.desktop"
@@ -41,13 +51,14 @@ start() {
   (cd "$tmp" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME="$home" PATH="$prefix/bin:$PATH" \
      QT_QPA_PLATFORM=offscreen FERROW_START_CHECK=1 $exec_line 2>&1)
 }
-# Settings beside the installed program (whose folder its user may write here) are not read:
-# they name a database that is not there and a transport that does not exist.
-printf 'Ferrow\nDatabase, "Driver=SQLite;Database=%s"\nDocuments, "%s"\n' "$tmp/missing.db" "$tmp" >"$prefix/bin/config.txt"
-printf 'Transport=Fax\n' >"$prefix/bin/accounting.txt"
 programs="$(ls "$prefix/bin")"
 out="$(start)" || fail "the installed program did not start: $out"
 grep -q "the login window is shown" <<<"$out" || fail "no login window: $out"
+# Settings beside the program come first: this config.txt names a database that is not there.
+printf 'Ferrow\nDatabase, "Driver=SQLite;Database=%s"\nDocuments, "%s"\n' "$tmp/missing.db" "$tmp" >"$prefix/bin/config.txt"
+if out="$(start)"; then fail "the config.txt beside the program was not read: $out"; fi
+grep -qF "$tmp/missing.db" <<<"$out" || fail "the start did not name the database of the config.txt beside it: $out"
+rm "$prefix/bin/config.txt"
 
 # A database statement that fails is logged in the user's state folder, not beside the program.
 cp "$config" "$tmp/config.good"
@@ -74,5 +85,6 @@ rm "$config"
 if out="$(start)"; then fail "started without a config.txt"; fi
 grep -qF "$home/.config/ferrow/config.txt" <<<"$out" || fail "the message does not name the user's folder: $out"
 grep -qF "/etc/ferrow/config.txt" <<<"$out" || fail "the message does not name /etc/ferrow: $out"
-if grep -qF "$prefix/bin" <<<"$out"; then fail "the message names the program's own folder: $out"; fi
+grep -qF "\"$prefix/bin/config.txt\", \"$home/.config/ferrow/config.txt\", \"/etc/ferrow/config.txt\"" <<<"$out" ||
+  fail "the message does not name the program's own folder, the user's and the machine's, in that order: $out"
 echo "Installed into $prefix and started from the desktop entry."

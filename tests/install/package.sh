@@ -18,6 +18,8 @@ deb="${debs[0]}"
 [ "$(dpkg-deb -f "$deb" Package)" = ferrow ] || fail "the package is not called ferrow"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
 [[ "$(basename "$deb")" = "ferrow_$(dpkg-deb -f "$deb" Version)_$arch.deb" ]] || fail "the file name is not ferrow_<version>_<arch>.deb"
+built="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/version/cpack-version.cmake")"
+[ "$(dpkg-deb -f "$deb" Version)" = "$built" ] || fail "the package's version is not the build's ($built)"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 # Linked (found by dpkg-shlibdeps) and loaded at run time (named by us).

@@ -5,6 +5,11 @@
 # differ: the port (a free one instead of 8443), the wait for the service (until it listens,
 # instead of a second), and step 3, the user at QB Sync pressing "Select All" and "Send New
 # Invoices To QB", which walkthrough-qbsync does. The invoices must then reach the stand-in.
+# Then the shared database's listen_addresses and pg_hba.conf lines, on copies of the files, and
+# the section "Backup" as written, but for the settings' archive of /etc/ferrow: the SQLite
+# backup of the first run's database, and, on the test's PostgreSQL server (FERROW_TEST_PG), the
+# dump, the restore into a new database and its ANALYZE, with the server's address and port in
+# place of the guide's and the superuser's commands run as the test's user.
 #   tests/install/walkthrough.sh BUILD_DIR SOURCE_DIR WALKTHROUGH_QBSYNC
 set -euo pipefail
 build="$1"
@@ -62,3 +67,66 @@ grep -q "until_listening $port" "$tmp/walkthrough.sh" || fail "step 1 no longer 
 grep -q "invoices sent; 0 left to send" "$tmp/out" || { cat "$tmp/out" >&2; fail "the invoices did not all reach the stand-in"; }
 grep -qx 'Transport=CompanyFile' "$tmp/build/accounting.txt" || fail "step 5 did not put the stand-in back"
 echo "The walk-through ran as written: $(grep "invoices sent" "$tmp/out")"
+
+# --- The shared database's server: listen on the network --------------------------------------
+# The block that opens the server to the workstations, its file edits run on a copy of the
+# stock postgresql.conf and an empty pg_hba.conf; the restart is left to the real server.
+awk '/^## A shared PostgreSQL database/ { on = 1; next } on && /^## / { exit }
+     on && /^    (sed .*listen_addresses|echo .*pg_hba|systemctl )/ { print substr($0, 5) }' "$source/docs/ADMINISTRATION.md" >"$tmp/listen"
+grep -qx 'systemctl restart postgresql' "$tmp/listen" || fail "the guide no longer restarts the server for listen_addresses"
+mkdir -p "$tmp/etc-pg"
+cp "$(ls /usr/share/postgresql/*/postgresql.conf.sample | tail -n 1)" "$tmp/etc-pg/postgresql.conf"
+: >"$tmp/etc-pg/pg_hba.conf"
+sed -i -e "s#/etc/postgresql/15/main/#$tmp/etc-pg/#g" -e '/^systemctl /d' "$tmp/listen"
+bash -e "$tmp/listen" || fail "the listen_addresses block as written"
+[ "$(grep -c '^listen_addresses' "$tmp/etc-pg/postgresql.conf")" = 1 ] &&
+  grep -qx "listen_addresses = '\*'" "$tmp/etc-pg/postgresql.conf" ||
+  fail "listen_addresses is not set: $(grep -n listen_addresses "$tmp/etc-pg/postgresql.conf")"
+grep -qx 'host ferrow ferrow 192.168.1.0/24 scram-sha-256' "$tmp/etc-pg/pg_hba.conf" || fail "pg_hba.conf lacks the workstations' line"
+
+# --- Backup ---------------------------------------------------------------------------------
+awk -v dir="$tmp" '
+  /^## Backup/ { on = 1; next }
+  on && /^## / { exit }
+  on && /^    [^ ]/ { if (!code) { n++; code = 1 } print substr($0, 5) > (dir "/backup" n); next }
+  on && !/^$/ { code = 0 }' "$source/docs/ADMINISTRATION.md"
+# The dump (with ~/.pgpass), the new database, the restore, ANALYZE, SQLite's, /etc/ferrow's.
+[ -f "$tmp/backup6" ] && [ ! -f "$tmp/backup7" ] || fail "the backup section has not the 6 command blocks this test knows"
+grep -q '^pg_dump .*-p 5432' "$tmp/backup1" && grep -q 'ANALYZE' "$tmp/backup4" ||
+  fail "the backup no longer dumps with the port or analyses after the restore"
+(cd "$tmp" && bash -e "$tmp/backup5") || fail "the SQLite backup as written"
+[ "$(sqlite3 "$tmp/ferrow-backup.db" 'PRAGMA integrity_check')" = ok ] || fail "the SQLite backup is no sound database"
+[ "$(sqlite3 "$tmp/ferrow-backup.db" 'SELECT count(*) FROM Invoice')" = "$(sqlite3 "$tmp/data/ferrow.db" 'SELECT count(*) FROM Invoice')" ] ||
+  fail "the SQLite backup lacks invoices"
+
+if [ -z "${FERROW_TEST_PG:-}" ]; then
+  [ "${CI:-}" != true ] || fail "no PostgreSQL server for the backup's walk-through"
+  echo "The PostgreSQL backup was not tried: no test server (FERROW_TEST_PG)."
+  exit 0
+fi
+port="$(sed -n 's/.*;Port=\([0-9]*\);.*/\1/p' <<<"$FERROW_TEST_PG")"
+pgas() { env -u PGDATABASE PGHOST=127.0.0.1 PGPORT="$port" PGUSER=ferrow "$@"; }
+pgas dropdb --if-exists ferrow_restored
+pgas dropdb --if-exists ferrow
+pgas createdb ferrow
+firm="Driver=PostgreSQL;Host=127.0.0.1;Port=$port;Database=ferrow;User=ferrow"
+"$tmp/build/ferrow-admin" init --connection "$firm" >/dev/null
+"$tmp/build/ferrow-admin" demo --connection "$firm" >/dev/null
+mkdir -p "$tmp/home"
+for n in 1 2 3 4; do
+  sed -e "s/db\.firm\.example/127.0.0.1/g" -e "s/5432/$port/g" -e "s/^runuser -u postgres -- //" \
+      -e "s/ferrow-2026-12-13\.dump/ferrow-\$(date +%F).dump/" "$tmp/backup$n"
+done >"$tmp/backup-pg.sh"
+(cd "$tmp" && pgas env HOME="$tmp/home" bash -e "$tmp/backup-pg.sh") >"$tmp/backup.out" 2>&1 ||
+  { cat "$tmp/backup-pg.sh" "$tmp/backup.out" >&2; fail "the PostgreSQL backup and restore as written"; }
+[ "$(stat -c %a "$tmp/home/.pgpass")" = 600 ] || fail "~/.pgpass is not the user's alone"
+count() { pgas psql -d "$1" -Atc "$2"; }
+for table in Customer ServiceContract Vehicle Invoice InvoiceItems; do
+  [ "$(count ferrow_restored "SELECT count(*) FROM $table")" = "$(count ferrow "SELECT count(*) FROM $table")" ] ||
+    fail "the restored database's $table differs"
+done
+[ "$(count ferrow_restored "SELECT count(*) > 0 FROM pg_stats WHERE schemaname = 'public'")" = t ] ||
+  fail "the restored database has no planner statistics"
+pgas dropdb ferrow_restored
+pgas dropdb ferrow
+echo "The backup ran as written: SQLite, and PostgreSQL dumped, restored and analysed."

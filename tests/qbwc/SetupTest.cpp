@@ -7,7 +7,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qbwc_test;
 
@@ -225,19 +229,66 @@ TEST(Setup, SettingsThatCannotBeUsedAreRefusedNamingTheLine)
     EXPECT_EQ(s.port, 8443);
 }
 
-TEST(Setup, AKeyOtherUsersCanReadIsNamedWithTheCommandThatClosesIt)
+// The key of a service running as nobody:nogroup, owned and opened as each case says; a
+// warning's advice, run as root, must silence it and leave a key the service can still read.
+struct KeyCase {
+    const char* name;
+    mode_t mode;
+    uid_t owner;  // kService, root or another user
+    gid_t group;  // kService or another group
+    bool warns;
+};
+constexpr uid_t kService = 65534; // nobody, in the group nogroup
+constexpr uid_t kAnother = 4242;
+
+class KeyCheck : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyCheck, WarnsOnlyWhenOthersMayReadAndItsAdviceKeepsTheServiceReading)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the key to other users needs root";
+    const KeyCase& c = GetParam();
     QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     const QString key = dir.filePath("it's.key");
     QFile f(key);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("-----BEGIN PRIVATE KEY-----\n");
     f.close();
-    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QString warning = keyFileWarning(key);
-    EXPECT_TRUE(warning.contains("Other users of this computer can read or change the TLS key " + key))
+    const QByteArray path = QFile::encodeName(key);
+    ASSERT_EQ(::chown(path.constData(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+
+    const QString warning = keyFileWarning(key, kService, kService);
+    if (!c.warns) {
+        EXPECT_EQ(warning, "");
+        return;
+    }
+    EXPECT_TRUE(warning.startsWith("Other users of this computer can read or change the TLS key " + key))
         << warning.toStdString();
-    EXPECT_TRUE(warning.endsWith("chmod 600 '" + QString(key).replace("'", "'\\''") + "'")) << warning.toStdString();
-    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
-    EXPECT_EQ(keyFileWarning(key), "");
+    const QString marker = "run as root: ";
+    ASSERT_TRUE(warning.contains(marker)) << warning.toStdString();
+    const QString advice = warning.mid(warning.indexOf(marker) + marker.size());
+    EXPECT_EQ(advice, "chown root:nogroup '" + QString(key).replace("'", "'\\''") + "' && chmod 640 '" +
+                          QString(key).replace("'", "'\\''") + "'");
+    ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", advice}), 0) << advice.toStdString();
+    EXPECT_EQ(keyFileWarning(key, kService, kService), "") << "the advice followed";
+    // The service, not root, opens it.
+    ASSERT_EQ(::setegid(kService), 0);
+    ASSERT_EQ(::seteuid(kService), 0);
+    QFile asService(key);
+    const bool readable = asService.open(QIODevice::ReadOnly);
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+    EXPECT_TRUE(readable) << "the service cannot read the key after the advice: " << advice.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyCheck,
+    ::testing::Values(KeyCase{"OwnedByTheService600", 0600, kService, kAnother, false},
+                      KeyCase{"RootAndTheServicesGroup640", 0640, 0, kService, false},
+                      KeyCase{"EveryoneReads644", 0644, 0, kService, true},
+                      KeyCase{"AnotherGroupReadsAndWrites660", 0660, 0, kAnother, true},
+                      KeyCase{"EveryoneWrites602", 0602, kService, kService, true},
+                      KeyCase{"AnotherUserOwns600", 0600, kAnother, kService, true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -17,6 +17,7 @@
 #include "db/Record.h"
 #include "db/Schema.h"
 #include "qbwc/Settings.h"
+#include "version/Version.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -46,7 +47,8 @@ int usage()
            "  ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)\n"
            "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n"
            "  ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)\n"
-           "  ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]\n";
+           "  ferrow-admin qwc       --url https://HOST:PORT/PATH --user NAME [--out FILE] [--settings FILE]\n"
+           "  ferrow-admin --version\n";
     err.flush();
     return 2;
 }
@@ -150,8 +152,8 @@ void giveToService(const QString& settings)
     }
     QString quoted = QFileInfo(settings).absoluteFilePath();
     quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    err << "The service runs as " << kServiceUser << "; to let it read the file, run:\n"
-        << "  sudo chown root:" << kServiceUser << " '" << quoted << "' && sudo chmod 640 '" << quoted << "'\n";
+    err << "The service runs as " << kServiceUser << "; to let it read the file, run as root:\n"
+        << "  chown root:" << kServiceUser << " '" << quoted << "' && chmod 640 '" << quoted << "'\n";
 }
 
 // A password for the Web Connector, long enough that no one guesses it: 24 characters in groups of
@@ -284,6 +286,10 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == "--version" && args.isEmpty()) {
+        out << ferrow::versionLine(QStringLiteral("ferrow-admin")) << "\n";
+        return 0;
+    }
     if (command == "qwc")
         return qwcCommand(args);
     QString configPath, connection, positional; // the user of add-admin, the company file of items

@@ -1,6 +1,7 @@
 // ferrow-qbwc: the web service the QuickBooks Web Connector calls to carry the accounting sync's
 // queued runs to a QuickBooks company file.
 //
+//   ferrow-qbwc --version           the version of this build
 //   ferrow-qbwc [--config FILE]     FILE: the service's settings (default qbwc.txt beside a program
 //                                   run from its build folder, else /etc/ferrow/qbwc.txt)
 //
@@ -17,6 +18,7 @@
 #include "qbwc/RunQueueSource.h"
 #include "qbwc/Service.h"
 #include "qbwc/Settings.h"
+#include "version/Version.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,16 +65,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ferrow-qbwc"));
     // As ferrow-admin qwc writes it: beside a program run from its build folder, otherwise the
-    // machine's settings folder (/etc/ferrow); an installed program never reads beside itself.
+    // machine's settings folder (/etc/ferrow); an installed service never reads qbwc.txt beside itself.
     const QString programFolder = QCoreApplication::applicationDirPath();
     QString settingsPath = QDir(db::isBuildFolder(programFolder) ? programFolder : db::systemSettingsFolder())
                                .filePath(ferrow::qbwc::defaultSettingsFileName());
     const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--version")}) {
+        QTextStream(stdout) << ferrow::versionLine(QStringLiteral("ferrow-qbwc")) << "\n";
+        return 0;
+    }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--config") && i + 1 < args.size())
             settingsPath = args[++i];
         else
-            return fail(QStringLiteral("usage: ferrow-qbwc [--config FILE]"));
+            return fail(QStringLiteral("usage: ferrow-qbwc [--config FILE] | --version"));
     }
 
     QString error;
