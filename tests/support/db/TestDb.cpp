@@ -70,9 +70,10 @@ TestDb::~TestDb()
     }
 }
 
-std::unique_ptr<db::Database> TestDb::openSecond()
+std::unique_ptr<db::Database> TestDb::openSecond(int lockWait)
 {
     auto second = std::make_unique<db::Database>();
+    second->setLockWait(lockWait);
     if (!schemaName_.isEmpty())
         second->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
     QString error;
