@@ -92,13 +92,10 @@ void createGuard(Database& database)
     // transaction extended after this one's snapshot would not match a WHERE that tests the
     // range, and would be skipped without a word; written, it raises a serialization error and
     // this transaction rolls back instead of committing a run that claims the deleted month.
-    auto cutThru = [&d](const QString& run, const QString& k, const QString& period) {
-        return "CASE WHEN " + run + ".FromMonth <= " + k + " AND " + k + " <= " + run + ".ThruMonth AND " +
-               periodKeySql(d, k) + " = " + period + " THEN " + k + " - 1 ELSE " + run + ".ThruMonth END";
-    };
-    auto cut = [&cutThru](const QString& k, const QString& period, const QString& contract) {
-        return "UPDATE ContractInvoicedRun SET ThruMonth = " + cutThru("ContractInvoicedRun", k, period) +
-               " WHERE ContractID = " + contract;
+    auto cut = [&d](const QString& k, const QString& period, const QString& contract) {
+        return "UPDATE ContractInvoicedRun SET ThruMonth = CASE WHEN FromMonth <= " + k + " AND " + k +
+               " <= ThruMonth AND " + periodKeySql(d, k) + " = " + period + " THEN " + k +
+               " - 1 ELSE ThruMonth END WHERE ContractID = " + contract;
     };
     if (d.isSQLite()) {
         // The month a period key names; a text that is not one gives a month whose key differs
@@ -141,13 +138,7 @@ void createGuard(Database& database)
                   " BEGIN"
                   " IF OLD.BillPeriod ~ '^[0-9]{1,6}-[0-9]{1,2}$' THEN"
                   " k := split_part(OLD.BillPeriod, '-', 1)::integer * 12 + split_part(OLD.BillPeriod, '-', 2)::integer - 1;"
-                  // A run another transaction made after this one's snapshot is invisible to an
-                  // UPDATE, and would be left claiming the month; an insert that meets it raises a
-                  // serialization error instead. Where the contract has no run, the row added is
-                  // an empty run, which the walk treats as none.
-                  " INSERT INTO ContractInvoicedRun AS r (ContractID, FromMonth, ThruMonth)"
-                  " VALUES (OLD.ContractID, k + 1, k)"
-                  " ON CONFLICT (ContractID) DO UPDATE SET ThruMonth = " + cutThru("r", "k", "OLD.BillPeriod") + ";"
+                  " " + cut("k", "OLD.BillPeriod", "OLD.ContractID") + ";"
                   " END IF;"
                   " RETURN NULL;"
                   " END $$");
