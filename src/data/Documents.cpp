@@ -573,11 +573,9 @@ qint64 documentSize(qint64 id, db::Database& database)
 QString extractDocument(qint64 id, const QString& documentFolder, db::Database& database, const db::Progress& progress)
 {
     // One snapshot for the whole read, so a file another user replaces meanwhile is written out
-    // either as it was or as it is, never as a mix of both.
-    const bool outermost = !database.inTransaction();
-    db::Transaction snapshot(database);
-    if (outermost && database.dialect().isPostgres())
-        database.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    // either as it was or as it is, never as a mix of both; it only reads, so it holds off no
+    // writer while a large file streams out.
+    db::Transaction snapshot(database, db::Access::Snapshot);
     QSqlQuery q = database.query(
         "SELECT FileType, " + QString(database.dialect().isSQLite() ? "length(DocBlob)" : "octet_length(DocBlob)") +
             " FROM Documents WHERE ID = ?",

@@ -38,6 +38,9 @@ const char* const kOutdatedText = "The database has been upgraded for a newer ve
                                   "was started, so this program may no longer change it, and nothing was saved. "
                                   "Close Ferrow and start the newer version.";
 const char* const kVersionQuery = "SELECT MAX(Version) FROM SchemaVersion";
+// PostgreSQL waits for a lock without end unless told: a row another session holds would freeze
+// the program for as long as it is held. In milliseconds, as SQLite's busy timeout.
+const char* const kLockTimeoutSql = "SELECT set_config('lock_timeout', ?, false)";
 
 // What the user is told when the connection broke under a statement run outside a transaction,
 // reopened or not: a statement that writes did not save what the user did; one that only reads
@@ -133,6 +136,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
     close();
     spec_ = target;
     dialect_ = Dialect(target.driver);
+    lockWait_ = lockWaitSetting_ > 0 ? lockWaitSetting_ : timeoutSeconds * 1000;
     QSqlDatabase d;
     if (target.driver == DriverKind::SQLite) {
         if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
@@ -142,7 +146,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
         createPrivately(target.database);
         d = QSqlDatabase::addDatabase("QSQLITE", name_);
         d.setDatabaseName(target.database);
-        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutSeconds * 1000));
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait_));
     } else {
         if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
             error = "The PostgreSQL driver for Qt (QPSQL) is not installed.";
@@ -170,6 +174,9 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
             exec("PRAGMA synchronous = NORMAL");
         } else {
             exec("SET client_min_messages TO warning");
+            QSqlError timeoutError;
+            if (!setLockTimeout(&timeoutError))
+                fail(QString::fromLatin1(kLockTimeoutSql), timeoutError);
         }
         for (const QString& s : sessionSql_)
             exec(s);
@@ -254,6 +261,21 @@ void Database::rollbackOnServer()
         d.rollback();
 }
 
+bool Database::setLockTimeout(QSqlError* error)
+{
+    if (dialect_.kind() != DriverKind::PostgreSQL)
+        return true;
+    note({QString::fromLatin1(kLockTimeoutSql), {QString::number(lockWait_)}});
+    QSqlQuery q(handle());
+    q.prepare(QString::fromLatin1(kLockTimeoutSql));
+    q.bindValue(0, QString::number(lockWait_));
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
 bool Database::reopen()
 {
     // A few quick attempts: a server that restarts is back within a second or two.
@@ -276,6 +298,8 @@ bool Database::reopen()
                 break;
             }
         }
+        if (ready && !setLockTimeout(nullptr))
+            ready = false;
         if (ready) {
             broken_ = false;
             ++reconnects_;
@@ -308,12 +332,17 @@ void Database::checkSchemaVersion()
 {
     if (requiredVersion_ == 0)
         return;
-    // Read outside the transaction: on SQLite a read that opens it would make its first write
-    // fail whenever another connection wrote in between.
+    // Read inside the transaction, after the lock it shares with an upgrade: SQLite's write lock
+    // taken by BEGIN IMMEDIATE, on PostgreSQL the lock the read itself takes on the version
+    // table, which an upgrade holds exclusively until it commits. Read before the transaction,
+    // a change begun while an upgrade ran would wait for it and then write into the new schema.
     QSqlError error;
     const int stored = readSchemaVersion(&error);
     if (stored == requiredVersion_)
         return;
+    // Nothing was done in the transaction yet; it ends here, before any other statement.
+    note({QStringLiteral("ROLLBACK")});
+    rollbackOnServer();
     if (stored < 0)
         fail(QString::fromLatin1(kVersionQuery), error);   // a lost connection is handled there
     outdated_ = true;
@@ -497,31 +526,30 @@ qint64 Prepared::insert(const QVariantList& values)
     return id;
 }
 
-void Database::begin()
+void Database::begin(Access access)
 {
     if (depth_ == 0)
-        retried([this] { beginOnce(); });
+        retried([this, access] { beginOnce(access); });
     ++depth_;
 }
 
-void Database::beginOnce()
+void Database::beginOnce(Access access)
 {
     ensureConnected(QStringLiteral("BEGIN"));
-    checkSchemaVersion();
     rollbackOnly_ = false;
     aborted_ = false;
-    note({QStringLiteral("BEGIN")});
-    QSqlDatabase d = handle();
-    if (!d.transaction()) {
-        const QString text = errorText(d.lastError());
-        logFailure(QStringLiteral("BEGIN"), text);
-        if (!connectionAlive()) {
-            broken_ = true;
-            const bool back = reopen();
-            throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text, DbError::Kind::ConnectionLost);
-        }
-        throw DbError(QString::fromLatin1(kFailedText), text);
-    }
+    // SQLite's plain BEGIN takes no lock until the first write, and a transaction that read
+    // before it cannot wait for a writer that committed meanwhile: it fails at once instead of
+    // waiting. A change takes the write lock at once, so the busy wait covers it whole.
+    const bool lite = dialect_.kind() == DriverKind::SQLite;
+    const QString begin = access == Access::Snapshot ? (lite ? QStringLiteral("BEGIN")
+                                                             : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"))
+                                                     : (lite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    note({begin});
+    QSqlQuery q(handle());
+    if (!q.exec(begin))
+        fail(begin, q.lastError());   // a lost connection is reopened there for the next try
+    checkSchemaVersion();
 }
 
 void Database::afterCommit(std::function<void()> delivery)
@@ -598,7 +626,7 @@ void setCurrent(Database* database) { currentDb = database; }
 
 bool hasCurrent() { return currentDb != nullptr; }
 
-Transaction::Transaction(Database& database) : db_(database) { db_.begin(); }
+Transaction::Transaction(Database& database, Access access) : db_(database) { db_.begin(access); }
 
 Transaction::~Transaction()
 {

@@ -57,6 +57,13 @@ struct Sql {
     Sql(QString t, QVariantList p = {}) : text(std::move(t)), params(std::move(p)) {}
 };
 
+// What a transaction is for. A change takes SQLite's write lock with its first statement
+// (BEGIN IMMEDIATE), so the wait for another writer covers it whole: a transaction that read
+// first and wrote later could not wait once another writer had committed in between, and would
+// fail at once. A snapshot only reads, from one consistent view (PostgreSQL: REPEATABLE READ),
+// and takes no write lock, so it neither waits for writers nor holds them off.
+enum class Access { Change, Snapshot };
+
 // One run of a statement as the statement log records it. Runs of a statement prepared once
 // and run for many rows (a batch, a Prepared) share one preparation number; a statement
 // prepared for its one run alone has none (0).
@@ -73,8 +80,13 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the connection; on failure returns false and sets error (with the server's
-    // own message). timeoutSeconds applies to PostgreSQL's connect.
+    // own message). timeoutSeconds applies to PostgreSQL's connect, and is how long a statement
+    // waits for a lock another session holds before it fails (SQLite's busy timeout,
+    // PostgreSQL's lock_timeout) unless setLockWait named another wait.
     bool open(const ConnectionSpec& target, QString& error, int timeoutSeconds = 10);
+    // How long a statement waits for another session's lock, in milliseconds, from the next
+    // open on (0: timeoutSeconds of open). Tests shorten it.
+    void setLockWait(int milliseconds) { lockWaitSetting_ = milliseconds; }
     void close();
     bool isOpen() const;
 
@@ -95,8 +107,9 @@ public:
     // Runs a prepared statement once for every row of values, in one transaction.
     void execBatch(const QString& sql, const QList<QVariantList>& rows);
 
-    // Transactions nest: only the outermost begin/commit reach the server.
-    void begin();
+    // Transactions nest: only the outermost begin/commit reach the server, and only the
+    // outermost one's access counts.
+    void begin(Access access = Access::Change);
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
@@ -124,10 +137,12 @@ public:
     int reconnectCount() const { return reconnects_; }
 
     // The schema version this program works with (0: not checked). Once set, the version the
-    // database holds is read again before every transaction begins and whenever the connection
-    // is reopened: a program left running while the database was upgraded for a newer release
-    // refuses every statement from then on, saying so, instead of writing what the newer
-    // release does not expect.
+    // database holds is read again at the start of every transaction, after the lock the
+    // transaction shares with an upgrade (see schema::createOrUpgrade), and whenever the
+    // connection is reopened: a program left running while the database was upgraded for a
+    // newer release refuses every statement from then on, saying so, instead of writing what
+    // the newer release does not expect. A change begun during an upgrade waits for it to end
+    // and is then refused.
     void requireSchemaVersion(int version) { requiredVersion_ = version; }
 
     // Every statement run from now on is added to log (null: none are), each row of a batch
@@ -157,16 +172,19 @@ private:
     template <class F> auto retried(F&& run) -> decltype(run());
     QSqlQuery queryOnce(const QString& sql, const QVariantList& params);
     int execOnce(const QString& sql);
-    void beginOnce();
+    void beginOnce(Access access);
     bool reopen();
     bool connectionAlive();
     void rollbackOnServer();
     // The version the database holds, read on this connection's handle; -1 (and the error)
     // when it cannot be read.
     int readSchemaVersion(QSqlError* error = nullptr);
-    // Before a transaction: throws, and refuses every later statement, when the database holds
-    // another schema version than requireSchemaVersion named.
+    // First in a transaction just begun: when the database holds another schema version than
+    // requireSchemaVersion named, ends the transaction, throws, and refuses every later statement.
     void checkSchemaVersion();
+    // What a session needs after every open: PostgreSQL's lock wait (SQLite's is the busy timeout
+    // set as the connection opens).
+    bool setLockTimeout(QSqlError* error);
 
     QString name_;
     ConnectionSpec spec_;
@@ -180,6 +198,8 @@ private:
     bool retryAfterReconnect_ = false;
     QList<std::function<void()>> afterCommit_;   // what the open transaction delivers
     int reconnects_ = 0;
+    int lockWaitSetting_ = 0;
+    int lockWait_ = 10000;      // milliseconds, as the connection was opened with
     QStringList sessionSql_;
     QList<LoggedStatement>* log_ = nullptr;
     int preparations_ = 0;
@@ -218,7 +238,7 @@ bool hasCurrent();
 // an early return). One logical change is one Transaction.
 class Transaction {
 public:
-    explicit Transaction(Database& database = current());
+    explicit Transaction(Database& database = current(), Access access = Access::Change);
     ~Transaction();
     // Commits; then, once the outermost transaction has committed, runs what was handed to
     // afterCommit (the announcements of data/Changes.h).

@@ -84,25 +84,50 @@ void createGuard(Database& database)
                                 : "NEW.ItemType IS DISTINCT FROM OLD.ItemType OR NEW.ContractID IS DISTINCT FROM"
                                   " OLD.ContractID OR NEW.BillPeriod IS DISTINCT FROM OLD.BillPeriod";
     const QString monthLine = "OLD.ItemType = 'Contract' AND OLD.ContractID IS NOT NULL";
-    // The run ends before the month the line held. A month still held by a second line is cut
-    // all the same: checking for it would let two transactions each deleting one of the two
-    // lines both leave the month in the run. A shorter run only costs the next walk time.
-    auto cut = [&d](const QString& k) {
-        return "UPDATE ContractInvoicedRun SET ThruMonth = " + k + " - 1 WHERE ContractID = OLD.ContractID"
-               " AND FromMonth <= " + k + " AND " + k + " <= ThruMonth AND " + periodKeySql(d, k) + " = OLD.BillPeriod";
+    // The run ends before month k, the month the line held. A month still held by a second line
+    // is cut all the same: checking for it would let two transactions each deleting one of the
+    // two lines both leave the month in the run. A shorter run only costs the next walk time.
+    // The contract's run row is written whether or not the month lies in it (the range test is
+    // in the SET, not the WHERE): under REPEATABLE READ or SERIALIZABLE a run another
+    // transaction extended after this one's snapshot would not match a WHERE that tests the
+    // range, and would be skipped without a word; written, it raises a serialization error and
+    // this transaction rolls back instead of committing a run that claims the deleted month.
+    auto cut = [&d](const QString& k, const QString& period, const QString& contract) {
+        return "UPDATE ContractInvoicedRun SET ThruMonth = CASE WHEN FromMonth <= " + k + " AND " + k +
+               " <= ThruMonth AND " + periodKeySql(d, k) + " = " + period + " THEN " + k +
+               " - 1 ELSE ThruMonth END WHERE ContractID = " + contract;
     };
     if (d.isSQLite()) {
         // The month a period key names; a text that is not one gives a month whose key differs
-        // from it, and the cut's last condition leaves the run alone.
-        const QString k = "(CAST(substr(OLD.BillPeriod, 1, instr(OLD.BillPeriod, '-') - 1) AS INTEGER) * 12"
-                          " + CAST(substr(OLD.BillPeriod, instr(OLD.BillPeriod, '-') + 1) AS INTEGER) - 1)";
+        // from it, and the cut's key test leaves the run alone.
+        auto month = [](const QString& period) {
+            return "(CAST(substr(" + period + ", 1, instr(" + period + ", '-') - 1) AS INTEGER) * 12"
+                   " + CAST(substr(" + period + ", instr(" + period + ", '-') + 1) AS INTEGER) - 1)";
+        };
+        const QString oldCut = cut(month("OLD.BillPeriod"), "OLD.BillPeriod", "OLD.ContractID");
         database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Delete_Run");
         database.exec("CREATE TRIGGER TR_InvoiceItems_Delete_Run AFTER DELETE ON InvoiceItems FOR EACH ROW WHEN " +
-                      monthLine + " BEGIN " + cut(k) + "; END");
+                      monthLine + " BEGIN " + oldCut + "; END");
         database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Update_Run");
         database.exec("CREATE TRIGGER TR_InvoiceItems_Update_Run AFTER UPDATE OF ItemType, ContractID, BillPeriod"
-                      " ON InvoiceItems FOR EACH ROW WHEN " + monthLine + " AND (" + changed + ") BEGIN " + cut(k) +
+                      " ON InvoiceItems FOR EACH ROW WHEN " + monthLine + " AND (" + changed + ") BEGIN " + oldCut +
                       "; END");
+        // REPLACE (INSERT OR REPLACE, UPDATE OR REPLACE) deletes the line whose ID the written
+        // line takes without running delete triggers unless recursive_triggers is on. The line
+        // about to be replaced is cut before it goes; where no line gives way (a plain insert
+        // that then fails, INSERT OR IGNORE) the cut only shortens the run. ID is the lines'
+        // only unique key.
+        const QString taken = "(SELECT o.%1 FROM InvoiceItems o WHERE o.ID = NEW.ID)";
+        const QString takenPeriod = taken.arg("BillPeriod");
+        const QString takenCut = cut(month(takenPeriod), takenPeriod, taken.arg("ContractID"));
+        const QString takesMonthLine = "EXISTS (SELECT 1 FROM InvoiceItems o WHERE o.ID = NEW.ID"
+                                       " AND o.ItemType = 'Contract' AND o.ContractID IS NOT NULL)";
+        database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Replace_Run");
+        database.exec("CREATE TRIGGER TR_InvoiceItems_Replace_Run BEFORE INSERT ON InvoiceItems FOR EACH ROW WHEN " +
+                      takesMonthLine + " BEGIN " + takenCut + "; END");
+        database.exec("DROP TRIGGER IF EXISTS TR_InvoiceItems_Renumber_Run");
+        database.exec("CREATE TRIGGER TR_InvoiceItems_Renumber_Run BEFORE UPDATE OF ID ON InvoiceItems FOR EACH ROW"
+                      " WHEN NEW.ID IS NOT OLD.ID AND " + takesMonthLine + " BEGIN " + takenCut + "; END");
         // SQLite has no TRUNCATE: a DELETE without WHERE runs the delete trigger for every row.
         return;
     }
@@ -113,7 +138,7 @@ void createGuard(Database& database)
                   " BEGIN"
                   " IF OLD.BillPeriod ~ '^[0-9]{1,6}-[0-9]{1,2}$' THEN"
                   " k := split_part(OLD.BillPeriod, '-', 1)::integer * 12 + split_part(OLD.BillPeriod, '-', 2)::integer - 1;"
-                  " " + cut("k") + ";"
+                  " " + cut("k", "OLD.BillPeriod", "OLD.ContractID") + ";"
                   " END IF;"
                   " RETURN NULL;"
                   " END $$");

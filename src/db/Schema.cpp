@@ -134,19 +134,33 @@ int storedVersion(Database& database)
 
 UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
 {
-    const int version = storedVersion(database);
-    if (version > kSchemaVersion)
-        throw DbError(QStringLiteral("The database is of schema version %1, newer than this program "
-                                     "(version %2) knows. It was left unchanged; use a newer Ferrow.")
-                          .arg(version).arg(kSchemaVersion));
-    if (version == kSchemaVersion)
+    // Whether there is anything to do; read again under the lock.
+    auto current = [&database] {
+        const int version = storedVersion(database);
+        if (version > kSchemaVersion)
+            throw DbError(QStringLiteral("The database is of schema version %1, newer than this program "
+                                         "(version %2) knows. It was left unchanged; use a newer Ferrow.")
+                              .arg(version).arg(kSchemaVersion));
+        return version == kSchemaVersion;
+    };
+    if (current())
         return UpgradeResult::UpToDate;
     auto tell = [&note](const QString& line, qint64 done = 0, qint64 total = 0) {
         if (note)
             note(line, done, total);
     };
 
+    // On SQLite the transaction holds the write lock from its first statement. On PostgreSQL
+    // every change of a running program reads the version first in its transaction: the
+    // exclusive lock waits for the changes under way to end and holds off those begun later
+    // until the upgrade has committed, when they find the new version and are refused.
     Transaction tx(database);
+    if (database.dialect().isPostgres() && tableExists(database, "SchemaVersion"))
+        database.exec("LOCK TABLE SchemaVersion IN ACCESS EXCLUSIVE MODE");
+    // Another upgrade may have finished while this one waited.
+    if (current())
+        return UpgradeResult::UpToDate;
+    const int version = storedVersion(database);
     ensurePostgresCollation(database);
     const Dialect& d = database.dialect();
     if (!tableExists(database, "SchemaVersion"))
@@ -184,9 +198,10 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
     seed(database, heldTables ? version : 0);
 
     // One-time steps of each version, for a database older than it.
-    if (heldTables && version < 7) {
-        // Runs written before the database guarded them may claim months an older program or
-        // a hand-typed statement has deleted since: every run is walked again from scratch.
+    if (heldTables && version < 8) {
+        // Runs written before the database guarded them, or guarded them under every isolation
+        // level and SQL form, may claim months an older program or a hand-typed statement has
+        // deleted since: every run is walked again from scratch.
         invoicedRuns::lockInvoicing(database);
         tell(QStringLiteral("Analysing the invoice lines, then rebuilding each contract's run of invoiced months..."));
         invoicedRuns::fillAll(database, [&](qint64 done, qint64 total) {

@@ -51,7 +51,9 @@ struct Table {
 // the one-time steps of each version newer than the stored one.
 //   7: the triggers that keep the runs of invoiced months true (db/InvoicedRuns.h), with
 //      every run rebuilt once.
-constexpr int kSchemaVersion = 7;
+//   8: those triggers cut a run under every isolation level and for a line REPLACE removes
+//      (SQLite), with every run rebuilt once more (runs the earlier triggers missed).
+constexpr int kSchemaVersion = 8;
 
 const QList<Table>& tables();
 const Table* findTable(const QString& name);
@@ -68,7 +70,10 @@ enum class UpgradeResult { Created, Upgraded, UpToDate };
 using UpgradeNote = std::function<void(const QString& line, qint64 done, qint64 total)>;
 // Creates the schema in an empty database (with its seed rows) or brings an older one up
 // to date, in one transaction. Throws DbError when the database is of a newer version than
-// this program knows.
+// this program knows. The upgrade shuts out every change of a running program first (on
+// SQLite the write lock, on PostgreSQL an exclusive lock on the version table, which every
+// change reads first), so no change begun meanwhile is written into the new schema.
+// (Checked first without a lock: a database already up to date is left alone.)
 UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note = {});
 
 // The reference rows the database supplies (permissions, states, statuses, ...) that versions

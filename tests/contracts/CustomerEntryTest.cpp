@@ -354,7 +354,7 @@ TEST_F(CustomerEntry, ASaveMeetingALockHeldPastTheWaitSaysBusyAndKeepsTheTyping)
 {
     const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}});
     // The program's connection gives up after a second; the test's own holds the client.
-    const std::unique_ptr<db::Database> program = tdb.openSecond(1);
+    const std::unique_ptr<db::Database> program = tdb.openSecond(1000);
     db::setCurrent(program.get());
     open();
     pick(form.get(), "cmbCustomer", "Blue Ridge Haulers");

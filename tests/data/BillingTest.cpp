@@ -8,7 +8,10 @@
 
 #include <QRandomGenerator>
 #include <QSqlRecord>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using data::billing::Line;
 using testing_support::TestDb;
@@ -775,6 +778,126 @@ TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
     }
 }
 
+// A contract invoiced 2020-1..3 by the program and 2020-4 by hand. A DBA's session deletes
+// the 2020-4 line at REPEATABLE READ or SERIALIZABLE (on SQLite a plain BEGIN: its transactions
+// are serializable) while another workstation's Create Invoices bills 2020-5 and extends the
+// run: after the session's snapshot and before its delete, or while its delete waits to
+// commit. Either the session fails and rolls back whole, or 2020-4 is due again; the run never
+// claims a month without a line.
+TEST_F(Billing, AHandDeleteAtAnyIsolationLevelBesideCreateInvoicesLeavesTheRunsTrue)
+{
+    const QStringList levels = t.isPostgres() ? QStringList{"REPEATABLE READ", "SERIALIZABLE"} : QStringList{""};
+    const QDate thru(2020, 5, 31);
+    auto bill = [](db::Database& on, qint64 contractID, const QDate& upTo) {
+        QList<Line> lines;
+        for (const Line& l : data::billing::refill(on, "bob", upTo).lines)
+            if (l.contractID == contractID)
+                lines << l;
+        data::billing::createInvoices(on, lines, upTo, "bob", QDateTime::currentDateTime(), upTo);
+    };
+    for (const QString& level : levels) {
+        for (const bool deleteFirst : {false, true}) {
+            SCOPED_TRACE((level + (deleteFirst ? ", the delete first" : ", Create Invoices first")).toStdString());
+            const qint64 k = contract(customer("Acme"), QDate(2020, 1, 10));
+            bill(d, k, QDate(2020, 3, 31));
+            invoicedMonth(db::insertRecord(d, "Invoice", {{"ContractID", k}, {"Total", 0.0}}), k, "2020-4");
+            const qint64 april =
+                db::toId(d.scalar("SELECT ID FROM InvoiceItems WHERE ContractID = ? AND BillPeriod = ?", {k, "2020-4"}));
+
+            auto dba = t.openSecond();
+            bool committed = false;
+            {
+                // A plain BEGIN, as the session types it, at its level.
+                db::Transaction session(*dba, db::Access::Snapshot);
+                if (!level.isEmpty())
+                    dba->exec("SET TRANSACTION ISOLATION LEVEL " + level);
+                dba->scalar("SELECT COUNT(*) FROM ContractInvoicedRun");   // the snapshot
+                try {
+                    if (!deleteFirst) {
+                        bill(d, k, thru);
+                        dba->exec("DELETE FROM InvoiceItems WHERE ID = ?", {april});
+                        session.commit();
+                    } else {
+                        dba->exec("DELETE FROM InvoiceItems WHERE ID = ?", {april});
+                        std::atomic<bool> started{false};
+                        std::thread workstation([&] {
+                            auto own = t.openSecond();
+                            started = true;
+                            bill(*own, k, thru);
+                        });
+                        while (!started)
+                            QThread::yieldCurrentThread();
+                        QThread::msleep(100);   // into its wait for the lock, mostly
+                        session.commit();
+                        workstation.join();
+                    }
+                    committed = true;
+                } catch (const db::DbError&) {
+                }
+            }
+            EXPECT_FALSE(dba->inTransaction());
+            EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM InvoiceItems WHERE ID = ?", {april}).toInt(), committed ? 0 : 1);
+            expectRunsTrue(d);
+            expectPlainList(d, thru);
+        }
+    }
+}
+
+// A line replaced by another (REPLACE, INSERT OR REPLACE, UPDATE OR REPLACE on SQLite, whether
+// or not recursive triggers are on; an upsert on both databases) cuts the run as a delete does.
+TEST_F(Billing, AContractMonthLineReplacedInAnySqlFormCutsTheRun)
+{
+    const QString columns = "InvoiceItems (ID, InvoiceID, ContractID, ItemType, BillPeriod, ItemID)";
+    const struct {
+        const char* what;
+        QString sql;
+        bool sqliteOnly;
+    } forms[] = {
+        {"REPLACE INTO", "REPLACE INTO " + columns + " VALUES (?, ?, ?, 'Contract', '2021-2', '')", true},
+        {"INSERT OR REPLACE", "INSERT OR REPLACE INTO " + columns + " VALUES (?, ?, ?, 'Contract', '2021-2', '')", true},
+        {"an upsert", "INSERT INTO " + columns + " VALUES (?, ?, ?, 'Contract', '2021-2', '')"
+                      " ON CONFLICT (ID) DO UPDATE SET BillPeriod = excluded.BillPeriod", false},
+        {"UPDATE OR REPLACE of the ID", "UPDATE OR REPLACE InvoiceItems SET ID = ? WHERE ID = ?", true},
+    };
+    const QDate thru(2020, 6, 30);
+    for (const auto& form : forms) {
+        for (const bool recursive : {false, true}) {
+            if ((form.sqliteOnly || recursive) && t.isPostgres())
+                continue;
+            SCOPED_TRACE(std::string(form.what) + (recursive ? ", recursive triggers on" : ""));
+            const qint64 k = contract(customer("Acme"), QDate(2020, 1, 10));
+            QList<Line> due;
+            for (const Line& l : refill(QDate(2020, 4, 30)))
+                if (l.contractID == k)
+                    due << l;
+            data::billing::createInvoices(d, due, thru, "anna", QDateTime::currentDateTime(), QDate(2020, 4, 30));
+            const qint64 february =
+                db::toId(d.scalar("SELECT ID FROM InvoiceItems WHERE ContractID = ? AND BillPeriod = ?", {k, "2020-2"}));
+            const qint64 invoice = db::toId(d.scalar("SELECT InvoiceID FROM InvoiceItems WHERE ID = ?", {february}));
+
+            auto hand = t.openSecond();
+            if (!t.isPostgres())
+                hand->exec(recursive ? "PRAGMA recursive_triggers = ON" : "PRAGMA recursive_triggers = OFF");
+            if (QString(form.what).startsWith("UPDATE")) {
+                const qint64 spare = hand->insert("INSERT INTO InvoiceItems (InvoiceID, ContractID, ItemType, BillPeriod,"
+                                                  " ItemID) VALUES (?, ?, 'Contract', '2021-2', '') RETURNING ID",
+                                                  {invoice, k});
+                hand->exec(form.sql, {february, spare});
+            } else {
+                hand->exec(form.sql, {february, invoice, k});
+            }
+            EXPECT_EQ(d.scalar("SELECT BillPeriod FROM InvoiceItems WHERE ID = ?", {february}).toString(), "2021-2");
+            expectRunsTrue(d);
+            expectPlainList(d, thru);
+            QStringList months;
+            for (const Line& l : refill(thru))
+                if (l.contractID == k)
+                    months << l.billPeriod;
+            EXPECT_EQ(months, QStringList({"2020-2", "2020-5", "2020-6"}));
+        }
+    }
+}
+
 // A list refreshed through June lists January to June; the contract's date is then saved as
 // April 10, or as June 20, past the day June was listed for: the stale ticks of months no
 // longer due are left out, never billed.
@@ -816,7 +939,7 @@ TEST_F(Billing, AStaleTickOfAMonthNoLongerDueIsNotBilled)
 // the plain list; Create Invoices from a list gone stale bills only months still due.
 TEST_F(Billing, RefreshStaysThePlainListThroughRandomProgramOlderReleaseAndSqlSteps)
 {
-    QRandomGenerator rng(20140142);
+    QRandomGenerator rng(20140143);
     auto older = t.openSecond();
     d.exec("UPDATE ContactTaskType SET BillableAmount = 35 WHERE ID = 4");
     QList<qint64> contracts;
@@ -842,7 +965,7 @@ TEST_F(Billing, RefreshStaysThePlainListThroughRandomProgramOlderReleaseAndSqlSt
     int staleLeftOut = 0;
     const int steps = 150;
     for (int step = 0; step < steps; ++step) {
-        const int kind = int(rng.bounded(12));
+        const int kind = int(rng.bounded(14));
         SCOPED_TRACE(QStringLiteral("step %1, kind %2").arg(step).arg(kind).toStdString());
         const qint64 k = contracts[int(rng.bounded(contracts.size()))];
         const QVariant line = pick("SELECT ID FROM InvoiceItems ORDER BY ID");
@@ -927,6 +1050,51 @@ TEST_F(Billing, RefreshStaysThePlainListThroughRandomProgramOlderReleaseAndSqlSt
             older->exec("UPDATE ServiceContract SET ContractDate = ?, Status = ? WHERE ID = ?",
                         {randomDate(), rng.bounded(5) == 0 ? QString("Inactive") : QString("Active"), k});
             break;
+        case 12:
+            // A line replaced in place by another month's (an upsert on PostgreSQL).
+            older->exec(QString(t.isPostgres() ? "INSERT INTO" : "REPLACE INTO") +
+                            " InvoiceItems (ID, InvoiceID, ContractID, ItemType, BillPeriod, ItemID)"
+                            " VALUES (?, ?, ?, 'Contract', ?, '')" +
+                            (t.isPostgres() ? " ON CONFLICT (ID) DO UPDATE SET ContractID = excluded.ContractID,"
+                                              " BillPeriod = excluded.BillPeriod"
+                                            : ""),
+                        {line.isValid() ? line : QVariant(1000000 + step), invoice.isValid() ? invoice : QVariant(0), k,
+                         randomPeriod()});
+            break;
+        case 13: {
+            // A session at a snapshot level deletes or moves a line after the program's Create
+            // Invoices committed: it goes through, or fails and rolls back whole.
+            try {
+                db::Transaction session(*older, db::Access::Snapshot);
+                if (t.isPostgres())
+                    older->exec(rng.bounded(2) ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"
+                                               : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+                older->scalar("SELECT COUNT(*) FROM ContractInvoicedRun");
+                // One of the months of the contract about to be billed, which the billing may
+                // bring into the contract's run.
+                QList<qint64> months;
+                for (QSqlQuery q = d.query("SELECT ID FROM InvoiceItems WHERE ItemType = 'Contract' AND ContractID = ?"
+                                           " ORDER BY ID",
+                                           {k});
+                     q.next();)
+                    months << db::toId(q.value(0));
+                const QVariant month = months.isEmpty() ? QVariant() : QVariant(months[int(rng.bounded(months.size()))]);
+                const QDate thru = randomDate().addYears(1);
+                QList<Line> ticked;
+                for (const Line& l : refill(thru))
+                    if (l.contractID == k)
+                        ticked << l;
+                data::billing::createInvoices(d, ticked, thru, "anna", QDateTime::currentDateTime(), thru);
+                if (rng.bounded(2))
+                    older->exec("DELETE FROM InvoiceItems WHERE ID = ?", {month});
+                else
+                    older->exec("UPDATE InvoiceItems SET BillPeriod = ? WHERE ID = ?", {randomPeriod(), month});
+                session.commit();
+            } catch (const db::DbError&) {
+                EXPECT_FALSE(older->inTransaction());
+            }
+            break;
+        }
         }
         expectRunsTrue(d);
         expectPlainList(d, randomDate().addYears(1));

@@ -125,7 +125,7 @@ TEST(SaveLocks, ALockHeldPastTheWaitIsBusyWritesNothingAndASaveAfterItsReleaseSt
         // Another user's session holds the row (and, on SQLite, the file's write lock) ...
         const std::unique_ptr<db::Database> holder = t.openSecond();
         // ... while this one waits for about a second at most.
-        const std::unique_ptr<db::Database> saving = t.openSecond(1);
+        const std::unique_ptr<db::Database> saving = t.openSecond(1000);
         holder->begin();
         holder->exec(QStringLiteral("UPDATE %1 SET RowVersion = RowVersion WHERE ID = ?").arg(s.table), {id});
         try {

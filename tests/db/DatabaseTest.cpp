@@ -8,7 +8,10 @@
 #include "db/Values.h"
 #include "support/TestDb.h"
 
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace db;
 using testing_support::TestDb;
@@ -282,6 +285,61 @@ TEST_F(DatabaseTest, SaveRefusesToOverwriteAnotherCopysChangeOrDelete)
     EXPECT_EQ(updateRecord(t.db(), "Scratch", id, reloaded + 1, {{"Name", "again"}}), SaveOutcome::DeletedElsewhere);
     EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch").toInt(), 0);
     EXPECT_FALSE(saveConflictMessage(SaveOutcome::DeletedElsewhere).isEmpty());
+}
+
+// Another session holding the write lock (SQLite) or the row (PostgreSQL) makes a change wait
+// only so long: it fails, writes nothing, and goes through once the lock is gone. A change that
+// reads before it writes, as a save does, waits for the lock like any other: on SQLite it no
+// longer fails at once when the other session commits while it waits.
+TEST_F(DatabaseTest, AChangeWaitsForAnotherSessionsLockOnlySoLong)
+{
+    const qint64 id = insertRecord(t.db(), "Scratch", {{"Name", "original"}});
+    auto name = [&] { return t.db().scalar("SELECT Name FROM Scratch WHERE ID = ?", {id}).toString(); };
+    auto rename = [&](Database& on, const QString& to) {
+        Transaction tx(on);
+        on.scalar("SELECT Name FROM Scratch WHERE ID = ?", {id});
+        on.exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {to, id});
+        tx.commit();
+    };
+    auto holder = t.openSecond();
+    auto hold = [&] {
+        // A change of its own takes SQLite's write lock as it begins; on PostgreSQL the row.
+        auto held = std::make_unique<Transaction>(*holder);
+        holder->exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {QString("held"), id});
+        return held;
+    };
+
+    auto impatient = t.openSecond(200);
+    {
+        auto held = hold();
+        EXPECT_THROW(rename(*impatient, "refused"), DbError);
+        EXPECT_FALSE(impatient->inTransaction());
+    }
+    EXPECT_EQ(name(), "original");
+    rename(*impatient, "retried");
+    EXPECT_EQ(name(), "retried");
+
+    // The lock is released while the change waits.
+    auto held = hold();
+    std::atomic<bool> started{false};
+    QString outcome;
+    std::thread saver([&] {
+        auto own = t.openSecond();
+        started = true;
+        try {
+            rename(*own, "after the wait");
+            outcome = "saved";
+        } catch (const DbError& e) {
+            outcome = e.message() + " / " + e.driverText();
+        }
+    });
+    while (!started)
+        QThread::yieldCurrentThread();
+    QThread::msleep(100);   // mostly into its wait; released earlier, the outcome is the same
+    held->commit();
+    saver.join();
+    EXPECT_EQ(outcome, "saved");
+    EXPECT_EQ(name(), "after the wait");
 }
 
 TEST_F(DatabaseTest, NamesCompareAndSortWithoutRegardToCase)

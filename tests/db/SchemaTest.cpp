@@ -13,7 +13,10 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace db;
 using testing_support::TestDb;
@@ -359,6 +362,48 @@ TEST(Schema, TheUpgradeOfALargeUnanalysedFirmAnalysesThenRebuildsEveryRun)
     EXPECT_GE(told.size(), 10);
     for (qsizetype i = 1; i < told.size(); ++i)
         EXPECT_LE(told[i - 1].second, told[i].second) << i;
+}
+
+// A program of the older schema saves while the upgrade's transaction is open: the save waits
+// for the upgrade, then finds the newer version and is refused; nothing of it lands in the
+// upgraded database.
+TEST(Schema, AChangeBegunDuringTheUpgradeWaitsForItAndIsRefused)
+{
+    TestDb t;
+    const int older = schema::kSchemaVersion - 1;
+    t.db().exec("UPDATE SchemaVersion SET Version = ?", {older});
+    auto upgrader = t.openSecond();
+    std::atomic<bool> started{false};
+    QString outcome;
+    std::thread saver;
+    auto saveDuringTheUpgrade = [&] {
+        auto program = t.openSecond();
+        program->requireSchemaVersion(older);
+        started = true;
+        try {
+            Transaction tx(*program);
+            insertRecord(*program, "Customer", {{"Name", "during the upgrade"}});
+            tx.commit();
+            outcome = "saved";
+        } catch (const DbError& e) {
+            outcome = e.message();
+        }
+    };
+    // The console is told the upgrade has begun once its lock is held: the save starts then.
+    EXPECT_EQ(schema::createOrUpgrade(*upgrader,
+                                      [&](const QString&, qint64, qint64) {
+                                          if (saver.joinable())
+                                              return;
+                                          saver = std::thread(saveDuringTheUpgrade);
+                                          while (!started)
+                                              QThread::yieldCurrentThread();
+                                          QThread::msleep(150);   // into its wait, mostly
+                                      }),
+              schema::UpgradeResult::Upgraded);
+    ASSERT_TRUE(saver.joinable());
+    saver.join();
+    EXPECT_TRUE(outcome.contains("upgraded for a newer version")) << outcome.toStdString();
+    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM Customer WHERE Name = ?", {"during the upgrade"}), 0);
 }
 
 TEST(Demo, LoadsAWholeFirmOnceAndReloadsOnlyWhenForced)

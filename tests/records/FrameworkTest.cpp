@@ -160,7 +160,7 @@ TEST_F(Framework, ASaveMeetingALockHeldPastTheWaitSaysBusyAndKeepsTheTyping)
 {
     const qint64 id = vehicle(contractA, "A-1", {{"TypeID", tractor}});
     // The program's connection gives up after a second; the test's own holds the row.
-    const std::unique_ptr<db::Database> program = tdb.openSecond(1);
+    const std::unique_ptr<db::Database> program = tdb.openSecond(1000);
     db::setCurrent(program.get());
     auto* f = open<frmVehicleEntry>();
     f->LoadVehicle(id);

@@ -70,17 +70,14 @@ TestDb::~TestDb()
     }
 }
 
-std::unique_ptr<db::Database> TestDb::openSecond(int lockWaitSeconds)
+std::unique_ptr<db::Database> TestDb::openSecond(int lockWait)
 {
     auto second = std::make_unique<db::Database>();
-    QStringList session;
+    second->setLockWait(lockWait);
     if (!schemaName_.isEmpty())
-        session << QStringLiteral("SET search_path TO %1").arg(schemaName_);
-    if (isPostgres())
-        session << QStringLiteral("SET lock_timeout = '%1s'").arg(lockWaitSeconds);
-    second->setSessionSql(session);
+        second->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
     QString error;
-    if (!second->open(spec_, error, lockWaitSeconds))
+    if (!second->open(spec_, error))
         throw db::DbError(error);
     return second;
 }

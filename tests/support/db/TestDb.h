@@ -17,9 +17,10 @@ public:
 
     db::Database& db() { return *db_; }
     const db::ConnectionSpec& target() const { return spec_; }
-    // A second, independent connection to the same database (another copy of the program),
-    // which waits lockWaitSeconds for a lock another session holds before it gives up.
-    std::unique_ptr<db::Database> openSecond(int lockWaitSeconds = 10);
+    // A second, independent connection to the same database (another copy of the program);
+    // lockWait: how long its statements wait for another session's lock, in milliseconds
+    // (0: as the program waits).
+    std::unique_ptr<db::Database> openSecond(int lockWait = 0);
     bool isPostgres() const { return spec_.driver == db::DriverKind::PostgreSQL; }
     // A connection string that names this database (for config.txt based tests).
     QString connectionString() const;
