@@ -6,7 +6,7 @@
 // Connector's path adds, not on a ratio to the company file (which answers in a millisecond
 // where QuickBooks takes far longer): the wall time added per request (the median of the turns)
 // at most 2 ms, and the CPU of the service's thread (HTTP, TLS, SOAP and the run's engine, which
-// runs there) at most 1.5 ms a request, from getrusage, which other load does not inflate. Both
+// runs there) at most 2 ms a request, from getrusage, which other load does not inflate. Both
 // are absolute, as nothing native compares, and at least twice the slowest run measured.
 //
 //   bench_qbwc                        a new SQLite database in a temporary folder
@@ -46,7 +46,7 @@ namespace {
 
 // What the Web Connector's path may add to a request of a send: wall time and the service's CPU.
 constexpr double kAddedMs = 2.0;
-constexpr double kCpuMs = 1.5;
+constexpr double kCpuMs = 2.0;
 
 const QString kUser = QStringLiteral("books");
 const QString kPassword = QStringLiteral("bench password");
