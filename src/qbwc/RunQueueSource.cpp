@@ -15,10 +15,10 @@ const QString kResumes = QStringLiteral(" It resumes at the Web Connector's next
 // As long as SQLite waits for a lock, and PostgreSQL's sessions with a lock_timeout.
 constexpr qint64 kLongestWaitMs = 10000;
 
-// Runs f again while another user or program holds a lock it needs. A transaction that read before
-// it writes is refused at once by SQLite when another writer holds the file, without the busy wait
-// a single statement gets; each try rolled back whole, so trying again is safe. The service's
-// thread waits meanwhile, as it would in SQLite's own busy wait.
+// Runs f again while another user or program holds a lock it needs, until the longest wait is
+// spent; each try rolled back whole, so trying again is safe. The database's own wait covers most
+// of it (SQLite's busy wait, PostgreSQL's lock_timeout); this covers what ends sooner, such as a
+// serialization failure. The service's thread waits meanwhile.
 template <class F> auto waitingOutLocks(F f) -> decltype(f())
 {
     QElapsedTimer waited;
@@ -27,22 +27,15 @@ template <class F> auto waitingOutLocks(F f) -> decltype(f())
         try {
             return f();
         } catch (const db::DbError& e) {
-            if (!isBusy(e))
+            if (!e.busy())
                 throw;
             if (waited.elapsed() + pause > kLongestWaitMs)
-                throw ComeBackLater(QStringLiteral("Ferrow's database is busy: another user or program is using it."));
+                throw ComeBackLater::databaseBusy();
         }
         QThread::msleep(quint64(pause));
     }
 }
 } // namespace
-
-bool isBusy(const db::DbError& e)
-{
-    // The driver's words too: a connection may report the lock as a plain failure.
-    return e.busy() || e.driverText().contains(QLatin1String("database is locked")) ||
-           e.driverText().contains(QLatin1String("lock timeout"));
-}
 
 // The job of one session: the runs it carries out one after the other.
 class RunQueueSource::RunJob : public Job {

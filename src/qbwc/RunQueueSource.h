@@ -59,14 +59,15 @@ class ComeBackLater : public std::runtime_error {
 public:
     explicit ComeBackLater(const QString& why) : std::runtime_error(why.toStdString()), why_(why) {}
     QString why() const { return why_; }
+    // The database was busy past the wait.
+    static ComeBackLater databaseBusy()
+    {
+        return ComeBackLater(QStringLiteral("Ferrow's database is busy: another user or program is using it."));
+    }
 
 private:
     QString why_;
 };
-
-// Another user or program held a lock of the database past the wait (SQLite's busy wait,
-// PostgreSQL's lock_timeout): nothing was written, and it heals by itself.
-bool isBusy(const db::DbError& e);
 
 class RunQueueSource : public RequestSource {
 public:

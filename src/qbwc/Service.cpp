@@ -194,8 +194,8 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
         } catch (const ComeBackLater& e) {
             later(e.why(), busy);
         } catch (const db::DbError& e) {
-            if (isBusy(e))
-                return later(QStringLiteral("Ferrow's database is busy: another user or program is using it."), busy);
+            if (e.busy())
+                return later(ComeBackLater::databaseBusy().why(), busy);
             // The statement and the driver's text are in ferrow.log already.
             log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
             reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
