@@ -229,13 +229,15 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
     database.exec("DELETE FROM tmpBilling WHERE UserName = ?", {userName});
     db::step(progress, 1, kSteps);
     const db::Sql months = contractMonthLines(d, userName, billThru, true);
-    database.exec(months.text, months.params);
+    // The lines the three statements add are the list's lines: counted, the list is made
+    // that long at once instead of growing (and being copied) a dozen times on the way.
+    qsizetype listed = database.exec(months.text, months.params);
     db::step(progress, 2, kSteps);
     const db::Sql tests = drugTestLines(d, userName, billThru);
-    database.exec(tests.text, tests.params);
+    listed += database.exec(tests.text, tests.params);
     db::step(progress, 3, kSteps);
     const db::Sql tasks = taskLines(d, userName);
-    database.exec(tasks.text, tasks.params);
+    listed += database.exec(tasks.text, tasks.params);
     db::step(progress, 4, kSteps);
     const db::Sql orphans = orphanCount(billThru, d);
     result.orphansSkipped = database.scalar(orphans.text, orphans.params).toInt();
@@ -248,6 +250,7 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
         return v.isNumber ? v.number : v.utf8.toDouble();
     };
     RepeatedText itemType, customerName, monthDescription, billPeriod, qbItemName;
+    result.lines.reserve(std::max<qsizetype>(listed, 0));
     while (rows.next()) {
         Line l;
         l.itemType = itemType(rows.utf8(0));
