@@ -42,9 +42,9 @@ constexpr int kMaxFrames = 500;
 // The shares of DocumentViewer::kMemoryBudget. A picture's page is kept decoded, scaled down to
 // fit kMaxPageBytes; a page printed is rendered no larger either. The part of the page on
 // screen is rendered no larger than kMaxShownBytes. A page whose full-size decode (as 32-bit
-// pixels: a smooth scaling converts to those) would pass kMaxDecodeBytes is not decoded at all;
-// that bound stands for the reader's own allocation limit (Qt's default), which is global and
-// so not ours to rely on.
+// pixels: a smooth scaling converts to those) would pass kMaxDecodeBytes, or the image
+// readers' own allocation limit where that is lower (128 MB in Qt 6.4; it is global, so it is
+// not ours to rely on alone), is not decoded at all.
 constexpr qint64 kMaxPageBytes = DocumentViewer::kMemoryBudget / 4;
 constexpr qint64 kMaxShownBytes = DocumentViewer::kMemoryBudget / 8;
 constexpr qint64 kMaxDecodeBytes = DocumentViewer::kMemoryBudget / 2;
@@ -255,7 +255,9 @@ QImage DocumentViewer::decodePage(int page, QSize* natural, QString* refusal) co
     }
     if (size.isValid()) {
         const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-        if (area(size) * std::max<qint64>(kBytesPerPixel, depth / 8) > kMaxDecodeBytes) {
+        const qint64 readerLimit = qint64(QImageReader::allocationLimit()) << 20;
+        const qint64 limit = readerLimit > 0 ? std::min(readerLimit, kMaxDecodeBytes) : kMaxDecodeBytes;
+        if (area(size) * std::max<qint64>(kBytesPerPixel, depth / 8) > limit) {
             if (refusal)
                 *refusal = pageCount() > 1 ? kPageTooLarge : kFileTooLarge;
             return {};
