@@ -422,7 +422,7 @@ void DocumentViewer::refresh()
     else if ((shown = shownSize()).isEmpty())
         message_ = kTooLargeAtZoom;
     if (!message_.isEmpty())
-        shown = scroll_->viewport()->size();
+        shown = scroll_->maximumViewportSize();
     canvas_->resize(shown);
     canvas_->update();
 }
@@ -469,7 +469,8 @@ void DocumentViewer::printTo(QPrinter& printer) const
 void DocumentViewer::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (zoom_ <= 0 && !isEmpty())
+    // A page fitted to the width, or a sentence instead of the page, follows the viewer's size.
+    if ((zoom_ <= 0 || !message_.isEmpty()) && !isEmpty())
         refresh();
 }
 
