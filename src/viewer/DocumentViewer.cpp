@@ -292,8 +292,6 @@ void DocumentViewer::loadPage()
     QSize natural;
     source_ = decodePage(page_, &natural, &pageRefusal_);
     sourceSize_ = natural.isValid() ? natural : source_.size();
-    if (source_.isNull() && pageRefusal_.isEmpty())
-        pageRefusal_ = kPageUnreadable;
 }
 
 QImage DocumentViewer::frame(int page) const
@@ -363,7 +361,7 @@ QImage DocumentViewer::renderPart(const QSize& shown, const QRect& part) const
         return source_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Only the part: drawn straight from the decoded page, which is never scaled whole.
     QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double sx = double(source_.width()) / shown.width(), sy = double(source_.height()) / shown.height();
@@ -417,8 +415,8 @@ void DocumentViewer::refresh()
         return;
     }
     QSize shown;
-    if (!pageRefusal_.isEmpty())
-        message_ = pageRefusal_;
+    if (!pdf_ && source_.isNull())
+        message_ = pageRefusal_.isEmpty() ? kPageUnreadable : pageRefusal_;
     else if ((shown = shownSize()).isEmpty())
         message_ = kTooLargeAtZoom;
     if (!message_.isEmpty())

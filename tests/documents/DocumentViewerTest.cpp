@@ -58,6 +58,15 @@ TEST(DocumentViewer, ShowsImagesAndRefusesWhatItCannotRead)
     EXPECT_TRUE(viewer.isEmpty()) << "a failed show leaves nothing shown";
     EXPECT_FALSE(viewer.showPdf(kFixtures + "/photo.jpg"));
     EXPECT_TRUE(viewer.isEmpty());
+
+    // A picture whose header reads but whose pixels do not is not shown either.
+    QTemporaryDir dir;
+    QFile png(kFixtures + "/scan.png"), damaged(dir.filePath("damaged.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly) && damaged.open(QIODevice::WriteOnly));
+    damaged.write(png.read(64));
+    damaged.close();
+    EXPECT_FALSE(viewer.showImage(damaged.fileName()));
+    EXPECT_TRUE(viewer.isEmpty());
 }
 
 class PdfPrinter : public ferrow::Printers {
