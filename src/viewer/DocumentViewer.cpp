@@ -40,8 +40,8 @@ constexpr double kMaxPrintDpi = 300.0;
 constexpr int kMaxFrames = 500;
 
 // The shares of DocumentViewer::kMemoryBudget. A picture's page is kept decoded, scaled down to
-// fit kMaxPageBytes; a page printed is rendered no larger either. The part of the page on
-// screen is rendered no larger than kMaxShownBytes. A page whose full-size decode (as 32-bit
+// fit kMaxPageBytes. The part of the page on screen, or a PDF page for the printer, is rendered
+// no larger than kMaxShownBytes. A page whose full-size decode (as 32-bit
 // pixels: a smooth scaling converts to those) would pass kMaxDecodeBytes, or the image
 // readers' own allocation limit where that is lower (128 MB in Qt 6.4; it is global, so it is
 // not ours to rely on alone), is not decoded at all.
@@ -311,7 +311,8 @@ QImage DocumentViewer::renderPage(int page, int widthPx) const
     if (natural.isEmpty() || widthPx <= 0)
         return {};
     double scale = widthPx / natural.width();
-    scale = std::min(scale, std::sqrt(kMaxPageBytes / kBytesPerPixel / (natural.width() * natural.height())));
+    // The printer's engine copies what it is given once or twice more: an eighth of the budget.
+    scale = std::min(scale, std::sqrt(kMaxShownBytes / kBytesPerPixel / (natural.width() * natural.height())));
     if (pdf_) {
         std::unique_ptr<Poppler::Page> p = pdf_->page(page);
         const double dpi = kScreenDpi * scale;

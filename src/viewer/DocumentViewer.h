@@ -54,7 +54,7 @@ public:
     void zoomIn();
     void zoomOut();
 
-    // A page drawn widthPx wide (keeping its proportions), or as wide as a quarter of the
+    // A page drawn widthPx wide (keeping its proportions), or as wide as an eighth of the
     // budget allows when that is less; a null image for a page not there or not readable.
     QImage renderPage(int page, int widthPx) const;
 

@@ -257,15 +257,16 @@ TEST(DocumentViewer, KeepsEveryFileAndZoomWithinItsMemoryBudget)
             viewer.setPage(c.pages - 1);
             step();
             EXPECT_TRUE(showsPage()) << "the last page";
-            // Printed page by page, each decoded only while it prints.
-            const QString out = dir.filePath("printed.pdf");
-            ferrow::setPrinters(std::make_unique<PdfPrinter>(out));
-            viewer.print();
-            ferrow::setPrinters(nullptr);
-            std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(out);
-            ASSERT_TRUE(printed);
-            EXPECT_EQ(printed->numPages(), c.pages);
         }
+        // Printed page by page, each decoded or rendered only while it prints, no larger than
+        // the budget allows.
+        const QString out = dir.filePath("printed.pdf");
+        ferrow::setPrinters(std::make_unique<PdfPrinter>(out));
+        viewer.print();
+        ferrow::setPrinters(nullptr);
+        std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(out);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->numPages(), c.pages);
         EXPECT_LE(mostHeld, ferrow::DocumentViewer::kMemoryBudget);
         if (peakFromHere) {
             // What the libraries hold besides the viewer's own images (fonts, the decoder's
