@@ -8,4 +8,10 @@ namespace ferrow {
 // (created readable by the user only) and returns that folder; otherwise returns the set one.
 QString ensureRuntimeDir();
 
+// A folder only the real user (getuid()) can reach: the session's XDG_RUNTIME_DIR when it is
+// his and closed to everyone else, else the private folder of our own (made when missing).
+// Empty when neither is to be had (another account made ours first). What no other account
+// may create or hold (the single-copy lock) lives here.
+QString privateRuntimeDir();
+
 } // namespace ferrow

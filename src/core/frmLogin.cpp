@@ -89,8 +89,9 @@ void frmLogin::btnLogin_Click()
 
     const QString name = txtUsername->text().trimmed();
     const QString password = txtPassword->text().trimmed();
-    // Repeated failures for one name make the next attempt wait, wherever it is made.
-    if (const int wait = data::loginWaitSeconds(name, ferrow::clock().now()); wait > 0) {
+    // Repeated failures for one name make the next attempt at this workstation wait; they
+    // never hold the name back at another.
+    if (const int wait = data::loginWaitSeconds(name, modMain::WorkstationName(), ferrow::clock().now()); wait > 0) {
         ferrow::msgBox(QStringLiteral("There were too many failed attempts to log in as this user. Try again in %1 "
                                       "second(s).")
                            .arg(wait),

@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "controls/MessageBox.h"
+#include "controls/RuntimeDir.h"
 #include "controls/Services.h"
 
 #include <QApplication>
@@ -20,9 +21,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QSysInfo>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace modMain {
 
@@ -87,9 +90,11 @@ qint32 storedInt32(const std::optional<double>& v)
     return static_cast<qint32>(std::nearbyint(d));
 }
 
+QString workstationName;   // empty: the computer's own name
+
 void recordLoginEvent(data::LoginEvent event, const QString& userName)
 {
-    data::recordLoginEvent(UserID, ferrow::clock().now(), event, userName);
+    data::recordLoginEvent(UserID, ferrow::clock().now(), event, userName, WorkstationName());
 }
 
 } // namespace
@@ -226,25 +231,32 @@ void LoadCompanySettings()
     FilePreviewMaxSize = storedInt32(company->filePreviewMaxSize);
 }
 
-// A second copy is found through a lock file in the temporary folder, named after the user and
-// the config.txt in use: copies started from other installations, or by other users of the
-// same machine, run side by side. A lock left by a copy that crashed is taken over (QLockFile
-// checks whether its owner still runs).
+// A second copy is found through a lock file in the user's private runtime folder, named after
+// the real user ID and the config.txt in use: copies started from other installations, or by
+// other users of the same machine, run side by side, and no other account can create or hold
+// the lock (in a shared folder, anyone could take it first and so keep the user out). A lock
+// left by a copy that crashed is taken over (QLockFile checks whether its owner still runs).
 QString InstanceLockPath()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    const QByteArray key = QCryptographicHash::hash(
-        (user + '\n' + QFileInfo(configPath()).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha1);
-    return QDir(QDir::tempPath()).filePath("ferrow-" + key.toHex().left(16) + ".lock");
+    const QString folder = ferrow::privateRuntimeDir();
+    if (folder.isEmpty())
+        return QString();
+    const QString uid = QString::number(::getuid());
+    const QByteArray key = QCryptographicHash::hash((uid + '\n' + QFileInfo(configPath()).absoluteFilePath()).toUtf8(),
+                                                    QCryptographicHash::Sha1);
+    return QDir(folder).filePath("ferrow-" + uid + "-" + key.toHex().left(16) + ".lock");
 }
 
 bool AcquireInstanceLock()
 {
     if (instanceLock)
         return true;
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
+    const QString path = InstanceLockPath();
+    // No folder of the user's own (another account made the one we would use): running a
+    // second copy is the lesser harm than being kept out.
+    if (path.isEmpty())
+        return true;
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
         return false;
@@ -362,6 +374,13 @@ void ShowNoViewPermission()
     ferrow::msgBox("You do not have permission to view this record.", ferrow::vbOKOnly, "Invalid Permission",
                    ferrow::vbExclamation);
 }
+
+QString WorkstationName()
+{
+    return workstationName.isEmpty() ? QSysInfo::machineHostName() : workstationName;
+}
+
+void SetWorkstationName(const QString& name) { workstationName = name; }
 
 void RecordEmployeeLogin(const QString& typedName)
 {

@@ -45,6 +45,8 @@ void PrepareDisplay();
 bool Headless();
 
 // The second-copy check: true while this process holds the instance lock of its config.txt.
+// The lock lives in the user's private runtime folder, named by the real user ID and the
+// config.txt; without such a folder there is no lock to take, and every copy runs.
 bool AcquireInstanceLock();
 QString InstanceLockPath();
 void ReleaseInstanceLock();
@@ -72,6 +74,12 @@ bool HasPermissionNamed(const QString& permissionName);
 inline bool HasPermission(perm::Name permission) { return HasPermissionNamed(permission.str()); }
 // Shows "You do not have permission to view this record." titled "Invalid Permission".
 void ShowNoViewPermission();
+
+// This computer's name, kept with every login attempt and log-off: failed attempts hold a name
+// back only at the workstation where they were typed. SetWorkstationName stands in another
+// name (a test acting as a second workstation); an empty one gives back the computer's own.
+QString WorkstationName();
+void SetWorkstationName(const QString& name);
 
 // The login log that stands in for the EmployeeLogin / EmployeeLogoff procedures.
 // typedName: the user name as typed at the login window (the logged-in user's otherwise).

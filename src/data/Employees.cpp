@@ -55,6 +55,32 @@ QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
     return names;
 }
 
+// The Admins who can log in (active, with a user name and a password), by ID. Inside a change's
+// transaction their rows stay held until it ends: a second copy taking away another Admin
+// at the same time waits here, then counts what the first one left.
+QList<qint64> adminsWhoCanLogIn(db::Database& d)
+{
+    QList<qint64> ids;
+    QSqlQuery q = d.query("SELECT ID FROM Employee WHERE UserTypeID IN (SELECT ID FROM EmployeeType WHERE Name = ?) "
+                          "AND Inactive <> 1 AND Username <> '' AND Password <> '' ORDER BY ID" +
+                              d.dialect().forUpdate(),
+                          {QStringLiteral("Admin")});
+    while (q.next())
+        ids << db::toId(q.value(0));
+    return ids;
+}
+
+// The save would leave no Admin who can log in: nobody could manage the users any more.
+bool takesAwayTheLastAdmin(db::Database& d, const GrantCheck& c)
+{
+    if (c.employeeId == 0 || !isAdminType(c.loadedType))
+        return false;
+    if (isAdminType(c.type) && !c.inactive && !c.username.isEmpty())
+        return false;
+    const QList<qint64> admins = adminsWhoCanLogIn(d);
+    return admins == QList<qint64>{c.employeeId};
+}
+
 QSet<qint64> idsOf(const LookupList& items)
 {
     QSet<qint64> ids;
@@ -221,12 +247,19 @@ GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
         // Taking over an Admin's login would give every right as surely as the type would.
         if (wasAdmin && c.loginChanged)
             return {GrantRefusal::ChangeAdminLogin, {}};
+        // Making an Admin inactive shuts out the one who manages the users, as surely as
+        // taking his type.
+        const bool deactivates = c.inactive && !c.loadedInactive;
+        if (wasAdmin && deactivates)
+            return {GrantRefusal::DeactivateAdmin, {}};
         // The same holds for anyone who has rights the editor lacks: with their login the
-        // editor would gain rights nobody granted.
-        if (c.employeeId != 0 && c.employeeId != c.editorId && c.loginChanged) {
+        // editor would gain rights nobody granted, and shutting them out takes those rights
+        // from the firm's hands.
+        if (c.employeeId != 0 && c.employeeId != c.editorId && (c.loginChanged || deactivates)) {
             const QStringList beyond = permissionsBeyond(database, c.employeeId, c.editorId);
             if (!beyond.isEmpty())
-                return {GrantRefusal::LoginOfMorePrivileged, beyond};
+                return {c.loginChanged ? GrantRefusal::LoginOfMorePrivileged : GrantRefusal::DeactivateMorePrivileged,
+                        beyond};
         }
     }
     if (c.employeeId != 0 && c.employeeId == c.editorId) {
@@ -235,6 +268,9 @@ GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
         if (!becomesAdmin && idsOf(c.permissions) != c.loadedPermissions)
             return {GrantRefusal::OwnPermissions, {}};
     }
+    // Whoever saves, an Admin included: the firm always keeps one way in.
+    if (takesAwayTheLastAdmin(database, c))
+        return {GrantRefusal::LastAdmin, {}};
     if (!editorIsAdmin && !becomesAdmin) {
         // Keeping a right the employee already had is not granting it.
         const QStringList missing = grantsNotHeld(database, c);
@@ -252,6 +288,11 @@ EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database
     db::Fields fields = employeeFields(save);
     try {
         db::Transaction tx(database);
+        if (save.grant) {
+            result.refused = checkGrant(*save.grant, database);
+            if (result.refused.refusal != GrantRefusal::None)
+                return result;   // nothing was written
+        }
         // The user's rights are his list as it stands now; an Admin holds none.
         const auto writePermissions = [&] {
             const db::RowsWatch watch(

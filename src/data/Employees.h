@@ -87,27 +87,34 @@ struct GrantCheck {
     QString type;               // the type chosen now
     qint64 typeId = 0;
     bool loginChanged = false;  // a password typed or the user name changed
+    QString username;           // the user name as it stands ("": no login)
+    bool loadedInactive = false;
+    bool inactive = false;      // "Inactive" as it stands
     QSet<qint64> loadedPermissions;
     LookupList permissions;     // the user's list as it stands
 };
 
 enum class GrantRefusal {
     None,
-    MakeAdmin,               // only an Admin makes an Admin
-    ChangeAdminType,         // only an Admin changes an Admin's type
-    ChangeAdminLogin,        // only an Admin changes an Admin's user name or password
-    LoginOfMorePrivileged,   // the employee holds rights the editor lacks (names)
-    OwnType,                 // nobody changes his own type
-    OwnPermissions,          // nor his own permissions
-    GrantNotHeld,            // the editor grants rights he lacks (names)
+    MakeAdmin,                    // only an Admin makes an Admin
+    ChangeAdminType,              // only an Admin changes an Admin's type
+    ChangeAdminLogin,             // only an Admin changes an Admin's user name or password
+    DeactivateAdmin,              // only an Admin makes an Admin inactive
+    LoginOfMorePrivileged,        // the employee holds rights the editor lacks (names)
+    DeactivateMorePrivileged,     // the same, for making him inactive (names)
+    OwnType,                      // nobody changes his own type
+    OwnPermissions,               // nor his own permissions
+    LastAdmin,                    // the last Admin who can log in stays one, whoever saves
+    GrantNotHeld,                 // the editor grants rights he lacks (names)
 };
 
 struct GrantVerdict {
     GrantRefusal refusal = GrantRefusal::None;
-    QStringList names;   // the rights concerned, for the two refusals that name them
+    QStringList names;   // the rights concerned, for the refusals that name them
 };
 
-// The first rule the save breaks, in the order they are checked.
+// The first rule the save breaks, in the order they are checked. Inside a transaction the
+// Admins who can log in are held until it ends (see saveEmployee).
 GrantVerdict checkGrant(const GrantCheck& check, db::Database& database = db::current());
 
 // --- saving -------------------------------------------------------------------------------------
@@ -119,18 +126,25 @@ struct EmployeeSave {
     QList<qint64> permissionIds;  // the user's rights; an Admin keeps none
     QString editedBy;             // who saves, and on which day
     QDate today;
+    std::optional<GrantCheck> grant;   // the privilege rules the save must pass (the editor's)
 };
 
 struct EmployeeSaveResult {
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
     bool usernameTaken = false;   // another copy took the name first; nothing was written
+    GrantVerdict refused;         // a privilege rule refused the save; nothing was written
     qint64 id = 0;                // the employee's ID once saved
-    bool saved() const { return outcome == db::SaveOutcome::Saved && !usernameTaken; }
+    bool saved() const
+    {
+        return outcome == db::SaveOutcome::Saved && !usernameTaken && refused.refusal == GrantRefusal::None;
+    }
 };
 
-// Writes the employee and his permissions as one change. A row changed or deleted by another
-// copy since it was loaded is not overwritten, and then no permission changes either.
-// Throws db::DbError on any other failure (nothing is written).
+// Writes the employee and his permissions as one change. The privilege rules are checked in
+// the same transaction, so two copies saving at once cannot each take away one of the last
+// two Admins. A row changed or deleted by another copy since it was loaded is not
+// overwritten, and then no permission changes either. Throws db::DbError on any other
+// failure (nothing is written).
 EmployeeSaveResult saveEmployee(const EmployeeSave& save, db::Database& database = db::current());
 
 } // namespace data

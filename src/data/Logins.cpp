@@ -18,6 +18,18 @@ const QString& dummyHash()
     return hash;
 }
 
+// The name a login attempt is kept and counted under: as typed when it is an employee's user
+// name, else the one name every unknown one shares.
+QString loggedName(db::Database& database, const QString& typed)
+{
+    const bool known = database
+                           .scalar("SELECT 1 FROM Employee WHERE " + database.dialect().ci("Username") +
+                                       " = ? AND Username <> '' LIMIT 1",
+                                   {typed})
+                           .isValid();
+    return known ? typed : kUnknownLoginName;
+}
+
 } // namespace
 
 std::optional<LoginUser> checkLogin(const QString& userName, const QString& password, db::Database& database)
@@ -55,22 +67,27 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
 }
 
 void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, const QString& userName,
-                      db::Database& database)
+                      const QString& workstation, db::Database& database)
 {
-    database.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event, UserName) VALUES (?, ?, ?, ?)",
+    const bool failed = event == LoginEvent::Login && userId == 0;
+    const QString name = failed ? loggedName(database, userName) : userName;
+    database.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event, UserName, Workstation) VALUES (?, ?, ?, ?, ?)",
                   {userId, when, QString(event == LoginEvent::Login ? "Login" : "Logoff"),
-                   userName.isEmpty() ? QVariant() : QVariant(userName)});
+                   name.isEmpty() ? QVariant() : QVariant(name), workstation});
 }
 
-int loginWaitSeconds(const QString& userName, const QDateTime& now, db::Database& database)
+int loginWaitSeconds(const QString& userName, const QString& workstation, const QDateTime& now,
+                     db::Database& database)
 {
-    const QString name = database.dialect().ci("UserName") + " = ?";
-    // Failures since the name's last successful login, within the last hour.
+    const QString name = loggedName(database, userName);
+    const QString attempts = "Event = 'Login' AND Workstation = ? AND " + database.dialect().ci("UserName") + " = ?";
+    // Failures at this workstation since the name's last successful login there, within the
+    // last hour.
     QSqlQuery q = database.query(
-        "SELECT COUNT(*), MAX(EventTime) FROM EmployeeLoginLog WHERE Event = 'Login' AND UserID = 0 AND " + name +
+        "SELECT COUNT(*), MAX(EventTime) FROM EmployeeLoginLog WHERE UserID = 0 AND " + attempts +
             " AND EventTime > ? AND EventTime > COALESCE((SELECT MAX(EventTime) FROM EmployeeLoginLog"
-            " WHERE Event = 'Login' AND UserID <> 0 AND " + name + "), ?)",
-        {userName, now.addSecs(-3600), userName, now.addSecs(-3600)});
+            " WHERE UserID <> 0 AND " + attempts + "), ?)",
+        {workstation, name, now.addSecs(-3600), workstation, name, now.addSecs(-3600)});
     if (!q.next())
         return 0;
     const int failures = q.value(0).toInt();

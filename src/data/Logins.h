@@ -23,14 +23,23 @@ std::optional<LoginUser> checkLogin(const QString& userName, const QString& pass
 
 enum class LoginEvent { Login, Logoff };
 
-// One row of the login log; userId 0 for a failed attempt; userName as typed at a login.
-void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, const QString& userName = QString(),
-                      db::Database& database = db::current());
+// What the login log keeps for a failed attempt whose name is no employee's user name, in
+// place of the text typed: that may be a password typed into the wrong box.
+inline const QString kUnknownLoginName = QStringLiteral("(unknown name)");
 
-// After repeated failed attempts for one user name (since its last successful login, within
-// the last hour) further attempts must wait: nothing for the first three, then 2, 4, 8 …
-// seconds after the last failure, at most five minutes. Returns how many seconds are left to
-// wait at `now` (0: the attempt may go ahead).
-int loginWaitSeconds(const QString& userName, const QDateTime& now, db::Database& database = db::current());
+// One row of the login log, with the workstation (the computer's name) it was made at;
+// userId 0 for a failed attempt; userName as typed at a login (kUnknownLoginName when it
+// names no employee and the attempt failed), the stored one at a log-off.
+void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, const QString& userName,
+                      const QString& workstation, db::Database& database = db::current());
+
+// After repeated failed attempts for one user name at one workstation (since its last
+// successful login there, within the last hour) further attempts there must wait: nothing for
+// the first three, then 2, 4, 8 … seconds after the last failure, at most five minutes.
+// Failures elsewhere never hold the name back here. Names that are no employee's count
+// together, so guessing names backs off too. Returns how many seconds are left to wait at
+// `now` (0: the attempt may go ahead).
+int loginWaitSeconds(const QString& userName, const QString& workstation, const QDateTime& now,
+                     db::Database& database = db::current());
 
 } // namespace data

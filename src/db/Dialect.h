@@ -38,6 +38,10 @@ public:
     QString boundDate() const { return isSQLite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS date)"); }
     // CAST(expr AS text) in the dialect's spelling.
     QString toText(const QString& expr) const;
+    // Appended to a SELECT whose rows the transaction must hold until it ends: PostgreSQL
+    // locks them (a second copy's same SELECT waits, then reads them as committed). SQLite
+    // needs nothing: a change's transaction holds the database's write lock from its BEGIN.
+    QString forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
     // Binary column type name.
     QString blobType() const { return isSQLite() ? "BLOB" : "BYTEA"; }
 

@@ -53,7 +53,8 @@ struct Table {
 //      every run rebuilt once.
 //   8: those triggers cut a run under every isolation level and for a line REPLACE removes
 //      (SQLite), with every run rebuilt once more (runs the earlier triggers missed).
-constexpr int kSchemaVersion = 8;
+//   9: the login log keeps the workstation of each attempt (EmployeeLoginLog.Workstation).
+constexpr int kSchemaVersion = 9;
 
 const QList<Table>& tables();
 const Table* findTable(const QString& name);

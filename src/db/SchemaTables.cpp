@@ -107,10 +107,13 @@ QList<Table> build()
 
     // Stands in for the EmployeeLogin / EmployeeLogoff procedures: one row per login attempt
     // (UserID 0 when it failed) and per log-off.
-    // UserName: the name typed at a login attempt, so repeated failures for one name slow
-    // down further attempts on every workstation and across restarts.
+    // UserName: the name typed at a login attempt ("(unknown name)" for a failed one that names
+    // no employee: it may be a password typed into the wrong box), and Workstation: the
+    // computer it was typed at, so repeated failures for one name slow down further attempts
+    // at that workstation, across restarts, and never at another.
     t << Table{"EmployeeLoginLog",
-               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10), text("UserName", 50)},
+               {id(), integer("UserID"), dateTime("EventTime"), text("Event", 10), text("UserName", 50),
+                text("Workstation", 255)},
                {index("EmployeeLoginLog", {"UserID"}), index("EmployeeLoginLog", {"UserName"})}};
 
     // --- Clients and service contracts ----------------------------------------------------

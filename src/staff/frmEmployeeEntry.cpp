@@ -662,7 +662,7 @@ data::LookupList frmEmployeeEntry::listedUserPermissionItems() const
 
 // --- saving ----------------------------------------------------------------------------------
 
-bool frmEmployeeEntry::mayGrant()
+data::GrantCheck frmEmployeeEntry::grantCheck() const
 {
     data::GrantCheck check;
     check.editorId = modMain::UserID;
@@ -673,14 +673,20 @@ bool frmEmployeeEntry::mayGrant()
     check.type = ui::chosenText(cmbType);
     check.typeId = modMain::LookupID(cmbType);
     check.loginChanged = !txtPassword->text().isEmpty() || txtUsername->text().trimmed() != stored_.username;
+    check.username = txtUsername->text().trimmed();
+    check.loadedInactive = stored_.inactive;
+    check.inactive = chkInactive->isChecked();
     check.loadedPermissions = loadedPermissions_;
     check.permissions = listedUserPermissionItems();
-    const data::GrantVerdict verdict = data::checkGrant(check);
+    return check;
+}
 
+void frmEmployeeEntry::showRefusal(const data::GrantVerdict& verdict)
+{
     QString text;
     switch (verdict.refusal) {
     case data::GrantRefusal::None:
-        return true;
+        return;
     case data::GrantRefusal::MakeAdmin:
         text = "Only an Admin user can make an employee an Admin.";
         break;
@@ -690,9 +696,20 @@ bool frmEmployeeEntry::mayGrant()
     case data::GrantRefusal::ChangeAdminLogin:
         text = "Only an Admin user can change the username or password of an Admin.";
         break;
+    case data::GrantRefusal::DeactivateAdmin:
+        text = "Only an Admin user can make an Admin inactive.";
+        break;
     case data::GrantRefusal::LoginOfMorePrivileged:
         text = "You can only change the username or password of an employee whose permissions you have yourself. "
                "You do not have:\n" + verdict.names.join("\n");
+        break;
+    case data::GrantRefusal::DeactivateMorePrivileged:
+        text = "You can only make an employee inactive whose permissions you have yourself. You do not have:\n" +
+               verdict.names.join("\n");
+        break;
+    case data::GrantRefusal::LastAdmin:
+        text = "This is the last active Admin who can log in. He cannot be made inactive, given another type or "
+               "left without a username.";
         break;
     case data::GrantRefusal::OwnType:
         text = "You cannot change your own type.";
@@ -705,7 +722,6 @@ bool frmEmployeeEntry::mayGrant()
         break;
     }
     ferrow::msgBox(text, ferrow::vbOKOnly, kInvalidPermission, ferrow::vbExclamation);
-    return false;
 }
 
 void frmEmployeeEntry::btnSave_Click() { save(); }
@@ -761,8 +777,7 @@ qint64 frmEmployeeEntry::saveEmployee()
         txtPassword->setFocus();
         return 0;
     }
-    if (!mayGrant())
-        return 0;
+    save.grant = grantCheck();
     for (const data::LookupItem& p : listedUserPermissionItems())
         save.permissionIds << p.id;
     save.editedBy = modMain::UserName;
@@ -779,6 +794,10 @@ qint64 frmEmployeeEntry::saveEmployee()
         }
         ferrow::msgBox("The employee could not be saved; nothing was written.\n\n" + error.message(), ferrow::vbOKOnly,
                        "Save Failed", ferrow::vbCritical);
+        return 0;
+    }
+    if (result.refused.refusal != data::GrantRefusal::None) {
+        showRefusal(result.refused);
         return 0;
     }
     if (result.usernameTaken) {

@@ -117,8 +117,10 @@ private:
     // Another employee already uses this user name (case ignored); empty names never clash.
     bool usernameTaken(const QString& username) const;
     void refuseUsername();
-    // The privilege rules; shows why and returns false when the user may not save this.
-    bool mayGrant();
+    // The save as the privilege rules see it; the save checks them in its transaction.
+    data::GrantCheck grantCheck() const;
+    // Why the privilege rules refused the save.
+    static void showRefusal(const data::GrantVerdict& verdict);
     // Writes the employee and his permissions as one change; returns the ID, 0 when
     // nothing was written.
     qint64 saveEmployee();

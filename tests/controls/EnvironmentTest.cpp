@@ -1,6 +1,10 @@
 #include "controls/RuntimeDir.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 TEST(RuntimeDir, UnsetGetsAPrivateFolderSetIsKept)
@@ -17,6 +21,33 @@ TEST(RuntimeDir, UnsetGetsAPrivateFolderSetIsKept)
 
     qputenv("XDG_RUNTIME_DIR", "/somewhere/else");
     EXPECT_EQ(ferrow::ensureRuntimeDir(), "/somewhere/else");
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// What no other account may create or hold lives in a folder of the real user's that nobody
+// else may enter: the session's when it is such a folder, else the program's own.
+TEST(RuntimeDir, ThePrivateFolderIsTheUsersAndClosedToOthers)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    auto mode = [](const QString& dir) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && st.st_uid == ::getuid() ? st.st_mode & 0777
+                                                                                                  : 01000u;
+    };
+    QTemporaryDir session;
+    ::chmod(QFile::encodeName(session.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+    EXPECT_EQ(ferrow::privateRuntimeDir(), session.path());
+
+    ::chmod(QFile::encodeName(session.path()).constData(), 0755);
+    const QString own = ferrow::privateRuntimeDir();
+    EXPECT_NE(own, session.path()) << "a folder others may read is not private";
+    EXPECT_EQ(mode(own), 0700u) << own.toStdString();
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(ferrow::privateRuntimeDir(), own);
     if (saved.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
     else

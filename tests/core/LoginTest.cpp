@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 
@@ -152,6 +154,39 @@ TEST_F(Login, FailedAttemptsThenSuccessRecordEveryAttempt)
     const QList<QPair<qint64, QString>> expected = {
         {0, "Login"}, {0, "Login"}, {0, "Login"}, {12, "Login"}};
     EXPECT_EQ(loginLog(), expected);
+}
+
+// Wrong passwords typed at one workstation hold the name back there only: the right password
+// works at once at another. A name that is no user's leaves no trace of its text.
+TEST_F(Login, FailuresAtOneWorkstationNeverHoldTheNameAtAnother)
+{
+    addEmployee(1, "admin", db::hashPassword("right"), 0, "Admin");
+    const auto restore = qScopeGuard([] { modMain::SetWorkstationName(QString()); });
+    modMain::SetWorkstationName("front-desk");
+    attempt("Admin-pw-2026", "right");
+    for (int i = 0; i < 11; ++i) {
+        clock->advanceMs(301000);   // past any wait, so each attempt is checked and counted
+        attempt("admin", "wrong");
+    }
+    messages.clear();
+    attempt("admin", "right");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "There were too many failed attempts to log in as this user. Try again in 300 "
+                                    "second(s).");
+
+    modMain::SetWorkstationName("back-office");
+    messages.clear();
+    attempt("admin", "right");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(modMain::UserID, 1);
+    QSqlQuery q = d().query("SELECT UserName, Workstation, COUNT(*) FROM EmployeeLoginLog "
+                            "GROUP BY UserName, Workstation");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + " at " + q.value(1).toString() + ": " + q.value(2).toString();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"(unknown name) at front-desk: 1", "admin at back-office: 1",
+                                 "admin at front-desk: 11"}));
 }
 
 TEST_F(Login, EnterLogsInAndEscExitsWithoutLogoff)

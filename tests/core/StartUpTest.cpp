@@ -12,7 +12,11 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace core_tests;
 
@@ -248,6 +252,58 @@ TEST_F(StartUpConnected, SecondCopyIsRefused)
     first.unlock();
     messages.clear();
     EXPECT_TRUE(modMain::StartUpConnected()) << "runs once the first copy has ended";
+}
+
+// The lock lives in a folder only this user can reach, named by his real user ID (not $USER,
+// which anyone sets) and the config.txt: another account can neither make it first nor hold it.
+TEST_F(StartUpConnected, TheInstanceLockIsTheUsersOwnWhateverTheEnvironmentSays)
+{
+    const QByteArray savedUser = qgetenv("USER"), savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("USER", savedUser);
+        if (savedRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    });
+    const QString uid = QString::number(::getuid());
+    auto expectPrivate = [&uid](const QString& lock) {
+        ASSERT_FALSE(lock.isEmpty());
+        EXPECT_TRUE(QFileInfo(lock).fileName().startsWith("ferrow-" + uid + "-")) << lock.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(lock).absolutePath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << lock.toStdString();
+    };
+    QTemporaryDir session;
+    ::chmod(QFile::encodeName(session.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+    const QString lock = modMain::InstanceLockPath();
+    expectPrivate(lock);
+    EXPECT_EQ(QFileInfo(lock).absolutePath(), session.path()) << "the session's own runtime folder";
+    qputenv("USER", "someone-else");
+    EXPECT_EQ(modMain::InstanceLockPath(), lock) << "$USER names nobody";
+
+    // A runtime folder others may write to, or another account's (where its own lock lives),
+    // is never used: the program's own private folder is.
+    QTemporaryDir open, others;
+    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    expectPrivate(modMain::InstanceLockPath());
+    EXPECT_FALSE(modMain::InstanceLockPath().startsWith(open.path()));
+    if (::getuid() == 0) {
+        ::chmod(QFile::encodeName(others.path()).constData(), 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(others.path()).constData(), 65534, 65534), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(others.path()));
+        expectPrivate(modMain::InstanceLockPath());
+        EXPECT_FALSE(modMain::InstanceLockPath().startsWith(others.path()));
+    }
+
+    // The lock is taken there.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+    ASSERT_TRUE(modMain::AcquireInstanceLock());
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    modMain::ReleaseInstanceLock();
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "support/db/TestDb.h"
 
 #include <QSqlQuery>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using testing_support::TestDb;
 
@@ -278,7 +281,12 @@ TEST_F(Employees, WhoMayGrantWhat)
     grant(clerk, {"Employee Entry/Edit", "Client View"});
     const qint64 target = addEmployee("Tobias", "Tim", "tim", userType);
     grant(target, {"QB Sync"});
+    const qint64 plain = addEmployee("Plain", "Pat", "pat", userType);
+    grant(plain, {"Client View"});
     const qint64 boss = addEmployee("Boss", "Bea", "boss", adminType);
+    const qint64 boss2 = addEmployee("Second", "Sam", "sam", adminType);
+    // Admins who can log in: each has a password.
+    d().exec("UPDATE Employee SET Password = ? WHERE ID IN (?, ?)", {db::hashPassword("pw"), boss, boss2});
     const qint64 clientView = permissionId("Client View"), qbSync = permissionId("QB Sync"),
                  deleteInvoice = permissionId("Delete Invoice");
 
@@ -293,6 +301,9 @@ TEST_F(Employees, WhoMayGrantWhat)
         QList<qint64> permissions;   // the list as it stands (loaded: the employee's rows)
         data::GrantRefusal refusal;
         QStringList names;
+        bool makeInactive = false;
+        const char* username = nullptr;    // the user name as it stands; null: as stored
+        QList<qint64> inactiveAdmins = {};   // stored as inactive before the check
     };
     using R = data::GrantRefusal;
     const Case cases[] = {
@@ -300,8 +311,12 @@ TEST_F(Employees, WhoMayGrantWhat)
         {"user demotes an Admin", Clerk, boss, "Admin", "User", false, {}, R::ChangeAdminType, {}},
         {"user sets an Admin's login", Clerk, boss, "Admin", "Admin", true, {}, R::ChangeAdminLogin, {}},
         {"user edits an Admin otherwise", Clerk, boss, "Admin", "Admin", false, {}, R::None, {}},
+        {"user makes an Admin inactive", Clerk, boss, "Admin", "Admin", false, {}, R::DeactivateAdmin, {}, true},
         {"user sets the login of one with more rights", Clerk, target, "User", "User", true, {qbSync},
          R::LoginOfMorePrivileged, {"QB Sync"}},
+        {"user makes one with more rights inactive", Clerk, target, "User", "User", false, {qbSync},
+         R::DeactivateMorePrivileged, {"QB Sync"}, true},
+        {"user makes an ordinary user inactive", Clerk, plain, "User", "User", false, {clientView}, R::None, {}, true},
         {"keeping a right the user lacks is no granting", Clerk, target, "User", "User", false, {qbSync}, R::None, {}},
         {"user grants a right he holds", Clerk, target, "User", "User", false, {qbSync, clientView}, R::None, {}},
         {"user grants a right he lacks", Clerk, target, "User", "User", false, {qbSync, deleteInvoice},
@@ -312,6 +327,15 @@ TEST_F(Employees, WhoMayGrantWhat)
          R::None, {}},
         {"Admin grants anything and sets any login", Boss, target, "User", "User", true, {deleteInvoice}, R::None, {}},
         {"Admin changes own type", Boss, boss, "Admin", "User", false, {}, R::OwnType, {}},
+        {"Admin makes one of two Admins inactive", Boss, boss2, "Admin", "Admin", false, {}, R::None, {}, true},
+        {"Admin makes himself inactive, the last Admin", Boss, boss, "Admin", "Admin", false, {}, R::LastAdmin, {},
+         true, nullptr, {boss2}},
+        {"Admin demotes the last Admin who can log in", Boss, boss2, "Admin", "User", false, {}, R::LastAdmin, {},
+         false, nullptr, {boss}},
+        {"Admin takes the last Admin's username", Boss, boss, "Admin", "Admin", true, {}, R::LastAdmin, {}, false, "",
+         {boss2}},
+        {"Admin edits the last Admin otherwise", Boss, boss, "Admin", "Admin", false, {}, R::None, {}, false, nullptr,
+         {boss2}},
     };
     d().exec("INSERT INTO EmployeeType (Name) VALUES (?)", {"Manager"});
     const data::LookupList all = data::permissions(d());
@@ -323,6 +347,9 @@ TEST_F(Employees, WhoMayGrantWhat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        d().exec("UPDATE Employee SET Inactive = 0 WHERE ID IN (?, ?)", {boss, boss2});
+        for (qint64 admin : c.inactiveAdmins)
+            d().exec("UPDATE Employee SET Inactive = 1 WHERE ID = ?", {admin});
         data::GrantCheck check;
         check.editorId = c.editor == Clerk ? clerk : boss;
         check.editorType = c.editor == Clerk ? "User" : "Admin";
@@ -335,13 +362,80 @@ TEST_F(Employees, WhoMayGrantWhat)
         if (c.employee) {
             for (const data::LookupItem& p : data::permissionLists(c.employee, d()).granted)
                 check.loadedPermissions.insert(p.id);
+            check.username = column(c.employee, "Username").toString();
+            check.loadedInactive = column(c.employee, "Inactive").toInt() == 1;
         }
+        if (c.username)
+            check.username = c.username;
+        check.inactive = check.loadedInactive || c.makeInactive;
         for (qint64 p : c.permissions)
             check.permissions << item(p);
         const data::GrantVerdict v = data::checkGrant(check, d());
         EXPECT_EQ(v.refusal, c.refusal);
         EXPECT_EQ(v.names, c.names);
     }
+}
+
+// The rules hold inside the save's transaction: of two Admins who make each other inactive at
+// the same moment from two workstations, the second save, waiting for the first, finds it is
+// about to take away the last Admin and writes nothing.
+TEST_F(Employees, TwoCopiesCannotEachMakeOneOfTheLastTwoAdminsInactive)
+{
+    const qint64 ann = addEmployee("Able", "Ann", "ann", adminType);
+    const qint64 bob = addEmployee("Baker", "Bob", "bob", adminType);
+    d().exec("UPDATE Employee SET Password = ? WHERE ID IN (?, ?)", {db::hashPassword("pw"), ann, bob});
+    // Bob's copy: Ann made inactive, not committed yet.
+    auto bobsCopy = t.openSecond();
+    bobsCopy->begin();
+    bobsCopy->exec("UPDATE Employee SET Inactive = 1, RowVersion = RowVersion + 1 WHERE ID = ?", {ann});
+
+    // Ann's copy makes Bob inactive meanwhile.
+    std::atomic<qint64> annsBackend{0};
+    std::atomic<bool> done{false};
+    data::EmployeeSaveResult result;
+    QString failure;
+    std::thread annsCopy([&] {
+        try {
+            auto own = t.openSecond();
+            if (t.isPostgres())
+                annsBackend = own->scalar("SELECT pg_backend_pid()").toLongLong();
+            data::EmployeeSave s;
+            s.employee = *data::loadEmployee(bob, *own);
+            s.employee.inactive = true;
+            s.editedBy = "ann";
+            s.today = QDate(2010, 12, 2);
+            data::GrantCheck check;
+            check.editorId = ann;
+            check.editorType = check.loadedType = check.type = "Admin";
+            check.employeeId = bob;
+            check.loadedTypeId = check.typeId = adminType;
+            check.username = "bob";
+            check.inactive = true;
+            s.grant = check;
+            result = data::saveEmployee(s, *own);
+        } catch (const db::DbError& e) {
+            failure = e.message();
+        }
+        done = true;
+    });
+    // Bob's copy commits once Ann's waits for it (PostgreSQL shows the wait; on SQLite her
+    // save waits for the write lock, or begins after the commit: either way it must see it).
+    if (t.isPostgres()) {
+        while (!done && (annsBackend == 0 || d().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND "
+                                                        "wait_event_type = 'Lock'",
+                                                        {qint64(annsBackend)})
+                                                     .toInt() == 0))
+            QThread::msleep(10);
+    } else {
+        QThread::msleep(100);
+    }
+    bobsCopy->commit();
+    annsCopy.join();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_FALSE(result.saved());
+    EXPECT_EQ(result.refused.refusal, data::GrantRefusal::LastAdmin);
+    EXPECT_EQ(column(bob, "Inactive").toInt(), 0) << "Bob stays the one way in";
+    EXPECT_EQ(column(ann, "Inactive").toInt(), 1);
 }
 
 } // namespace

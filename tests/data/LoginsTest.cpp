@@ -72,17 +72,30 @@ TEST_F(Logins, AClearTextPasswordIsReplacedByItsHashOnce)
     EXPECT_TRUE(data::checkLogin("legacy", "old pass", t.db())) << "the hash lets the same password in";
 }
 
-TEST_F(Logins, EventsAreLoggedInOrder)
+// Every row names the workstation it was made at. A failed attempt keeps the name typed only
+// when it is an employee's (an inactive one's too); any other text may be a password typed
+// into the wrong box, and the row says only that an unknown name was tried.
+TEST_F(Logins, EventsAreLoggedInOrderWithTheirWorkstationAndNoUnknownName)
 {
+    add(12, "ann", db::hashPassword("pw"), 0, "User");
+    add(13, "Gone", db::hashPassword("pw"), 1, "User");
+    add(14, "", QString(""), 0, "User");   // an employee without a login
     const QDateTime when(QDate(2010, 12, 2), QTime(9, 30));
-    data::recordLoginEvent(0, when, data::LoginEvent::Login, "nobody", t.db());
-    data::recordLoginEvent(12, when, data::LoginEvent::Login, "ann", t.db());
-    data::recordLoginEvent(12, when.addSecs(60), data::LoginEvent::Logoff, "ann", t.db());
-    QSqlQuery q = t.db().query("SELECT UserID, Event, EventTime FROM EmployeeLoginLog ORDER BY ID");
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, "Admin-pw-2026", "front-desk", t.db());
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, "ANN", "front-desk", t.db());
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, "gone", "front-desk", t.db());
+    data::recordLoginEvent(0, when, data::LoginEvent::Login, "", "front-desk", t.db());
+    data::recordLoginEvent(12, when, data::LoginEvent::Login, "ann", "back-office", t.db());
+    data::recordLoginEvent(12, when.addSecs(60), data::LoginEvent::Logoff, "ann", "back-office", t.db());
+    QSqlQuery q = t.db().query("SELECT UserID, Event, UserName, Workstation FROM EmployeeLoginLog ORDER BY ID");
     QStringList rows;
     while (q.next())
-        rows << q.value(0).toString() + " " + q.value(1).toString();
-    EXPECT_EQ(rows, QStringList({"0 Login", "12 Login", "12 Logoff"}));
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                    .join(" | ");
+    EXPECT_EQ(rows, QStringList({"0 | Login | (unknown name) | front-desk", "0 | Login | ANN | front-desk",
+                                 "0 | Login | gone | front-desk", "0 | Login | (unknown name) | front-desk",
+                                 "12 | Login | ann | back-office", "12 | Logoff | ann | back-office"}));
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM EmployeeLoginLog WHERE UserName LIKE ?", {"%pw-2026%"}).toInt(), 0);
 }
 
 // An unknown name (or an inactive one) costs the same work as a known one with a wrong
@@ -112,32 +125,53 @@ TEST_F(Logins, AnUnknownNameTakesAsLongAsAWrongPassword)
     }
 }
 
-// Failures for one name make later attempts wait, growing, counted from the log that every
-// workstation shares; a successful login starts the count again; other names are not slowed.
-TEST_F(Logins, RepeatedFailuresForANameMakeTheNextAttemptWait)
+// Failures for one name at one workstation make later attempts there wait, growing, counted
+// from the log (so across restarts and copies); a successful login there starts the count again.
+// Other names are not slowed, and the name is never held back at another workstation. Names
+// that are no employee's count together, so guessing names backs off as well.
+TEST_F(Logins, RepeatedFailuresForANameMakeTheNextAttemptAtThatWorkstationWait)
 {
+    add(6, "Ann", db::hashPassword("pw"), 0, "User");
+    add(7, "bob", db::hashPassword("pw"), 0, "User");
     const QDateTime start(QDate(2010, 12, 2), QTime(9, 0));
-    auto fail = [&](const QDateTime& when, const QString& name = "Ann") {
-        data::recordLoginEvent(0, when, data::LoginEvent::Login, name, t.db());
+    const QString here = "ws-1", there = "ws-2";
+    auto fail = [&](const QDateTime& when, const QString& name = "ann", const QString& at = "ws-1") {
+        data::recordLoginEvent(0, when, data::LoginEvent::Login, name, at, t.db());
     };
-    EXPECT_EQ(data::loginWaitSeconds("ann", start), 0);
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start), 0);
     for (int i = 0; i < 3; ++i)
         fail(start.addSecs(i));
-    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(2)), 2) << "after three failures: two seconds";
-    EXPECT_EQ(data::loginWaitSeconds("ANN", start.addSecs(4)), 0) << "names are compared without case";
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(2)), 2) << "after three failures: two seconds";
+    EXPECT_EQ(data::loginWaitSeconds("ANN", here, start.addSecs(4)), 0) << "names are compared without case";
     fail(start.addSecs(4));
     fail(start.addSecs(6));
-    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(6)), 8);
-    EXPECT_EQ(data::loginWaitSeconds("bob", start.addSecs(6)), 0);
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(6)), 8);
+    EXPECT_EQ(data::loginWaitSeconds("bob", here, start.addSecs(6)), 0);
     for (int i = 0; i < 20; ++i)
         fail(start.addSecs(10 + i));
-    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(29)), 300) << "at most five minutes";
-    // The count is read from the database: a second copy of the program sees the same.
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(29)), 300) << "at most five minutes";
+    // The count is read from the database: a second copy of the program at the same
+    // workstation sees the same ...
     auto other = t.openSecond();
-    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(29), *other), 300);
-    // A successful login as that name starts again.
-    data::recordLoginEvent(6, start.addSecs(400), data::LoginEvent::Login, "ann", t.db());
-    EXPECT_EQ(data::loginWaitSeconds("ann", start.addSecs(401)), 0);
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(29), *other), 300);
+    // ... and another workstation none at all, nor after two failures of its own.
+    EXPECT_EQ(data::loginWaitSeconds("ann", there, start.addSecs(29), *other), 0);
+    fail(start.addSecs(30), "ann", there);
+    fail(start.addSecs(31), "ann", there);
+    EXPECT_EQ(data::loginWaitSeconds("ann", there, start.addSecs(31)), 0);
+    // A successful login elsewhere leaves the count here as it is; one here starts again.
+    data::recordLoginEvent(6, start.addSecs(40), data::LoginEvent::Login, "ann", there, t.db());
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(41)), 288);
+    data::recordLoginEvent(6, start.addSecs(400), data::LoginEvent::Login, "ann", here, t.db());
+    EXPECT_EQ(data::loginWaitSeconds("ann", here, start.addSecs(401)), 0);
+
+    // Unknown names share one count at a workstation, whatever was typed.
+    fail(start.addSecs(500), "carl", here);
+    fail(start.addSecs(501), "dora", here);
+    fail(start.addSecs(502), "Admin-pw-2026", here);
+    EXPECT_EQ(data::loginWaitSeconds("eve", here, start.addSecs(502)), 2);
+    EXPECT_EQ(data::loginWaitSeconds("eve", there, start.addSecs(502)), 0);
+    EXPECT_EQ(data::loginWaitSeconds("bob", here, start.addSecs(502)), 0);
 }
 
 } // namespace

@@ -272,6 +272,23 @@ TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
     EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::UpToDate);
 }
 
+// A database of version 8 kept its login log without the workstation of each attempt: the
+// upgrade adds the column and keeps the rows, which belong to no workstation.
+TEST(Schema, TheUpgradeToVersion9AddsTheLoginLogsWorkstation)
+{
+    TestDb t;
+    Database& d = t.db();
+    d.exec("ALTER TABLE EmployeeLoginLog DROP COLUMN Workstation");
+    d.exec("UPDATE SchemaVersion SET Version = ?", {8});
+    d.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event, UserName) VALUES (?, ?, ?, ?)",
+           {0, QDateTime(QDate(2026, 1, 5), QTime(8, 0)), "Login", "admin"});
+    EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::Upgraded);
+    EXPECT_EQ(schema::storedVersion(d), schema::kSchemaVersion);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM EmployeeLoginLog WHERE UserName = ? AND Workstation IS NULL", {"admin"}), 1);
+    d.exec("INSERT INTO EmployeeLoginLog (UserID, Event, Workstation) VALUES (?, ?, ?)", {0, "Login", "front-desk"});
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM EmployeeLoginLog WHERE Workstation = ?", {"front-desk"}), 1);
+}
+
 // What init reports: an empty database is created; one that holds tables but no version
 // row yet (written before versions were kept) is upgraded, its rows kept.
 TEST(Schema, ADatabaseWithTablesButNoVersionRowIsUpgradedNotCreated)

@@ -701,6 +701,7 @@ TEST_F(EmployeeEntry, PrivilegeRules)
     };
     auto typePassword = [](EmployeeEntry& f) { type(f.form.get(), "txtPassword", "taken over"); };
     auto typeCity = [](EmployeeEntry& f) { type(f.form.get(), "txtCity", "Elsewhere"); };
+    auto makeInactive = [](EmployeeEntry& f) { click(f.form.get(), "chkInactive"); };
     const Case cases[] = {
         {"user makes a new Admin", false, NewEmployee, pickType("Admin"),
          "Only an Admin user can make an employee an Admin."},
@@ -725,13 +726,22 @@ TEST_F(EmployeeEntry, PrivilegeRules)
          "You can only change the username or password of an employee whose permissions you have yourself. "
          "You do not have:\nQB Sync"},
         {"user sets own password", false, Self, typePassword, nullptr},
+        {"user makes an Admin inactive", false, AnAdmin, makeInactive,
+         "Only an Admin user can make an Admin inactive."},
+        {"user makes inactive one with more rights", false, AUser, makeInactive,
+         "You can only make an employee inactive whose permissions you have yourself. You do not have:\nQB Sync"},
+        {"Admin makes another Admin inactive", true, AnAdmin, makeInactive, nullptr},
+        // The other Admin has no login: the one logged in is the last who can log in.
+        {"Admin makes himself inactive, the last Admin", true, Self, makeInactive,
+         "This is the last active Admin who can log in. He cannot be made inactive, given another type or left "
+         "without a username."},
         {"Admin sets a user's password", true, AUser, typePassword, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const qint64 target = addEmployee("Tobias", "Tim", "", userType, "");
         grant(target, {"QB Sync"});   // a right the clerk lacks: keeping it is not granting it
-        tdb.db().exec("UPDATE Employee SET UserTypeID = ?, Username = '', Password = '' WHERE ID = ?",
+        tdb.db().exec("UPDATE Employee SET UserTypeID = ?, Username = '', Password = '', Inactive = 0 WHERE ID = ?",
                       {adminType, otherAdmin});
         logInAs(c.editorIsAdmin ? boss : clerk);
         open();
