@@ -1,6 +1,9 @@
 #include "db/Database.h"
 #include "db/Password.h"
 #include "db/Values.h"
+#include "support/db/TestDb.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QProcess>
@@ -122,4 +125,74 @@ TEST(AdminTool, InitSaysWhatTheUpgradeDoesAndHowFarItHasCome)
     EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
     ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
     EXPECT_TRUE(output.startsWith("The database is up to date")) << output.toStdString();
+}
+
+// init --grant gives the workstations' role the rows and nothing else: it reads and writes
+// them, but cannot drop a trigger of the billing guard, alter, truncate or drop a table, change
+// the schema version or drop the database; an upgrade by init later gives it what the upgrade
+// made. The grant is refused for a role that would gain nothing or does not exist.
+TEST(AdminTool, InitGrantGivesTheWorkstationsRoleTheRowsOnlyThroughEveryUpgrade)
+{
+    if (!testing_support::testingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    db::ConnectionSpec owner;
+    QString error;
+    ASSERT_TRUE(db::parseConnectionString(qEnvironmentVariable("FERROW_TEST_PG"), owner, error)) << error.toStdString();
+    const QString name = QStringLiteral("ferrow_grant_%1").arg(QCoreApplication::applicationPid());
+    const QString staff = QString::fromLatin1(testing_support::kStaffRole);
+    db::Database server;
+    ASSERT_TRUE(server.open(owner, error)) << error.toStdString();
+    testing_support::ensureRole(server, staff);
+    server.exec("DROP DATABASE IF EXISTS " + name);
+    server.exec("CREATE DATABASE " + name);
+    const QString conn = QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
+                             .arg(owner.host).arg(owner.port).arg(name, owner.user);
+
+    for (const QString& refused : {QStringLiteral("nosuchrole"), owner.user})
+        EXPECT_EQ(runTool({"init", "--grant", refused, "--connection", conn}), 1) << refused.toStdString();
+    ASSERT_EQ(runTool({"init", "--grant", staff, "--connection", conn}), 0);
+
+    db::ConnectionSpec asStaff;
+    ASSERT_TRUE(db::parseConnectionString(conn, asStaff, error));
+    asStaff.user = staff;
+    const auto refusedAsStaff = [&](const QStringList& statements) {
+        db::Database workstation;
+        ASSERT_TRUE(workstation.open(asStaff, error)) << error.toStdString();
+        for (const QString& sql : statements)
+            EXPECT_THROW(workstation.exec(sql), db::DbError) << sql.toStdString();
+        EXPECT_EQ(workstation.insert("INSERT INTO CalendarEvents (Description) VALUES (?) RETURNING ID", {QString("ok")}) > 0, true);
+        EXPECT_EQ(workstation.exec("DELETE FROM CalendarEvents WHERE Description = ?", {QString("ok")}), 1);
+        EXPECT_EQ(workstation.scalar("SELECT COUNT(*) FROM SchemaVersion").toInt(), 1);
+    };
+    const QStringList changes = {"DROP TRIGGER tr_invoiceitems_delete_run ON InvoiceItems",
+                                 "ALTER TABLE InvoiceItems DISABLE TRIGGER ALL",
+                                 "ALTER TABLE Employee ADD COLUMN Taken TEXT",
+                                 "DROP TABLE ContractInvoicedRun",
+                                 "TRUNCATE InvoiceItems",
+                                 "UPDATE SchemaVersion SET Version = 1",
+                                 "CREATE TABLE Mine (ID INTEGER)"};
+    refusedAsStaff(changes);
+    {
+        db::ConnectionSpec elsewhere = asStaff;
+        elsewhere.database = owner.database;
+        db::Database workstation;
+        ASSERT_TRUE(workstation.open(elsewhere, error)) << error.toStdString();
+        EXPECT_THROW(workstation.exec("DROP DATABASE " + name), db::DbError);
+    }
+
+    // An upgrade (here of a database that lost a table) keeps the role's rights, on the new
+    // table too.
+    {
+        db::ConnectionSpec target;
+        ASSERT_TRUE(db::parseConnectionString(conn, target, error));
+        db::Database database;
+        ASSERT_TRUE(database.open(target, error)) << error.toStdString();
+        database.exec("DROP TABLE CalendarEvents");
+        database.exec("UPDATE SchemaVersion SET Version = Version - 1");
+    }
+    QString output;
+    ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
+    EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
+    refusedAsStaff(changes);
+    server.exec("DROP DATABASE " + name);
 }

@@ -141,9 +141,14 @@ QString TestDb::connectionString() const
 
 namespace {
 
-bool runPg(const QStringList& args, QString* out = nullptr)
+bool runPg(const QStringList& args, QString* out = nullptr, const QString& tlsFolder = QString())
 {
     QProcess p;
+    if (!tlsFolder.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FERROW_PG_TLS"), tlsFolder);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(FERROW_SOURCE_DIR "/scripts/pg"), args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
@@ -173,7 +178,7 @@ bool OwnPostgresServer::start()
     const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
     if (chosen)
         args << QString::number(suitePort + 1);
-    started_ = runPg(args, &connection_);
+    started_ = runPg(args, &connection_, tlsFolder_);
     return started_;
 }
 

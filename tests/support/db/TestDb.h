@@ -61,13 +61,15 @@ public:
     OwnPostgresServer(const OwnPostgresServer&) = delete;
     OwnPostgresServer& operator=(const OwnPostgresServer&) = delete;
 
+    // Serves TLS with the folder's server.crt and server.key from the next start on.
+    void setTls(const QString& folder) { tlsFolder_ = folder; }
     bool start();      // false when no server could be started
     bool restart();
     bool stop();
     const QString& connection() const { return connection_; }
 
 private:
-    QString folder_, connection_;
+    QString folder_, connection_, tlsFolder_;
     bool started_ = false;
 };
 
