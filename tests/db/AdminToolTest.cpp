@@ -1,6 +1,7 @@
 #include "db/Database.h"
 #include "db/Password.h"
 #include "db/Values.h"
+#include "support/db/StandInServer.h"
 #include "support/db/TestDb.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +200,50 @@ TEST(AdminTool, InitGrantGivesTheWorkstationsRoleTheRowsOnlyThroughEveryUpgrade)
     EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
     refusedAsStaff(changes);
     server.exec("DROP DATABASE " + name);
+}
+
+// The database's password is never needed on the command line: on a terminal, ferrow-admin asks
+// for it (not shown) when the server wants one that neither the connection string nor .pgpass
+// gives, and tries once more with it; without a terminal it asks nothing and reads nothing.
+// (A stand-in server asks here, without TLS, so the password that comes out can be seen.)
+TEST(AdminTool, AsksForTheDatabasePasswordOnATerminalOnlyAndDoesNotShowIt)
+{
+    testing_support::StandInServer standIn;
+    const QString conn =
+        QStringLiteral("Driver=PostgreSQL;Host=127.0.0.1;Port=%1;Database=ferrow;User=ferrow").arg(standIn.port());
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    EXPECT_EQ(runTool({"init", "--connection", conn}, "Piped-pw\n"), 1);
+    EXPECT_TRUE(standIn.passwords().isEmpty()) << standIn.passwords().toStdString();
+
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(FERROW_ADMIN_TOOL, FERROW_ADMIN_TOOL, "init", "--connection", conn.toLocal8Bit().constData(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray shown;
+    bool typed = false;
+    for (;;) {
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, int(n));
+        if (!typed && shown.contains("Password of the database role ferrow on 127.0.0.1: ")) {
+            ASSERT_EQ(::write(terminal, "Typed-pw\n", 9), 9);
+            typed = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    qunsetenv("PGPASSFILE");
+    EXPECT_TRUE(typed) << shown.toStdString();
+    EXPECT_EQ(standIn.passwords().toStdString(), "Typed-pw");
+    EXPECT_FALSE(shown.contains("Typed-pw")) << shown.toStdString();
 }
