@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -401,6 +402,15 @@ AccountingSettings parseAccountingSettings(const QString& text, const QString& f
             s.url = QUrl(value, QUrl::StrictMode);
             if (!s.url.isValid() || (s.url.scheme() != "http" && s.url.scheme() != "https") || s.url.host().isEmpty()) {
                 s.error = where + ": URL must be an http or https address.";
+                return s;
+            }
+            // What goes there is the firm's invoices and customers, and the URL's user name and
+            // password as Basic credentials: in clear only to this computer itself.
+            const bool loopback = s.url.host() == QLatin1String("localhost") || QHostAddress(s.url.host()).isLoopback();
+            if (s.url.scheme() == QLatin1String("http") && !loopback) {
+                s.error = where + QStringLiteral(": URL must be an https address for %1: plain http, which anyone on the "
+                                                 "network can read, goes to this computer only (localhost).")
+                                      .arg(s.url.host());
                 return s;
             }
         } else if (key.compare("QBXMLVersion", Qt::CaseInsensitive) == 0) {

@@ -11,6 +11,7 @@
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/ServerVerification.h"
 #include "controls/MessageBox.h"
 #include "controls/RuntimeDir.h"
 #include "controls/Services.h"
@@ -161,7 +162,8 @@ bool OpenConnection()
     }
     auto connection = std::make_unique<db::Database>();
     if (!connection->open(target, error, 10)) {
-        reportStartupError(error);
+        const QString unverified = db::serverNotVerifiedMessage(target, error);
+        reportStartupError(unverified.isEmpty() ? error : unverified);
         return false;
     }
     try {

@@ -37,7 +37,7 @@ bool userMayWriteIn(const QString& folder)
 
 } // namespace
 
-bool parseConfigText(const QString& text, QStringList& fields)
+bool parseConfigText(const QString& text, QStringList& fields, QString* error)
 {
     fields.clear();
     int i = 0;
@@ -58,9 +58,21 @@ bool parseConfigText(const QString& text, QStringList& fields)
                 value = text.mid(i + 1, close - i - 1);
                 i = close + 1;
             }
-            // Anything up to the separator after a closing quote is not part of the value.
+            // Anything up to the separator after a closing quote is not part of the value. In
+            // the connection string that loses keys silently: a quoted value inside the quoted
+            // field (Password="a;b") ends the field at its first quote, and the password read
+            // would be empty. Refused there instead.
+            const int after = i;
             while (i < n && text[i] != QLatin1Char(',') && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
                 ++i;
+            if (fields.size() == 2 && !text.mid(after, i - after).trimmed().isEmpty()) {
+                if (error)
+                    *error = QStringLiteral(
+                        "The connection string (field 3) has more text after its closing double quote: a double "
+                        "quote inside it, as in Password=\"...\", ends the field there. Write the field without "
+                        "the double quotes around it, or keep the password in ~/.pgpass instead.");
+                return false;
+            }
         } else {
             const int start = i;
             while (i < n && text[i] != QLatin1Char(',') && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
@@ -89,7 +101,12 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
         return false;
     }
     QStringList fields;
-    if (!parseConfigText(QString::fromUtf8(f.readAll()), fields)) {
+    QString quoting;
+    if (!parseConfigText(QString::fromUtf8(f.readAll()), fields, &quoting)) {
+        if (!quoting.isEmpty()) {
+            error = QStringLiteral("The configuration file \"%1\" cannot be used. %2").arg(path, quoting);
+            return false;
+        }
         error = QStringLiteral("The configuration file \"%1\" holds %2 field(s); it needs five "
                                "(the connection string is the third, the document folder the fifth).")
                     .arg(path).arg(fields.size());

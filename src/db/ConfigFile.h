@@ -7,8 +7,10 @@
 
 namespace db {
 
-// Reads up to five fields from text; returns false when there are fewer than five.
-bool parseConfigText(const QString& text, QStringList& fields);
+// Reads up to five fields from text; returns false when there are fewer than five, or when the
+// quoted connection string (field 3) is followed by more text before its separator (error, when
+// given, says why and how to write it).
+bool parseConfigText(const QString& text, QStringList& fields, QString* error = nullptr);
 
 struct ConfigFile {
     QString connectionString;

@@ -8,7 +8,64 @@ namespace db {
 
 namespace {
 
-QString keyName(const QString& lowerKey) { return lowerKey.at(0).toUpper() + lowerKey.mid(1); }
+QString keyName(const QString& lowerKey)
+{
+    // libpq's keys keep libpq's spelling.
+    if (lowerKey.startsWith(QLatin1String("ssl")))
+        return lowerKey;
+    return lowerKey.at(0).toUpper() + lowerKey.mid(1);
+}
+
+const char* const kTlsFileKeys[] = {"sslrootcert", "sslcert", "sslkey", "sslcrl"};
+
+// The TLS keys, checked, into target. Files are read as libpq reads them, relative to the
+// folder the program runs in: a relative one is taken from baseDir (config.txt's folder) so it
+// means the same file wherever the program is started.
+bool parseTlsKeys(const QMap<QString, QString>& values, ConnectionSpec& target, QString& error, const QString& baseDir)
+{
+    if (values.contains("sslmode")) {
+        static const QStringList modes = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+        const QString mode = values.value("sslmode").trimmed().toLower();
+        if (!modes.contains(mode)) {
+            error = QStringLiteral("Connection string: key \"sslmode\" has the unknown value \"%1\" (disable, allow, "
+                                   "prefer, require, verify-ca or verify-full; verify-full checks the server's "
+                                   "certificate and name).")
+                        .arg(values.value("sslmode"));
+            return false;
+        }
+        target.sslMode = mode;
+    }
+    QString* files[] = {&target.sslRootCert, &target.sslCert, &target.sslKey, &target.sslCrl};
+    for (int i = 0; i < 4; ++i) {
+        const QString key = QString::fromLatin1(kTlsFileKeys[i]);
+        if (!values.contains(key))
+            continue;
+        QString path = values.value(key);
+        if (path.isEmpty()) {
+            error = QStringLiteral("Connection string: key \"%1\" names no file.").arg(key);
+            return false;
+        }
+        // Qt's PostgreSQL driver turns every ';' of its options into a blank.
+        if (path.contains(QLatin1Char(';'))) {
+            error = QStringLiteral("Connection string: the file of key \"%1\" has a \";\" in its name, which "
+                                   "PostgreSQL's driver cannot be given; rename or move the file.")
+                        .arg(key);
+            return false;
+        }
+        if (!baseDir.isEmpty() && QDir::isRelativePath(path))
+            path = QDir::cleanPath(QDir(baseDir).absoluteFilePath(path));
+        *files[i] = path;
+    }
+    return true;
+}
+
+// A value as libpq's connection options read it: in single quotes, with \ before ' and \.
+QString conninfoQuoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
 
 // Splits "Key=Value;Key=\"Va;lue\";..." into keys and values. A value in double quotes may
 // hold ';' and blanks, with "" for a quote; it is kept exactly. An unquoted password is kept
@@ -16,7 +73,8 @@ QString keyName(const QString& lowerKey) { return lowerKey.at(0).toUpper() + low
 // positions only, never a value: a value may be (part of) a password.
 bool splitPairs(const QString& text, QMap<QString, QString>& values, QString& error)
 {
-    static const QStringList known = {"driver", "database", "host", "port", "user", "password"};
+    static const QStringList known = {"driver",  "database",    "host",    "port",   "user",
+                                      "password", "sslmode", "sslrootcert", "sslcert", "sslkey", "sslcrl"};
     const qsizetype n = text.size();
     qsizetype i = 0;
     int partNo = 0;
@@ -108,7 +166,7 @@ bool parseConnectionString(const QString& text, ConnectionSpec& target, QString&
     const QString driver = values.value("driver").trimmed().toLower();
     if (driver == "sqlite") {
         target.driver = DriverKind::SQLite;
-        for (const char* k : {"host", "port", "user", "password"}) {
+        for (const char* k : {"host", "port", "user", "password", "sslmode", "sslrootcert", "sslcert", "sslkey", "sslcrl"}) {
             if (values.contains(k)) {
                 error = QStringLiteral("Connection string: key \"%1\" does not apply to SQLite.")
                             .arg(keyName(QString::fromLatin1(k)));
@@ -156,7 +214,19 @@ bool parseConnectionString(const QString& text, ConnectionSpec& target, QString&
         target.password = values.value("password");
         target.hasPassword = true;
     }
-    return true;
+    return parseTlsKeys(values, target, error, baseDir);
+}
+
+QString libpqTlsOptions(const ConnectionSpec& target)
+{
+    QStringList options;
+    if (!target.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + target.sslMode;
+    const QString* files[] = {&target.sslRootCert, &target.sslCert, &target.sslKey, &target.sslCrl};
+    for (int i = 0; i < 4; ++i)
+        if (!files[i]->isEmpty())
+            options << QString::fromLatin1(kTlsFileKeys[i]) + QLatin1Char('=') + conninfoQuoted(*files[i]);
+    return options.join(QLatin1Char(';'));
 }
 
 QString describe(const ConnectionSpec& target)

@@ -162,9 +162,15 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
         // Keepalives on our side of the connection too: a connection a firewall or NAT dropped
         // silently is noticed within about a minute (30 s quiet, then three probes 10 s apart)
         // and reopened, instead of a statement waiting on it for the system's quarter of an hour.
-        d.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
-                                           "keepalives_interval=10;keepalives_count=3")
-                                .arg(timeoutSeconds));
+        // The TLS keys of the connection string (sslmode=verify-full: the server proves who it is
+        // before the password goes out).
+        QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
+                                         "keepalives_interval=10;keepalives_count=3")
+                              .arg(timeoutSeconds);
+        const QString tls = libpqTlsOptions(target);
+        if (!tls.isEmpty())
+            options += QLatin1Char(';') + tls;
+        d.setConnectOptions(options);
     }
     if (!d.open()) {
         error = QStringLiteral("Cannot open the %1: %2").arg(describe(target), errorText(d.lastError()));

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/Grants.h"
 #include "db/InvoicedRuns.h"
 
 #include <QSqlQuery>
@@ -213,6 +214,8 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
     database.exec("DELETE FROM SchemaVersion");
     database.exec("INSERT INTO SchemaVersion (Version, AppliedDate) VALUES (?, ?)",
                   {kSchemaVersion, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    // The workstations' role gets its rights on what this upgrade added.
+    grants::renewGrants(database);
     tx.commit();
     return heldTables ? UpgradeResult::Upgraded : UpgradeResult::Created;
 }

@@ -247,7 +247,7 @@ TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
     // The new transaction's ID cannot be stored: the invoice table is out of reach just then.
     tap->refuse = [&](const QString& rq) -> std::optional<std::pair<int, QString>> {
         if (rq.contains("<InvoiceAddRq "))
-            d().exec("ALTER TABLE Invoice RENAME TO InvoiceAway");
+            t.ownerDb().exec("ALTER TABLE Invoice RENAME TO InvoiceAway");
         return std::nullopt;
     };
     QBSyncRuns runs(tap);
@@ -264,7 +264,7 @@ TEST_F(QBSyncRunsTest, AnInvoiceIsNeverSentTwice)
 
     // Once the table is back, the next press stores that ID and adds nothing.
     tap->refuse = nullptr;
-    d().exec("ALTER TABLE InvoiceAway RENAME TO Invoice");
+    t.ownerDb().exec("ALTER TABLE InvoiceAway RENAME TO Invoice");
     runs.sendNewInvoices(rows);
     EXPECT_EQ(rows[3].result, kSuccessful);
     EXPECT_EQ(rows[3].qbRef, added);

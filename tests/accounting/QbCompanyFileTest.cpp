@@ -267,6 +267,11 @@ TEST(AccountingSettings, ChooseTheTransport)
         {"Transport=HTTP\r\nURL=http://127.0.0.1:8089/qbxml\r\n", AccountingSettings::Http, "default.db",
          "http://127.0.0.1:8089/qbxml", ""},
         {"url = https://books.example/qbxml", AccountingSettings::Http, "default.db", "https://books.example/qbxml", ""},
+        {"URL=http://localhost:8089/qbxml", AccountingSettings::Http, "default.db", "http://localhost:8089/qbxml", ""},
+        // The firm's invoices and the URL's Basic credentials go in clear to this computer only.
+        {"URL=http://user:pw@books.example:8080/qbxml", AccountingSettings::CompanyFile, "default.db", "",
+         "line 1: URL must be an https address for books.example"},
+        {"URL=http://192.168.1.5/qbxml", AccountingSettings::CompanyFile, "default.db", "", "must be an https address"},
         {"Transport=HTTP", AccountingSettings::Http, "default.db", "", "needs a URL"},
         {"Transport=Fax", AccountingSettings::CompanyFile, "default.db", "", "line 1: Transport must be CompanyFile, HTTP or WebConnector"},
         {"\nURL=ftp://books.example/", AccountingSettings::CompanyFile, "default.db", "", "line 2: URL must be"},

@@ -154,7 +154,7 @@ TEST_F(ContractEntryDelete, AFailingInvoiceDeleteIsReportedAndTheInvoiceStays)
     record("Invoice", {{"InvoiceDate", QDate(2010, 1, 1)}, {"QBID", "TX-1"}});
     open();
     onTab(T::TabBilling, "vsfgBilling");
-    database().exec("DROP TABLE InvoiceItems");
+    tdb.ownerDb().exec("DROP TABLE InvoiceItems");
     messages.answer({ferrow::vbYes});
     testing_support::click(form.get(), "btnDelete_10");
     EXPECT_EQ(messages.last().icon, ferrow::vbCritical);

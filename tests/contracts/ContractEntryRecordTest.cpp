@@ -389,7 +389,7 @@ TEST_F(ContractEntryRecord, ALoadCutShortByAFailureLetsNoSaveMixTwoContracts)
     open();
     show(a);
     // The database fails while B is being put on screen, after its ID and some of its fields.
-    tdb.openSecond()->exec("DROP TABLE Employee");
+    tdb.ownerDb().exec("DROP TABLE Employee");
     show(b);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().icon, ferrow::vbCritical);
@@ -429,7 +429,7 @@ TEST_F(ContractEntryRecord, AFailedSpecialistWriteUndoesTheContractRow)
     open();
     show(id);
     testing_support::type(form.get(), "txtBillTo", "after");
-    database().exec("DROP TABLE ServiceContractSpecialist");
+    tdb.ownerDb().exec("DROP TABLE ServiceContractSpecialist");
     testing_support::click(form.get(), "btnSave");
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().icon, ferrow::vbCritical);

@@ -427,9 +427,9 @@ TEST_F(CustomerEntry, AFailedPriceWriteLeavesTheClientAsItWas)
         type(form.get(), "txtCity", "Akron");
         setPrice("Audit", "9");
         // The prices cannot be written: the client row written before them must go too.
-        tdb.db().exec("ALTER TABLE CustomerPricing RENAME TO CustomerPricingAway");
+        tdb.ownerDb().exec("ALTER TABLE CustomerPricing RENAME TO CustomerPricingAway");
         click(form.get(), "btnSave");
-        tdb.db().exec("ALTER TABLE CustomerPricingAway RENAME TO CustomerPricing");
+        tdb.ownerDb().exec("ALTER TABLE CustomerPricingAway RENAME TO CustomerPricing");
 
         ASSERT_EQ(msgs.shown().size(), 1);
         EXPECT_EQ(customerCount(), 1);
@@ -445,9 +445,9 @@ TEST_F(CustomerEntry, ALoadCutShortByAFailureLetsNoSaveDropThePrices)
     const qint64 id = storeClient("Blue Ridge Haulers", {{audit, 5}, {review, 0}});
     open();
     // The database fails while the client is being shown: its fields are there, its prices not.
-    tdb.db().exec("ALTER TABLE ContactTaskType RENAME TO ContactTaskTypeAway");
+    tdb.ownerDb().exec("ALTER TABLE ContactTaskType RENAME TO ContactTaskTypeAway");
     EXPECT_THROW(pick(form.get(), "cmbCustomer", "Blue Ridge Haulers"), db::DbError);
-    tdb.db().exec("ALTER TABLE ContactTaskTypeAway RENAME TO ContactTaskType");
+    tdb.ownerDb().exec("ALTER TABLE ContactTaskTypeAway RENAME TO ContactTaskType");
     EXPECT_EQ(lineText("txtID"), QString::number(id));
     EXPECT_EQ(grid()->rows(), 1);
 

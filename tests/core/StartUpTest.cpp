@@ -5,6 +5,7 @@
 #include "core/frmLogin.h"
 #include "db/ConfigFile.h"
 #include "support/db/SettingsFolders.h"
+#include "support/db/StandInServer.h"
 
 #include <QAction>
 #include <QDir>
@@ -131,10 +132,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "ferrow-admin init"},
         FailureCase{"EmptyDatabase", "a\nb, \"Driver=SQLite;Database=empty.db\"\nd, e\n", "%1/empty.db",
                     "no Ferrow data"},
+        FailureCase{"PasswordQuotedInsideTheQuotedConnectionString",
+                    "a\nb, \"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"a;b\"\"\nd, e\n", "%1/config.txt",
+                    "without the double quotes around it"},
         FailureCase{"ServerRefuses",
                     "a\nb, \"Driver=PostgreSQL;Host=127.0.0.1;Port=1;Database=ferrow;User=nobody\"\nd, e\n",
                     "127.0.0.1", "Cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in at the database server's address that declines TLS and asks for the password in
+// clear gets nothing from a workstation whose config.txt asks for verify-full, and start-up
+// stops saying the server could not be verified.
+TEST_F(StartUpFiles, AStandInForTheServerGetsNoPasswordAndStartUpSaysItCouldNotBeVerified)
+{
+    testing_support::StandInServer standIn;
+    writeConfig(QStringLiteral("Ferrow\nDatabase, Driver=PostgreSQL;Host=127.0.0.1;Port=%1;Database=ferrow;User=staff;"
+                               "Password=S3cret-firm-pw;sslmode=verify-full;sslrootcert=firm-ca.crt\nDocuments, docs\n")
+                    .arg(standIn.port()));
+    EXPECT_FALSE(modMain::StartUp());
+    const QString error = modMain::LastStartupError();
+    EXPECT_TRUE(error.contains("The database server 127.0.0.1:" + QString::number(standIn.port()) +
+                               " could not be verified"))
+        << error.toStdString();
+    EXPECT_GE(standIn.connections(), 1);
+    EXPECT_TRUE(standIn.passwords().isEmpty());
+    EXPECT_EQ(MDI::current(), nullptr);
+}
 
 // An installed program finds config.txt in the user's folder, and reads a relative SQLite path
 // from there, as ferrow-admin --config does.

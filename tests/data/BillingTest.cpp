@@ -643,9 +643,9 @@ TEST_F(Billing, RunsOfInvoicedMonthsKeepTheListAsThePlainOnesThroughEveryChange)
                                             {"BillPeriodID", periodID("Monthly")}});
 
     // An older database, whose months were invoiced before runs were kept, is upgraded.
-    d.exec("DROP TABLE ContractInvoicedRun");
-    d.exec("UPDATE SchemaVersion SET Version = 3");
-    db::schema::createOrUpgrade(d);
+    t.ownerDb().exec("DROP TABLE ContractInvoicedRun");
+    t.ownerDb().exec("UPDATE SchemaVersion SET Version = 3");
+    db::schema::createOrUpgrade(t.ownerDb());
     EXPECT_EQ(run(gappy), qMakePair(monthK(2009, 1), monthK(2009, 6)));
     EXPECT_EQ(run(ahead), qMakePair(monthK(2010, 2), monthK(2011, 3)));
     EXPECT_EQ(run(moved), qMakePair(monthK(2010, 1), monthK(2010, 4)));
@@ -735,8 +735,8 @@ TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
     // A copy of the older release runs on while the database is upgraded, which fills the runs.
     auto older = t.openSecond();
     EXPECT_EQ(older->scalar("SELECT COUNT(*) FROM InvoiceItems").toInt(), 24);
-    d.exec("UPDATE SchemaVersion SET Version = ?", {5});
-    ASSERT_EQ(db::schema::createOrUpgrade(d), db::schema::UpgradeResult::Upgraded);
+    t.ownerDb().exec("UPDATE SchemaVersion SET Version = ?", {5});
+    ASSERT_EQ(db::schema::createOrUpgrade(t.ownerDb()), db::schema::UpgradeResult::Upgraded);
     const QDate thru(2015, 2, 28);
     ASSERT_EQ(periods(refill(thru)), QStringList({"2015-1", "2015-2", "2015-1", "2015-2"}));
 
@@ -772,7 +772,7 @@ TEST_F(Billing, AnOlderReleasesDeleteAndHandTypedSqlLeaveTheRunsTrue)
     }
     if (t.isPostgres()) {
         // TRUNCATE deletes no single row; it takes every run with it.
-        older->exec("TRUNCATE InvoiceItems");
+        t.ownerDb().exec("TRUNCATE InvoiceItems");
         EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM ContractInvoicedRun").toInt(), 0);
         expectPlainList(d, thru);
     }

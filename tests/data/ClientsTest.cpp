@@ -148,12 +148,12 @@ TEST_F(Clients, ASaveOverAnotherCopysChangeOrDeleteWritesNothing)
 TEST_F(Clients, AFailedPriceWriteLeavesNoClientRow)
 {
     const qint64 id = data::saveClient(sample(), {{audit, 5}}, "jsmith", kMonday).id;
-    t.db().exec("ALTER TABLE CustomerPricing RENAME TO CustomerPricingAway");
+    t.ownerDb().exec("ALTER TABLE CustomerPricing RENAME TO CustomerPricingAway");
     data::Client changed = *data::loadClient(id);
     changed.address.city = "Akron";
     EXPECT_THROW(data::saveClient(changed, {{audit, 9}}, "ann", kTuesday), db::DbError);
     EXPECT_THROW(data::saveClient(sample(), {{audit, 9}}, "ann", kTuesday), db::DbError);
-    t.db().exec("ALTER TABLE CustomerPricingAway RENAME TO CustomerPricing");
+    t.ownerDb().exec("ALTER TABLE CustomerPricingAway RENAME TO CustomerPricing");
     EXPECT_EQ(clientCount(), 1);
     EXPECT_EQ(data::loadClient(id)->address.city, "Dayton");
     EXPECT_EQ(storedPrices(id), (QMap<qint64, double>{{audit, 5.0}}));

@@ -136,7 +136,7 @@ TEST_F(Contracts, AFailedSpecialistWriteUndoesTheContractRow)
     const qint64 id = data::saveContract(sample(), "jsmith", kMonday).id;
     data::Contract c = *data::loadContract(id);
     c.address.billTo = "after";
-    t.db().exec("DROP TABLE ServiceContractSpecialist");
+    t.ownerDb().exec("DROP TABLE ServiceContractSpecialist");
     EXPECT_THROW(data::saveContract(c, "ann", kTuesday), db::DbError);
     EXPECT_THROW(data::saveContract(sample(), "ann", kTuesday), db::DbError);
     EXPECT_EQ(t.db().scalar("SELECT BillTo FROM ServiceContract WHERE ID = ?", {id}).toString(), "Acme Billing");

@@ -264,7 +264,7 @@ TEST_F(Documents, AFileTheDatabaseCannotHoldOrReadIsRefusedAndNothingWritten)
 
 TEST_F(Documents, ADocumentAndItsLinkAreOneChange)
 {
-    d().exec("DROP TABLE DocumentMap");
+    t.ownerDb().exec("DROP TABLE DocumentMap");
     EXPECT_THROW(save(newFile(writeFile("a.pdf", pattern(100)))), db::DbError);
     EXPECT_EQ(count("Documents"), 0);
 }

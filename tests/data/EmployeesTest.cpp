@@ -270,7 +270,7 @@ TEST_F(Employees, SaveRefusedByTheDatabaseLeavesNothingBehind)
     // Any other failure is passed on, and the employee written before it is undone.
     s.employee.username = "bob";
     s.permissionIds = {permissionId("Client View")};
-    d().exec("DROP TABLE UserPermission");
+    t.ownerDb().exec("DROP TABLE UserPermission");
     EXPECT_THROW(data::saveEmployee(s, d()), db::DbError);
     EXPECT_EQ(d().scalar("SELECT COUNT(*) FROM Employee").toInt(), before);
 }

@@ -87,7 +87,7 @@ TEST_F(Issues, AutomaticIssuesByTheRecordsPaperwork)
 TEST_F(Issues, ARecordAndItsIssueAreStoredTogetherOrNotAtAll)
 {
     // An issue that cannot be written takes the accident with it.
-    t.db().exec("DROP TABLE Issues");
+    t.ownerDb().exec("DROP TABLE Issues");
     data::ContractRecord accident;
     accident.contractID = contract;
     accident.values = {{"Recordable", true}, {"Description", "x"}};

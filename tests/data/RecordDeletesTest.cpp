@@ -70,7 +70,7 @@ TEST_F(RecordDeletes, AFailingInvoiceDeleteLeavesEverythingAsItWas)
 {
     const qint64 invoice = insert("Invoice", {{"InvoiceDate", QDate(2010, 1, 1)}, {"QBID", "TX-1"}});
     const qint64 test = insert("DrugAlcoholTest", {{"InvoiceID", invoice}});
-    t.db().exec("DROP TABLE InvoiceItems");
+    t.ownerDb().exec("DROP TABLE InvoiceItems");
     EXPECT_THROW(data::deleteInvoice(invoice), db::DbError);
     EXPECT_FALSE(t.db().inTransaction());
     EXPECT_EQ(count("Invoice"), 1);

@@ -28,7 +28,7 @@ inline qint64 addLookup(db::Database& d, const QString& table, const QString& na
 // Makes every write of a task line whose notes are "fail" fail in the database itself.
 inline void failTaskLinesNotedFail(testing_support::TestDb& t)
 {
-    db::Database& d = t.db();
+    db::Database& d = t.ownerDb();
     if (t.isPostgres()) {
         d.exec("CREATE FUNCTION fail_task_line() RETURNS trigger AS $$ BEGIN IF NEW.Notes = 'fail' "
                "THEN RAISE EXCEPTION 'injected failure'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");

@@ -244,10 +244,10 @@ TEST_F(ReportQueries, BillingReportRowsBelongToTheUserWhoPrints)
 
 TEST_F(ReportQueries, AnOlderDatabaseGetsTheBillingRowsOwner)
 {
-    d().exec("DROP INDEX IX_tmpBillingReport_UserID");
-    d().exec("ALTER TABLE tmpBillingReport DROP COLUMN UserID");
-    d().exec("UPDATE SchemaVersion SET Version = ?", {db::schema::kSchemaVersion - 1});
-    EXPECT_EQ(db::schema::createOrUpgrade(d()), db::schema::UpgradeResult::Upgraded);
+    t.ownerDb().exec("DROP INDEX IX_tmpBillingReport_UserID");
+    t.ownerDb().exec("ALTER TABLE tmpBillingReport DROP COLUMN UserID");
+    t.ownerDb().exec("UPDATE SchemaVersion SET Version = ?", {db::schema::kSchemaVersion - 1});
+    EXPECT_EQ(db::schema::createOrUpgrade(t.ownerDb()), db::schema::UpgradeResult::Upgraded);
     data::billing::Line l;
     l.description = "after the upgrade";
     data::billing::writeReportRows(d(), 3, {l});

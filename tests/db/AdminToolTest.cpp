@@ -1,13 +1,21 @@
 #include "db/Database.h"
 #include "db/Password.h"
 #include "db/Values.h"
+#include "support/db/StandInServer.h"
+#include "support/db/TestDb.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,4 +130,120 @@ TEST(AdminTool, InitSaysWhatTheUpgradeDoesAndHowFarItHasCome)
     EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
     ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
     EXPECT_TRUE(output.startsWith("The database is up to date")) << output.toStdString();
+}
+
+// init --grant gives the workstations' role the rows and nothing else: it reads and writes
+// them, but cannot drop a trigger of the billing guard, alter, truncate or drop a table, change
+// the schema version or drop the database; an upgrade by init later gives it what the upgrade
+// made. The grant is refused for a role that would gain nothing or does not exist.
+TEST(AdminTool, InitGrantGivesTheWorkstationsRoleTheRowsOnlyThroughEveryUpgrade)
+{
+    if (!testing_support::testingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    db::ConnectionSpec owner;
+    QString error;
+    ASSERT_TRUE(db::parseConnectionString(qEnvironmentVariable("FERROW_TEST_PG"), owner, error)) << error.toStdString();
+    const QString name = QStringLiteral("ferrow_grant_%1").arg(QCoreApplication::applicationPid());
+    const QString staff = QString::fromLatin1(testing_support::kStaffRole);
+    db::Database server;
+    ASSERT_TRUE(server.open(owner, error)) << error.toStdString();
+    testing_support::ensureRole(server, staff);
+    server.exec("DROP DATABASE IF EXISTS " + name);
+    server.exec("CREATE DATABASE " + name);
+    const QString conn = QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
+                             .arg(owner.host).arg(owner.port).arg(name, owner.user);
+
+    for (const QString& refused : {QStringLiteral("nosuchrole"), owner.user})
+        EXPECT_EQ(runTool({"init", "--grant", refused, "--connection", conn}), 1) << refused.toStdString();
+    ASSERT_EQ(runTool({"init", "--grant", staff, "--connection", conn}), 0);
+
+    db::ConnectionSpec asStaff;
+    ASSERT_TRUE(db::parseConnectionString(conn, asStaff, error));
+    asStaff.user = staff;
+    const auto refusedAsStaff = [&](const QStringList& statements) {
+        db::Database workstation;
+        ASSERT_TRUE(workstation.open(asStaff, error)) << error.toStdString();
+        for (const QString& sql : statements)
+            EXPECT_THROW(workstation.exec(sql), db::DbError) << sql.toStdString();
+        EXPECT_EQ(workstation.insert("INSERT INTO CalendarEvents (Description) VALUES (?) RETURNING ID", {QString("ok")}) > 0, true);
+        EXPECT_EQ(workstation.exec("DELETE FROM CalendarEvents WHERE Description = ?", {QString("ok")}), 1);
+        EXPECT_EQ(workstation.scalar("SELECT COUNT(*) FROM SchemaVersion").toInt(), 1);
+    };
+    const QStringList changes = {"DROP TRIGGER tr_invoiceitems_delete_run ON InvoiceItems",
+                                 "ALTER TABLE InvoiceItems DISABLE TRIGGER ALL",
+                                 "ALTER TABLE Employee ADD COLUMN Taken TEXT",
+                                 "DROP TABLE ContractInvoicedRun",
+                                 "TRUNCATE InvoiceItems",
+                                 "UPDATE SchemaVersion SET Version = 1",
+                                 "CREATE TABLE Mine (ID INTEGER)"};
+    refusedAsStaff(changes);
+    {
+        db::ConnectionSpec elsewhere = asStaff;
+        elsewhere.database = owner.database;
+        db::Database workstation;
+        ASSERT_TRUE(workstation.open(elsewhere, error)) << error.toStdString();
+        EXPECT_THROW(workstation.exec("DROP DATABASE " + name), db::DbError);
+    }
+
+    // An upgrade (here of a database that lost a table) keeps the role's rights, on the new
+    // table too.
+    {
+        db::ConnectionSpec target;
+        ASSERT_TRUE(db::parseConnectionString(conn, target, error));
+        db::Database database;
+        ASSERT_TRUE(database.open(target, error)) << error.toStdString();
+        database.exec("DROP TABLE CalendarEvents");
+        database.exec("UPDATE SchemaVersion SET Version = Version - 1");
+    }
+    QString output;
+    ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
+    EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
+    refusedAsStaff(changes);
+    server.exec("DROP DATABASE " + name);
+}
+
+// The database's password is never needed on the command line: on a terminal, ferrow-admin asks
+// for it (not shown) when the server wants one that neither the connection string nor .pgpass
+// gives, and tries once more with it; without a terminal it asks nothing and reads nothing.
+// (A stand-in server asks here, without TLS, so the password that comes out can be seen.)
+TEST(AdminTool, AsksForTheDatabasePasswordOnATerminalOnlyAndDoesNotShowIt)
+{
+    testing_support::StandInServer standIn;
+    const QString conn =
+        QStringLiteral("Driver=PostgreSQL;Host=127.0.0.1;Port=%1;Database=ferrow;User=ferrow").arg(standIn.port());
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    EXPECT_EQ(runTool({"init", "--connection", conn}, "Piped-pw\n"), 1);
+    EXPECT_TRUE(standIn.passwords().isEmpty()) << standIn.passwords().toStdString();
+
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(FERROW_ADMIN_TOOL, FERROW_ADMIN_TOOL, "init", "--connection", conn.toLocal8Bit().constData(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray shown;
+    bool typed = false;
+    for (;;) {
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, int(n));
+        if (!typed && shown.contains("Password of the database role ferrow on 127.0.0.1: ")) {
+            ASSERT_EQ(::write(terminal, "Typed-pw\n", 9), 9);
+            typed = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    qunsetenv("PGPASSFILE");
+    EXPECT_TRUE(typed) << shown.toStdString();
+    EXPECT_EQ(standIn.passwords().toStdString(), "Typed-pw");
+    EXPECT_FALSE(shown.contains("Typed-pw")) << shown.toStdString();
 }

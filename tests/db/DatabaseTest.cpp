@@ -68,6 +68,52 @@ TEST(ConnectionString, ParsesOrNamesTheBadKey)
     EXPECT_FALSE(target.hasPassword);
 }
 
+// libpq's TLS keys: checked, files taken from config.txt's folder, and handed to the driver
+// quoted as libpq reads them; SQLite has no use for them.
+TEST(ConnectionString, TakesPostgreSqlsTlsKeysAndPassesThemOn)
+{
+    const QString base = "Driver=PostgreSQL;Host=db.firm.example;Database=ferrow;User=staff";
+    const struct {
+        QString tls;
+        const char* passed;       // the options the driver gets; nullptr: refused
+        const char* mentions;     // the refusal names this
+    } cases[] = {
+        {"", "", ""},
+        {";sslmode=verify-full;sslrootcert=/etc/ferrow/firm-ca.crt",
+         "sslmode=verify-full;sslrootcert='/etc/ferrow/firm-ca.crt'", ""},
+        {";SSLMode= Verify-CA ;sslrootcert=ca.crt", "sslmode=verify-ca;sslrootcert='/base/ca.crt'", ""},
+        {";sslmode=require", "sslmode=require", ""},
+        {";sslmode=verify-full;sslrootcert=/srv/it's here\\ca.crt;sslcert=me.crt;sslkey=me.key;sslcrl=/etc/crl.pem",
+         "sslmode=verify-full;sslrootcert='/srv/it\\'s here\\\\ca.crt';sslcert='/base/me.crt';sslkey='/base/me.key';"
+         "sslcrl='/etc/crl.pem'",
+         ""},
+        {";sslrootcert=\"/srv/firm ca.crt\"", "sslrootcert='/srv/firm ca.crt'", ""},
+        {";sslmode=verify_full", nullptr, "verify_full"},
+        {";sslmode=", nullptr, "sslmode"},
+        {";sslrootcert=", nullptr, "sslrootcert"},
+        {";sslrootcert=\"/srv/a;b.crt\"", nullptr, "sslrootcert"},
+        {";sslmode=verify-full;sslmode=disable", nullptr, "twice"},
+        {";sslpassword=x", nullptr, "sslpassword"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tls.toStdString());
+        ConnectionSpec target;
+        QString error;
+        const bool ok = parseConnectionString(base + c.tls, target, error, "/base");
+        EXPECT_EQ(ok, c.passed != nullptr) << error.toStdString();
+        if (ok)
+            EXPECT_EQ(libpqTlsOptions(target).toStdString(), c.passed);
+        else
+            EXPECT_TRUE(error.contains(c.mentions)) << error.toStdString();
+    }
+    ConnectionSpec target;
+    QString error;
+    for (const char* key : {"sslmode=verify-full", "sslrootcert=/etc/ferrow/ca.crt", "sslkey=k"}) {
+        EXPECT_FALSE(parseConnectionString(QStringLiteral("Driver=SQLite;Database=x.db;%1").arg(key), target, error));
+        EXPECT_TRUE(error.contains(QString(key).section('=', 0, 0))) << error.toStdString();
+    }
+}
+
 TEST(ConfigFile, ReadsFiveFieldsInAnyMixOfCommasAndLines)
 {
     struct Case { const char* text; bool ok; const char* conn; const char* folder; };
@@ -81,6 +127,13 @@ TEST(ConfigFile, ReadsFiveFieldsInAnyMixOfCommasAndLines)
         {"a\r\nb\r\nconn\r\nd\r\nfolder\r\n", true, "conn", "folder"},
         {"a\n\nconn\n\nfolder", true, "conn", "folder"},
         {"a,b,conn,d,folder,extra,more", true, "conn", "folder"},
+        // A password in quotes inside the quoted connection string would end the field at its
+        // quote and be read as empty: refused. Written without the outer quotes it is whole.
+        {"x\nDatabase, \"Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"a;b\"\"\nDocuments, f\n", false, "", ""},
+        {"x\nDatabase, Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"a;b\"\nDocuments, f\n", true,
+         "Driver=PostgreSQL;Host=h;Database=d;User=u;Password=\"a;b\"", "f"},
+        {"x\nDatabase, \"Driver=SQLite;Database=x.db\"  \nDocuments, \"f\" trailing\n", true, "Driver=SQLite;Database=x.db",
+         "f"},
         {"a\nb\nconn\nd\n", false, "", ""},
         {"", false, "", ""},
     };

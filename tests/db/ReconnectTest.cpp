@@ -125,7 +125,7 @@ TEST(SchemaVersionCheck, AProgramLeftRunningThroughAnUpgradeStopsWriting)
         d.exec("INSERT INTO Customer (Name) VALUES (?)", {QString("before")});
         tx.commit();
     }
-    auto newer = t.openSecond();
+    db::Database* newer = &t.ownerDb();
     newer->exec("UPDATE SchemaVersion SET Version = ?", {db::schema::kSchemaVersion + 1});
     try {
         db::Transaction tx(d);
@@ -175,7 +175,7 @@ TEST_F(OwnServer, AReconnectToADatabaseUpgradedMeanwhileRefusesToWrite)
 // but never a bound value; a NUL in text is refused on both databases before it is sent.
 TEST(DatabaseErrors, PlainMessageLoggedStatementNoValuesNoNul)
 {
-    TestDb t;
+    TestDb t(false);
     QTemporaryDir dir;
     const QString log = dir.filePath("ferrow.log");
     db::setErrorLogPath(log);

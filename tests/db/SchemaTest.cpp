@@ -160,7 +160,7 @@ TEST(Schema, UniqueIndexesRefuseOnlyRealDuplicates)
 TEST(Schema, SeedSuppliesTheReferenceRowsOnceAndKeepsTheFirmsChanges)
 {
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
 
     const QStringList permissions = names(d, "SELECT Name FROM Permission ORDER BY ID");
     EXPECT_EQ(permissions.size(), 62);
@@ -218,7 +218,7 @@ TEST(Schema, SeedSuppliesTheReferenceRowsOnceAndKeepsTheFirmsChanges)
 TEST(Schema, CreateOrUpgradeLeavesCurrentAndNewerDatabasesAlone)
 {
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
     insertRecord(d, "Vehicle", {{"Unit", "101"}});
     const QMap<QString, int> before = tableCounts(d);
     EXPECT_EQ(schema::createOrUpgrade(d), schema::UpgradeResult::UpToDate);
@@ -235,7 +235,7 @@ TEST(Schema, CreateOrUpgradeLeavesCurrentAndNewerDatabasesAlone)
 TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
 {
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
     const qint64 vehicle = insertRecord(d, "Vehicle", {{"Unit", "101"}, {"Make", "Mack"}});
     d.exec("DROP TABLE CalendarEvents");
     d.exec("DROP TABLE QBInvoicesToBeDeleted");
@@ -297,7 +297,7 @@ TEST(Schema, ADatabaseWithTablesButNoVersionRowIsUpgradedNotCreated)
     EXPECT_EQ(schema::createOrUpgrade(empty.db()), schema::UpgradeResult::Created);
 
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
     const qint64 id = insertRecord(d, "Customer", {{"Name", "Acme"}});
     d.exec("DROP TABLE SchemaVersion");
     EXPECT_EQ(schema::storedVersion(d), 0);
@@ -314,7 +314,7 @@ TEST(Schema, ADatabaseWithTablesButNoVersionRowIsUpgradedNotCreated)
 TEST(Schema, TheUpgradeOfALargeUnanalysedFirmAnalysesThenRebuildsEveryRun)
 {
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
     const Dialect& dialect = d.dialect();
     constexpr int kContracts = 12000, kMonths = 42;
     if (t.isPostgres())
@@ -388,8 +388,8 @@ TEST(Schema, AChangeBegunDuringTheUpgradeWaitsForItAndIsRefused)
 {
     TestDb t;
     const int older = schema::kSchemaVersion - 1;
-    t.db().exec("UPDATE SchemaVersion SET Version = ?", {older});
-    auto upgrader = t.openSecond();
+    t.ownerDb().exec("UPDATE SchemaVersion SET Version = ?", {older});
+    Database* upgrader = &t.ownerDb();
     std::atomic<bool> started{false};
     QString outcome;
     std::thread saver;

@@ -68,11 +68,11 @@ grep -q "invoices sent; 0 left to send" "$tmp/out" || { cat "$tmp/out" >&2; fail
 grep -qx 'Transport=CompanyFile' "$tmp/build/accounting.txt" || fail "step 5 did not put the stand-in back"
 echo "The walk-through ran as written: $(grep "invoices sent" "$tmp/out")"
 
-# --- The shared database's server: listen on the network --------------------------------------
+# --- The shared database's server: listen on the network, over TLS only ----------------------
 # The block that opens the server to the workstations, its file edits run on a copy of the
 # stock postgresql.conf and an empty pg_hba.conf; the restart is left to the real server.
 awk '/^## A shared PostgreSQL database/ { on = 1; next } on && /^## / { exit }
-     on && /^    (sed .*listen_addresses|echo .*pg_hba|systemctl )/ { print substr($0, 5) }' "$source/docs/ADMINISTRATION.md" >"$tmp/listen"
+     on && /^    (sed .*(listen_addresses|ssl_cert_file)|echo .*pg_hba|systemctl )/ { print substr($0, 5) }' "$source/docs/ADMINISTRATION.md" >"$tmp/listen"
 grep -qx 'systemctl restart postgresql' "$tmp/listen" || fail "the guide no longer restarts the server for listen_addresses"
 mkdir -p "$tmp/etc-pg"
 cp "$(ls /usr/share/postgresql/*/postgresql.conf.sample | tail -n 1)" "$tmp/etc-pg/postgresql.conf"
@@ -82,7 +82,12 @@ bash -e "$tmp/listen" || fail "the listen_addresses block as written"
 [ "$(grep -c '^listen_addresses' "$tmp/etc-pg/postgresql.conf")" = 1 ] &&
   grep -qx "listen_addresses = '\*'" "$tmp/etc-pg/postgresql.conf" ||
   fail "listen_addresses is not set: $(grep -n listen_addresses "$tmp/etc-pg/postgresql.conf")"
-grep -qx 'host ferrow ferrow 192.168.1.0/24 scram-sha-256' "$tmp/etc-pg/pg_hba.conf" || fail "pg_hba.conf lacks the workstations' line"
+for setting in "ssl = on" "ssl_cert_file = '$tmp/etc-pg/server.crt'" "ssl_key_file = '$tmp/etc-pg/server.key'"; do
+  [ "$(grep -c "^${setting%% =*} " "$tmp/etc-pg/postgresql.conf")" = 1 ] && grep -qxF "$setting" "$tmp/etc-pg/postgresql.conf" ||
+    fail "postgresql.conf lacks \"$setting\": $(grep -n "^#\?${setting%% =*} " "$tmp/etc-pg/postgresql.conf")"
+done
+[ "$(cat "$tmp/etc-pg/pg_hba.conf")" = 'hostssl ferrow ferrow,ferrow_staff 192.168.1.0/24 scram-sha-256' ] ||
+  fail "pg_hba.conf lacks the workstations' line, or lets them in without TLS"
 
 # --- Backup ---------------------------------------------------------------------------------
 awk -v dir="$tmp" '
@@ -117,7 +122,8 @@ for n in 1 2 3 4; do
   sed -e "s/db\.firm\.example/127.0.0.1/g" -e "s/5432/$port/g" -e "s/^runuser -u postgres -- //" \
       -e "s/ferrow-2026-12-13\.dump/ferrow-\$(date +%F).dump/" "$tmp/backup$n"
 done >"$tmp/backup-pg.sh"
-(cd "$tmp" && pgas env HOME="$tmp/home" bash -e "$tmp/backup-pg.sh") >"$tmp/backup.out" 2>&1 ||
+# ~/.pgpass's password is typed where it is not shown: given on standard input here.
+(cd "$tmp" && pgas env HOME="$tmp/home" bash -e "$tmp/backup-pg.sh" <<<'the-owners-password') >"$tmp/backup.out" 2>&1 ||
   { cat "$tmp/backup-pg.sh" "$tmp/backup.out" >&2; fail "the PostgreSQL backup and restore as written"; }
 [ "$(stat -c %a "$tmp/home/.pgpass")" = 600 ] || fail "~/.pgpass is not the user's alone"
 count() { pgas psql -d "$1" -Atc "$2"; }

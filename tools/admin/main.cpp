@@ -1,6 +1,6 @@
 // ferrow-admin: create or upgrade a Ferrow database, add an administrator, load demo data.
 //
-//   ferrow-admin init      (--config FILE | --connection STRING)
+//   ferrow-admin init      [--grant ROLE] (--config FILE | --connection STRING)
 //   ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)
 //   ferrow-admin demo      [--force] (--config FILE | --connection STRING)
 //   ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)
@@ -9,13 +9,20 @@
 // add-admin and qwc read the password from the terminal (asked twice, not echoed) or from the
 // first line of standard input. qwc takes no password shorter than 16 characters: it offers to
 // make one instead (the answer on the next line), and shows the one it made this once.
+//
+// The database's password is never needed on the command line: it is in the --config file, or
+// in ~/.pgpass (or the file PGPASSFILE names), or, when the server asks for one that neither
+// gives and the command runs on a terminal, it is asked for there without being shown.
+// init --grant ROLE gives the workstations' role its rights on the rows (db/Grants.h).
 #include "Demo.h"
 
 #include "db/ConfigFile.h"
 #include "db/Database.h"
+#include "db/Grants.h"
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
+#include "db/ServerVerification.h"
 #include "qbwc/Settings.h"
 #include "version/Version.h"
 
@@ -43,7 +50,7 @@ QTextStream err(stderr);
 int usage()
 {
     err << "usage:\n"
-           "  ferrow-admin init      (--config FILE | --connection STRING)\n"
+           "  ferrow-admin init      [--grant ROLE] (--config FILE | --connection STRING)\n"
            "  ferrow-admin add-admin USER [--force] (--config FILE | --connection STRING)\n"
            "  ferrow-admin demo      [--force] (--config FILE | --connection STRING)\n"
            "  ferrow-admin items     COMPANY-FILE (--config FILE | --connection STRING)\n"
@@ -53,30 +60,34 @@ int usage()
     return 2;
 }
 
+// A line of standard input; on a terminal after the prompt, and not shown as it is typed.
+QString readQuietLine(const QByteArray& prompt)
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        std::fprintf(stderr, "%s", prompt.constData());
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 QString readPassword()
 {
     const bool tty = isatty(STDIN_FILENO);
-    auto readLine = [&](const char* prompt) {
-        termios old{};
-        if (tty) {
-            std::fprintf(stderr, "%s", prompt);
-            tcgetattr(STDIN_FILENO, &old);
-            termios quiet = old;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        }
-        std::string line;
-        std::getline(std::cin, line);
-        if (tty) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &old);
-            std::fprintf(stderr, "\n");
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return QString::fromStdString(line);
-    };
-    const QString first = readLine("Password: ");
-    if (tty && readLine("Password again: ") != first) {
+    const QString first = readQuietLine("Password: ");
+    if (tty && readQuietLine("Password again: ") != first) {
         err << "The two passwords differ.\n";
         return QString();
     }
@@ -277,6 +288,29 @@ db::schema::UpgradeNote upgradeNotes()
     };
 }
 
+// Opens the database. When the server asks for a password that neither the connection string
+// nor ~/.pgpass gives, and a person is at the terminal, it is asked for there (not shown) and
+// the connection tried once more: it is never needed on the command line, where every user of
+// the computer could read it in the process list. libpq asks only once the server has proved
+// who it is, where the connection string says sslmode=verify-full.
+bool openDatabase(db::Database& database, db::ConnectionSpec& target, QString& error)
+{
+    if (database.open(target, error))
+        return true;
+    if (!target.hasPassword && isatty(STDIN_FILENO) && error.contains(QLatin1String("no password supplied"))) {
+        target.password = readQuietLine(QStringLiteral("Password of the database role %1 on %2: ")
+                                            .arg(target.user, target.host)
+                                            .toLocal8Bit());
+        target.hasPassword = true;
+        if (database.open(target, error))
+            return true;
+    }
+    const QString unverified = db::serverNotVerifiedMessage(target, error);
+    if (!unverified.isEmpty())
+        error = unverified;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,11 +327,14 @@ int main(int argc, char** argv)
     if (command == "qwc")
         return qwcCommand(args);
     QString configPath, connection, positional; // the user of add-admin, the company file of items
+    QString grantRole;
     bool force = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == "--config" && i + 1 < args.size())
             configPath = args.at(++i);
+        else if (a == "--grant" && i + 1 < args.size() && command == "init")
+            grantRole = args.at(++i);
         else if (a == "--connection" && i + 1 < args.size())
             connection = args.at(++i);
         else if (a == "--force")
@@ -331,7 +368,7 @@ int main(int argc, char** argv)
         return 1;
     }
     db::Database database;
-    if (!database.open(target, error)) {
+    if (!openDatabase(database, target, error)) {
         err << error << "\n";
         return 1;
     }
@@ -343,6 +380,11 @@ int main(int argc, char** argv)
             case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(target) << "\n"; break;
             }
             warnIfOthersCanRead(target);
+            if (!grantRole.isEmpty()) {
+                db::grants::grantDataRights(database, grantRole);
+                out << "The role \"" << grantRole << "\" may read and write the rows of every table, and change "
+                    << "nothing else; every upgrade by init keeps it so.\n";
+            }
             return 0;
         }
         const int version = db::schema::storedVersion(database);

@@ -1,5 +1,6 @@
 #include "support/db/TestDb.h"
 
+#include "db/Grants.h"
 #include "db/Schema.h"
 
 #include <QAtomicInt>
@@ -33,6 +34,7 @@ TestDb::TestDb(bool withSchema)
         }
         if (!db::parseConnectionString(conn, spec_, error))
             throw db::DbError(error);
+        ownerSpec_ = spec_;
         schemaName_ = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
         {
             db::Database admin;
@@ -40,15 +42,27 @@ TestDb::TestDb(bool withSchema)
                 throw db::DbError(error);
             admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName_));
             admin.exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName_));
+            if (withSchema) {
+                // Made by the owner, as ferrow-admin init makes it, and used as the workstations
+                // use it: through a role that may only read and write rows.
+                admin.exec(QStringLiteral("SET search_path TO %1").arg(schemaName_));
+                db::schema::createOrUpgrade(admin);
+                ensureRole(admin, QString::fromLatin1(kStaffRole));
+                db::grants::grantDataRights(admin, QString::fromLatin1(kStaffRole));
+                spec_.user = QString::fromLatin1(kStaffRole);
+                spec_.password.clear();
+                spec_.hasPassword = false;
+            }
         }
         db_->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
     } else {
         spec_.driver = db::DriverKind::SQLite;
         spec_.database = dir_.filePath("test.db");
+        ownerSpec_ = spec_;
     }
     if (!db_->open(spec_, error))
         throw db::DbError(error);
-    if (withSchema)
+    if (withSchema && !isPostgres())
         db::schema::createOrUpgrade(*db_);
     db::setCurrent(db_.get());
 }
@@ -58,10 +72,11 @@ TestDb::~TestDb()
     if (db::hasCurrent() && &db::current() == db_.get())
         db::setCurrent(nullptr);
     db_.reset();
+    owner_.reset();
     if (!schemaName_.isEmpty()) {
         db::Database admin;
         QString error;
-        if (admin.open(spec_, error)) {
+        if (admin.open(ownerSpec_, error)) {
             try {
                 admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName_));
             } catch (const db::DbError&) {
@@ -82,6 +97,40 @@ std::unique_ptr<db::Database> TestDb::openSecond(int lockWait)
     return second;
 }
 
+db::Database& TestDb::ownerDb()
+{
+    if (!owner_) {
+        owner_ = std::make_unique<db::Database>();
+        if (!schemaName_.isEmpty())
+            owner_->setSessionSql({QStringLiteral("SET search_path TO %1").arg(schemaName_)});
+        QString error;
+        if (!owner_->open(ownerSpec_, error))
+            throw db::DbError(error);
+    }
+    return *owner_;
+}
+
+QString TestDb::ownerConnectionString() const
+{
+    if (ownerSpec_.driver == db::DriverKind::SQLite)
+        return connectionString();
+    return QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
+        .arg(ownerSpec_.host).arg(ownerSpec_.port).arg(ownerSpec_.database, ownerSpec_.user);
+}
+
+void ensureRole(db::Database& owner, const QString& role)
+{
+    if (owner.scalar("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?", {role}).toInt() > 0)
+        return;
+    // Test programs run side by side: another may make the role meanwhile.
+    try {
+        owner.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    } catch (const db::DbError&) {
+        if (owner.scalar("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?", {role}).toInt() == 0)
+            throw;
+    }
+}
+
 QString TestDb::connectionString() const
 {
     if (spec_.driver == db::DriverKind::SQLite)
@@ -92,9 +141,14 @@ QString TestDb::connectionString() const
 
 namespace {
 
-bool runPg(const QStringList& args, QString* out = nullptr)
+bool runPg(const QStringList& args, QString* out = nullptr, const QString& tlsFolder = QString())
 {
     QProcess p;
+    if (!tlsFolder.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FERROW_PG_TLS"), tlsFolder);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(FERROW_SOURCE_DIR "/scripts/pg"), args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
@@ -124,7 +178,7 @@ bool OwnPostgresServer::start()
     const int suitePort = qEnvironmentVariableIntValue("FERROW_TEST_PG_PORT", &chosen);
     if (chosen)
         args << QString::number(suitePort + 1);
-    started_ = runPg(args, &connection_);
+    started_ = runPg(args, &connection_, tlsFolder_);
     return started_;
 }
 
