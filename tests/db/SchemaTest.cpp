@@ -277,7 +277,7 @@ TEST(Schema, UpgradeAddsWhatAnOlderDatabaseLacksAndKeepsItsRows)
 TEST(Schema, TheUpgradeToVersion9AddsTheLoginLogsWorkstation)
 {
     TestDb t;
-    Database& d = t.db();
+    Database& d = t.ownerDb();
     d.exec("ALTER TABLE EmployeeLoginLog DROP COLUMN Workstation");
     d.exec("UPDATE SchemaVersion SET Version = ?", {8});
     d.exec("INSERT INTO EmployeeLoginLog (UserID, EventTime, Event, UserName) VALUES (?, ?, ?, ?)",
