@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,46 @@ TEST(MessageBox, ShowsTextThatLooksLikeMarkupAsTyped)
     EXPECT_EQ(answer, ferrow::vbYes);
     EXPECT_EQ(title, "Delete Confirmation");
     EXPECT_EQ(shown, text);
+}
+
+// Every box's OK and Cancel show the same icons, not icons made anew: Qt caches the pixmaps it
+// paints from an icon under that icon's key, so icons made for every box would add to the cache
+// with every box shown.
+TEST(MessageBox, EveryBoxShowsItsButtonsWithTheSameIcons)
+{
+    // Buttons show icons where the desktop's style says so; here they are made to.
+    struct ButtonsWithIcons : QProxyStyle {
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override
+        {
+            return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1
+                                                               : QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(new ButtonsWithIcons(QStyleFactory::create(style)));
+    QList<qint64> keys;
+    for (int shown = 0; shown < 2; ++shown) {
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = openBox();
+            if (!box) {
+                ADD_FAILURE() << "no message box is shown";
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            keys << box->button(QMessageBox::Ok)->icon().cacheKey() << box->button(QMessageBox::Cancel)->icon().cacheKey();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_EQ(ferrow::msgBox("Create 2 invoices?", ferrow::vbOKCancel, "Create Invoices", ferrow::vbQuestion),
+                  ferrow::vbCancel);
+    }
+    QApplication::setStyle(QStyleFactory::create(style));
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_NE(keys[0], 0) << "no icon";
+    EXPECT_EQ(keys[0], keys[2]);
+    EXPECT_EQ(keys[1], keys[3]);
 }
 
 } // namespace
