@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,14 +21,11 @@ QMessageBox* openBox()
     return nullptr;
 }
 
-// Messages quote user text (a vehicle's unit, a driver's name, a typed price); text that
-// looks like markup is still shown character for character.
-TEST(MessageBox, ShowsTextThatLooksLikeMarkupAsTyped)
+// Runs act on the box ferrow::msgBox is about to show, once it shows (act answers it); without
+// a box, the test fails and whatever is modal is closed.
+void whenShown(const std::function<void(QMessageBox&)>& act)
 {
-    const QString text = "Are you sure you want to permanently delete vehicle: <b>T-12</b> &amp; <i>trailer</i>?";
-    QString shown;
-    QString title;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [act] {
         QMessageBox* box = openBox();
         if (!box) {
             ADD_FAILURE() << "no message box is shown";
@@ -35,13 +33,25 @@ TEST(MessageBox, ShowsTextThatLooksLikeMarkupAsTyped)
                 modal->close();
             return;
         }
-        title = box->windowTitle();
-        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+        act(*box);
+    });
+}
+
+// Messages quote user text (a vehicle's unit, a driver's name, a typed price); text that
+// looks like markup is still shown character for character.
+TEST(MessageBox, ShowsTextThatLooksLikeMarkupAsTyped)
+{
+    const QString text = "Are you sure you want to permanently delete vehicle: <b>T-12</b> &amp; <i>trailer</i>?";
+    QString shown;
+    QString title;
+    whenShown([&](QMessageBox& box) {
+        title = box.windowTitle();
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             label->setSelection(0, int(label->text().size()));
             shown = label->selectedText();
         }
-        box->button(QMessageBox::Yes)->click();
+        box.button(QMessageBox::Yes)->click();
     });
     const int answer = ferrow::msgBox(text, ferrow::vbYesNo, "Delete Confirmation");
     EXPECT_EQ(answer, ferrow::vbYes);
@@ -68,16 +78,9 @@ TEST(MessageBox, EveryBoxShowsItsButtonsWithTheSameIcons)
     QApplication::setStyle(new ButtonsWithIcons(QStyleFactory::create(style)));
     QList<qint64> keys;
     for (int shown = 0; shown < 2; ++shown) {
-        QTimer::singleShot(0, [&] {
-            QMessageBox* box = openBox();
-            if (!box) {
-                ADD_FAILURE() << "no message box is shown";
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                return;
-            }
-            keys << box->button(QMessageBox::Ok)->icon().cacheKey() << box->button(QMessageBox::Cancel)->icon().cacheKey();
-            box->button(QMessageBox::Cancel)->click();
+        whenShown([&](QMessageBox& box) {
+            keys << box.button(QMessageBox::Ok)->icon().cacheKey() << box.button(QMessageBox::Cancel)->icon().cacheKey();
+            box.button(QMessageBox::Cancel)->click();
         });
         EXPECT_EQ(ferrow::msgBox("Create 2 invoices?", ferrow::vbOKCancel, "Create Invoices", ferrow::vbQuestion),
                   ferrow::vbCancel);
