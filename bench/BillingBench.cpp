@@ -17,7 +17,7 @@
 //    more than 2,000 rows.
 // Program and native runs of both firms alternate after a warm-up of each. The native side
 // opens its connection as the program does (on SQLite the program's pragmas: WAL, synchronous
-// = NORMAL, foreign keys), runs a recorded operation in the transactions the program ran, and
+// = FULL, foreign keys), runs a recorded operation in the transactions the program ran, and
 // prepares each statement once for however many times the operation ran it.
 //
 //   bench_billing                       generated SQLite databases in a temporary folder

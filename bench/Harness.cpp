@@ -342,7 +342,7 @@ NativeConnection::NativeConnection(const db::ConnectionSpec& target) : d_(std::m
         }
         // As the program's own connection is set up, so a write costs here what it costs there.
         sqlite3_busy_timeout(d_->lite, 10000);
-        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"})
+        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"})
             if (d_->runLite(db::Sql(QString::fromLatin1(pragma))) < 0)
                 ok_ = false;
         return;

@@ -77,7 +77,7 @@ Statements record(db::Database& database, const std::function<void()>& run);
 QList<db::Sql> statementsOf(db::Database& database, const std::function<void()>& run);
 
 // A second connection to the same database through the native C interface, set up as the
-// program sets up its own (SQLite: foreign keys, the write-ahead log, synchronous NORMAL).
+// program sets up its own (SQLite: foreign keys, the write-ahead log, synchronous FULL).
 class NativeConnection {
 public:
     explicit NativeConnection(const db::ConnectionSpec& target);

@@ -827,6 +827,9 @@ void CompanyFile::open()
     if (error.isEmpty()) {
         try {
             static const char* const schema[] = {
+                // An invoice the file answered as added is on the disk, as the firm's database's
+                // commits are: the firm's records say it was sent.
+                "PRAGMA synchronous = FULL",
                 "CREATE TABLE IF NOT EXISTS Counter (Name TEXT PRIMARY KEY, Value INTEGER NOT NULL)",
                 "CREATE TABLE IF NOT EXISTS Customer (ListID TEXT PRIMARY KEY, TimeCreated TEXT, TimeModified TEXT, "
                 "EditSequence TEXT, Name TEXT NOT NULL UNIQUE COLLATE NOCASE, Addr1 TEXT, Addr2 TEXT, Addr3 TEXT, "

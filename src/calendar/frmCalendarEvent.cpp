@@ -187,8 +187,9 @@ bool frmCalendarEvent::save()
         ferrow::WaitCursor wait;
         outcome = data::writeCalendarEvent(e, modMain::UserName, ferrow::clock().now());
     } catch (const db::DbError& error) {
-        // A lock held past the wait: the event stays on screen to be saved in a moment.
-        if (!error.busy())
+        // A lock held past the wait, a full disk, a database out of reach: the event stays on
+        // screen to be saved once that has passed.
+        if (!error.planned())
             throw;
         core::reportDbError(error, QString(), core::BusyWith::Record);
         return false;

@@ -1,11 +1,30 @@
 #include "controls/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
 namespace ferrow {
 namespace {
+
+// A box's standard buttons get icons made anew for every box, and Qt keeps the pixmaps it paints
+// from an icon in its pixmap cache under that icon's own key: every box shown added some 4 KB
+// that stayed, filling the cache's 10 MB before anything was dropped, and a little more after.
+// Each kind of button keeps the icon it first had, so its pixmaps are cached once.
+void reuseButtonIcons(QMessageBox& box)
+{
+    static QHash<int, QIcon> icons;
+    for (QAbstractButton* button : box.buttons()) {
+        const int which = box.standardButton(button);
+        auto icon = icons.find(which);
+        if (icon == icons.end())
+            icon = icons.insert(which, button->icon());
+        button->setIcon(*icon);
+    }
+}
 
 int showQt(const MessageRequest& r)
 {
@@ -35,6 +54,7 @@ int showQt(const MessageRequest& r)
         break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    reuseButtonIcons(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return vbYes;
     case QMessageBox::No: return vbNo;

@@ -51,16 +51,17 @@ void reportUnexpectedError(const QString& what)
 
 void reportDbError(const db::DbError& e, const QString& what, BusyWith busy)
 {
-    if (!e.busy()) {
+    if (!e.planned()) {
         reportUnexpectedError(what + "\n\n" + e.message());
         return;
     }
-    // Not unexpected, and nothing to tell the administrator: the lock goes by itself.
+    // Not unexpected: a warning named for what happened, in the database layer's words, which
+    // say that nothing was saved and what to do.
     restoreCursors();
-    if (busy == BusyWith::Record)
+    if (e.busy() && busy == BusyWith::Record)
         ferrow::msgBox(db::busyRecordMessage(), ferrow::vbOKOnly, "Record Busy", ferrow::vbExclamation);
     else
-        ferrow::msgBox(e.message(), ferrow::vbOKOnly, "Database Busy", ferrow::vbExclamation);
+        ferrow::msgBox(e.message(), ferrow::vbOKOnly, e.title(), ferrow::vbExclamation);
 }
 
 } // namespace core

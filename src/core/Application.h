@@ -27,9 +27,10 @@ void reportUnexpectedError(const QString& what);
 // What was busy: the record a window saves, or the database under any other action.
 enum class BusyWith { Record, Database };
 
-// A database failure told as the user needs it: a lock another user or program held past the
-// wait is a warning that the record (or the database) is busy and that trying again in a moment
-// is the cure; any other failure is an unexpected error, what (what the program was doing)
+// A database failure told as the user needs it: a condition the program plans for (the database
+// cannot be reached, its disk is full, it is read-only, or busy: a lock another user or program
+// held past the wait on the record or the database) is a warning named for it, in the database
+// layer's words; any other failure is an unexpected error, what (what the program was doing)
 // first. Either way the hourglass goes.
 void reportDbError(const db::DbError& e, const QString& what, BusyWith busy = BusyWith::Database);
 

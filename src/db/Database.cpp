@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
 #include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -31,6 +34,14 @@ const char* const kUnreachableReadingText = "The database cannot be reached just
 const char* const kFailedText = "The database could not carry out the request, and nothing of it was saved. "
                                 "Please try again; if it happens again, tell your administrator (the details "
                                 "are in the log file ferrow.log).";
+// Said when the log line could not be written (the log is on the disk that failed, say).
+const char* const kFailedUnloggedText = "The database could not carry out the request, and nothing of it was saved. "
+                                        "Please try again; if it happens again, tell your administrator.";
+const char* const kFullText = "The disk that holds the database is full: free some space, then try again. "
+                              "Nothing was saved.";
+const char* const kReadOnlyText = "The database may only be read just now, not changed, so nothing was saved. "
+                                  "Tell your administrator: the database's file, folder or disk may be read-only, "
+                                  "or its server may accept no changes.";
 const char* const kBusyText = "The database is busy: another user or program is using it. Nothing was saved. "
                               "Try again in a moment.";
 const char* const kUndoneText = "The change was undone because part of it failed; nothing was saved.";
@@ -63,35 +74,60 @@ QString loggableText(const QString& driverText)
     return kept.join(QLatin1Char(' ')).simplified();
 }
 
-void logFailure(const QString& sql, const QString& driverText)
+// Log lines that could not be written yet (the log's disk full, its folder gone): kept, at
+// most so many of the latest, and written before the next line once the log can be written.
+constexpr int kPendingLogLines = 500;
+QMutex logMutex;
+QStringList pendingLog;
+int droppedLogLines = 0;
+
+// Appends lines to the log; false when they could not all be written.
+bool appendToLog(const QStringList& lines)
 {
-    if (logPath.isEmpty())
-        return;
     QFile f(logPath);
     if (!f.open(QIODevice::Append | QIODevice::Text))
+        return false;
+    const QByteArray bytes = lines.join(QString()).toUtf8();
+    // A full disk shows when the buffer is written, at flush, not at write.
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+// Writes the lines kept from earlier failures, when there are any and the log can be written.
+void flushPendingLog()
+{
+    QMutexLocker lock(&logMutex);
+    if (pendingLog.isEmpty() || logPath.isEmpty())
         return;
+    QStringList lines = pendingLog;
+    if (droppedLogLines > 0)
+        lines.prepend(QStringLiteral("%1\t(%2 earlier lines could not be written, nor kept)\n")
+                          .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                          .arg(droppedLogLines));
+    if (appendToLog(lines)) {
+        pendingLog.clear();
+        droppedLogLines = 0;
+    }
+}
+
+// Logs a failed statement; true when the line is in the log file now. A line that cannot be
+// written is kept and written with the next one that can.
+bool logFailure(const QString& sql, const QString& driverText)
+{
+    if (logPath.isEmpty())
+        return false;
+    flushPendingLog();
     const QString line = QStringLiteral("%1\t%2\t%3\n")
                              .arg(QDateTime::currentDateTime().toString(Qt::ISODate), sql.simplified(),
                                   loggableText(driverText));
-    f.write(line.toUtf8());
-}
-
-// Another session held a lock for longer than this one may wait: SQLite's "database is locked"
-// (SQLITE_BUSY, 5, whatever its extended code); PostgreSQL's lock_not_available (55P03, a
-// lock_timeout run out), and serialization failures and deadlocks (40001, 40P01), whose
-// transaction the server rolled back whole. Each heals by itself: trying again in a moment is
-// the cure. (SQLite's "table is locked", SQLITE_LOCKED, comes from this connection's own open
-// statements without a shared cache: no other user's doing, and no wait cures it.) SQLite's
-// driver gives no code for a failed COMMIT, only the text.
-bool heldByAnother(const QSqlError& e, DriverKind kind)
-{
-    const QString code = e.nativeErrorCode().trimmed();
-    if (kind == DriverKind::PostgreSQL)
-        return code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01");
-    bool numeric = false;
-    if ((code.toInt(&numeric) & 0xff) == 5 && numeric)
+    QMutexLocker lock(&logMutex);
+    if (pendingLog.isEmpty() && appendToLog({line}))
         return true;
-    return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+    pendingLog.append(line);
+    if (pendingLog.size() > kPendingLogLines) {
+        pendingLog.removeFirst();
+        ++droppedLogLines;
+    }
+    return false;
 }
 
 QString errorText(const QSqlError& e)
@@ -103,7 +139,79 @@ QString errorText(const QSqlError& e)
         t = e.text().trimmed();
     return t;
 }
+struct KindWords {
+    DbError::Kind kind;
+    const char* title;
+    const char* text;
+};
+const KindWords kindWords[] = {
+    {DbError::Kind::Failed, "Unexpected Error", kFailedText},
+    {DbError::Kind::ConnectionLost, "Connection Lost", kLostText},
+    {DbError::Kind::Unreachable, "Database Not Available", kUnreachableText},
+    {DbError::Kind::Busy, "Database Busy", kBusyText},
+    {DbError::Kind::DiskFull, "Disk Full", kFullText},
+    {DbError::Kind::ReadOnly, "Database Read-Only", kReadOnlyText},
+};
+
+const KindWords& wordsOf(DbError::Kind kind)
+{
+    for (const KindWords& w : kindWords)
+        if (w.kind == kind)
+            return w;
+    return kindWords[0];
+}
 } // namespace
+
+// Another session held a lock for longer than this one may wait: SQLite's "database is locked"
+// (SQLITE_BUSY, 5, whatever its extended code); PostgreSQL's lock_not_available (55P03, a
+// lock_timeout run out), and serialization failures and deadlocks (40001, 40P01), whose
+// transaction the server rolled back whole. Each heals by itself: trying again in a moment is
+// the cure. (SQLite's "table is locked", SQLITE_LOCKED, comes from this connection's own open
+// statements without a shared cache: no other user's doing, and no wait cures it.)
+// A full disk: SQLite's SQLITE_FULL (13), PostgreSQL's disk_full (53100); the other codes of
+// PostgreSQL's class 53 (memory, connections, configured limits) are not the disk's doing.
+// Read-only: SQLite's SQLITE_READONLY (8: the file, its folder or its disk may not be written,
+// or the connection is query-only); PostgreSQL's read_only_sql_transaction (25006: a standby
+// server, or one set to refuse changes).
+DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText)
+{
+    using Kind = DbError::Kind;
+    const QString code = nativeCode.trimmed();
+    if (driver == DriverKind::PostgreSQL) {
+        if (code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01"))
+            return Kind::Busy;
+        if (code == QLatin1String("53100"))
+            return Kind::DiskFull;
+        if (code == QLatin1String("25006"))
+            return Kind::ReadOnly;
+        return Kind::Failed;
+    }
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    if (numeric && primary == 5)
+        return Kind::Busy;
+    if (numeric && primary == 13)
+        return Kind::DiskFull;
+    if (numeric && primary == 8)
+        return Kind::ReadOnly;
+    // SQLite's own words for these codes, for where its driver gives no code (a failed COMMIT).
+    if (driverText.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
+        return Kind::Busy;
+    if (driverText.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
+        return Kind::DiskFull;
+    if (driverText.contains(QLatin1String("readonly database"), Qt::CaseInsensitive))
+        return Kind::ReadOnly;
+    return Kind::Failed;
+}
+
+QString failureText(DbError::Kind kind, bool logged)
+{
+    if (kind == DbError::Kind::Failed && !logged)
+        return QString::fromLatin1(kFailedUnloggedText);
+    return QString::fromLatin1(wordsOf(kind).text);
+}
+
+QString DbError::title() const { return QString::fromLatin1(wordsOf(kind_).title); }
 
 void createPrivately(const QString& path)
 {
@@ -113,8 +221,8 @@ void createPrivately(const QString& path)
     file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-DbError::DbError(const QString& what, const QString& driverText, Kind kind)
-    : std::runtime_error(what.toStdString()), message_(what), driverText_(driverText), kind_(kind)
+DbError::DbError(const QString& what, const QString& driverText, Kind kind, bool logged)
+    : std::runtime_error(what.toStdString()), message_(what), driverText_(driverText), kind_(kind), logged_(logged)
 {
 }
 
@@ -182,7 +290,9 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
         if (target.driver == DriverKind::SQLite) {
             exec("PRAGMA foreign_keys = ON");
             exec("PRAGMA journal_mode = WAL");
-            exec("PRAGMA synchronous = NORMAL");
+            // A commit is on the disk before the program says it is saved: in WAL mode NORMAL
+            // syncs only at checkpoints, so a power cut could take saves already confirmed.
+            exec("PRAGMA synchronous = FULL");
         } else {
             exec("SET client_min_messages TO warning");
             QSqlError timeoutError;
@@ -375,17 +485,18 @@ void Database::ensureConnected(const QString& sql)
     if (depth_ > 0)
         throw DbError(QString::fromLatin1(kLostText), QString(), DbError::Kind::ConnectionLost);
     if (!reopen())
-        throw DbError(lostText(false, sql), QString(), DbError::Kind::ConnectionLost);
+        throw DbError(lostText(false, sql), QString(), DbError::Kind::Unreachable);
 }
 
 void Database::fail(const QString& sql, const QSqlError& error)
 {
-    fail(sql, errorText(error), heldByAnother(error, dialect_.kind()));
+    const QString text = errorText(error);
+    fail(sql, text, classify(dialect_.kind(), error.nativeErrorCode(), text));
 }
 
-void Database::fail(const QString& sql, const QString& text, bool busy)
+void Database::fail(const QString& sql, const QString& text, DbError::Kind kind)
 {
-    logFailure(sql, text);
+    const bool logged = logFailure(sql, text);
     // PostgreSQL refuses every further statement of a transaction in which one failed, a probe
     // too, so a failed constraint looked like a lost connection. The transaction cannot commit
     // anyway: it is rolled back on the server now, and the connection probed outside it.
@@ -397,16 +508,15 @@ void Database::fail(const QString& sql, const QString& text, bool busy)
         broken_ = true;
         if (depth_ > 0) {
             rollbackOnly_ = true;
-            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
+            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost, logged);
         }
         const bool back = reopen();
-        throw DbError(lostText(back, sql), text, DbError::Kind::ConnectionLost);
+        throw DbError(lostText(back, sql), text, back ? DbError::Kind::ConnectionLost : DbError::Kind::Unreachable,
+                      logged);
     }
     if (depth_ > 0)
         rollbackOnly_ = true;
-    if (busy)
-        throw DbError(QString::fromLatin1(kBusyText), text, DbError::Kind::Busy);
-    throw DbError(QString::fromLatin1(kFailedText), text);
+    throw DbError(failureText(kind, logged), text, kind, logged);
 }
 
 template <class F> auto Database::retried(F&& run) -> decltype(run())
@@ -472,8 +582,8 @@ qint64 Database::insert(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = query(sql, params);
     if (!q.next()) {
-        logFailure(sql, QStringLiteral("no ID returned"));
-        throw DbError(QString::fromLatin1(kFailedText));
+        const bool logged = logFailure(sql, QStringLiteral("no ID returned"));
+        throw DbError(failureText(DbError::Kind::Failed, logged), QString(), DbError::Kind::Failed, logged);
     }
     return q.value(0).toLongLong();
 }
@@ -528,8 +638,8 @@ qint64 Prepared::insert(const QVariantList& values)
 {
     exec(values);
     if (!query_->next()) {
-        logFailure(sql_, QStringLiteral("no ID returned"));
-        throw DbError(QString::fromLatin1(kFailedText));
+        const bool logged = logFailure(sql_, QStringLiteral("no ID returned"));
+        throw DbError(failureText(DbError::Kind::Failed, logged), QString(), DbError::Kind::Failed, logged);
     }
     const qint64 id = query_->value(0).toLongLong();
     // A statement left open would keep SQLite from committing.
@@ -592,17 +702,19 @@ void Database::commit()
     if (!d.commit()) {
         const QSqlError error = d.lastError();
         const QString text = errorText(error);
-        logFailure(QStringLiteral("COMMIT"), text);
+        const bool logged = logFailure(QStringLiteral("COMMIT"), text);
         rollbackOnServer();
         if (!connectionAlive()) {
             broken_ = true;
-            reopen();
-            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost);
+            const bool back = reopen();
+            throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text,
+                          back ? DbError::Kind::ConnectionLost : DbError::Kind::Unreachable, logged);
         }
-        if (heldByAnother(error, dialect_.kind()))
-            throw DbError(QString::fromLatin1(kBusyText), text, DbError::Kind::Busy);
-        throw DbError(QString::fromLatin1(kFailedText), text);
+        const DbError::Kind kind = classify(dialect_.kind(), error.nativeErrorCode(), text);
+        throw DbError(failureText(kind, logged), text, kind, logged);
     }
+    // Space freed since a failure could not be logged: its lines go in now.
+    flushPendingLog();
     for (const std::function<void()>& delivery : deliveries)
         delivery();
 }

@@ -17,27 +17,48 @@ namespace db {
 
 class DbError : public std::runtime_error {
 public:
+    // What failed. Every kind but Failed is a condition the program plans for: it is told as a
+    // warning named for what it is, with what to do, and nothing of the action was written.
     enum class Kind {
-        Failed,          // the statement failed (a constraint, a lock, a bad value)
-        ConnectionLost,  // the connection broke; nothing of the action was written
+        Failed,          // the statement failed unexpectedly (a constraint, a bad value, a fault)
+        ConnectionLost,  // the connection broke and was opened again; nothing of the action was written
+        Unreachable,     // the connection broke and the database cannot be reached; nothing was written
         Busy,            // another user or program held a lock past the wait; nothing was written
+        DiskFull,        // the disk that holds the database is full; nothing was written
+        ReadOnly,        // the database may only be read (its file, folder or disk, or the server)
     };
     // what: a plain sentence for the user. driverText: the driver's message, for the log.
-    DbError(const QString& what, const QString& driverText = QString(), Kind kind = Kind::Failed);
+    // logged: the statement and the driver's text were written to the log file.
+    DbError(const QString& what, const QString& driverText = QString(), Kind kind = Kind::Failed, bool logged = false);
     // What the user is told: plain sentences, never SQL or values.
     QString message() const { return message_; }
     QString driverText() const { return driverText_; }
     Kind kind() const { return kind_; }
-    bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
+    // The connection broke, whether or not it could be opened again.
+    bool connectionLost() const { return kind_ == Kind::ConnectionLost || kind_ == Kind::Unreachable; }
     // A lock another session held outlasted the wait: it heals by itself, so trying again in a
     // moment is the cure.
     bool busy() const { return kind_ == Kind::Busy; }
+    // A condition the program plans for, not a fault of the program or of the data.
+    bool planned() const { return kind_ != Kind::Failed; }
+    // The title of a message that tells this failure ("Unexpected Error" for an unplanned one).
+    QString title() const;
+    // Whether the details went to the log file, so that a message may point there.
+    bool logged() const { return logged_; }
 
 private:
     QString message_;
     QString driverText_;
     Kind kind_;
+    bool logged_;
 };
+
+// What a failure the driver reported is: from PostgreSQL's SQLSTATE, SQLite's result code
+// (primary or extended), or, where the driver gives no code (SQLite's failed COMMIT), its text.
+// Never ConnectionLost or Unreachable: whether the connection broke is found by asking it.
+DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText);
+// The words a failure of a kind is told in (Failed: as when its details could be logged).
+QString failureText(DbError::Kind kind, bool logged = true);
 
 // Where failed statements are logged (the statement and the driver's text, never bound
 // values). Empty: not logged. The program sets it beside config.txt.
@@ -156,8 +177,8 @@ private:
     // Inside a transaction on PostgreSQL the transaction is rolled back on the server first,
     // so the connection is probed outside it. Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
-    // busy: another session held a lock past the wait (DbError::Kind::Busy).
-    [[noreturn]] void fail(const QString& sql, const QString& driverText, bool busy = false);
+    // kind: what classify() made of the failure.
+    [[noreturn]] void fail(const QString& sql, const QString& driverText, DbError::Kind kind = DbError::Kind::Failed);
     void note(const Sql& sql, int preparation = 0)
     {
         if (log_)

@@ -48,7 +48,12 @@ void SqliteBlob::read(char* data, qint64 n, qint64 offset)
 
 void SqliteBlob::fail(const QString& what)
 {
-    throw DbError(what, QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3*>(connection_))));
+    sqlite3* connection = static_cast<sqlite3*>(connection_);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(connection));
+    // A full disk or a read-only file is told as the program tells it for any statement.
+    const DbError::Kind kind =
+        classify(DriverKind::SQLite, QString::number(sqlite3_extended_errcode(connection)), text);
+    throw DbError(kind == DbError::Kind::Failed ? what : failureText(kind), text, kind);
 }
 
 qint64 sqliteMaxLength(Database& database)

@@ -49,9 +49,17 @@ QByteArray numberedMarks(const QString& sql)
     return out;
 }
 
+// PostgreSQL's SQLSTATE of a failed result (empty when there is no result).
+QString sqlState(const PGresult* result)
+{
+    const char* code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return code ? QString::fromLatin1(code) : QString();
+}
+
 // A failed statement, reported through the connection's one handler of failures (it logs the
-// statement, notices a lost connection and throws).
-using Fail = std::function<void(const QString& sql, const QString& driverText)>;
+// statement, notices a lost connection and throws). code: the database's own code for the
+// failure (SQLite's extended result code, PostgreSQL's SQLSTATE), from which its kind is told.
+using Fail = std::function<void(const QString& sql, const QString& driverText, const QString& code)>;
 
 // The driver's own connection handle, by the names its type is registered under.
 template <class T> T* driverHandle(Database& database, std::initializer_list<const char*> typeNames)
@@ -186,7 +194,7 @@ private:
     }
     [[noreturn]] void failNow() const
     {
-        fail_(sql_, QString::fromUtf8(sqlite3_errmsg(handle_)));
+        fail_(sql_, QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(sqlite3_extended_errcode(handle_)));
         throw DbError(QString());   // not reached: the handler throws
     }
 
@@ -230,9 +238,10 @@ public:
         const ExecStatusType status = PQresultStatus(result_);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QString text = QString::fromUtf8(result_ ? PQresultErrorMessage(result_) : PQerrorMessage(conn));
+            const QString code = sqlState(result_);
             PQclear(result_);
             result_ = nullptr;
-            fail(sql.text, text);
+            fail(sql.text, text, code);
             throw DbError(QString());   // not reached: the handler throws
         }
         rows_ = PQntuples(result_);
@@ -310,8 +319,8 @@ TextRows::TextRows(Database& database, const Sql& sql)
 {
     // A connection that broke is reopened first, so the handle below is the live one.
     database.ensureConnected(sql.text);
-    const Fail fail = [&database](const QString& text, const QString& driverText) {
-        database.fail(text, driverText);
+    const Fail fail = [&database](const QString& text, const QString& driverText, const QString& code) {
+        database.fail(text, driverText, classify(database.kind(), code, driverText));
     };
     if (database.kind() == DriverKind::SQLite) {
         if (sqlite3* handle = driverHandle<sqlite3>(database, {"sqlite3*"})) {
@@ -351,8 +360,9 @@ void TextRows::readBytes(Database& database, const Sql& sql, const std::function
                                             pointers.data(), nullptr, nullptr, 1);
             if (PQresultStatus(result) != PGRES_TUPLES_OK) {
                 const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+                const QString code = sqlState(result);
                 PQclear(result);
-                database.fail(sql.text, text);
+                database.fail(sql.text, text, classify(DriverKind::PostgreSQL, code, text));
             }
             struct Clear {
                 PGresult* r;

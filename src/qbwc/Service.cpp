@@ -33,14 +33,19 @@ QString shown(const QHostAddress& address)
     return address.isNull() ? QStringLiteral("an unknown address") : address.toString();
 }
 
-// What the Web Connector is told when the firm's database fails the service.
+// What the Web Connector is told when the firm's database fails the service. A full disk or a
+// read-only database is told in the database layer's words; the log is named only when the
+// details could be written there.
 QString databaseTrouble(const db::DbError& e)
 {
-    return e.connectionLost()
-               ? QStringLiteral("The service cannot reach Ferrow's database just now; the Web Connector's next update "
-                                "tries again.")
-               : QStringLiteral("Ferrow's database could not carry out what the service asked of it (the details are in "
-                                "the service's log file ferrow.log); the Web Connector's next update tries again.");
+    const QString again = QStringLiteral("the Web Connector's next update tries again.");
+    if (e.connectionLost())
+        return QStringLiteral("The service cannot reach Ferrow's database just now; ") + again;
+    if (e.planned())
+        return e.message() + QStringLiteral(" The service's request was not carried out; ") + again;
+    return QStringLiteral("Ferrow's database could not carry out what the service asked of it%1; ")
+               .arg(e.logged() ? QStringLiteral(" (the details are in the service's log file ferrow.log)") : QString()) +
+           again;
 }
 
 QString newTicket()
@@ -196,7 +201,7 @@ void WebConnectorService::handle(const HttpRequest& request, const HttpServer::R
         } catch (const db::DbError& e) {
             if (e.busy())
                 return later(ComeBackLater::databaseBusy().why(), busy);
-            // The statement and the driver's text are in ferrow.log already.
+            // The statement and the driver's text are in ferrow.log already, when it could be written.
             log(QStringLiteral("%1 failed: %2").arg(m, databaseTrouble(e)));
             reply(soapFault(500, {QStringLiteral("Server"), databaseTrouble(e)}));
         } catch (const QueueHeldElsewhere& e) {

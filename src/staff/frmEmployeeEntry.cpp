@@ -788,7 +788,7 @@ qint64 frmEmployeeEntry::saveEmployee()
         ferrow::WaitCursor wait;
         result = data::saveEmployee(save);
     } catch (const db::DbError& error) {
-        if (error.busy()) {
+        if (error.planned()) {
             core::reportDbError(error, QString(), core::BusyWith::Record);
             return 0;
         }

@@ -210,8 +210,9 @@ bool frmTimeEntry::save()
         ferrow::WaitCursor wait;
         saved = data::saveTimeEntry(e, modMain::UserName, now);
     } catch (const db::DbError& error) {
-        // A lock held past the wait: the entry stays on screen to be saved in a moment.
-        if (!error.busy())
+        // A lock held past the wait, a full disk, a database out of reach: the entry stays on
+        // screen to be saved once that has passed.
+        if (!error.planned())
             throw;
         core::reportDbError(error, QString(), core::BusyWith::Record);
         return false;

@@ -142,6 +142,36 @@ TEST(UnexpectedErrors, AreShownWithTheCursorRestored)
     EXPECT_EQ(messages.shown().size(), 1);
 }
 
+// What the program plans for (the database out of reach, its disk full, read-only, busy) is a
+// warning named for it in the database layer's words; only what it did not plan for is told as
+// an unexpected error.
+TEST(UnexpectedErrors, PlannedDatabaseFailuresAreWarningsNamedForWhatFailed)
+{
+    using Kind = db::DbError::Kind;
+    const struct {
+        Kind kind;
+        const char* title;
+        int icon;
+    } cases[] = {
+        {Kind::Unreachable, "Database Not Available", ferrow::vbExclamation},
+        {Kind::ConnectionLost, "Connection Lost", ferrow::vbExclamation},
+        {Kind::DiskFull, "Disk Full", ferrow::vbExclamation},
+        {Kind::ReadOnly, "Database Read-Only", ferrow::vbExclamation},
+        {Kind::Busy, "Database Busy", ferrow::vbExclamation},
+        {Kind::Failed, "Unexpected Error", ferrow::vbCritical},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        testing_support::MessageRecorder messages;
+        core::runGuarded([&]() -> bool { throw db::DbError(db::failureText(c.kind), "driver text", c.kind); });
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().title, c.title);
+        EXPECT_EQ(messages.last().icon, c.icon);
+        EXPECT_TRUE(messages.last().text.contains(db::failureText(c.kind)));
+        EXPECT_FALSE(messages.last().text.contains("driver text"));
+    }
+}
+
 TEST(Changes, AreHeardAtOnceAndAListenerThatFailsIsReportedWhileTheAnnouncerGoesOn)
 {
     testing_support::MessageRecorder messages;

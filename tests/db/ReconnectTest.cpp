@@ -3,6 +3,7 @@
 #include "db/TextRows.h"
 #include "support/db/TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -67,6 +68,35 @@ TEST_F(OwnServer, ARestartCostsOneActionAndTheNextOneWorks)
     database_.exec("INSERT INTO t VALUES (?, ?)", {2, QString("again")});
     EXPECT_EQ(database_.scalar("SELECT COUNT(*) FROM t").toInt(), 2);
     EXPECT_GE(database_.reconnectCount(), 1);
+}
+
+// A server that stopped is a database that cannot be reached, told as that, inside a change or
+// outside one; nothing is written, and once the server is back the same change goes through.
+TEST_F(OwnServer, AStoppedServerIsNotAvailableUntilItIsBack)
+{
+    ASSERT_TRUE(server_->pause());
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "a change" : "a statement");
+        try {
+            std::unique_ptr<db::Transaction> tx;
+            if (inTransaction)
+                tx = std::make_unique<db::Transaction>(database_);
+            database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("typed")});
+            FAIL() << "written to a stopped server";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), db::DbError::Kind::Unreachable);
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_EQ(e.title(), "Database Not Available");
+            EXPECT_TRUE(e.message().contains("cannot be reached just now")) << e.message().toStdString();
+        }
+    }
+    ASSERT_TRUE(server_->resume());
+    {
+        db::Transaction tx(database_);
+        database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("typed")});
+        tx.commit();
+    }
+    EXPECT_EQ(database_.scalar("SELECT Name FROM t WHERE ID = ?", {1}).toString(), "typed");
 }
 
 // What the user is told names what was lost: nothing, when the action only read (opening a
@@ -277,4 +307,168 @@ TEST(DatabaseErrors, AFailureInsideATransactionIsThatFailureNotALostConnection)
     }
     d.exec(insert, {2, QString("free"), 1, 0});
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM c").toInt(), 2);
+}
+// The conditions the program plans for are named by the database layer for what they are, in
+// the words the user is told, on whichever database each can be made on here: a full disk
+// (SQLite's page limit stands in for it), a read-only database, another session's lock. Nothing
+// is written, and the same statement goes through once the condition has passed.
+TEST(DatabaseErrors, PlannedFailuresAreNamedForWhatFailed)
+{
+    using Kind = db::DbError::Kind;
+    TestDb t(false);
+    db::Database& d = t.db();
+    d.exec("CREATE TABLE f (Body TEXT)");
+    std::unique_ptr<db::Database> holder, impatient;
+    std::unique_ptr<db::Transaction> held;
+    struct Case {
+        const char* what;
+        bool sqlite, postgres;
+        std::function<db::Database&()> begin;   // makes the condition; the connection it fails on
+        std::function<void()> end;
+        Kind kind;
+        const char* title;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"disk full", true, false,
+         [&]() -> db::Database& {
+             d.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(d.scalar("PRAGMA page_count").toInt()));
+             return d;
+         },
+         [&] { d.exec("PRAGMA max_page_count = 1073741823"); }, Kind::DiskFull, "Disk Full",
+         "The disk that holds the database is full: free some space, then try again. Nothing was saved."},
+        {"read-only", true, true,
+         [&]() -> db::Database& {
+             d.exec(t.isPostgres() ? "SET default_transaction_read_only = on" : "PRAGMA query_only = ON");
+             return d;
+         },
+         [&] { d.exec(t.isPostgres() ? "SET default_transaction_read_only = off" : "PRAGMA query_only = OFF"); },
+         Kind::ReadOnly, "Database Read-Only", "may only be read just now, not changed, so nothing was saved"},
+        {"busy", true, true,
+         [&]() -> db::Database& {
+             holder = t.openSecond();
+             impatient = t.openSecond(200);
+             // SQLite's write lock is taken as the change begins; PostgreSQL's lock on the table.
+             held = std::make_unique<db::Transaction>(*holder);
+             if (t.isPostgres())
+                 holder->exec("LOCK TABLE f IN EXCLUSIVE MODE");
+             return *impatient;
+         },
+         [&] {
+             held.reset();   // rolled back
+             impatient.reset();
+             holder.reset();
+         },
+         Kind::Busy, "Database Busy", "The database is busy: another user or program is using it. Nothing was saved."},
+    };
+    const QString body(200000, QLatin1Char('x'));
+    for (const Case& c : cases) {
+        if (!(t.isPostgres() ? c.postgres : c.sqlite))
+            continue;
+        SCOPED_TRACE(c.what);
+        db::Database& on = c.begin();
+        for (const bool inTransaction : {false, true}) {
+            try {
+                std::unique_ptr<db::Transaction> tx;
+                if (inTransaction)
+                    tx = std::make_unique<db::Transaction>(on);
+                on.exec("INSERT INTO f (Body) VALUES (?)", {body});
+                if (tx)
+                    tx->commit();
+                ADD_FAILURE() << "written";
+            } catch (const db::DbError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.driverText().toStdString();
+                EXPECT_TRUE(e.planned());
+                EXPECT_FALSE(e.connectionLost());
+                EXPECT_EQ(e.title(), c.title);
+                EXPECT_TRUE(e.message().contains(c.words)) << e.message().toStdString();
+            }
+            EXPECT_FALSE(on.inTransaction());
+        }
+        c.end();
+        EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
+        d.exec("INSERT INTO f (Body) VALUES (?)", {body});
+        d.exec("DELETE FROM f");
+    }
+}
+
+// How a failure is classed, from the codes each database gives (PostgreSQL's SQLSTATE; SQLite's
+// result code, primary or extended) or, without one, from SQLite's own words.
+TEST(DatabaseErrors, FailuresAreClassedByTheirCodes)
+{
+    using Kind = db::DbError::Kind;
+    using db::DriverKind;
+    const struct {
+        DriverKind driver;
+        const char* code;
+        const char* text;
+        Kind kind;
+    } cases[] = {
+        {DriverKind::PostgreSQL, "53100", "could not extend file: No space left on device", Kind::DiskFull},
+        {DriverKind::PostgreSQL, "53200", "out of memory", Kind::Failed},
+        {DriverKind::PostgreSQL, "53300", "too many connections", Kind::Failed},
+        {DriverKind::PostgreSQL, "25006", "cannot execute INSERT in a read-only transaction", Kind::ReadOnly},
+        {DriverKind::PostgreSQL, "55P03", "canceling statement due to lock timeout", Kind::Busy},
+        {DriverKind::PostgreSQL, "40P01", "deadlock detected", Kind::Busy},
+        {DriverKind::PostgreSQL, "23505", "database or disk is full", Kind::Failed},   // SQLite's words mean nothing here
+        {DriverKind::SQLite, "13", "database or disk is full", Kind::DiskFull},
+        {DriverKind::SQLite, "8", "attempt to write a readonly database", Kind::ReadOnly},
+        {DriverKind::SQLite, "1032", "attempt to write a readonly database", Kind::ReadOnly},   // READONLY_DBMOVED
+        {DriverKind::SQLite, "261", "database is locked", Kind::Busy},                          // BUSY_RECOVERY
+        {DriverKind::SQLite, "", "database or disk is full Unable to commit transaction", Kind::DiskFull},
+        {DriverKind::SQLite, "", "attempt to write a readonly database", Kind::ReadOnly},
+        {DriverKind::SQLite, "", "database is locked", Kind::Busy},
+        {DriverKind::SQLite, "19", "UNIQUE constraint failed", Kind::Failed},
+        {DriverKind::SQLite, "10", "disk I/O error", Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.text);
+        EXPECT_EQ(db::classify(c.driver, c.code, c.text), c.kind);
+    }
+}
+
+// A log line that cannot be written (its folder gone, its disk full) is kept, and the message
+// then does not send the user to a log without it; the line is written once the log can be.
+TEST(DatabaseErrors, ALogLineThatCannotBeWrittenIsKeptAndWrittenLater)
+{
+    TestDb t(false);
+    db::Database& d = t.db();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("logs");
+    const QString log = folder + "/ferrow.log";
+    db::setErrorLogPath(log);
+    const auto failure = [&](const char* table) {
+        try {
+            d.exec(QStringLiteral("SELECT * FROM %1").arg(table));
+        } catch (const db::DbError& e) {
+            return e;
+        }
+        return db::DbError("not failed");
+    };
+    const db::DbError unlogged = failure("missing_first");
+    EXPECT_FALSE(unlogged.logged());
+    EXPECT_FALSE(unlogged.message().contains("ferrow.log")) << unlogged.message().toStdString();
+    EXPECT_TRUE(unlogged.message().contains("tell your administrator"));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const db::DbError logged = failure("missing_second");
+    EXPECT_TRUE(logged.logged());
+    EXPECT_TRUE(logged.message().contains("ferrow.log"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("missing_first"));
+    EXPECT_TRUE(lines[1].contains("missing_second"));
+    db::setErrorLogPath(QString());
+}
+
+// A commit is on the disk before the program says it is saved: SQLite syncs every commit.
+TEST(DatabaseOpen, SqliteSyncsEveryCommit)
+{
+    TestDb t(false);
+    if (t.isPostgres())
+        return;   // PostgreSQL syncs its log at every commit by default
+    EXPECT_GE(t.db().scalar("PRAGMA synchronous").toInt(), 2);   // FULL, or EXTRA
+    EXPECT_EQ(t.db().scalar("PRAGMA journal_mode").toString(), "wal");
 }

@@ -183,6 +183,8 @@ bool OwnPostgresServer::start()
 }
 
 bool OwnPostgresServer::restart() { return runPg({QStringLiteral("restart"), folder_}); }
+bool OwnPostgresServer::pause() { return runPg({QStringLiteral("pause"), folder_}); }
+bool OwnPostgresServer::resume() { return runPg({QStringLiteral("resume"), folder_}); }
 
 bool OwnPostgresServer::stop()
 {

@@ -65,6 +65,8 @@ public:
     void setTls(const QString& folder) { tlsFolder_ = folder; }
     bool start();      // false when no server could be started
     bool restart();
+    bool pause();      // stopped, to be resumed on the same port: the database is out of reach
+    bool resume();
     bool stop();
     const QString& connection() const { return connection_; }
 
