@@ -3,6 +3,8 @@
 // laying out; painting never measures or wraps again.
 #include "report/Report.h"
 
+#include "controls/PrintJob.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -1119,21 +1121,28 @@ void Document::paintPage(QPainter& painter, int page) const
 
 bool Document::render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress) const
 {
+    return renderPages(device, dotsPerInch, 0, pageCount() - 1, progress);
+}
+
+bool Document::renderPages(QPagedPaintDevice& device, double dotsPerInch, int first, int last,
+                           const Progress& progress) const
+{
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double scale = dotsPerInch / kDpi;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (progress && !progress(i, pageCount())) {
-            // Withdrawn before the painter ends, which would hand the pages so far on.
-            if (auto* printer = dynamic_cast<QPrinter*>(&device))
-                printer->abort();
+    first = std::max(first, 0);
+    last = std::min(last, pageCount() - 1);
+    const int total = std::max(last - first + 1, 0);
+    for (int i = first; i <= last; ++i) {
+        if (progress && !progress(i - first, total)) {
+            // What was painted so far stays with the device; the caller discards it.
             painter.end();
             throw Cancelled();
         }
-        if (i > 0 && !device.newPage()) {
+        if (i > first && !device.newPage()) {
             painter.end();
             return false;
         }
@@ -1158,8 +1167,9 @@ bool Document::print(QPrinter& printer, const Progress& progress) const
     printer.setFullPage(true);
     printer.setPageLayout(paperLayout(landscape()));
     printer.setDocName(d->layout.title);
+    const auto [first, last] = ferrow::pagesToPrint(printer, pageCount());
     try {
-        return render(printer, printer.resolution(), progress);
+        return renderPages(printer, printer.resolution(), first - 1, last - 1, progress);
     } catch (const Cancelled&) {
         // A printer that writes a file keeps no part of the report.
         if (!printer.outputFileName().isEmpty())

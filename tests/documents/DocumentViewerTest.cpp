@@ -58,7 +58,7 @@ TEST(DocumentViewer, ShowsImagesAndRefusesWhatItCannotRead)
 class PdfPrinter : public ferrow::Printers {
 public:
     explicit PdfPrinter(QString path) : path_(std::move(path)) {}
-    bool choosePrinter(QPrinter& printer, QWidget*) override
+    bool choosePrinter(QPrinter& printer, QWidget*, const ferrow::PrintOffer&) override
     {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path_);
