@@ -3,6 +3,7 @@
 #include "controls/RuntimeDir.h"
 
 #include <QDir>
+#include <QPageRanges>
 #include <QPrintEngine>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ PrintJob::PrintJob(const QPrinter& target)
     pages_.setFullPage(target.fullPage());
     pages_.setDocName(target.docName());
     pages_.setPrintRange(target.printRange());
-    pages_.setFromTo(target.fromPage(), target.toPage());
+    pages_.setPageRanges(target.pageRanges());
+    pages_.setPageOrder(target.pageOrder());
 }
 
 PrintJob::~PrintJob() = default;
@@ -74,13 +76,17 @@ QString destination(const QPrinter& printer)
     return QStringLiteral("the printer %1").arg(printer.printerName());
 }
 
-std::pair<int, int> pagesToPrint(const QPrinter& printer, int count)
+QList<int> pagesToPrint(const QPrinter& printer, int count)
 {
-    if (printer.printRange() != QPrinter::PageRange || printer.fromPage() <= 0)
-        return {1, count};
-    const int first = std::clamp(printer.fromPage(), 1, std::max(count, 1));
-    const int last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first, std::max(count, 1));
-    return {first, last};
+    const QPageRanges ranges = printer.pageRanges();
+    const bool all = printer.printRange() != QPrinter::PageRange || ranges.isEmpty();
+    QList<int> pages;
+    for (int p = 1; p <= count; ++p)
+        if (all || ranges.contains(p))
+            pages << p - 1;
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    return pages;
 }
 
 } // namespace ferrow

@@ -41,8 +41,8 @@ QString notPrintedBecause(const QString& what, const PrintOutcome& outcome);
 // Where a job for printer goes, for the user: "the printer Office", or "the file /x/y.pdf".
 QString destination(const QPrinter& printer);
 
-// The first and last page (1-based) of count pages that printer is to print: the print
-// dialog's range within them, or all of them.
-std::pair<int, int> pagesToPrint(const QPrinter& printer, int count);
+// The pages (0-based, in printing order) of count pages that printer is to print: those of
+// the print dialog's page ranges, or all of them; last first when the dialog said so.
+QList<int> pagesToPrint(const QPrinter& printer, int count);
 
 } // namespace ferrow

@@ -240,7 +240,7 @@ public:
     void paintPage(QPainter& painter, int page) const;
     // progress below hears of each page painted. When it says stop, Cancelled is thrown.
     //
-    // Prints the pages of the printer's page range (every page without one) on printer, its
+    // Prints the pages of the printer's page ranges and order (every page without) on printer, its
     // paper set to the report's; false when the printer could not be started. On Cancelled the
     // pages painted so far are the caller's to discard (a PrintJob never hands them on); a
     // printer that writes a file (PDF) leaves none.
@@ -250,8 +250,8 @@ public:
     bool savePdf(const QString& path, const Progress& progress = {}) const;
     // Paints every page on a paged device already set to the report's paper.
     bool render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress = {}) const;
-    // Paints pages first to last (0-based); progress hears of the pages painted of those.
-    bool renderPages(QPagedPaintDevice& device, double dotsPerInch, int first, int last,
+    // Paints these pages (0-based, in this order); progress hears of the pages painted of them.
+    bool renderPages(QPagedPaintDevice& device, double dotsPerInch, const QList<int>& pages,
                      const Progress& progress = {}) const;
 
 private:

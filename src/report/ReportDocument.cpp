@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace ferrow::report {
@@ -1121,10 +1122,12 @@ void Document::paintPage(QPainter& painter, int page) const
 
 bool Document::render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress) const
 {
-    return renderPages(device, dotsPerInch, 0, pageCount() - 1, progress);
+    QList<int> all(pageCount());
+    std::iota(all.begin(), all.end(), 0);
+    return renderPages(device, dotsPerInch, all, progress);
 }
 
-bool Document::renderPages(QPagedPaintDevice& device, double dotsPerInch, int first, int last,
+bool Document::renderPages(QPagedPaintDevice& device, double dotsPerInch, const QList<int>& pages,
                            const Progress& progress) const
 {
     QPainter painter;
@@ -1133,22 +1136,19 @@ bool Document::renderPages(QPagedPaintDevice& device, double dotsPerInch, int fi
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double scale = dotsPerInch / kDpi;
-    first = std::max(first, 0);
-    last = std::min(last, pageCount() - 1);
-    const int total = std::max(last - first + 1, 0);
-    for (int i = first; i <= last; ++i) {
-        if (progress && !progress(i - first, total)) {
+    for (int n = 0; n < pages.size(); ++n) {
+        if (progress && !progress(n, pages.size())) {
             // What was painted so far stays with the device; the caller discards it.
             painter.end();
             throw Cancelled();
         }
-        if (i > first && !device.newPage()) {
+        if (n > 0 && !device.newPage()) {
             painter.end();
             return false;
         }
         painter.save();
         painter.scale(scale, scale);
-        paintPage(painter, i);
+        paintPage(painter, pages[n]);
         painter.restore();
     }
     return painter.end();
@@ -1167,9 +1167,8 @@ bool Document::print(QPrinter& printer, const Progress& progress) const
     printer.setFullPage(true);
     printer.setPageLayout(paperLayout(landscape()));
     printer.setDocName(d->layout.title);
-    const auto [first, last] = ferrow::pagesToPrint(printer, pageCount());
     try {
-        return renderPages(printer, printer.resolution(), first - 1, last - 1, progress);
+        return renderPages(printer, printer.resolution(), ferrow::pagesToPrint(printer, pageCount()), progress);
     } catch (const Cancelled&) {
         // A printer that writes a file keeps no part of the report.
         if (!printer.outputFileName().isEmpty())

@@ -112,8 +112,8 @@ void printReport(const Document& report, const QPrinter& target, const QString& 
     bool painted = false;
     try {
         ferrow::WaitCursor wait;
-        const auto [first, last] = ferrow::pagesToPrint(target, report.pageCount());
-        ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what), last - first + 1);
+        ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what),
+                                        ferrow::pagesToPrint(target, report.pageCount()).size());
         painted = job.isReady() && report.print(job.pages(), progress.callback());
     } catch (const ferrow::report::Cancelled&) {
         // The pages painted so far never left the program.

@@ -254,9 +254,9 @@ bool DocumentViewer::printTo(QPrinter& printer) const
         return false;
     const QRect area = painter.viewport();
     const double dpi = std::min<double>(printer.resolution(), kMaxPrintDpi);
-    const auto [first, last] = pagesToPrint(printer, pageCount());
-    for (int i = first - 1; i < last; ++i) {
-        if (i > first - 1)
+    bool first = true;
+    for (const int i : pagesToPrint(printer, pageCount())) {
+        if (!std::exchange(first, false))
             printer.newPage();
         const QSizeF natural = naturalSize(i);
         if (natural.isEmpty())
