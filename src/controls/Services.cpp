@@ -1,6 +1,7 @@
 #include "controls/Services.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -45,11 +47,31 @@ bool Printers::selectPrinter(QPrinter& printer, const QString& name)
 
 namespace {
 
+// Shows page in the page setup widgets under root (the print dialog's printer properties, the
+// page setup dialog): they start from the printer's own paper otherwise, whatever the printer
+// was given.
+void showPage(QWidget* root, const QPageLayout& page)
+{
+    if (auto* sizes = root->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+        for (int i = 0; i < sizes->count(); ++i)
+            if (sizes->itemData(i).value<QPageSize>().id() == page.pageSize().id()) {
+                sizes->setCurrentIndex(i);
+                break;
+            }
+    }
+    const bool landscape = page.orientation() == QPageLayout::Landscape;
+    if (auto* button = root->findChild<QRadioButton*>(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")))
+        button->setChecked(true);
+}
+
 // Keeps the paper and orientation of a print dialog as they were set: the dialog's printer
 // properties (made anew for each printer chosen) show them, but may not change them.
 class PaperLock : public QObject {
 public:
-    explicit PaperLock(QWidget* dialog) : dialog_(dialog) { qApp->installEventFilter(this); }
+    PaperLock(QWidget* dialog, const QPageLayout& page) : dialog_(dialog), page_(page)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PaperLock() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -64,8 +86,9 @@ protected:
     }
 
 private:
-    static void lock(QWidget* properties)
+    void lock(QWidget* properties) const
     {
+        showPage(properties, page_);
         static const char* const names[] = {"pageSizeCombo", "widthField",     "heightField",    "portrait",
                                             "landscape",     "reverseLandscape", "reversePortrait", "topMargin",
                                             "bottomMargin",  "leftMargin",     "rightMargin"};
@@ -74,19 +97,20 @@ private:
                 w->setEnabled(false);
     }
     QWidget* dialog_;
+    QPageLayout page_;
 };
 
 } // namespace
 
 bool Printers::choosePrinter(QPrinter& printer, QWidget* parent, const PrintOffer& offer)
 {
-    const QPageLayout fixed = printer.pageLayout();
+    const QPageLayout& fixed = offer.paper;
     QPrintDialog dlg(&printer, parent);
     if (offer.pageCount > 0)
         dlg.setMinMax(1, offer.pageCount);
     std::unique_ptr<PaperLock> lock;
     if (offer.paperFixed)
-        lock = std::make_unique<PaperLock>(&dlg);
+        lock = std::make_unique<PaperLock>(&dlg, fixed);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     if (offer.paperFixed)
@@ -104,6 +128,7 @@ bool Printers::setupPage(QPageLayout& layout, QWidget* parent)
     printer.setPageOrientation(layout.orientation());
     printer.setPageMargins(layout.margins(), layout.units());
     QPageSetupDialog dialog(&printer, parent);
+    showPage(&dialog, layout);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     layout = printer.pageLayout();

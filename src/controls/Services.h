@@ -24,9 +24,10 @@ public:
 // What a print dialog offers for the pages about to be printed.
 struct PrintOffer {
     int pageCount = 0;        // the pages there are, for the dialog's range (0: not known)
-    // The pages are laid out on the paper already set on the printer, and print on no other:
-    // the dialog keeps that paper and orientation and offers no other.
+    // The pages are laid out on this paper and print on no other: the dialog shows its size
+    // and orientation and offers no other.
     bool paperFixed = false;
+    QPageLayout paper;
 };
 
 // A complete print job: a PDF file of the pages, and how the printer is to print them.

@@ -236,12 +236,14 @@ void Viewer::btnPrint_Click()
     }
     // The dialog starts on the report's own paper and keeps it: the pages print as they are
     // shown here, on no other paper or orientation.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageOrientation(report_->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     ferrow::PrintOffer offer;
     offer.pageCount = report_->pageCount();
     offer.paperFixed = true;
+    offer.paper = QPageLayout(QPageSize(QPageSize::Letter),
+                              report_->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(offer.paper.pageSize());
+    printer.setPageOrientation(offer.paper.orientation());
     if (!ferrow::printers().choosePrinter(printer, this, offer))
         return;
     modReports::printReport(*report_, printer, QStringLiteral("the report"));
