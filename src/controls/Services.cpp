@@ -1,14 +1,22 @@
 #include "controls/Services.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSaveFile>
 #include <QUrl>
+
+#include <cups/cups.h>
+
+#include <vector>
 
 namespace ferrow {
 
@@ -37,10 +45,177 @@ bool Printers::selectPrinter(QPrinter& printer, const QString& name)
     return printer.isValid();
 }
 
-bool Printers::choosePrinter(QPrinter& printer, QWidget* parent)
+namespace {
+
+// Shows page in the page setup widgets under root (the print dialog's printer properties, the
+// page setup dialog): they start from the printer's own paper otherwise, whatever the printer
+// was given.
+void showPage(QWidget* root, const QPageLayout& page)
 {
+    if (auto* sizes = root->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+        for (int i = 0; i < sizes->count(); ++i)
+            if (sizes->itemData(i).value<QPageSize>().id() == page.pageSize().id()) {
+                sizes->setCurrentIndex(i);
+                break;
+            }
+    }
+    const bool landscape = page.orientation() == QPageLayout::Landscape;
+    if (auto* button = root->findChild<QRadioButton*>(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")))
+        button->setChecked(true);
+}
+
+// Keeps the paper and orientation of a print dialog as they were set: the dialog's printer
+// properties (made anew for each printer chosen) show them, but may not change them.
+class PaperLock : public QObject {
+public:
+    PaperLock(QWidget* dialog, const QPageLayout& page) : dialog_(dialog), page_(page)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaperLock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* shown = static_cast<QWidget*>(watched);
+            if (shown->isWindow() && shown != dialog_ && shown->parentWidget() == dialog_)
+                lock(shown);
+        }
+        return false;
+    }
+
+private:
+    void lock(QWidget* properties) const
+    {
+        showPage(properties, page_);
+        static const char* const names[] = {"pageSizeCombo", "widthField",     "heightField",    "portrait",
+                                            "landscape",     "reverseLandscape", "reversePortrait", "topMargin",
+                                            "bottomMargin",  "leftMargin",     "rightMargin"};
+        for (const char* name : names)
+            for (QWidget* w : properties->findChildren<QWidget*>(QString::fromLatin1(name)))
+                w->setEnabled(false);
+    }
+    QWidget* dialog_;
+    QPageLayout page_;
+};
+
+} // namespace
+
+bool Printers::choosePrinter(QPrinter& printer, QWidget* parent, const PrintOffer& offer)
+{
+    const QPageLayout& fixed = offer.paper;
     QPrintDialog dlg(&printer, parent);
-    return dlg.exec() == QDialog::Accepted;
+    if (offer.pageCount > 0)
+        dlg.setMinMax(1, offer.pageCount);
+    std::unique_ptr<PaperLock> lock;
+    if (offer.paperFixed)
+        lock = std::make_unique<PaperLock>(&dlg, fixed);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    if (offer.paperFixed)
+        printer.setPageLayout(fixed);
+    return true;
+}
+
+bool Printers::setupPage(QPageLayout& layout, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    selectPrinter(printer, QString());
+    // Piece by piece: a printer takes no whole layout whose margins are narrower than it can
+    // print, and the dialog would then start from the printer's own paper.
+    printer.setPageSize(layout.pageSize());
+    printer.setPageOrientation(layout.orientation());
+    printer.setPageMargins(layout.margins(), layout.units());
+    QPageSetupDialog dialog(&printer, parent);
+    showPage(&dialog, layout);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    layout = printer.pageLayout();
+    return true;
+}
+
+namespace {
+
+QString cupsReason(const QString& printer)
+{
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("the printer %1 is not accepting jobs").arg(printer);
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("the printer %1 is no longer set up on this computer").arg(printer);
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return QStringLiteral("the print system on this computer is not running");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        return QStringLiteral("you may not print on the printer %1").arg(printer);
+    default:
+        return QStringLiteral("the print system refused it (%1)").arg(QString::fromUtf8(cupsLastErrorString()));
+    }
+}
+
+PrintOutcome writePdf(const PrintRequest& job)
+{
+    // Put in place only when complete: a file of that name before stays as it was on failure.
+    QFile in(job.file);
+    QSaveFile out(job.outputFile);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                break;
+        }
+        if (in.atEnd() && out.commit())
+            return {true, {}};
+    }
+    return {false, QStringLiteral("the file %1 could not be written").arg(job.outputFile)};
+}
+
+} // namespace
+
+PrintOutcome Printers::submit(const PrintRequest& job)
+{
+    if (!job.outputFile.isEmpty())
+        return writePdf(job);
+    if (job.printer.isEmpty())
+        return {false, QStringLiteral("no printer is set up on this computer")};
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    options.emplace_back("media", job.page.pageSize().key().toUtf8());
+    if (job.copies > 1) {
+        options.emplace_back("copies", QByteArray::number(job.copies));
+        if (job.collate)
+            options.emplace_back("Collate", "True");
+    }
+    const bool landscape = job.page.orientation() == QPageLayout::Landscape;
+    switch (QPrinter::DuplexMode(job.duplex)) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    for (qsizetype i = 0; i + 1 < job.options.size(); i += 2)
+        options.emplace_back(job.options[i].toUtf8(), job.options[i + 1].toUtf8());
+    cups_option_t* cupsOptions = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &cupsOptions);
+    // The print system knows a printer by its name without the instance ("Office/duplex").
+    const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const int id = cupsPrintFile(queue.constData(), QFile::encodeName(job.file).constData(), job.title.toUtf8().constData(),
+                                 count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
+    if (id > 0)
+        return {true, {}};
+    return {false, cupsReason(job.printer)};
 }
 
 bool Shell::openFile(const QString& path)

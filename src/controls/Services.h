@@ -2,6 +2,7 @@
 // Seams for the services the program takes from its surroundings: file dialogs, printers,
 // the shell's "open", the clock. Tests install their own implementations.
 #include <QDateTime>
+#include <QPageLayout>
 #include <QStringList>
 #include <memory>
 
@@ -20,6 +21,38 @@ public:
                                  const QString& dir = QString());
 };
 
+// What a print dialog offers for the pages about to be printed.
+struct PrintOffer {
+    int pageCount = 0;        // the pages there are, for the dialog's range (0: not known)
+    // The pages are laid out on this paper and print on no other: the dialog shows its size
+    // and orientation and offers no other.
+    bool paperFixed = false;
+    QPageLayout paper;
+};
+
+// A complete print job: a PDF file of the pages, and how the printer is to print them.
+struct PrintRequest {
+    QString printer;          // the print system's name of the printer
+    QString file;             // a finished PDF file, every page of it to be printed
+    QString title;            // the job's name in the print queue
+    QPageLayout page;         // the paper the pages were laid out on
+    int copies = 1;
+    bool collate = true;
+    int duplex = 0;           // QPrinter::DuplexMode
+    // The print dialog's further job options for the print system, as name, value, name, ...
+    QStringList options;
+    // Where a printer that writes a PDF file (rather than a printer of the print system) puts it.
+    QString outputFile;
+};
+
+// What became of a job handed to the print system.
+struct PrintOutcome {
+    bool printed = false;
+    // Why not, as words that complete "... was not printed because ...": "the printer Office
+    // is not accepting jobs".
+    QString reason;
+};
+
 class Printers {
 public:
     virtual ~Printers() = default;
@@ -29,7 +62,13 @@ public:
     // when no such printer exists.
     virtual bool selectPrinter(QPrinter& printer, const QString& name);
     // Shows the print dialog; false when cancelled.
-    virtual bool choosePrinter(QPrinter& printer, QWidget* parent);
+    virtual bool choosePrinter(QPrinter& printer, QWidget* parent, const PrintOffer& offer = {});
+    // The page setup dialog for a document laid out on layout, starting from it, on the default
+    // printer's papers; false when cancelled.
+    virtual bool setupPage(QPageLayout& layout, QWidget* parent);
+    // Hands a complete job to the print system (or writes it to the file a PDF printer names)
+    // and says what the print system answered. The file is the caller's; it is not removed.
+    virtual PrintOutcome submit(const PrintRequest& job);
 };
 
 class Shell {

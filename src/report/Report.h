@@ -240,15 +240,19 @@ public:
     void paintPage(QPainter& painter, int page) const;
     // progress below hears of each page painted. When it says stop, Cancelled is thrown.
     //
-    // Prints every page on printer (its paper set to the report's); false when the printer
-    // could not be started. Cancelled aborts the print run; a printer that writes a file
-    // (PDF) leaves none.
+    // Prints the pages of the printer's page ranges and order (every page without) on printer, its
+    // paper set to the report's; false when the printer could not be started. On Cancelled the
+    // pages painted so far are the caller's to discard (a PrintJob never hands them on); a
+    // printer that writes a file (PDF) leaves none.
     bool print(QPrinter& printer, const Progress& progress = {}) const;
     // Writes every page to a PDF file, which appears only when it is complete (a file of that
     // name before stays as it was on failure or Cancel); false when it could not be written.
     bool savePdf(const QString& path, const Progress& progress = {}) const;
     // Paints every page on a paged device already set to the report's paper.
     bool render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress = {}) const;
+    // Paints these pages (0-based, in this order); progress hears of the pages painted of them.
+    bool renderPages(QPagedPaintDevice& device, double dotsPerInch, const QList<int>& pages,
+                     const Progress& progress = {}) const;
 
 private:
     struct Impl;

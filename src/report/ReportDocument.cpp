@@ -3,6 +3,8 @@
 // laying out; painting never measures or wraps again.
 #include "report/Report.h"
 
+#include "controls/PrintJob.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -17,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace ferrow::report {
@@ -1119,27 +1122,33 @@ void Document::paintPage(QPainter& painter, int page) const
 
 bool Document::render(QPagedPaintDevice& device, double dotsPerInch, const Progress& progress) const
 {
+    QList<int> all(pageCount());
+    std::iota(all.begin(), all.end(), 0);
+    return renderPages(device, dotsPerInch, all, progress);
+}
+
+bool Document::renderPages(QPagedPaintDevice& device, double dotsPerInch, const QList<int>& pages,
+                           const Progress& progress) const
+{
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double scale = dotsPerInch / kDpi;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (progress && !progress(i, pageCount())) {
-            // Withdrawn before the painter ends, which would hand the pages so far on.
-            if (auto* printer = dynamic_cast<QPrinter*>(&device))
-                printer->abort();
+    for (int n = 0; n < pages.size(); ++n) {
+        if (progress && !progress(n, pages.size())) {
+            // What was painted so far stays with the device; the caller discards it.
             painter.end();
             throw Cancelled();
         }
-        if (i > 0 && !device.newPage()) {
+        if (n > 0 && !device.newPage()) {
             painter.end();
             return false;
         }
         painter.save();
         painter.scale(scale, scale);
-        paintPage(painter, i);
+        paintPage(painter, pages[n]);
         painter.restore();
     }
     return painter.end();
@@ -1159,7 +1168,7 @@ bool Document::print(QPrinter& printer, const Progress& progress) const
     printer.setPageLayout(paperLayout(landscape()));
     printer.setDocName(d->layout.title);
     try {
-        return render(printer, printer.resolution(), progress);
+        return renderPages(printer, printer.resolution(), ferrow::pagesToPrint(printer, pageCount()), progress);
     } catch (const Cancelled&) {
         // A printer that writes a file keeps no part of the report.
         if (!printer.outputFileName().isEmpty())

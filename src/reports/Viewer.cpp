@@ -1,4 +1,5 @@
 #include "reports/Viewer.h"
+#include "reports/modReports.h"
 
 #include "core/Forms.h"
 #include "core/UnsavedChanges.h"
@@ -227,23 +228,25 @@ void Viewer::btnPrint_Click()
 {
     if (!report_)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!ferrow::printers().choosePrinter(printer, this))
-        return;
-    bool printed = false;
-    try {
-        ferrow::WaitCursor wait;
-        ferrow::ProgressDialog progress(QStringLiteral("Printing the report..."), report_->pageCount());
-        printed = report_->print(printer, progress.callback());
-    } catch (const ferrow::report::Cancelled&) {
-        core::showStatus(QStringLiteral("Printing the report was cancelled."));
+    // Without a printer the dialog would only offer a PDF file of its own naming.
+    if (ferrow::printers().printerNames().isEmpty()) {
+        ferrow::msgBox(QStringLiteral("No printer is set up on this computer, so the report was not printed."),
+                       ferrow::vbOKOnly, "Report Not Printed", ferrow::vbExclamation);
         return;
     }
-    if (!printed)
-        ferrow::msgBox(QStringLiteral("The report could not be sent to the printer %1. Check that the printer is "
-                                      "on and try again.")
-                           .arg(printer.printerName()),
-                       ferrow::vbOKOnly, "Print Failed", ferrow::vbExclamation);
+    // The dialog starts on the report's own paper and keeps it: the pages print as they are
+    // shown here, on no other paper or orientation.
+    ferrow::PrintOffer offer;
+    offer.pageCount = report_->pageCount();
+    offer.paperFixed = true;
+    offer.paper = QPageLayout(QPageSize(QPageSize::Letter),
+                              report_->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(offer.paper.pageSize());
+    printer.setPageOrientation(offer.paper.orientation());
+    if (!ferrow::printers().choosePrinter(printer, this, offer))
+        return;
+    modReports::printReport(*report_, printer, QStringLiteral("the report"));
 }
 
 void Viewer::btnSavePdf_Click()

@@ -13,6 +13,7 @@
 #include "db/Values.h"
 #include "controls/Format.h"
 #include "controls/MessageBox.h"
+#include "controls/PrintJob.h"
 #include "controls/ProgressDialog.h"
 #include "controls/Services.h"
 #include "db/Progress.h"
@@ -103,6 +104,38 @@ void tell(const QString& text, const QString& title)
     ferrow::msgBox(text, ferrow::vbOKOnly, title, ferrow::vbExclamation);
 }
 
+} // namespace
+
+void printReport(const Document& report, const QPrinter& target, const QString& what)
+{
+    ferrow::PrintJob job(target);
+    bool painted = false;
+    try {
+        ferrow::WaitCursor wait;
+        ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what),
+                                        ferrow::pagesToPrint(target, report.pageCount()).size());
+        painted = job.isReady() && report.print(job.pages(), progress.callback());
+    } catch (const ferrow::report::Cancelled&) {
+        // The pages painted so far never left the program.
+        core::showStatus(QStringLiteral("Printing %1 was cancelled. Nothing was printed.").arg(what));
+        return;
+    }
+    if (!painted) {
+        tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
+                 .arg(sentenceStart(what), target.printerName()),
+             "Report Not Printed");
+        return;
+    }
+    const ferrow::PrintOutcome outcome = job.submit();
+    if (!outcome.printed) {
+        tell(ferrow::notPrintedBecause(what, outcome), "Report Not Printed");
+        return;
+    }
+    core::showStatus(QStringLiteral("%1 was sent to %2.").arg(sentenceStart(what), ferrow::destination(target)));
+}
+
+namespace {
+
 void print(const Document& report, const QString& what)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -112,19 +145,7 @@ void print(const Document& report, const QString& what)
         return;
     }
     printer.setCopyCount(1);
-    bool printed = false;
-    try {
-        ferrow::WaitCursor wait;
-        ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what), report.pageCount());
-        printed = report.print(printer, progress.callback());
-    } catch (const ferrow::report::Cancelled&) {
-        core::showStatus(QStringLiteral("Printing %1 was cancelled.").arg(what));
-        return;
-    }
-    if (!printed)
-        tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
-                 .arg(sentenceStart(what), printer.printerName()),
-             "Report Not Printed");
+    printReport(report, printer, what);
 }
 
 // The rows of a report's query as the report keeps them, read without a QVariant per value

@@ -7,6 +7,11 @@
 #include <QDate>
 #include <QString>
 
+class QPrinter;
+namespace ferrow::report {
+class Document;
+}
+
 namespace modReports {
 
 // --- reports printed for other windows ---------------------------------------------------
@@ -35,6 +40,11 @@ void PrintContractSafetyScoresReport(qint64 contractID, bool preview);
 void PrintContractContactsReport(qint64 contractID, bool preview);
 void PrintContractNotesReport(qint64 contractID, bool preview);
 void PrintContractIssuesReport(qint64 contractID, bool preview);
+
+// Prints report (the pages of target's range) on the printer target was set up for, showing
+// progress; what ("the report") names it in what the user is told: a Cancel, a printer that
+// refused it, and where it went.
+void printReport(const ferrow::report::Document& report, const QPrinter& target, const QString& what);
 
 // --- what the reports print in their headers and footers --------------------------------------
 // The company's city line: city, ", ", state, two blanks, zip (empty settings included).

@@ -2,6 +2,7 @@
 
 #include "controls/MessageBox.h"
 #include "richtext/Rtf.h"
+#include "controls/PrintJob.h"
 #include "controls/Services.h"
 #include "spelling/SpellChecker.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -347,12 +347,15 @@ bool RichTextEditor::saveFile(const QString& fileName, QString* error)
     return true;
 }
 
-bool RichTextEditor::print(const QString& printerName)
+PrintOutcome RichTextEditor::print(const QString& printerName)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!printers().selectPrinter(printer, printerName))
-        return false;
-    printer.setPageLayout(pageLayout_);
+        return {false, QStringLiteral("the printer \"%1\" is not available").arg(printerName)};
+    PrintJob job(printer);
+    if (!job.isReady())
+        return {false, QStringLiteral("its pages could not be written to a temporary file")};
+    job.pages().setPageLayout(pageLayout_);
     // Qt prints what a highlighter drew on the document's own layout; a copy carries none of
     // it, so the spelling marks stay on the screen.
     const std::unique_ptr<QTextDocument> copy(area_->document()->clone());
@@ -361,18 +364,13 @@ bool RichTextEditor::print(const QString& printerName)
     const QRectF text = pageLayout_.paintRect(QPageLayout::Inch); // the document measures in 1/96 inch
     copy->setDocumentMargin(0);
     copy->setPageSize(QSizeF(text.width() * 96, text.height() * 96));
-    copy->print(&printer);
-    return true;
+    copy->print(&job.pages());
+    return job.submit();
 }
 
 void RichTextEditor::pageSetup()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printers().selectPrinter(printer, QString());
-    printer.setPageLayout(pageLayout_);
-    QPageSetupDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        pageLayout_ = printer.pageLayout();
+    printers().setupPage(pageLayout_, this);
 }
 
 QMenu* RichTextEditor::createContextMenu(const QPoint& viewportPos)
@@ -492,9 +490,14 @@ bool printOnChosenPrinter(RichTextEditor* editor, QComboBox* list)
         msgBox(QStringLiteral("No printer is installed."), vbOKOnly, "Print", vbExclamation);
         return false;
     }
-    if (!printers().printerNames().contains(name) || !editor->print(name)) {
+    if (!printers().printerNames().contains(name)) {
         msgBox(QStringLiteral("The printer \"%1\" is not available. Choose another printer.").arg(name), vbOKOnly,
                "Print", vbExclamation);
+        return false;
+    }
+    const PrintOutcome outcome = editor->print(name);
+    if (!outcome.printed) {
+        msgBox(notPrintedBecause(QStringLiteral("the document"), outcome), vbOKOnly, "Print", vbExclamation);
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 // The toolbar is given as the words of its buttons in order, "Bar" between groups:
 //   "Find Cut Copy Paste Bar Undo Redo Bar IndentLeft IndentRight Bar Object Bar Page Setup"
 // Each button's action carries its word as objectName ("Find", "IndentLeft", "PageSetup").
+#include "controls/Services.h"
+
 #include <QPageLayout>
 #include <QPointer>
 #include <QTextEdit>
@@ -64,10 +66,11 @@ public:
 
     // Writes the document to a file as RTF; false (with the reason) when it could not.
     bool saveFile(const QString& fileName, QString* error = nullptr);
-    // Prints the document on the named printer with the page setup chosen. False when there
-    // is no such printer.
-    bool print(const QString& printerName);
-    // The page setup dialog.
+    // Prints the document on the named printer with the page setup chosen; what the print
+    // system answered (not printed when there is no such printer).
+    PrintOutcome print(const QString& printerName);
+    // The page setup dialog, starting from the page setup chosen (Letter, portrait, margins of
+    // an inch at first).
     void pageSetup();
     QPageLayout pageLayout() const { return pageLayout_; }
 

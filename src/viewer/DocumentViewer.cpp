@@ -1,5 +1,7 @@
 #include "viewer/DocumentViewer.h"
 
+#include "controls/MessageBox.h"
+#include "controls/PrintJob.h"
 #include "controls/Services.h"
 
 #include <QContextMenuEvent>
@@ -430,24 +432,38 @@ void DocumentViewer::print()
 {
     if (isEmpty())
         return;
+    if (printers().printerNames().isEmpty()) {
+        msgBox(QStringLiteral("No printer is set up on this computer, so the document was not printed."), vbOKOnly,
+               "Document Not Printed", vbExclamation);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QFileInfo(path_).fileName());
-    if (!printers().choosePrinter(printer, this))
+    PrintOffer offer;
+    offer.pageCount = pageCount();
+    if (!printers().choosePrinter(printer, this, offer))
         return;
-    printTo(printer);
+    PrintJob job(printer);
+    PrintOutcome outcome{false, QStringLiteral("its pages could not be prepared for the printer")};
+    if (job.isReady() && printTo(job.pages()))
+        outcome = job.submit();
+    if (!outcome.printed)
+        msgBox(notPrintedBecause(QStringLiteral("the document"), outcome), vbOKOnly, "Document Not Printed",
+               vbExclamation);
 }
 
-void DocumentViewer::printTo(QPrinter& printer) const
+bool DocumentViewer::printTo(QPrinter& printer) const
 {
     if (isEmpty())
-        return;
+        return false;
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     const QRect area = painter.viewport();
     const double dpi = std::min<double>(printer.resolution(), kMaxPrintDpi);
-    for (int i = 0; i < pageCount(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const int i : pagesToPrint(printer, pageCount())) {
+        if (!std::exchange(first, false))
             printer.newPage();
         const QSizeF natural = naturalSize(i);
         if (natural.isEmpty())
@@ -462,7 +478,7 @@ void DocumentViewer::printTo(QPrinter& printer) const
         target.scale(area.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRect(area.topLeft(), target), image);
     }
-    painter.end();
+    return painter.end();
 }
 
 void DocumentViewer::resizeEvent(QResizeEvent* e)

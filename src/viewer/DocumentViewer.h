@@ -64,11 +64,12 @@ public:
     // The bytes of the decoded page and the rendered part the viewer holds now.
     qint64 heldBytes() const;
 
-    // Asks for a printer through the printer seam and prints every page; nothing shown prints
-    // nothing.
+    // Asks for a printer through the printer seam and prints the pages chosen, telling the
+    // user when they were not printed; nothing shown prints nothing.
     void print();
-    // Prints every page on an already set-up printer, each fitted to the printable area.
-    void printTo(QPrinter& printer) const;
+    // Prints the pages of the printer's range (every page without one) on an already set-up
+    // printer, each fitted to the printable area; false when the printer could not be used.
+    bool printTo(QPrinter& printer) const;
 
     // The file-dialog filter of the context menu's "Choose File...".
     void setChooseFilter(const QString& filter) { chooseFilter_ = filter; }

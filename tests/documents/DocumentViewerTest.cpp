@@ -69,34 +69,52 @@ TEST(DocumentViewer, ShowsImagesAndRefusesWhatItCannotRead)
     EXPECT_TRUE(viewer.isEmpty());
 }
 
+// One printer, which writes a PDF file; the dialog is told the pages and may choose a range.
 class PdfPrinter : public ferrow::Printers {
 public:
     explicit PdfPrinter(QString path) : path_(std::move(path)) {}
-    bool choosePrinter(QPrinter& printer, QWidget*) override
+    QStringList printerNames() override { return {"PDF"}; }
+    bool choosePrinter(QPrinter& printer, QWidget*, const ferrow::PrintOffer& offer) override
     {
+        offered = offer.pageCount;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path_);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, from);
+        }
         return true;
     }
+    int offered = 0;
+    int from = 0; // set: the dialog's range is this one page
 
 private:
     QString path_;
 };
 
-TEST(DocumentViewer, PrintsEveryPage)
+// Every page prints, or the one page of the dialog's range.
+TEST(DocumentViewer, PrintsEveryPageOrTheDialogsRange)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("printed.pdf");
-    ferrow::setPrinters(std::make_unique<PdfPrinter>(out));
+    auto* printer = new PdfPrinter(out);
+    ferrow::setPrinters(std::unique_ptr<ferrow::Printers>(printer));
     ferrow::DocumentViewer viewer;
     viewer.print();
     EXPECT_FALSE(QFile::exists(out)) << "nothing shown, nothing printed";
     ASSERT_TRUE(viewer.showPdf(kFixtures + "/two-pages.pdf"));
     viewer.print();
-    ferrow::setPrinters(nullptr);
+    EXPECT_EQ(printer->offered, 2);
     std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(out);
     ASSERT_TRUE(printed);
     EXPECT_EQ(printed->numPages(), 2);
+
+    printer->from = 2;
+    viewer.print();
+    printed = Poppler::Document::load(out);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->numPages(), 1);
+    ferrow::setPrinters(nullptr);
 }
 
 // A TIFF of `pages` RGBA pages of width x height whose IFDs all point to one Deflate strip of

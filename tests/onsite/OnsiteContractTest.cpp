@@ -330,6 +330,32 @@ TEST_F(OnsiteContractTest, PrintsOnTheChosenPrinter)
     EXPECT_TRUE(printers->used.isEmpty());
 }
 
+// Setup starts from the report's page, Letter portrait; the orientation chosen there is the
+// printed page's. A printer that refuses the job is named, and no page is written.
+TEST_F(OnsiteContractTest, PrintsOnThePageOfSetupAndTellsARefusal)
+{
+    frmOnsiteContract* f = open();
+    f->SetContractID(7);
+    type(f, "txtDocument", "Printed onsite report");
+    printers->setup = [](QPageLayout& page) { page.setOrientation(QPageLayout::Landscape); };
+    click(f, "btnPageSetup");
+    EXPECT_EQ(printers->setupFrom.pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(printers->setupFrom.orientation(), QPageLayout::Portrait);
+    click(f, "btnPrint");
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(printers->pdf("Front Desk"));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->page(0)->pageSizeF(), QSizeF(792, 612));
+    EXPECT_TRUE(messages.empty());
+
+    QFile::remove(printers->pdf("Front Desk"));
+    printers->refusal = "the printer Front Desk is not accepting jobs";
+    click(f, "btnPrint");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "The document was not printed because the printer Front Desk is not accepting jobs.");
+    EXPECT_FALSE(QFile::exists(printers->pdf("Front Desk")));
+}
+
 TEST_F(OnsiteContractTest, ASaveIsAnnouncedForItsContractAndClosingHandsNothingBack)
 {
     using C = testing_support::ChangeRecorder;

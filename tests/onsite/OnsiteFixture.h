@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QPrinter>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,10 +38,27 @@ public:
         printer.setOutputFileName(pdf(name));
         return true;
     }
+    bool setupPage(QPageLayout& layout, QWidget*) override
+    {
+        setupFrom = layout;
+        if (!setup)
+            return false;
+        setup(layout);
+        return true;
+    }
+    ferrow::PrintOutcome submit(const ferrow::PrintRequest& job) override
+    {
+        if (!refusal.isEmpty())
+            return {false, refusal};
+        return ferrow::Printers::submit(job);
+    }
     QString pdf(const QString& name) const { return folder_ + "/" + name + ".pdf"; }
 
     QStringList names{"Office Laser", "Front Desk"};
     QStringList used;
+    QPageLayout setupFrom;                        // the page the Setup dialog started from
+    std::function<void(QPageLayout&)> setup;      // what the user chooses there (none: Cancel)
+    QString refusal;                              // set: the print system refuses jobs, saying so
 
 private:
     QString folder_;

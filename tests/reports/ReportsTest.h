@@ -13,7 +13,9 @@
 #include "support/Messages.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QPrinter>
+#include <functional>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,31 +32,50 @@ QStringList reportLines(const ferrow::report::Document& report);
 // FERROW_UPDATE_GOLDEN set, writes the file instead.
 void expectGolden(const QStringList& lines, const QString& name);
 
-// The default printer, printing to a PDF file.
+// The printers: one printer, "Office", the default. A job handed to it is recorded and its
+// pages copied to a PDF file; it can refuse jobs. The print dialog answers as the test says.
 class PdfPrinters : public ferrow::Printers {
 public:
     explicit PdfPrinters(QString path) : path_(std::move(path)) {}
+    QStringList printerNames() override { return available ? QStringList{"Office"} : QStringList{}; }
+    QString defaultPrinterName() override { return available ? QStringLiteral("Office") : QString(); }
     bool selectPrinter(QPrinter& printer, const QString& name) override
     {
         ++selected;
         askedFor = name;
         if (!available)
             return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path_);
         copies = printer.copyCount();
         return true;
     }
-    bool choosePrinter(QPrinter& printer, QWidget*) override
+    bool choosePrinter(QPrinter& printer, QWidget*, const ferrow::PrintOffer& o) override
     {
         ++dialogs;
-        return selectPrinter(printer, QString());
+        offer = o;
+        if (!selectPrinter(printer, QString()))
+            return false;
+        if (choose)
+            choose(printer);
+        return true;
+    }
+    ferrow::PrintOutcome submit(const ferrow::PrintRequest& job) override
+    {
+        jobs << job;
+        if (!refusal.isEmpty())
+            return {false, refusal};
+        QFile::remove(path_);
+        QFile::copy(job.file, path_);
+        return {true, {}};
     }
     int selected = 0;
     int dialogs = 0;
     int copies = 0;
     bool available = true;
     QString askedFor;
+    ferrow::PrintOffer offer;
+    std::function<void(QPrinter&)> choose; // what the user does in the print dialog
+    QList<ferrow::PrintRequest> jobs;      // every job handed to the print system
+    QString refusal;                       // set: the print system refuses jobs, saying so
 
 private:
     QString path_;

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
+#include <poppler-qt6.h>
 #include <QSpinBox>
 
 namespace reports_test {
@@ -292,9 +293,10 @@ TEST_F(ReportsTest, ALongReportCanBeCancelledWhileMadePrintedOrSaved)
         {"made", false, [&] { modReports::PrintContractDriverReport(f.contract, true); },
          "Making the contract drivers report...", "The contract drivers report was cancelled."},
         {"printed without preview", false, [&] { modReports::PrintContractDriverReport(f.contract, false); },
-         "Printing the contract drivers report...", "Printing the contract drivers report was cancelled."},
+         "Printing the contract drivers report...",
+         "Printing the contract drivers report was cancelled. Nothing was printed."},
         {"printed from the preview", true, [&] { testing_support::click(v, "btnPrint"); }, "Printing the report...",
-         "Printing the report was cancelled."},
+         "Printing the report was cancelled. Nothing was printed."},
         {"saved as PDF", true, [&] { testing_support::click(v, "btnSavePdf"); }, "Saving the report as PDF...",
          "Saving the report as " + saved + " was cancelled; no file was written."},
     };
@@ -320,6 +322,7 @@ TEST_F(ReportsTest, ALongReportCanBeCancelledWhileMadePrintedOrSaved)
         EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
         EXPECT_EQ(previewed(), shown);
         EXPECT_FALSE(QFile::exists(printedPdf()));
+        EXPECT_TRUE(printer->jobs.isEmpty()) << "the pages painted before Cancel never reach the print system";
         QFile old(saved);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "an older file");
@@ -334,6 +337,86 @@ TEST_F(ReportsTest, ALongReportCanBeCancelledWhileMadePrintedOrSaved)
     EXPECT_TRUE(containsLine(text, QStringLiteral("Page %1 of %1").arg(pages)));
     ferrow::setProgressHandler(nullptr);
     ferrow::setFileDialogs(nullptr);
+}
+
+} // namespace reports_test
+
+namespace reports_test {
+
+// The print dialog is told how many pages the report has and keeps the report's own paper; a
+// range prints those pages alone, on Letter portrait as previewed, whatever paper or
+// orientation the dialog came back with.
+TEST_F(ReportsTest, TheDialogsRangePrintsThosePagesOnTheReportsPaper)
+{
+    const Firm f = seedFirm();
+    addDrivers(d(), f.contract, 100);
+    modReports::PrintContractDriverReport(f.contract, true);
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const int pages = v->pageCount();
+    ASSERT_GE(pages, 4);
+    printer->choose = [](QPrinter& p) {
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(2, 3);
+        p.setPageSize(QPageSize(QPageSize::A4));
+        p.setPageOrientation(QPageLayout::Landscape);
+    };
+    testing_support::click(v, "btnPrint");
+    EXPECT_EQ(printer->offer.pageCount, pages);
+    EXPECT_TRUE(printer->offer.paperFixed);
+    ASSERT_EQ(printer->jobs.size(), 1);
+    EXPECT_EQ(printer->jobs[0].page.pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(printer->jobs[0].page.orientation(), QPageLayout::Portrait);
+    const QStringList printed = pdfLines(printedPdf());
+    EXPECT_EQ(printed.count("=== page 1") + printed.count("=== page 2") + printed.count("=== page 3"), 2);
+    EXPECT_TRUE(containsLine(printed, QStringLiteral("Page 2 of %1").arg(pages)));
+    EXPECT_TRUE(containsLine(printed, QStringLiteral("Page 3 of %1").arg(pages)));
+    EXPECT_FALSE(containsLine(printed, QStringLiteral("Page 1 of %1").arg(pages)));
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(printedPdf());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->page(0)->pageSizeF(), QSizeF(612, 792));
+    EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(core::lastStatus().startsWith("The report was sent to the printer")) << core::lastStatus().toStdString();
+}
+
+// A job the print system refuses, or no printer at all, is told in a sentence naming the report
+// and why; nothing is said to be printed.
+TEST_F(ReportsTest, AReportThePrinterRefusesOrCannotTakeIsToldAsNotPrinted)
+{
+    const Firm f = seedFirm();
+    modReports::PrintContractDriverReport(f.contract, true);
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const struct {
+        const char* what;
+        bool printerThere;
+        std::function<void()> print;
+        QString message;
+    } cases[] = {
+        {"refused, without preview", true, [&] { modReports::PrintContractDriverReport(f.contract, false); },
+         "The contract drivers report was not printed because the printer Office is not accepting jobs."},
+        {"refused, from the preview", true, [&] { testing_support::click(v, "btnPrint"); },
+         "The report was not printed because the printer Office is not accepting jobs."},
+        {"no printer, from the preview", false, [&] { testing_support::click(v, "btnPrint"); },
+         "No printer is set up on this computer, so the report was not printed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printer->available = c.printerThere;
+        printer->refusal = "the printer Office is not accepting jobs";
+        printer->dialogs = 0;
+        printer->jobs.clear();
+        messages.clear();
+        core::showStatus(QString());
+        c.print();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, c.message);
+        EXPECT_EQ(core::lastStatus(), QString());
+        EXPECT_FALSE(QFile::exists(printedPdf()));
+        EXPECT_EQ(printer->jobs.size(), c.printerThere ? 1 : 0);
+        if (!c.printerThere)
+            EXPECT_EQ(printer->dialogs, 0) << "no dialog that could only offer a file";
+    }
 }
 
 } // namespace reports_test
