@@ -11,7 +11,6 @@
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "db/ServerVerification.h"
 #include "controls/MessageBox.h"
 #include "controls/RuntimeDir.h"
 #include "controls/Services.h"
@@ -162,8 +161,7 @@ bool OpenConnection()
     }
     auto connection = std::make_unique<db::Database>();
     if (!connection->open(target, error, 10)) {
-        const QString unverified = db::serverNotVerifiedMessage(target, error);
-        reportStartupError(unverified.isEmpty() ? error : unverified);
+        reportStartupError(error);
         return false;
     }
     try {

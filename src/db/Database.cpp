@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "db/ServerVerification.h"
+
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
@@ -282,6 +284,9 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
     }
     if (!d.open()) {
         error = QStringLiteral("Cannot open the %1: %2").arg(describe(target), errorText(d.lastError()));
+        // A server that could not prove who it is: said as that, with what to check.
+        if (const QString unverified = serverNotVerifiedMessage(target, error); !unverified.isEmpty())
+            error = unverified;
         d = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         return false;

@@ -101,7 +101,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the connection; on failure returns false and sets error (with the server's
-    // own message). timeoutSeconds applies to PostgreSQL's connect, and is how long a statement
+    // own message; for a server TLS could not verify, the sentence that says what to check).
+    // timeoutSeconds applies to PostgreSQL's connect, and is how long a statement
     // waits for a lock another session holds before it fails (SQLite's busy timeout,
     // PostgreSQL's lock_timeout) unless setLockWait named another wait.
     bool open(const ConnectionSpec& target, QString& error, int timeoutSeconds = 10);

@@ -7,7 +7,7 @@
 
 namespace db {
 
-// The sentence for a failed open whose message (Database::open's error) says the server's
+// The sentence for a failed open whose message (the driver's, as Database::open puts it) says the server's
 // certificate or name could not be verified, or that the server offered no TLS where the
 // connection string asks for it; empty for any other failure. No password was sent: libpq
 // verifies the server before it answers any request for one.

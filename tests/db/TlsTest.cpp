@@ -3,7 +3,6 @@
 // dials, refuses any other before sending a password, and says so in a plain sentence.
 #include "db/ConnectionString.h"
 #include "db/Database.h"
-#include "db/ServerVerification.h"
 #include "support/db/StandInServer.h"
 #include "support/db/TestDb.h"
 
@@ -112,7 +111,7 @@ TEST(ServerVerification, AStandInThatDeclinesTlsAndAsksForThePasswordGetsNothing
         }
         EXPECT_EQ(standIn.startups(), 0);
         EXPECT_TRUE(standIn.passwords().isEmpty()) << standIn.passwords().toStdString();
-        const QString told = db::serverNotVerifiedMessage(target, error);
+        const QString& told = error;
         EXPECT_TRUE(told.contains("The database server 127.0.0.1:" + QString::number(standIn.port()) +
                                   " could not be verified"))
             << error.toStdString();
@@ -169,7 +168,7 @@ TEST(ServerVerification, VerifyFullConnectsWithTheFirmsAuthorityAndRefusesAnyOth
             continue;
         }
         EXPECT_FALSE(opened);
-        const QString told = db::serverNotVerifiedMessage(target, error);
+        const QString& told = error;
         EXPECT_TRUE(told.contains("could not be verified")) << error.toStdString();
         EXPECT_TRUE(told.contains(QLatin1String(c.check))) << told.toStdString();
     }

@@ -22,7 +22,6 @@
 #include "db/Password.h"
 #include "db/Record.h"
 #include "db/Schema.h"
-#include "db/ServerVerification.h"
 #include "qbwc/Settings.h"
 #include "version/Version.h"
 
@@ -305,9 +304,6 @@ bool openDatabase(db::Database& database, db::ConnectionSpec& target, QString& e
         if (database.open(target, error))
             return true;
     }
-    const QString unverified = db::serverNotVerifiedMessage(target, error);
-    if (!unverified.isEmpty())
-        error = unverified;
     return false;
 }
 

@@ -13,7 +13,6 @@
 #include "db/ConfigFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "db/ServerVerification.h"
 #include "qbwc/AccountingRuns.h"
 #include "qbwc/Http.h"
 #include "qbwc/RunQueueSource.h"
@@ -101,10 +100,8 @@ int main(int argc, char** argv)
                                                 : QDir(logsDirectory).filePath(QStringLiteral("ferrow.log")));
     db::Database database;
     database.setSessionSql(ferrow::qbwc::RunQueueSource::serviceSessionSql(target.driver));
-    if (!database.open(target, error)) {
-        const QString unverified = db::serverNotVerifiedMessage(target, error);
-        return fail(unverified.isEmpty() ? error : unverified);
-    }
+    if (!database.open(target, error))
+        return fail(error);
     // A database restarted between two updates costs the next one nothing: each statement the
     // service runs outside a transaction reads or sets a state, and may run twice.
     database.setRetryAfterReconnect(true);
