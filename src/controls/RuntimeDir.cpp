@@ -1,5 +1,7 @@
 #include "controls/RuntimeDir.h"
 
+#include "db/PrivateFolder.h"
+
 #include <QByteArray>
 #include <QDir>
 
@@ -10,28 +12,23 @@ namespace ferrow {
 
 namespace {
 
-// A folder (not a link to one) of the real user's that no one else may read or write.
-bool isPrivateFolder(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-// The folder of our own in the temporary folder, made readable by the user only; empty when
-// another user made it first.
-QString ownRuntimeDir()
+// The folder of our own in the temporary folder, made readable by the user only; empty, with
+// why in whyNone, when it is not his alone (another user made it first).
+QString ownRuntimeDir(QString* whyNone = nullptr)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/ferrow-runtime-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(dir);
     ::mkdir(path.constData(), 0700);
-    // Only a folder of ours that nobody else can read will do (another user could have made it).
+    // Ours, opened to others somehow: closed again. Anyone else's will not do.
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return QString();
-    if ((st.st_mode & 0777) != 0700)
+    if (::lstat(path.constData(), &st) == 0 && db::folderAccess(st) == db::FolderAccess::OpenToOthers)
         ::chmod(path.constData(), 0700);
-    return dir;
+    const db::FolderAccess access = db::folderAccess(dir);
+    if (access == db::FolderAccess::Private)
+        return dir;
+    if (whyNone)
+        *whyNone = db::folderAccessText(dir, access);
+    return QString();
 }
 
 } // namespace
@@ -47,13 +44,12 @@ QString ensureRuntimeDir()
     return dir;
 }
 
-QString privateRuntimeDir()
+QString privateRuntimeDir(QString* whyNone)
 {
     const QByteArray set = qgetenv("XDG_RUNTIME_DIR");
-    if (!set.isEmpty() && isPrivateFolder(set))
+    if (!set.isEmpty() && db::folderAccess(QFile::decodeName(set)) == db::FolderAccess::Private)
         return QFile::decodeName(set);
-    const QString dir = ownRuntimeDir();
-    return !dir.isEmpty() && isPrivateFolder(QFile::encodeName(dir)) ? dir : QString();
+    return ownRuntimeDir(whyNone);
 }
 
 } // namespace ferrow

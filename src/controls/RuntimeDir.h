@@ -10,8 +10,9 @@ QString ensureRuntimeDir();
 
 // A folder only the real user (getuid()) can reach: the session's XDG_RUNTIME_DIR when it is
 // his and closed to everyone else, else the private folder of our own (made when missing).
-// Empty when neither is to be had (another account made ours first). What no other account
-// may create or hold (the single-copy lock) lives here.
-QString privateRuntimeDir();
+// Empty when neither is to be had (another account made ours first); whyNone then names our
+// folder and what is wrong with it. What no other account may create or hold (the single-copy
+// lock) lives here.
+QString privateRuntimeDir(QString* whyNone = nullptr);
 
 } // namespace ferrow

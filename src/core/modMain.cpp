@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -236,9 +237,9 @@ void LoadCompanySettings()
 // other users of the same machine, run side by side, and no other account can create or hold
 // the lock (in a shared folder, anyone could take it first and so keep the user out). A lock
 // left by a copy that crashed is taken over (QLockFile checks whether its owner still runs).
-QString InstanceLockPath()
+QString InstanceLockPath(QString* whyNone)
 {
-    const QString folder = ferrow::privateRuntimeDir();
+    const QString folder = ferrow::privateRuntimeDir(whyNone);
     if (folder.isEmpty())
         return QString();
     const QString uid = QString::number(::getuid());
@@ -247,15 +248,33 @@ QString InstanceLockPath()
     return QDir(folder).filePath("ferrow-" + uid + "-" + key.toHex().left(16) + ".lock");
 }
 
+namespace {
+void LogSkippedInstanceCheck(const QString& why)
+{
+    QFile log(db::errorLogPath());
+    if (db::errorLogPath().isEmpty() || !log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    log.write(QStringLiteral("%1\tStarted without the check for a copy already running: the runtime folder %2, so "
+                             "there is no place only this account can keep the lock. Have that folder removed, "
+                             "or give the session a runtime folder of its own (XDG_RUNTIME_DIR).\n")
+                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate), why)
+                  .toUtf8());
+}
+} // namespace
+
 bool AcquireInstanceLock()
 {
     if (instanceLock)
         return true;
-    const QString path = InstanceLockPath();
+    QString whyNone;
+    const QString path = InstanceLockPath(&whyNone);
     // No folder of the user's own (another account made the one we would use): running a
-    // second copy is the lesser harm than being kept out.
-    if (path.isEmpty())
+    // second copy is the lesser harm than being kept out. The log says so, for whoever wonders
+    // why two copies run.
+    if (path.isEmpty()) {
+        LogSkippedInstanceCheck(whyNone);
         return true;
+    }
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))

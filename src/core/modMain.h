@@ -46,9 +46,11 @@ bool Headless();
 
 // The second-copy check: true while this process holds the instance lock of its config.txt.
 // The lock lives in the user's private runtime folder, named by the real user ID and the
-// config.txt; without such a folder there is no lock to take, and every copy runs.
+// config.txt; without such a folder there is no lock to take, every copy runs, and the log
+// says why.
 bool AcquireInstanceLock();
-QString InstanceLockPath();
+// Empty when there is no such folder; whyNone then names the folder and what is wrong with it.
+QString InstanceLockPath(QString* whyNone = nullptr);
 void ReleaseInstanceLock();
 
 // --- company settings --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "data/Documents.h"
 
 #include "data/Changes.h"
+#include "db/PrivateFolder.h"
 #include "db/SqliteBlob.h"
 #include "db/TextRows.h"
 #include "db/Values.h"
@@ -8,12 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace data {
 
@@ -524,6 +531,142 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
     return result;
 }
 
+// --- writing a stored document out ---------------------------------------------------------------
+
+namespace {
+// The folder, and any folder above it that is missing, made readable by the user only: other
+// users of the computer have no business listing the firm's documents. One that exists is
+// judged where it is opened (OpenedFolder).
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo folder(QDir::cleanPath(QDir(path).absolutePath()));
+    if (folder.exists() || folder.isSymLink())
+        return true;
+    const QString parent = folder.path();
+    if (parent != folder.filePath() && !makePrivateFolder(parent))
+        return false;
+    return QDir().mkdir(folder.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QFileInfo(folder.filePath()).isDir();
+}
+
+// The document folder, opened as itself (a link there is not followed) and judged as opened: the
+// folder judged is the one written in, whatever is renamed meanwhile. Only a folder of the
+// user's that no other account may enter will do: in any other, someone else could plant a link
+// or a file at a copy's name and have the user write the document over a file of his own, or
+// read the firm's documents.
+class OpenedFolder {
+public:
+    explicit OpenedFolder(const QString& path) : path_(QDir::cleanPath(QDir(path).absolutePath()))
+    {
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+            access_ = db::folderAccess(path_);
+        else
+            access_ = db::folderAccess(st);
+        if (access_ == db::FolderAccess::Private && fd_ < 0)
+            access_ = db::FolderAccess::Missing;
+    }
+    ~OpenedFolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+
+    bool usable() const { return access_ == db::FolderAccess::Private; }
+    int fd() const { return fd_; }
+
+    // Why nothing is written here, in a sentence.
+    QString refusal() const
+    {
+        const QString why = db::folderAccessText(QDir::toNativeSeparators(path_), access_);
+        switch (access_) {
+        case db::FolderAccess::OpenToOthers:
+            return QStringLiteral("The document folder %1, so the document was not written out there and is not "
+                                  "shown. Close the folder to them (chmod 700) or name a folder of your own in "
+                                  "config.txt.")
+                .arg(why);
+        default:
+            return QStringLiteral("The document folder %1, so the document was not written out there and is not "
+                                  "shown. Name a folder of your own in config.txt (each account needs its own).")
+                .arg(why);
+        }
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    db::FolderAccess access_ = db::FolderAccess::Missing;
+};
+
+// A file of the folder's, created by us under a fresh name (never one found there) and removed
+// again unless it is renamed into place.
+class NewFileIn {
+public:
+    NewFileIn(int folder, const QByteArray& name) : folder_(folder)
+    {
+        for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+            name_ = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+            fd_ = ::openat(folder_, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            error_ = fd_ < 0 ? errno : 0;
+            if (error_ != 0 && error_ != EEXIST)
+                break;
+        }
+        created_ = fd_ >= 0;
+    }
+    ~NewFileIn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (created_)
+            ::unlinkat(folder_, name_.constData(), 0);
+    }
+    NewFileIn(const NewFileIn&) = delete;
+    NewFileIn& operator=(const NewFileIn&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    QString errorString() const { return qt_error_string(error_); }
+
+    bool write(const char* data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    // Closes the file and puts it at name, in place of whatever was there: a link there is
+    // replaced, never followed, and so is a file of another's.
+    bool placeAs(const QByteArray& name)
+    {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 || ::renameat(folder_, name_.constData(), folder_, name.constData()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        created_ = false;
+        return true;
+    }
+
+private:
+    int folder_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool created_ = false; // and not yet renamed into place
+    QByteArray name_;
+};
+} // namespace
+
 bool removeDocument(qint64 id, const QString& documentFolder, db::Database& database)
 {
     db::Transaction transaction(database);
@@ -533,30 +676,18 @@ bool removeDocument(qint64 id, const QString& documentFolder, db::Database& data
     if (existed)
         announceDeleted(transaction, RecordKind::Document, 0, {id});
     transaction.commit();
-    // Its written-out copy goes with it, so no file of a removed document stays readable.
-    if (existed && !documentFolder.isEmpty())
-        QFile::remove(extractedDocumentPath(documentFolder, id, db::toText(type)));
+    // Its written-out copy goes with it, so no file of a removed document stays readable; only
+    // from a folder of the user's own, where a copy is ever written.
+    if (existed && !documentFolder.trimmed().isEmpty()) {
+        const OpenedFolder folder(documentFolder);
+        if (folder.usable())
+            ::unlinkat(folder.fd(),
+                       QFile::encodeName(QFileInfo(extractedDocumentPath(documentFolder, id, db::toText(type))).fileName())
+                           .constData(),
+                       0);
+    }
     return existed;
 }
-
-// --- writing a stored document out ---------------------------------------------------------------
-
-namespace {
-// The folder, and any folder above it that is missing, made readable by the user only: other
-// users of the computer have no business listing the firm's documents. One that exists is left
-// as it is.
-bool makePrivateFolder(const QString& path)
-{
-    const QFileInfo folder(QDir::cleanPath(QDir(path).absolutePath()));
-    if (folder.isDir())
-        return true;
-    const QString parent = folder.path();
-    if (parent != folder.filePath() && !makePrivateFolder(parent))
-        return false;
-    return QDir().mkdir(folder.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-           QFileInfo(folder.filePath()).isDir();
-}
-} // namespace
 
 QString extractedDocumentPath(const QString& documentFolder, qint64 id, const QString& fileType)
 {
@@ -591,27 +722,31 @@ QString extractDocument(qint64 id, const QString& documentFolder, db::Database& 
     if (!makePrivateFolder(documentFolder))
         throw DocumentError(QStringLiteral("The document folder \"%1\" could not be created.")
                                 .arg(QDir::toNativeSeparators(documentFolder)));
+    const OpenedFolder folder(documentFolder);
+    if (!folder.usable())
+        throw DocumentError(folder.refusal());
 
     const QString path = extractedDocumentPath(documentFolder, id, type);
-    QSaveFile out(path);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    // Written under another name and renamed when complete: a cancel or a failure leaves no
+    // part of it, and an earlier copy stays whole. Other users of the computer have no business
+    // reading the firm's documents: the file is the user's alone.
+    NewFileIn out(folder.fd(), name);
     auto failed = [&] {
         return DocumentError(QStringLiteral("The document could not be written to \"%1\": %2")
                                  .arg(QDir::toNativeSeparators(path), out.errorString()));
     };
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.isOpen())
         throw failed();
-    // Other users of the computer have no business reading the firm's documents.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // A cancel leaves the file unwritten: QSaveFile drops what it holds unless committed.
     qint64 written = 0;
     db::step(progress, 0, size);
     readFileContents(database, id, size, [&](QByteArrayView chunk) {
-        if (out.write(chunk.data(), chunk.size()) != chunk.size())
+        if (!out.write(chunk.data(), chunk.size()))
             throw failed();
         written += chunk.size();
         db::step(progress, written, size);
     });
-    if (!out.commit())
+    if (!out.placeAs(name))
         throw failed();
     snapshot.commit();
     return path;

@@ -113,7 +113,11 @@ bool readConfigFile(const QString& path, ConfigFile& config, QString& error)
         return false;
     }
     config.connectionString = fields.at(2);
+    // "~/..." is the home of whoever runs the program: one config.txt for every account of a
+    // workstation gives each its own document folder.
     config.documentFolder = fields.at(4);
+    if (config.documentFolder == QLatin1String("~") || config.documentFolder.startsWith(QLatin1String("~/")))
+        config.documentFolder = QDir::homePath() + config.documentFolder.mid(1);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // config.txt: five fields separated by commas or line ends in any mix. Blanks before a field
 // are skipped; a field that begins with a double quote runs to the next double quote.
-// Field 3 is the connection string, field 5 the document folder.
+// Field 3 is the connection string, field 5 the document folder (a leading "~/" is the user's
+// home).
 #include <QString>
 #include <QStringList>
 

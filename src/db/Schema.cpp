@@ -133,7 +133,7 @@ int storedVersion(Database& database)
     return database.scalar("SELECT MAX(Version) FROM SchemaVersion").toInt();
 }
 
-UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
+UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note, QStringList* rightsGiven)
 {
     // Whether there is anything to do; read again under the lock.
     auto current = [&database] {
@@ -164,8 +164,12 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
     const int version = storedVersion(database);
     ensurePostgresCollation(database);
     const Dialect& d = database.dialect();
-    if (!tableExists(database, "SchemaVersion"))
+    // What this run makes, for the rights of the roles granted the rows (db/Grants.h).
+    QStringList added;
+    if (!tableExists(database, "SchemaVersion")) {
         database.exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedDate TEXT)");
+        added << QStringLiteral("SchemaVersion");
+    }
     // A database that already held tables is upgraded, even one older than the version row.
     bool heldTables = false;
     for (const Table& t : tables()) {
@@ -180,6 +184,7 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
         if (!tableExists(database, t.name)) {
             for (const QString& s : createStatements(t, d))
                 database.exec(s);
+            added << t.name;
             continue;
         }
         // An older database: add the columns it lacks, then any missing index.
@@ -214,9 +219,12 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note)
     database.exec("DELETE FROM SchemaVersion");
     database.exec("INSERT INTO SchemaVersion (Version, AppliedDate) VALUES (?, ?)",
                   {kSchemaVersion, QDateTime::currentDateTime().toString(Qt::ISODate)});
-    // The workstations' role gets its rights on what this upgrade added.
-    grants::renewGrants(database);
+    // The roles granted the rows get them on what this upgrade added, and every role keeps what
+    // it had on the rest.
+    const QStringList granted = grants::renewGrants(database, added);
     tx.commit();
+    if (rightsGiven)
+        *rightsGiven = granted;
     return heldTables ? UpgradeResult::Upgraded : UpgradeResult::Created;
 }
 

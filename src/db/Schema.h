@@ -74,8 +74,9 @@ using UpgradeNote = std::function<void(const QString& line, qint64 done, qint64 
 // this program knows. The upgrade shuts out every change of a running program first (on
 // SQLite the write lock, on PostgreSQL an exclusive lock on the version table, which every
 // change reads first), so no change begun meanwhile is written into the new schema.
-// (Checked first without a lock: a database already up to date is left alone.)
-UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note = {});
+// (Checked first without a lock: a database already up to date is left alone.) rightsGiven,
+// when given, receives a sentence for each role whose rights it changed (db/Grants.h).
+UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note = {}, QStringList* rightsGiven = nullptr);
 
 // The reference rows the database supplies (permissions, states, statuses, ...) that versions
 // after fromVersion introduced: all of them for a new database (0). Each row is added once,

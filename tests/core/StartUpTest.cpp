@@ -4,6 +4,7 @@
 #include "core/frmCompanyInfo.h"
 #include "core/frmLogin.h"
 #include "db/ConfigFile.h"
+#include "db/Database.h"
 #include "support/db/SettingsFolders.h"
 #include "support/db/StandInServer.h"
 
@@ -327,6 +328,49 @@ TEST_F(StartUpConnected, TheInstanceLockIsTheUsersOwnWhateverTheEnvironmentSays)
     ASSERT_TRUE(modMain::AcquireInstanceLock());
     EXPECT_TRUE(QFileInfo::exists(lock));
     modMain::ReleaseInstanceLock();
+}
+
+// Where another account made the program's own runtime folder first (and the session has
+// none), the copy starts without the single-copy check, and its log says so: the folder and why.
+TEST_F(StartUpConnected, AStartWithoutTheSingleCopyCheckSaysWhyInTheLog)
+{
+    const QByteArray savedTmp = qgetenv("TMPDIR"), savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString savedLog = db::errorLogPath();
+    QTemporaryDir tmp;
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] : {std::pair{"TMPDIR", savedTmp}, std::pair{"XDG_RUNTIME_DIR", savedRuntime}}) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        db::setErrorLogPath(savedLog);
+    });
+    const QString taken = tmp.filePath(QStringLiteral("ferrow-runtime-%1").arg(::getuid()));
+    const QByteArray takenPath = QFile::encodeName(taken);
+    // Another account's folder where root can make one; else another's link, all a test without
+    // root can plant there.
+    QString why = "is a link, not a folder";
+    if (::getuid() == 0) {
+        ASSERT_EQ(::mkdir(takenPath.constData(), 0700), 0);
+        ASSERT_EQ(::chown(takenPath.constData(), 65534, 65534), 0);
+        why = "belongs to another account";
+    } else {
+        ASSERT_TRUE(QFile::link(tmp.path(), taken));
+    }
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    db::setErrorLogPath(tmp.filePath("ferrow.log"));
+    d().exec("INSERT INTO Company (Name, State) VALUES (?, ?)", {"Acme", "TX"});
+
+    ASSERT_TRUE(modMain::StartUpConnected());
+    QFile log(tmp.filePath("ferrow.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(said.contains("Started without the check for a copy already running: the runtime folder \"" + taken +
+                              "\" " + why))
+        << said.toStdString();
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 } // namespace

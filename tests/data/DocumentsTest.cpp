@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TestDb;
 
@@ -321,6 +324,91 @@ TEST_F(Documents, WritingOutCreatesTheFolderAndAFileOnlyTheUserCanRead)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(m.path).constData(), &st), 0) << m.path.toStdString();
         EXPECT_EQ(st.st_mode & 0777, m.mode) << m.path.toStdString();
+    }
+}
+
+// Another account that owns or shares the document folder can plant a link at a copy's name (to
+// the user's own file, his database, his ~/.bashrc): a copy never goes through it. In a folder of
+// the user's alone, whatever is at the copy's name is replaced by the copy; any other folder gets
+// nothing, and the user a sentence naming it. The file the link leads to stays as it was.
+TEST_F(Documents, WritingOutNeverGoesThroughALinkNorIntoAFolderOthersReach)
+{
+    const auto doc = save(newFile(writeFile("a.pdf", pattern(3000, 5))));
+    const QString canary = writeFile("canary.txt", "the user's own file");
+    const bool root = ::getuid() == 0;
+    auto mode = [](const QString& path, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0); };
+    // Root makes it another account's; without root, a folder anyone may write to shows the
+    // same fault.
+    auto othersOwn = [&](const QString& path) {
+        if (root)
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        else
+            mode(path, 01777);
+    };
+    const QString copyName = QString::number(doc.id) + ".pdf";
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> plant; // in a folder made 0700 beforehand
+        QString says;                                      // empty: the copy is written
+    } cases[] = {
+        {"a link at the copy's name, in the user's own folder",
+         [&](const QString& f) { QFile::link(canary, QDir(f).filePath(copyName)); }, ""},
+        {"a file not the user's own at the copy's name",
+         [&](const QString& f) {
+             const QString there = QDir(f).filePath(copyName);
+             QFile(there).open(QIODevice::WriteOnly);
+             if (root)
+                 othersOwn(there);
+             else
+                 mode(there, 0444);
+         },
+         ""},
+        {"a link, in a folder another account owns",
+         [&](const QString& f) {
+             QFile::link(canary, QDir(f).filePath(copyName));
+             othersOwn(f);
+         },
+         root ? "belongs to another account" : "is open to other accounts"},
+        {"a link, in a folder shared with everyone",
+         [&](const QString& f) {
+             QFile::link(canary, QDir(f).filePath(copyName));
+             mode(f, 01777);
+         },
+         "is open to other accounts"},
+        {"a folder others may read", [&](const QString& f) { mode(f, 0755); }, "is open to other accounts"},
+        {"a link as the folder, to a folder of the user's",
+         [&](const QString& f) {
+             const QString own = f + "-own";
+             ASSERT_TRUE(QDir().rename(f, own));
+             QFile::link(own, f);
+         },
+         "is a link, not a folder"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("docs%1").arg(++n));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        mode(folder, 0700);
+        c.plant(folder);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        try {
+            const QString path = data::extractDocument(doc.id, folder, d());
+            EXPECT_TRUE(c.says.isEmpty()) << "written";
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(QFileInfo(path).ownerId(), ::getuid());
+            EXPECT_EQ(readFile(path), pattern(3000, 5));
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{copyName});
+        } catch (const data::DocumentError& e) {
+            EXPECT_FALSE(c.says.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("The document folder \"" + folder + "\" " + c.says))
+                << e.message().toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                      before);
+            EXPECT_FALSE(QFileInfo::exists(folder + "-own/" + copyName));
+        }
+        EXPECT_EQ(readFile(canary), QByteArray("the user's own file"));
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,35 @@ unsigned fileMode(const QString& path)
         return 0;
     return st.st_mode & 0777;
 }
+
+// An empty database of its own on the test server for a test of init's rights, with the
+// workstations' role there; dropped at the end.
+struct RolesDatabase {
+    explicit RolesDatabase(const char* prefix)
+    {
+        if (!db::parseConnectionString(qEnvironmentVariable("FERROW_TEST_PG"), owner, error) || !server.open(owner, error))
+            return;
+        name = QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(QCoreApplication::applicationPid());
+        testing_support::ensureRole(server, staff);
+        server.exec("DROP DATABASE IF EXISTS " + name);
+        server.exec("CREATE DATABASE " + name);
+        conn = QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
+                   .arg(owner.host).arg(owner.port).arg(name, owner.user);
+    }
+    ~RolesDatabase()
+    {
+        try {
+            if (!name.isEmpty())
+                server.exec("DROP DATABASE IF EXISTS " + name);
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    db::ConnectionSpec owner;
+    db::Database server;
+    QString error, name, conn;
+    const QString staff = QString::fromLatin1(testing_support::kStaffRole);
+};
 
 } // namespace
 
@@ -140,18 +171,11 @@ TEST(AdminTool, InitGrantGivesTheWorkstationsRoleTheRowsOnlyThroughEveryUpgrade)
 {
     if (!testing_support::testingPostgres())
         GTEST_SKIP() << "roles are PostgreSQL's";
-    db::ConnectionSpec owner;
+    RolesDatabase roles("ferrow_grant");
+    ASSERT_FALSE(roles.conn.isEmpty()) << roles.error.toStdString();
+    const QString &conn = roles.conn, &name = roles.name, &staff = roles.staff;
+    const db::ConnectionSpec& owner = roles.owner;
     QString error;
-    ASSERT_TRUE(db::parseConnectionString(qEnvironmentVariable("FERROW_TEST_PG"), owner, error)) << error.toStdString();
-    const QString name = QStringLiteral("ferrow_grant_%1").arg(QCoreApplication::applicationPid());
-    const QString staff = QString::fromLatin1(testing_support::kStaffRole);
-    db::Database server;
-    ASSERT_TRUE(server.open(owner, error)) << error.toStdString();
-    testing_support::ensureRole(server, staff);
-    server.exec("DROP DATABASE IF EXISTS " + name);
-    server.exec("CREATE DATABASE " + name);
-    const QString conn = QStringLiteral("Driver=PostgreSQL;Host=%1;Port=%2;Database=%3;User=%4")
-                             .arg(owner.host).arg(owner.port).arg(name, owner.user);
 
     for (const QString& refused : {QStringLiteral("nosuchrole"), owner.user})
         EXPECT_EQ(runTool({"init", "--grant", refused, "--connection", conn}), 1) << refused.toStdString();
@@ -199,7 +223,88 @@ TEST(AdminTool, InitGrantGivesTheWorkstationsRoleTheRowsOnlyThroughEveryUpgrade)
     ASSERT_EQ(runTool({"init", "--connection", conn}, {}, &output), 0);
     EXPECT_TRUE(output.contains("Upgraded the database")) << output.toStdString();
     refusedAsStaff(changes);
-    server.exec("DROP DATABASE " + name);
+}
+
+// An upgrade keeps the rights of every role on what existed as the administrator left them: a
+// read-only role stays read-only, and the workstations' role, narrowed after --grant, stays
+// narrowed. Only the roles granted with --grant get the rights on what the upgrade adds, and
+// init says whose rights it changed. A database granted before the granted roles were
+// remembered takes for granted the roles that may write rows, and no reader.
+TEST(AdminTool, AnUpgradeKeepsEveryRolesRightsAndGivesTheGrantedOnesWhatItAdds)
+{
+    if (!testing_support::testingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    RolesDatabase roles("ferrow_upgrade");
+    ASSERT_FALSE(roles.conn.isEmpty()) << roles.error.toStdString();
+    const QString &conn = roles.conn, &staff = roles.staff;
+    const QString auditor = QStringLiteral("ferrow_auditor_%1").arg(QCoreApplication::applicationPid());
+    roles.server.exec("DROP ROLE IF EXISTS " + auditor);
+    roles.server.exec("CREATE ROLE " + auditor);
+    // Its rights in the database go with it.
+    const auto dropAuditor = qScopeGuard([&] {
+        try {
+            roles.server.exec("DROP DATABASE IF EXISTS " + roles.name);
+            roles.server.exec("DROP ROLE " + auditor);
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    });
+    QString error;
+    ASSERT_EQ(runTool({"init", "--grant", staff, "--connection", conn}), 0);
+
+    db::ConnectionSpec target;
+    ASSERT_TRUE(db::parseConnectionString(conn, target, error));
+    db::Database database;
+    ASSERT_TRUE(database.open(target, error)) << error.toStdString();
+    // The administrator's own choices after set-up.
+    database.exec("GRANT USAGE ON SCHEMA public TO " + auditor);
+    database.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + auditor);
+    database.exec("REVOKE UPDATE ON Employee FROM " + staff);
+    database.exec("REVOKE UPDATE, DELETE ON EmployeeLoginLog FROM " + staff);
+    // Every right of every role on every table and sequence but the one the upgrade makes again.
+    const auto rights = [&database] {
+        QStringList held;
+        QSqlQuery q = database.query(
+            "SELECT c.relname || ' ' || r.rolname || ' ' || a.privilege_type FROM pg_class c "
+            "CROSS JOIN LATERAL aclexplode(c.relacl) a JOIN pg_roles r ON r.oid = a.grantee "
+            "WHERE c.relnamespace = 'public'::regnamespace AND c.relname NOT LIKE 'calendarevents%' "
+            "ORDER BY 1");
+        while (q.next())
+            held << q.value(0).toString();
+        return held;
+    };
+    const auto rightsOnNewTable = [&database](const QString& role) {
+        return database.scalar("SELECT string_agg(p, ',' ORDER BY p) FROM unnest(ARRAY['SELECT','INSERT','UPDATE',"
+                               "'DELETE','TRUNCATE']) p WHERE has_table_privilege(?, 'calendarevents', p)",
+                               {role})
+            .toString();
+    };
+    const auto upgrade = [&](QString* output) {
+        database.exec("DROP TABLE CalendarEvents");
+        database.exec("UPDATE SchemaVersion SET Version = Version - 1");
+        ASSERT_EQ(runTool({"init", "--connection", conn}, {}, output), 0);
+        EXPECT_TRUE(output->contains("Upgraded the database")) << output->toStdString();
+    };
+    const QStringList before = rights();
+    ASSERT_TRUE(before.contains("employee " + auditor + " SELECT"));
+    ASSERT_FALSE(before.contains("employee " + staff + " UPDATE"));
+
+    for (const char* round : {"granted with --grant", "granted before granted roles were remembered"}) {
+        SCOPED_TRACE(round);
+        QString output;
+        upgrade(&output);
+        EXPECT_EQ(rights(), before);
+        EXPECT_EQ(rightsOnNewTable(staff), "DELETE,INSERT,SELECT,UPDATE");
+        EXPECT_EQ(rightsOnNewTable(auditor), "");
+        EXPECT_TRUE(output.contains("The role \"" + staff + "\" may read and write the rows of what the upgrade added "
+                                    "(CalendarEvents)"))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(auditor)) << output.toStdString();
+        // An older ferrow-admin remembered no one.
+        database.exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM " + staff);
+        database.exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON SEQUENCES FROM " + staff);
+    }
+    database.close();
 }
 
 // The database's password is never needed on the command line: on a terminal, ferrow-admin asks

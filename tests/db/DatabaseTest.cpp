@@ -8,6 +8,9 @@
 #include "db/Values.h"
 #include "support/TestDb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -145,6 +148,34 @@ TEST(ConfigFile, ReadsFiveFieldsInAnyMixOfCommasAndLines)
             EXPECT_EQ(fields.at(2), QString(c.conn));
             EXPECT_EQ(fields.at(4), QString(c.folder));
         }
+    }
+}
+
+// One config.txt for every account of a workstation gives each a document folder in its own
+// home: "~/" at the start of the field, and nothing else, is the home of whoever runs.
+TEST(ConfigFile, ATildeStartingTheDocumentFolderIsTheUsersHome)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* field;
+        QString folder;
+    } cases[] = {
+        {"~/ferrow-documents", QDir::homePath() + "/ferrow-documents"},
+        {"~", QDir::homePath()},
+        {"~ann/docs", "~ann/docs"},
+        {"/srv/~/docs", "/srv/~/docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString path = dir.filePath("config.txt");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("Ferrow\nDatabase, Driver=SQLite;Database=x.db\nDocuments, ") + c.field + "\n");
+        f.close();
+        ConfigFile config;
+        QString error;
+        ASSERT_TRUE(readConfigFile(path, config, error)) << error.toStdString();
+        EXPECT_EQ(config.documentFolder, c.folder);
     }
 }
 

@@ -65,11 +65,12 @@ QString readQuietLine(const QByteArray& prompt)
     const bool tty = isatty(STDIN_FILENO);
     termios old{};
     if (tty) {
-        std::fprintf(stderr, "%s", prompt.constData());
+        // Quiet before the prompt shows, so nothing typed at once is echoed.
         tcgetattr(STDIN_FILENO, &old);
         termios quiet = old;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        std::fprintf(stderr, "%s", prompt.constData());
     }
     std::string line;
     std::getline(std::cin, line);
@@ -370,16 +371,23 @@ int main(int argc, char** argv)
     }
     try {
         if (command == "init") {
-            switch (db::schema::createOrUpgrade(database, upgradeNotes())) {
+            QStringList rightsGiven;
+            switch (db::schema::createOrUpgrade(database, upgradeNotes(), &rightsGiven)) {
             case db::schema::UpgradeResult::Created: out << "Created the database: " << db::describe(target) << "\n"; break;
-            case db::schema::UpgradeResult::Upgraded: out << "Upgraded the database: " << db::describe(target) << "\n"; break;
+            case db::schema::UpgradeResult::Upgraded:
+                out << "Upgraded the database: " << db::describe(target) << "\n";
+                if (rightsGiven.isEmpty() && target.driver == db::DriverKind::PostgreSQL)
+                    out << "No role's rights were changed.\n";
+                break;
             case db::schema::UpgradeResult::UpToDate: out << "The database is up to date: " << db::describe(target) << "\n"; break;
             }
+            for (const QString& line : rightsGiven)
+                out << line << "\n";
             warnIfOthersCanRead(target);
             if (!grantRole.isEmpty()) {
                 db::grants::grantDataRights(database, grantRole);
                 out << "The role \"" << grantRole << "\" may read and write the rows of every table, and change "
-                    << "nothing else; every upgrade by init keeps it so.\n";
+                    << "nothing else; every upgrade by init gives it the same on the tables it adds.\n";
             }
             return 0;
         }
