@@ -108,7 +108,7 @@ void tell(const QString& text, const QString& title)
 
 void printReport(const Document& report, const QPrinter& target, const QString& what)
 {
-    ferrow::PrintJob job(target);
+    ferrow::PrintJob job(target, report.pageCount());
     bool painted = false;
     try {
         ferrow::WaitCursor wait;
@@ -120,18 +120,14 @@ void printReport(const Document& report, const QPrinter& target, const QString& 
         core::showStatus(QStringLiteral("Printing %1 was cancelled. Nothing was printed.").arg(what));
         return;
     }
-    if (!painted) {
-        tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
-                 .arg(sentenceStart(what), target.printerName()),
-             "Report Not Printed");
-        return;
-    }
-    const ferrow::PrintOutcome outcome = job.submit();
+    const ferrow::PrintOutcome outcome = job.submit(painted);
     if (!outcome.printed) {
+        // A line left from an earlier print must not say "sent" beside this message.
+        core::showStatus(QString());
         tell(ferrow::notPrintedBecause(what, outcome), "Report Not Printed");
         return;
     }
-    core::showStatus(QStringLiteral("%1 was sent to %2.").arg(sentenceStart(what), ferrow::destination(target)));
+    core::showStatus(ferrow::sentTo(what, ferrow::destination(target)));
 }
 
 namespace {
@@ -140,8 +136,8 @@ void print(const Document& report, const QString& what)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!ferrow::printers().selectPrinter(printer, QString())) {
-        tell(QStringLiteral("No printer is set up on this computer, so %1 was not printed.").arg(what),
-             "Report Not Printed");
+        core::showStatus(QString());
+        tell(ferrow::noDefaultPrinter(what), "Report Not Printed");
         return;
     }
     printer.setCopyCount(1);
