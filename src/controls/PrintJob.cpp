@@ -100,8 +100,7 @@ bool isFileAt(int fd, const QString& path)
 } // namespace
 
 PrintJob::PrintJob(const QPrinter& target, int pageCount)
-    : target_(target), spool_(spoolFolder() + QLatin1Char('/') + kSpoolPrefix + QStringLiteral("XXXXXX.pdf")),
-      pages_(QPrinter::HighResolution)
+    : target_(target), spool_(spoolFolder() + QLatin1Char('/') + kSpoolPrefix + QStringLiteral("XXXXXX.pdf"))
 {
     // Created readable by the user alone, and removed with the job whatever became of it. The
     // lock says that a running copy holds it (removeLeftSpools); a copy that starts at this very
@@ -122,21 +121,12 @@ PrintJob::PrintJob(const QPrinter& target, int pageCount)
     pages_.setPageLayout(target.pageLayout());
     pages_.setFullPage(target.fullPage());
     pages_.setDocName(target.docName());
+    pages_.setPrintRange(target.printRange());
+    pages_.setPageRanges(target.pageRanges());
     pages_.setPageOrder(target.pageOrder());
-    if (pageCount <= 0) {
-        pages_.setPrintRange(target.printRange());
-        pages_.setPageRanges(target.pageRanges());
-        return;
-    }
-    // The pages chosen, range and page set together, named one by one: the painting code knows
-    // ranges and order only.
-    QPageRanges chosen;
-    for (const int page : pagesToPrint(target, pageCount))
-        chosen.addPage(page + 1);
-    nothingChosen_ = chosen.isEmpty();
+    pages_.pageSet = pageSet(target);
+    nothingChosen_ = pageCount > 0 && pagesToPrint(target, pageCount).isEmpty();
     ready_ = ready_ && !nothingChosen_;
-    pages_.setPrintRange(QPrinter::PageRange);
-    pages_.setPageRanges(chosen);
 }
 
 PrintJob::~PrintJob() = default;
@@ -223,6 +213,8 @@ void setPageSet(QPrinter& printer, PageSet set)
 
 PageSet pageSet(const QPrinter& printer)
 {
+    if (const auto* spool = dynamic_cast<const SpoolPrinter*>(&printer))
+        return spool->pageSet;
     const QStringList options = cupsOptions(printer);
     for (qsizetype i = 0; i + 1 < options.size(); i += 2)
         if (options[i] == kPageSet)

@@ -11,18 +11,32 @@
 
 namespace ferrow {
 
+// Which of the pages in its range a print dialog chose: all, or those of odd or even number
+// (page 3 is odd whatever the range starts with).
+enum class PageSet { All, Odd, Even };
+void setPageSet(QPrinter& printer, PageSet set);
+PageSet pageSet(const QPrinter& printer);
+
+// The printer a print run paints its pages on, a PDF printer. It keeps the print dialog's page
+// set, which Qt's PDF printer does not.
+class SpoolPrinter : public QPrinter {
+public:
+    SpoolPrinter() : QPrinter(QPrinter::HighResolution) {}
+    PageSet pageSet = PageSet::All;
+};
+
 class PrintJob {
 public:
     // For the printer target was set up for, by the print dialog or by name: its paper,
-    // resolution, document name and pages carry over. pageCount is how many pages there are
-    // (0: not known, every page is printed): the pages painted are then exactly those the
-    // dialog chose (its range, then its odd or even pages), in its order.
+    // resolution, document name, pages (range, page set) and order carry over to pages().
+    // pageCount is how many pages there are (0: not known), for the job to know when the
+    // pages chosen leave none.
     explicit PrintJob(const QPrinter& target, int pageCount = 0);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    // Where the pages are painted (a PDF printer).
+    // Where the pages are painted (a PDF printer); pagesToPrint tells which.
     QPrinter& pages() { return pages_; }
     // False when there is nothing to paint: no file could be made for the pages (a full or
     // missing folder), or none of the pages is among those chosen.
@@ -37,7 +51,7 @@ private:
 
     const QPrinter& target_;
     QTemporaryFile spool_;
-    QPrinter pages_;
+    SpoolPrinter pages_;
     bool ready_ = false;
     bool nothingChosen_ = false;
     int createError_ = 0;
@@ -58,12 +72,6 @@ QString noDefaultPrinter(const QString& what);
 
 // Where a job for printer goes, for the user: "the printer Office", or "the file /x/y.pdf".
 QString destination(const QPrinter& printer);
-
-// Which of the pages in its range a print dialog chose: all, or those of odd or even number
-// (page 3 is odd whatever the range starts with).
-enum class PageSet { All, Odd, Even };
-void setPageSet(QPrinter& printer, PageSet set);
-PageSet pageSet(const QPrinter& printer);
 
 // The pages (0-based, in printing order) of count pages that printer is to print: those of
 // the print dialog's page ranges (all without one), then of its page set, last first when the

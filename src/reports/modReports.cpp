@@ -108,19 +108,19 @@ void tell(const QString& text, const QString& title)
 
 void printReport(const Document& report, const QPrinter& target, const QString& what)
 {
-    ferrow::PrintJob job(target, report.pageCount());
-    bool painted = false;
+    ferrow::PrintOutcome outcome;
     try {
+        // The job's file goes with it, before anything is said: a full disk has its room back.
+        ferrow::PrintJob job(target, report.pageCount());
         ferrow::WaitCursor wait;
         ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what),
                                         ferrow::pagesToPrint(target, report.pageCount()).size());
-        painted = job.isReady() && report.print(job.pages(), progress.callback());
+        outcome = job.submit(job.isReady() && report.print(job.pages(), progress.callback()));
     } catch (const ferrow::report::Cancelled&) {
         // The pages painted so far never left the program.
         core::showStatus(QStringLiteral("Printing %1 was cancelled. Nothing was printed.").arg(what));
         return;
     }
-    const ferrow::PrintOutcome outcome = job.submit(painted);
     if (!outcome.printed) {
         // A line left from an earlier print must not say "sent" beside this message.
         core::showStatus(QString());

@@ -443,8 +443,12 @@ QString DocumentViewer::print()
     offer.pageCount = pageCount();
     if (!printers().choosePrinter(printer, this, offer))
         return QString();
-    PrintJob job(printer, pageCount());
-    const PrintOutcome outcome = job.submit(job.isReady() && printTo(job.pages()));
+    PrintOutcome outcome;
+    {
+        // The job's file goes with it, before anything is said: a full disk has its room back.
+        PrintJob job(printer, pageCount());
+        outcome = job.submit(job.isReady() && printTo(job.pages()));
+    }
     if (!outcome.printed) {
         msgBox(notPrintedBecause(QStringLiteral("the document"), outcome), vbOKOnly, "Document Not Printed",
                vbExclamation);
