@@ -171,6 +171,11 @@ QString sentTo(const QString& what, const QString& where)
     return QStringLiteral("%1 was sent to %2.").arg(subject, where);
 }
 
+QString noLongerSetUp(const QString& printer)
+{
+    return QStringLiteral("the printer %1 is no longer set up on this computer").arg(printer);
+}
+
 QString noPrinter(const QString& what)
 {
     return QStringLiteral("No printer is set up on this computer, so %1 was not printed.").arg(what);
@@ -182,8 +187,7 @@ QString noDefaultPrinter(const QString& what)
         return noPrinter(what);
     const QString chosen = printers().defaultPrinterName();
     if (!chosen.isEmpty())
-        return notPrintedBecause(what, {false, QStringLiteral("the printer %1, the default, is no longer set up on "
-                                                              "this computer").arg(chosen)});
+        return notPrintedBecause(what, {false, noLongerSetUp(chosen)});
     return QStringLiteral("No default printer is chosen on this computer, so %1 was not printed. Choose one in the "
                           "system's printer settings, or with the command lpoptions -d followed by the printer's name.")
         .arg(what);

@@ -64,6 +64,8 @@ QString notPrintedBecause(const QString& what, const PrintOutcome& outcome);
 // report was sent to the printer Office."
 QString sentTo(const QString& what, const QString& where);
 
+// "the printer Office is no longer set up on this computer"
+QString noLongerSetUp(const QString& printer);
 // "No printer is set up on this computer, so the report was not printed."
 QString noPrinter(const QString& what);
 // Why what could not go to the default printer: no printer is set up, or none is chosen as the

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPageRanges>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,7 +20,6 @@
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
-
 
 namespace ferrow {
 
@@ -190,7 +189,7 @@ QString cupsReason(const QString& printer, const QByteArray& queue)
 {
     const ipp_status_t status = cupsLastError();
     const QString text = QString::fromUtf8(cupsLastErrorString());
-    const QString gone = QStringLiteral("the printer %1 is no longer set up on this computer").arg(printer);
+    const QString gone = noLongerSetUp(printer);
     const QString down = QStringLiteral("the print system on this computer is not running");
     switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:

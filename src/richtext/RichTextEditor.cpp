@@ -351,7 +351,7 @@ PrintOutcome RichTextEditor::print(const QString& printerName, const QString& jo
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!printers().selectPrinter(printer, printerName))
-        return {false, QStringLiteral("the printer %1 is no longer set up on this computer").arg(printerName)};
+        return {false, noLongerSetUp(printerName)};
     printer.setDocName(jobName);
     PrintJob job(printer);
     if (job.isReady()) {
@@ -493,7 +493,7 @@ QString printOnChosenPrinter(RichTextEditor* editor, QComboBox* list, const QStr
         return QString();
     }
     if (!printers().printerNames().contains(name))
-        outcome.reason = QStringLiteral("the printer %1 is no longer set up on this computer").arg(name);
+        outcome.reason = noLongerSetUp(name);
     else
         outcome = editor->print(name, jobName);
     if (!outcome.printed) {
