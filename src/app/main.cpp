@@ -3,6 +3,7 @@
 #include "core/modMain.h"
 #include "db/ConfigFile.h"
 #include "db/Database.h"
+#include "controls/PrintJob.h"
 #include "controls/RuntimeDir.h"
 #include "version/Version.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
         return 0;
     }
     ferrow::ensureRuntimeDir();
+    // Pages a killed or crashed run left there stay readable by the user until the folder
+    // goes: a copy starting up takes them away (those a running copy holds stay).
+    ferrow::removeLeftSpools();
     modMain::PrepareDisplay();
     core::Application app(argc, argv);
     // Failed statements are logged for the administrator beside the executable, or where an

@@ -1,11 +1,15 @@
 #include "controls/Services.h"
 
+#include "controls/PrintJob.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -15,8 +19,7 @@
 #include <QUrl>
 
 #include <cups/cups.h>
-
-#include <vector>
+#include <cups/pwg.h>
 
 namespace ferrow {
 
@@ -100,12 +103,40 @@ private:
     QPageLayout page_;
 };
 
+// Qt 6.4's print dialog refuses every entry of its "Pages" field ("Invalid Pages Definition"):
+// it looks for the pages in the printer before it has put them there. Here they are put there
+// first, so a list it can read ("1,3,5-6") is taken and one it cannot read is still refused.
+class PrintDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+
+    void accept() override
+    {
+        auto* pages = findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+        auto* list = findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+        if (pages && list && pages->isChecked())
+            printer()->setPageRanges(QPageRanges::fromString(list->text()));
+        QPrintDialog::accept();
+    }
+
+    // Odd or even pages as chosen. The dialog passes the choice on for the print system to
+    // make among the pages it is sent (by their place in the file, so it swaps odd and even for
+    // a range that starts on an even page); the program paints the chosen pages itself.
+    PageSet pageSet() const
+    {
+        const auto* set = findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+        if (!set || !set->isEnabled())
+            return PageSet::All;
+        return set->currentIndex() == 1 ? PageSet::Odd : set->currentIndex() == 2 ? PageSet::Even : PageSet::All;
+    }
+};
+
 } // namespace
 
 bool Printers::choosePrinter(QPrinter& printer, QWidget* parent, const PrintOffer& offer)
 {
     const QPageLayout& fixed = offer.paper;
-    QPrintDialog dlg(&printer, parent);
+    PrintDialog dlg(&printer, parent);
     if (offer.pageCount > 0)
         dlg.setMinMax(1, offer.pageCount);
     std::unique_ptr<PaperLock> lock;
@@ -115,6 +146,7 @@ bool Printers::choosePrinter(QPrinter& printer, QWidget* parent, const PrintOffe
         return false;
     if (offer.paperFixed)
         printer.setPageLayout(fixed);
+    setPageSet(printer, dlg.pageSet());
     return true;
 }
 
@@ -137,22 +169,49 @@ bool Printers::setupPage(QPageLayout& layout, QWidget* parent)
 
 namespace {
 
-QString cupsReason(const QString& printer)
+// Whether the print system answers at all.
+bool printSystemAnswers()
 {
-    switch (cupsLastError()) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    httpClose(http);
+    return http != nullptr;
+}
+
+// Whether the print system still has a printer (a queue) of that name.
+bool printerExists(const QByteArray& queue)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    cupsFreeDests(dest ? 1 : 0, dest);
+    return dest != nullptr;
+}
+
+QString cupsReason(const QString& printer, const QByteArray& queue)
+{
+    const ipp_status_t status = cupsLastError();
+    const QString text = QString::fromUtf8(cupsLastErrorString());
+    const QString gone = noLongerSetUp(printer);
+    const QString down = QStringLiteral("the print system on this computer is not running");
+    switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
         return QStringLiteral("the printer %1 is not accepting jobs").arg(printer);
     case IPP_STATUS_ERROR_NOT_FOUND:
-        return QStringLiteral("the printer %1 is no longer set up on this computer").arg(printer);
+        return gone;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-        return QStringLiteral("the print system on this computer is not running");
+        return down;
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
         return QStringLiteral("you may not print on the printer %1").arg(printer);
     default:
-        return QStringLiteral("the print system refused it (%1)").arg(QString::fromUtf8(cupsLastErrorString()));
+        break;
     }
+    // libcups answers a print system that is not running and a printer deleted since it was
+    // chosen alike, with an internal error "No such file or directory": ask which it is.
+    if (!printSystemAnswers())
+        return down;
+    if (!printerExists(queue))
+        return gone;
+    return QStringLiteral("the print system refused it (%1)").arg(text);
 }
 
 PrintOutcome writePdf(const PrintRequest& job)
@@ -174,39 +233,59 @@ PrintOutcome writePdf(const PrintRequest& job)
 
 } // namespace
 
+QByteArray mediaName(const QPageSize& size)
+{
+    // The print system knows papers by the names of its own table: Qt's key may be another
+    // name of the same paper ("AnsiA" for Letter), which the print system passes over for the
+    // printer's default paper.
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    if (const pwg_media_t* media = pwgMediaForSize(qRound(mm.width() * 100), qRound(mm.height() * 100))) {
+        if (media->ppd && !QByteArray(media->pwg).startsWith("custom_"))
+            return media->ppd;
+        return media->pwg;
+    }
+    return size.key().toUtf8();
+}
+
+QList<QPair<QByteArray, QByteArray>> printSystemOptions(const PrintRequest& job)
+{
+    QList<QPair<QByteArray, QByteArray>> options;
+    auto add = [&options](const QByteArray& name, const QByteArray& value) { options.append(qMakePair(name, value)); };
+    add("media", mediaName(job.page.pageSize()));
+    if (job.copies > 1) {
+        add("copies", QByteArray::number(job.copies));
+        if (job.collate)
+            add("Collate", "True");
+    }
+    const bool landscape = job.page.orientation() == QPageLayout::Landscape;
+    switch (QPrinter::DuplexMode(job.duplex)) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        add("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    for (qsizetype i = 0; i + 1 < job.options.size(); i += 2)
+        add(job.options[i].toUtf8(), job.options[i + 1].toUtf8());
+    return options;
+}
+
 PrintOutcome Printers::submit(const PrintRequest& job)
 {
     if (!job.outputFile.isEmpty())
         return writePdf(job);
     if (job.printer.isEmpty())
         return {false, QStringLiteral("no printer is set up on this computer")};
-    std::vector<std::pair<QByteArray, QByteArray>> options;
-    options.emplace_back("media", job.page.pageSize().key().toUtf8());
-    if (job.copies > 1) {
-        options.emplace_back("copies", QByteArray::number(job.copies));
-        if (job.collate)
-            options.emplace_back("Collate", "True");
-    }
-    const bool landscape = job.page.orientation() == QPageLayout::Landscape;
-    switch (QPrinter::DuplexMode(job.duplex)) {
-    case QPrinter::DuplexNone:
-        options.emplace_back("sides", "one-sided");
-        break;
-    case QPrinter::DuplexAuto:
-        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
-        break;
-    case QPrinter::DuplexLongSide:
-        options.emplace_back("sides", "two-sided-long-edge");
-        break;
-    case QPrinter::DuplexShortSide:
-        options.emplace_back("sides", "two-sided-short-edge");
-        break;
-    }
-    for (qsizetype i = 0; i + 1 < job.options.size(); i += 2)
-        options.emplace_back(job.options[i].toUtf8(), job.options[i + 1].toUtf8());
     cups_option_t* cupsOptions = nullptr;
     int count = 0;
-    for (const auto& [name, value] : options)
+    for (const auto& [name, value] : printSystemOptions(job))
         count = cupsAddOption(name.constData(), value.constData(), count, &cupsOptions);
     // The print system knows a printer by its name without the instance ("Office/duplex").
     const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
@@ -215,7 +294,7 @@ PrintOutcome Printers::submit(const PrintRequest& job)
     cupsFreeOptions(count, cupsOptions);
     if (id > 0)
         return {true, {}};
-    return {false, cupsReason(job.printer)};
+    return {false, cupsReason(job.printer, queue)};
 }
 
 bool Shell::openFile(const QString& path)

@@ -53,6 +53,12 @@ struct PrintOutcome {
     QString reason;
 };
 
+// The name the print system knows a paper by ("Letter", "A4"; a paper of its own size by the
+// size).
+QByteArray mediaName(const QPageSize& size);
+// The options a job is handed to the print system with, as name and value.
+QList<QPair<QByteArray, QByteArray>> printSystemOptions(const PrintRequest& job);
+
 class Printers {
 public:
     virtual ~Printers() = default;

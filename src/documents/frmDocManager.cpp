@@ -10,6 +10,7 @@
 #include "viewer/DocumentViewer.h"
 #include "grid/FlexGrid.h"
 #include "controls/MessageBox.h"
+#include "controls/PrintJob.h"
 #include "controls/ProgressDialog.h"
 #include "controls/Services.h"
 #include "db/Progress.h"
@@ -687,7 +688,14 @@ void frmDocManager::btnRemoveDocument_Click()
 
 // --- the viewer ----------------------------------------------------------------------------------
 
-void frmDocManager::btnPrintImage_Click() { gdViewer->print(); }
+void frmDocManager::btnPrintImage_Click()
+{
+    // A line left from an earlier print must not say "sent" beside a message that says not.
+    core::showStatus(QString());
+    const QString where = gdViewer->print();
+    if (!where.isEmpty())
+        core::showStatus(ferrow::sentTo(QStringLiteral("the document"), where));
+}
 
 void frmDocManager::btnPrevPage_Click() { gdViewer->previousPage(); }
 

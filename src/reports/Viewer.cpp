@@ -4,6 +4,7 @@
 #include "core/Forms.h"
 #include "core/UnsavedChanges.h"
 #include "controls/MessageBox.h"
+#include "controls/PrintJob.h"
 #include "controls/ProgressDialog.h"
 #include "controls/Services.h"
 
@@ -230,8 +231,9 @@ void Viewer::btnPrint_Click()
         return;
     // Without a printer the dialog would only offer a PDF file of its own naming.
     if (ferrow::printers().printerNames().isEmpty()) {
-        ferrow::msgBox(QStringLiteral("No printer is set up on this computer, so the report was not printed."),
-                       ferrow::vbOKOnly, "Report Not Printed", ferrow::vbExclamation);
+        core::showStatus(QString());
+        ferrow::msgBox(ferrow::noPrinter(QStringLiteral("the report")), ferrow::vbOKOnly, "Report Not Printed",
+                       ferrow::vbExclamation);
         return;
     }
     // The dialog starts on the report's own paper and keeps it: the pages print as they are
@@ -244,8 +246,11 @@ void Viewer::btnPrint_Click()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(offer.paper.pageSize());
     printer.setPageOrientation(offer.paper.orientation());
-    if (!ferrow::printers().choosePrinter(printer, this, offer))
+    if (!ferrow::printers().choosePrinter(printer, this, offer)) {
+        // Nothing was printed: a line about an earlier print would say otherwise.
+        core::showStatus(QString());
         return;
+    }
     modReports::printReport(*report_, printer, QStringLiteral("the report"));
 }
 

@@ -40,6 +40,15 @@ bool hasText(ferrow::RichTextEditor* editor)
     return false;
 }
 
+void print(ferrow::RichTextEditor* editor, QComboBox* printers, const QString& what, const QString& jobName)
+{
+    // A line left from an earlier print must not say "sent" beside a message that says not.
+    core::showStatus(QString());
+    const QString sent = ferrow::printOnChosenPrinter(editor, printers, what, jobName);
+    if (!sent.isEmpty())
+        core::showStatus(sent);
+}
+
 } // namespace onsite
 
 frmOnsiteContract::frmOnsiteContract(QWidget* parent) : QWidget(parent)
@@ -281,7 +290,10 @@ void frmOnsiteContract::btnSaveToFile_Click()
                        "Save to File", ferrow::vbExclamation);
 }
 
-void frmOnsiteContract::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
+void frmOnsiteContract::btnPrint_Click()
+{
+    onsite::print(rtbLease, cmbPrinter, QStringLiteral("the onsite report"), QStringLiteral("Onsite Contract Report"));
+}
 
 void frmOnsiteContract::btnPageSetup_Click() { rtbLease->pageSetup(); }
 

@@ -103,4 +103,7 @@ namespace onsite {
 QHBoxLayout* bottomRow(QWidget* parent, QComboBox* printers, std::initializer_list<QPushButton*> buttons);
 // An empty document is refused with "You must enter some text before saving."
 bool hasText(ferrow::RichTextEditor* editor);
+// "Print": the document (what, as the user is told of it) on the printer chosen in the list, as
+// the job jobName; what was sent goes to the status line, what was not to a message.
+void print(ferrow::RichTextEditor* editor, QComboBox* printers, const QString& what, const QString& jobName);
 } // namespace onsite

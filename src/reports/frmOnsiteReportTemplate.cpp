@@ -92,7 +92,11 @@ bool frmOnsiteReportTemplate::save()
     return true;
 }
 
-void frmOnsiteReportTemplate::btnPrint_Click() { ferrow::printOnChosenPrinter(rtbLease, cmbPrinter); }
+void frmOnsiteReportTemplate::btnPrint_Click()
+{
+    onsite::print(rtbLease, cmbPrinter, QStringLiteral("the onsite report template"),
+                  QStringLiteral("Onsite Contract Template"));
+}
 
 void frmOnsiteReportTemplate::btnPageSetup_Click() { rtbLease->pageSetup(); }
 

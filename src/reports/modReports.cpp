@@ -108,30 +108,26 @@ void tell(const QString& text, const QString& title)
 
 void printReport(const Document& report, const QPrinter& target, const QString& what)
 {
-    ferrow::PrintJob job(target);
-    bool painted = false;
+    ferrow::PrintOutcome outcome;
     try {
+        // The job's file goes with it, before anything is said: a full disk has its room back.
+        ferrow::PrintJob job(target, report.pageCount());
         ferrow::WaitCursor wait;
         ferrow::ProgressDialog progress(QStringLiteral("Printing %1...").arg(what),
                                         ferrow::pagesToPrint(target, report.pageCount()).size());
-        painted = job.isReady() && report.print(job.pages(), progress.callback());
+        outcome = job.submit(job.isReady() && report.print(job.pages(), progress.callback()));
     } catch (const ferrow::report::Cancelled&) {
         // The pages painted so far never left the program.
         core::showStatus(QStringLiteral("Printing %1 was cancelled. Nothing was printed.").arg(what));
         return;
     }
-    if (!painted) {
-        tell(QStringLiteral("%1 could not be sent to the printer %2. Check that the printer is on and try again.")
-                 .arg(sentenceStart(what), target.printerName()),
-             "Report Not Printed");
-        return;
-    }
-    const ferrow::PrintOutcome outcome = job.submit();
     if (!outcome.printed) {
+        // A line left from an earlier print must not say "sent" beside this message.
+        core::showStatus(QString());
         tell(ferrow::notPrintedBecause(what, outcome), "Report Not Printed");
         return;
     }
-    core::showStatus(QStringLiteral("%1 was sent to %2.").arg(sentenceStart(what), ferrow::destination(target)));
+    core::showStatus(ferrow::sentTo(what, ferrow::destination(target)));
 }
 
 namespace {
@@ -140,8 +136,8 @@ void print(const Document& report, const QString& what)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!ferrow::printers().selectPrinter(printer, QString())) {
-        tell(QStringLiteral("No printer is set up on this computer, so %1 was not printed.").arg(what),
-             "Report Not Printed");
+        core::showStatus(QString());
+        tell(ferrow::noDefaultPrinter(what), "Report Not Printed");
         return;
     }
     printer.setCopyCount(1);

@@ -347,25 +347,26 @@ bool RichTextEditor::saveFile(const QString& fileName, QString* error)
     return true;
 }
 
-PrintOutcome RichTextEditor::print(const QString& printerName)
+PrintOutcome RichTextEditor::print(const QString& printerName, const QString& jobName)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!printers().selectPrinter(printer, printerName))
-        return {false, QStringLiteral("the printer \"%1\" is not available").arg(printerName)};
+        return {false, noLongerSetUp(printerName)};
+    printer.setDocName(jobName);
     PrintJob job(printer);
-    if (!job.isReady())
-        return {false, QStringLiteral("its pages could not be written to a temporary file")};
-    job.pages().setPageLayout(pageLayout_);
-    // Qt prints what a highlighter drew on the document's own layout; a copy carries none of
-    // it, so the spelling marks stay on the screen.
-    const std::unique_ptr<QTextDocument> copy(area_->document()->clone());
-    // Laid out on the page of the page setup, inside its margins (Qt would add 2 cm margins and
-    // page numbers of its own to a document without a page size).
-    const QRectF text = pageLayout_.paintRect(QPageLayout::Inch); // the document measures in 1/96 inch
-    copy->setDocumentMargin(0);
-    copy->setPageSize(QSizeF(text.width() * 96, text.height() * 96));
-    copy->print(&job.pages());
-    return job.submit();
+    if (job.isReady()) {
+        job.pages().setPageLayout(pageLayout_);
+        // Qt prints what a highlighter drew on the document's own layout; a copy carries none
+        // of it, so the spelling marks stay on the screen.
+        const std::unique_ptr<QTextDocument> copy(area_->document()->clone());
+        // Laid out on the page of the page setup, inside its margins (Qt would add 2 cm margins
+        // and page numbers of its own to a document without a page size).
+        const QRectF text = pageLayout_.paintRect(QPageLayout::Inch); // the document measures in 1/96 inch
+        copy->setDocumentMargin(0);
+        copy->setPageSize(QSizeF(text.width() * 96, text.height() * 96));
+        copy->print(&job.pages());
+    }
+    return job.submit(job.isReady());
 }
 
 void RichTextEditor::pageSetup()
@@ -483,24 +484,23 @@ void fillPrinterList(QComboBox* list)
         list->setCurrentIndex(current);
 }
 
-bool printOnChosenPrinter(RichTextEditor* editor, QComboBox* list)
+QString printOnChosenPrinter(RichTextEditor* editor, QComboBox* list, const QString& what, const QString& jobName)
 {
     const QString name = list->currentText();
+    PrintOutcome outcome;
     if (name.isEmpty()) {
-        msgBox(QStringLiteral("No printer is installed."), vbOKOnly, "Print", vbExclamation);
-        return false;
+        msgBox(noPrinter(what), vbOKOnly, "Print", vbExclamation);
+        return QString();
     }
-    if (!printers().printerNames().contains(name)) {
-        msgBox(QStringLiteral("The printer \"%1\" is not available. Choose another printer.").arg(name), vbOKOnly,
-               "Print", vbExclamation);
-        return false;
-    }
-    const PrintOutcome outcome = editor->print(name);
+    if (!printers().printerNames().contains(name))
+        outcome.reason = noLongerSetUp(name);
+    else
+        outcome = editor->print(name, jobName);
     if (!outcome.printed) {
-        msgBox(notPrintedBecause(QStringLiteral("the document"), outcome), vbOKOnly, "Print", vbExclamation);
-        return false;
+        msgBox(notPrintedBecause(what, outcome), vbOKOnly, "Print", vbExclamation);
+        return QString();
     }
-    return true;
+    return sentTo(what, QStringLiteral("the printer %1").arg(name));
 }
 
 } // namespace ferrow

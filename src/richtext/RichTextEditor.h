@@ -66,9 +66,10 @@ public:
 
     // Writes the document to a file as RTF; false (with the reason) when it could not.
     bool saveFile(const QString& fileName, QString* error = nullptr);
-    // Prints the document on the named printer with the page setup chosen; what the print
-    // system answered (not printed when there is no such printer).
-    PrintOutcome print(const QString& printerName);
+    // Prints the document on the named printer with the page setup chosen, as a job of that
+    // name in the print queue; what the print system answered (not printed when there is no
+    // such printer).
+    PrintOutcome print(const QString& printerName, const QString& jobName = QString());
     // The page setup dialog, starting from the page setup chosen (Letter, portrait, margins of
     // an inch at first).
     void pageSetup();
@@ -101,8 +102,11 @@ void showDocumentTooLarge(const QString& whyNot);
 
 // The printer chooser: a list of every installed printer, the default one chosen.
 void fillPrinterList(QComboBox* list);
-// Prints the editor's document on the printer chosen in the list. A printer that is no longer
-// installed (the list is filled once, when the window opens) is named in a message.
-bool printOnChosenPrinter(RichTextEditor* editor, QComboBox* list);
+// Prints the editor's document (what: "the onsite report") on the printer chosen in the list,
+// as the job jobName. What was not printed, and why, is said in a message (a printer no longer
+// installed: the list is filled once, when the window opens); what was sent comes back as the
+// sentence for the status line ("The onsite report was sent to the printer Office."), else
+// empty.
+QString printOnChosenPrinter(RichTextEditor* editor, QComboBox* list, const QString& what, const QString& jobName);
 
 } // namespace ferrow

@@ -428,28 +428,33 @@ void DocumentViewer::refresh()
     canvas_->update();
 }
 
-void DocumentViewer::print()
+QString DocumentViewer::print()
 {
     if (isEmpty())
-        return;
+        return QString();
     if (printers().printerNames().isEmpty()) {
         msgBox(QStringLiteral("No printer is set up on this computer, so the document was not printed."), vbOKOnly,
                "Document Not Printed", vbExclamation);
-        return;
+        return QString();
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QFileInfo(path_).fileName());
     PrintOffer offer;
     offer.pageCount = pageCount();
     if (!printers().choosePrinter(printer, this, offer))
-        return;
-    PrintJob job(printer);
-    PrintOutcome outcome{false, QStringLiteral("its pages could not be prepared for the printer")};
-    if (job.isReady() && printTo(job.pages()))
-        outcome = job.submit();
-    if (!outcome.printed)
+        return QString();
+    PrintOutcome outcome;
+    {
+        // The job's file goes with it, before anything is said: a full disk has its room back.
+        PrintJob job(printer, pageCount());
+        outcome = job.submit(job.isReady() && printTo(job.pages()));
+    }
+    if (!outcome.printed) {
         msgBox(notPrintedBecause(QStringLiteral("the document"), outcome), vbOKOnly, "Document Not Printed",
                vbExclamation);
+        return QString();
+    }
+    return destination(printer);
 }
 
 bool DocumentViewer::printTo(QPrinter& printer) const

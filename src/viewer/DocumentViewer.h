@@ -65,8 +65,9 @@ public:
     qint64 heldBytes() const;
 
     // Asks for a printer through the printer seam and prints the pages chosen, telling the
-    // user when they were not printed; nothing shown prints nothing.
-    void print();
+    // user when they were not printed; nothing shown prints nothing. Where the pages were sent
+    // ("the printer Office"; empty when they were not).
+    QString print();
     // Prints the pages of the printer's range (every page without one) on an already set-up
     // printer, each fitted to the printable area; false when the printer could not be used.
     bool printTo(QPrinter& printer) const;

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -604,6 +605,52 @@ TEST_F(DocManager, DocsButtonsOpenTheManagerOnTheirOwner)
     click(workspace, "btnItemDocs_1");
     ownerShown("Driver", driver);
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+}
+
+// A print the print system took is said on the status line; one it refused is told in a
+// message, and the status line no longer says "sent".
+TEST_F(DocManager, APrintSentIsSaidOnTheStatusLine)
+{
+    class Printer : public ferrow::Printers {
+    public:
+        explicit Printer(QString path) : path_(std::move(path)) {}
+        QStringList printerNames() override { return {"Office"}; }
+        bool choosePrinter(QPrinter& printer, QWidget*, const ferrow::PrintOffer&) override
+        {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path_);
+            return true;
+        }
+        ferrow::PrintOutcome submit(const ferrow::PrintRequest& job) override
+        {
+            return refuses ? ferrow::PrintOutcome{false, "the printer Office is not accepting jobs"}
+                           : ferrow::Printers::submit(job);
+        }
+        bool refuses = false;
+
+    private:
+        QString path_;
+    };
+    const QString out = folder.filePath("printed.pdf");
+    auto* printer = new Printer(out);
+    ferrow::setPrinters(std::unique_ptr<ferrow::Printers>(printer));
+    QFile pdf(kFixtures + "/two-pages.pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    storeDocument("licence", "pdf", category("Photo"), bytes.size(), "Driver", driver, bytes);
+    open("Driver", driver);
+    select("licence");
+    ASSERT_EQ(viewer()->pageCount(), 2);
+    click(forms::find<frmDocManager>(), "btnPrintImage");
+    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_EQ(core::lastStatus(), "The document was sent to the file " + out + ".");
+
+    printer->refuses = true;
+    click(forms::find<frmDocManager>(), "btnPrintImage");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, "The document was not printed because the printer Office is not accepting jobs.");
+    EXPECT_EQ(core::lastStatus(), QString());
+    ferrow::setPrinters(nullptr);
 }
 
 } // namespace

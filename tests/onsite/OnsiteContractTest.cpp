@@ -320,24 +320,36 @@ TEST_F(OnsiteContractTest, PrintsOnTheChosenPrinter)
         }
     EXPECT_EQ(red, 0);
     EXPECT_TRUE(messages.empty());
+    // Sent as a job of its own name, and said to be sent.
+    ASSERT_EQ(printers->jobs.size(), 1);
+    EXPECT_EQ(printers->jobs[0].title, "Onsite Contract Report");
+    EXPECT_EQ(core::lastStatus(), "The onsite report was sent to the printer Office Laser.");
 
     // A printer removed since the window opened is named, and nothing is printed.
     printers->names.removeAll("Office Laser");
     printers->used.clear();
     click(f, "btnPrint");
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_TRUE(messages.last().text.contains("Office Laser"));
+    EXPECT_EQ(messages.last().text,
+              "The onsite report was not printed because the printer Office Laser is no longer set up on this "
+              "computer.");
     EXPECT_TRUE(printers->used.isEmpty());
+    EXPECT_EQ(core::lastStatus(), QString()) << "no line left that says it was sent";
 }
 
-// Setup starts from the report's page, Letter portrait; the orientation chosen there is the
-// printed page's. A printer that refuses the job is named, and no page is written.
+// Setup starts from the report's page, Letter portrait; the paper and orientation chosen there
+// are the printed page's, and the print system is told the paper by a name it knows (the
+// dialog gives Letter back as Qt's "AnsiA", which a queue would pass over for its own paper).
+// A printer that refuses the job is named, and no page is written.
 TEST_F(OnsiteContractTest, PrintsOnThePageOfSetupAndTellsARefusal)
 {
     frmOnsiteContract* f = open();
     f->SetContractID(7);
     type(f, "txtDocument", "Printed onsite report");
-    printers->setup = [](QPageLayout& page) { page.setOrientation(QPageLayout::Landscape); };
+    printers->setup = [](QPageLayout& page) {
+        page.setPageSize(QPageSize(QPageSize::AnsiA));
+        page.setOrientation(QPageLayout::Landscape);
+    };
     click(f, "btnPageSetup");
     EXPECT_EQ(printers->setupFrom.pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(printers->setupFrom.orientation(), QPageLayout::Portrait);
@@ -346,14 +358,18 @@ TEST_F(OnsiteContractTest, PrintsOnThePageOfSetupAndTellsARefusal)
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->page(0)->pageSizeF(), QSizeF(792, 612));
     EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(printers->jobs.size(), 1);
+    const auto options = ferrow::printSystemOptions(printers->jobs[0]);
+    EXPECT_TRUE(options.contains(qMakePair(QByteArray("media"), QByteArray("Letter"))));
 
     QFile::remove(printers->pdf("Front Desk"));
     printers->refusal = "the printer Front Desk is not accepting jobs";
     click(f, "btnPrint");
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text,
-              "The document was not printed because the printer Front Desk is not accepting jobs.");
+              "The onsite report was not printed because the printer Front Desk is not accepting jobs.");
     EXPECT_FALSE(QFile::exists(printers->pdf("Front Desk")));
+    EXPECT_EQ(core::lastStatus(), QString());
 }
 
 TEST_F(OnsiteContractTest, ASaveIsAnnouncedForItsContractAndClosingHandsNothingBack)

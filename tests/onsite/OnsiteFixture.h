@@ -48,6 +48,7 @@ public:
     }
     ferrow::PrintOutcome submit(const ferrow::PrintRequest& job) override
     {
+        jobs << job;
         if (!refusal.isEmpty())
             return {false, refusal};
         return ferrow::Printers::submit(job);
@@ -59,6 +60,7 @@ public:
     QPageLayout setupFrom;                        // the page the Setup dialog started from
     std::function<void(QPageLayout&)> setup;      // what the user chooses there (none: Cancel)
     QString refusal;                              // set: the print system refuses jobs, saying so
+    QList<ferrow::PrintRequest> jobs;             // every job handed to the print system
 
 private:
     QString folder_;

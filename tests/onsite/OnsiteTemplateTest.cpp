@@ -101,6 +101,31 @@ TEST_F(OnsiteTemplateTest, ATemplateTooLargeToShowIsRefusedAtOnce)
     EXPECT_EQ(child<ferrow::RichTextEditor>(report, "rtbLease")->text(), "");
 }
 
+// The template prints as the onsite report does: without a printer it says so; a print sent
+// is a job named for the template and is said to be sent.
+TEST_F(OnsiteTemplateTest, PrintsAsAJobOfItsOwnAndSaysWhatWasSent)
+{
+    printers->names.clear();
+    frmOnsiteReportTemplate* f = open();
+    click(f, "btnPrint");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "No printer is set up on this computer, so the onsite report template was not printed.");
+    EXPECT_TRUE(printers->jobs.isEmpty());
+    f->close();
+    flushDeletes();
+
+    printers->names = QStringList{"Office Laser", "Front Desk"};
+    messages.clear();
+    f = open();
+    type(f, "txtDocument", "Dear [COMP_CONTACT_INFO]");
+    click(f, "btnPrint");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("|").toStdString();
+    ASSERT_EQ(printers->jobs.size(), 1);
+    EXPECT_EQ(printers->jobs[0].title, "Onsite Contract Template");
+    EXPECT_EQ(core::lastStatus(), "The onsite report template was sent to the printer Front Desk.");
+}
+
 TEST_F(OnsiteTemplateTest, TheMenuOpensIt)
 {
     modMain::SetUser(5, "jdoe", "Admin");

@@ -116,6 +116,14 @@ void ReportsTest::TearDown()
     modMain::ExecutableFolder.clear();
 }
 
+void addDrivers(db::Database& d, qint64 contract, int count)
+{
+    QList<QVariantList> drivers;
+    for (int i = 0; i < count; ++i)
+        drivers << QVariantList{contract, QStringLiteral("Driver%1").arg(i, count > 1000 ? 4 : 3, 10, QChar('0')), "Pat"};
+    d.execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
+}
+
 const ferrow::report::Document* ReportsTest::previewed() const
 {
     Viewer* v = forms::find<Viewer>();

@@ -38,12 +38,12 @@ class PdfPrinters : public ferrow::Printers {
 public:
     explicit PdfPrinters(QString path) : path_(std::move(path)) {}
     QStringList printerNames() override { return available ? QStringList{"Office"} : QStringList{}; }
-    QString defaultPrinterName() override { return available ? QStringLiteral("Office") : QString(); }
+    QString defaultPrinterName() override { return available && hasDefault ? QStringLiteral("Office") : QString(); }
     bool selectPrinter(QPrinter& printer, const QString& name) override
     {
         ++selected;
         askedFor = name;
-        if (!available)
+        if (!available || (name.isEmpty() && !hasDefault))
             return false;
         copies = printer.copyCount();
         return true;
@@ -52,7 +52,7 @@ public:
     {
         ++dialogs;
         offer = o;
-        if (!selectPrinter(printer, QString()))
+        if (cancels || !selectPrinter(printer, hasDefault ? QString() : QStringLiteral("Office")))
             return false;
         if (choose)
             choose(printer);
@@ -71,6 +71,8 @@ public:
     int dialogs = 0;
     int copies = 0;
     bool available = true;
+    bool hasDefault = true; // false: printers are set up, but none is chosen as the default
+    bool cancels = false;   // the user cancels the print dialog
     QString askedFor;
     ferrow::PrintOffer offer;
     std::function<void(QPrinter&)> choose; // what the user does in the print dialog
@@ -80,6 +82,14 @@ public:
 private:
     QString path_;
 };
+
+// The disk that holds folder is full for this program until freeDisk(): writing a file there
+// fails as on a full disk.
+void fillDisk(const QString& folder);
+void freeDisk();
+
+// Drivers Driver000, Driver001, ... named Pat, for a report of many pages.
+void addDrivers(db::Database& d, qint64 contract, int count);
 
 struct Firm {
     qint64 contract = 0;

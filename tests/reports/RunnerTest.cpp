@@ -5,6 +5,7 @@
 
 #include "data/Billing.h"
 #include "data/Reports.h"
+#include "controls/PrintJob.h"
 #include "controls/ProgressDialog.h"
 #include "core/MDI.h"
 #include "core/UnsavedChanges.h"
@@ -15,7 +16,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageRanges>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <poppler-qt6.h>
 #include <QSpinBox>
 
@@ -29,15 +33,6 @@ bool containsLine(const QStringList& lines, const QString& text)
         if (l.contains(text))
             return true;
     return false;
-}
-
-// Drivers Driver000, Driver001, ... named Pat, for a report of many pages.
-void addDrivers(db::Database& d, qint64 contract, int count)
-{
-    QList<QVariantList> drivers;
-    for (int i = 0; i < count; ++i)
-        drivers << QVariantList{contract, QStringLiteral("Driver%1").arg(i, count > 1000 ? 4 : 3, 10, QChar('0')), "Pat"};
-    d.execBatch("INSERT INTO Driver (ContractID, LastName, FirstName) VALUES (?, ?, ?)", drivers);
 }
 
 class SaveAs : public ferrow::FileDialogs {
@@ -379,44 +374,144 @@ TEST_F(ReportsTest, TheDialogsRangePrintsThosePagesOnTheReportsPaper)
     EXPECT_TRUE(core::lastStatus().startsWith("The report was sent to the printer")) << core::lastStatus().toStdString();
 }
 
-// A job the print system refuses, or no printer at all, is told in a sentence naming the report
-// and why; nothing is said to be printed.
-TEST_F(ReportsTest, AReportThePrinterRefusesOrCannotTakeIsToldAsNotPrinted)
+// What kept a report from the printer is told in a sentence naming the report and what failed:
+// the print system's refusal, no printer, no default printer, no room for the pages. Nothing
+// is said to be printed, and a status line left from an earlier print is gone.
+TEST_F(ReportsTest, AReportThatWasNotPrintedIsToldWhy)
 {
     const Firm f = seedFirm();
     modReports::PrintContractDriverReport(f.contract, true);
     Viewer* v = forms::find<Viewer>();
     ASSERT_NE(v, nullptr);
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString full = "the disk that holds " + runtime.path() + " is full";
+    auto direct = [&] { modReports::PrintContractDriverReport(f.contract, false); };
+    auto fromPreview = [&] { testing_support::click(v, "btnPrint"); };
+    enum Trouble { Refused, NoPrinter, NoDefault, DiskFull, Cancelled };
     const struct {
         const char* what;
-        bool printerThere;
+        Trouble trouble;
         std::function<void()> print;
-        QString message;
+        QString message; // empty: none
+        int jobs;
     } cases[] = {
-        {"refused, without preview", true, [&] { modReports::PrintContractDriverReport(f.contract, false); },
-         "The contract drivers report was not printed because the printer Office is not accepting jobs."},
-        {"refused, from the preview", true, [&] { testing_support::click(v, "btnPrint"); },
-         "The report was not printed because the printer Office is not accepting jobs."},
-        {"no printer, from the preview", false, [&] { testing_support::click(v, "btnPrint"); },
-         "No printer is set up on this computer, so the report was not printed."},
+        {"refused, without preview", Refused, direct,
+         "The contract drivers report was not printed because the printer Office is not accepting jobs.", 1},
+        {"refused, from the preview", Refused, fromPreview,
+         "The report was not printed because the printer Office is not accepting jobs.", 1},
+        {"no printer, from the preview", NoPrinter, fromPreview,
+         "No printer is set up on this computer, so the report was not printed.", 0},
+        {"no printer, without preview", NoPrinter, direct,
+         "No printer is set up on this computer, so the contract drivers report was not printed.", 0},
+        {"no default printer, without preview", NoDefault, direct,
+         "No default printer is chosen on this computer, so the contract drivers report was not printed. Choose "
+         "one in the system's printer settings, or with the command lpoptions -d followed by the printer's name.",
+         0},
+        {"no room for the pages, without preview", DiskFull, direct,
+         "The contract drivers report was not printed because " + full + ".", 0},
+        {"no room for the pages, from the preview", DiskFull, fromPreview,
+         "The report was not printed because " + full + ".", 0},
+        {"the print dialog cancelled", Cancelled, fromPreview, QString(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        printer->available = c.printerThere;
-        printer->refusal = "the printer Office is not accepting jobs";
+        printer->available = c.trouble != NoPrinter;
+        printer->hasDefault = c.trouble != NoDefault;
+        printer->cancels = c.trouble == Cancelled;
+        printer->refusal = c.trouble == Refused ? "the printer Office is not accepting jobs" : "";
         printer->dialogs = 0;
         printer->jobs.clear();
         messages.clear();
-        core::showStatus(QString());
+        core::showStatus("The contract notes report was sent to the printer Office.");
+        if (c.trouble == DiskFull)
+            fillDisk(runtime.path());
         c.print();
-        ASSERT_EQ(messages.shown().size(), 1);
-        EXPECT_EQ(messages.last().text, c.message);
+        freeDisk();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.empty()) << messages.texts().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(messages.shown().size(), 1);
+            EXPECT_EQ(messages.last().text, c.message);
+        }
         EXPECT_EQ(core::lastStatus(), QString());
         EXPECT_FALSE(QFile::exists(printedPdf()));
-        EXPECT_EQ(printer->jobs.size(), c.printerThere ? 1 : 0);
-        if (!c.printerThere)
+        EXPECT_EQ(printer->jobs.size(), c.jobs);
+        EXPECT_EQ(QDir(runtime.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no pages left behind";
+        if (c.trouble == NoPrinter)
             EXPECT_EQ(printer->dialogs, 0) << "no dialog that could only offer a file";
     }
+    if (savedRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+// The pages printed are those of the print dialog's range, then of its odd or even pages (by
+// their number), then in its order: printed in reverse, the odd pages of 2-5 are 5 and 3, as
+// a second pass of manual two-sided printing needs them. The print system is not asked to
+// choose again among the pages it is sent.
+TEST_F(ReportsTest, ThePagesPrintedAreTheRangeThenThePageSetThenTheOrder)
+{
+    const Firm f = seedFirm();
+    addDrivers(d(), f.contract, 250);
+    modReports::PrintContractDriverReport(f.contract, true);
+    Viewer* v = forms::find<Viewer>();
+    ASSERT_NE(v, nullptr);
+    const int pages = v->pageCount();
+    ASSERT_GE(pages, 7);
+    QList<int> everyEven;
+    for (int p = 2; p <= pages; p += 2)
+        everyEven << p;
+    using ferrow::PageSet;
+    const bool reverse = true, forward = false;
+    const struct {
+        QString range; // empty: every page
+        PageSet set;
+        bool reverse;
+        QList<int> printed;
+    } cases[] = {
+        {"2-5", PageSet::All, forward, {2, 3, 4, 5}},  {"2-5", PageSet::All, reverse, {5, 4, 3, 2}},
+        {"2-5", PageSet::Odd, forward, {3, 5}},        {"2-5", PageSet::Odd, reverse, {5, 3}},
+        {"2-5", PageSet::Even, forward, {2, 4}},       {"2-5", PageSet::Even, reverse, {4, 2}},
+        {"3-6", PageSet::Odd, reverse, {5, 3}},        {"1,3,5-6", PageSet::Even, forward, {6}},
+        {"1,3,5-6", PageSet::All, reverse, {6, 5, 3, 1}}, {"", PageSet::Even, forward, everyEven},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.range).arg(int(c.set)).arg(c.reverse).toStdString());
+        printer->jobs.clear();
+        printer->choose = [&](QPrinter& p) {
+            if (!c.range.isEmpty()) {
+                p.setPrintRange(QPrinter::PageRange);
+                p.setPageRanges(QPageRanges::fromString(c.range));
+            }
+            ferrow::setPageSet(p, c.set);
+            p.setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        };
+        testing_support::click(v, "btnPrint");
+        ASSERT_EQ(printer->jobs.size(), 1);
+        EXPECT_FALSE(printer->jobs[0].options.contains("page-set")) << printer->jobs[0].options.join(' ').toStdString();
+        QList<int> printed;
+        static const QRegularExpression number("Page (\\d+) of");
+        for (const QString& line : pdfLines(printedPdf()))
+            if (const QRegularExpressionMatch m = number.match(line); m.hasMatch())
+                printed << m.captured(1).toInt();
+        EXPECT_EQ(printed, c.printed);
+    }
+
+    // A choice that leaves no page prints nothing, and says so.
+    printer->jobs.clear();
+    printer->choose = [](QPrinter& p) {
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(2, 2);
+        ferrow::setPageSet(p, PageSet::Odd);
+    };
+    testing_support::click(v, "btnPrint");
+    EXPECT_TRUE(printer->jobs.isEmpty());
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "The report was not printed because none of its pages is among those chosen in the print dialog.");
 }
 
 } // namespace reports_test
