@@ -18,14 +18,15 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// What was busy: the record a window saves, or the database under any other action.
+enum class BusyWith { Record, Database };
+
 // Runs call; an exception it throws is reported (and false returned) instead of passed on.
-bool runGuarded(const std::function<bool()>& call);
+// busy: what a lock held past the wait is told as (a window's save: the record).
+bool runGuarded(const std::function<bool()>& call, BusyWith busy = BusyWith::Database);
 
 // Shows what failed: the hourglass goes, the message says what the program was doing.
 void reportUnexpectedError(const QString& what);
-
-// What was busy: the record a window saves, or the database under any other action.
-enum class BusyWith { Record, Database };
 
 // A database failure told as the user needs it: a condition the program plans for (the database
 // cannot be reached, its disk is full, it is read-only, or busy: a lock another user or program
