@@ -14,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <cerrno>
 #include <sqlite3.h>
 #include <utility>
@@ -177,14 +178,19 @@ struct SqliteFailure {
     QString code;
     int systemErrno = 0;
 };
-SqliteFailure sqliteFailure(const QSqlDatabase& d)
+// The SQLite connection under Qt's (null: not an SQLite connection).
+sqlite3* sqliteHandle(const QSqlDatabase& d)
 {
     if (!d.isValid() || !d.driver())
-        return {};
+        return nullptr;
     const QVariant h = d.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return {};
-    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+SqliteFailure sqliteFailure(const QSqlDatabase& d)
+{
+    sqlite3* handle = sqliteHandle(d);
     if (!handle)
         return {};
     const int code = sqlite3_extended_errcode(handle);
@@ -303,8 +309,8 @@ QString startupFailureText(const DbError& e)
     case Kind::DiskFull:
         return QStringLiteral("the disk that holds it is full. Free some space, then start Ferrow again.");
     case Kind::ReadOnly:
-        return QStringLiteral("it may only be read, not changed: its file, folder or disk is read-only, or its "
-                              "server accepts no changes. Tell your administrator.");
+        return QStringLiteral("it may only be read, not changed. Tell your administrator: its file, folder or disk "
+                              "may be read-only, or its server may accept no changes.");
     case Kind::DiskReadOnly:
         return QStringLiteral("the disk that holds it is read-only. Tell your administrator: the disk must be made "
                               "writable.");
@@ -395,11 +401,20 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
     }
     try {
         if (target.driver == DriverKind::SQLite) {
+            // SQLite opens a file it may not write for reading alone, and says so only at the
+            // first change (a login records itself) or, in WAL mode, as a file it cannot open:
+            // said now, as what it is.
+            if (sqlite3* h = sqliteHandle(handle()); h && sqlite3_db_readonly(h, "main") == 1) {
+                const DbError::Kind kind =
+                    QStorageInfo(target.database).isReadOnly() ? DbError::Kind::DiskReadOnly : DbError::Kind::ReadOnly;
+                throw DbError(failureText(kind), QString(), kind);
+            }
             exec("PRAGMA foreign_keys = ON");
             exec("PRAGMA journal_mode = WAL");
             // A commit is on the disk before the program says it is saved: in WAL mode NORMAL
             // syncs only at checkpoints, so a power cut could take saves already confirmed.
             exec("PRAGMA synchronous = FULL");
+
         } else {
             exec("SET client_min_messages TO warning");
             QSqlError timeoutError;

@@ -506,7 +506,8 @@ namespace {
 // A file system under the test's control, in front of SQLite's own: while failWith holds an
 // errno, every write, sync and truncation of the database's files fails as the system's would
 // (SQLite's I/O error, with that errno as the system's last error): EROFS for a disk the
-// system turned read-only, EIO for one failing.
+// system turned read-only, EIO for one failing. While readOnly holds, a database file is opened
+// for reading alone, as SQLite opens one the system will not let it write.
 class FailingDisk {
 public:
     FailingDisk()
@@ -531,6 +532,7 @@ public:
         instance_ = nullptr;
     }
     std::atomic<int> failWith{0};
+    std::atomic<bool> readOnly{false};
 
 private:
     struct File {
@@ -544,6 +546,8 @@ private:
         FailingDisk* disk = static_cast<FailingDisk*>(v->pAppData);
         File* file = reinterpret_cast<File*>(f);
         file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        if (disk->readOnly && (flags & SQLITE_OPEN_MAIN_DB))
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = disk->real_->xOpen(disk->real_, name, file->real, flags, outFlags);
         file->base.pMethods = file->real->pMethods ? &methods_ : nullptr;
         return rc;
@@ -595,7 +599,8 @@ private:
 // The SQLite file's disk turned read-only or failing under a save is told as that, under a
 // title of its own, inside a change or outside one (where SQLite's driver gives no code for the
 // failed COMMIT): a warning the program plans for, never an unexpected error. Nothing is written,
-// and once the disk can be written again the same save goes through.
+// and once the disk can be written again the same save goes through. A file that may only be
+// read is said so as the program starts, without speaking of anything saved.
 TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
 {
     using Kind = db::DbError::Kind;
@@ -645,6 +650,13 @@ TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
     }
     d.exec("INSERT INTO f (Body) VALUES (?)", {QString("typed")});
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 1);
+
+    d.close();
+    disk.readOnly = true;
+    db::Database readOnly;
+    EXPECT_FALSE(readOnly.open(spec, error));
+    EXPECT_TRUE(error.contains("it may only be read, not changed")) << error.toStdString();
+    EXPECT_FALSE(error.contains("saved")) << error.toStdString();
 }
 
 // A log line that cannot be written (its folder gone, its disk full) is kept, and the message
