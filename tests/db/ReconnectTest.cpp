@@ -366,6 +366,36 @@ TEST(DatabaseErrors, AFailureInsideATransactionIsThatFailureNotALostConnection)
     d.exec(insert, {2, QString("free"), 1, 0});
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM c").toInt(), 2);
 }
+namespace {
+
+// Writes a row of f on `on`, alone and in a change: each fails as a condition the program plans
+// for, of that kind, under that title and in those words, and leaves no transaction open.
+void expectPlannedFailure(db::Database& on, const QString& body, db::DbError::Kind kind, const char* title,
+                          const char* words)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a change" : "alone");
+        try {
+            std::unique_ptr<db::Transaction> tx;
+            if (inTransaction)
+                tx = std::make_unique<db::Transaction>(on);
+            on.exec("INSERT INTO f (Body) VALUES (?)", {body});
+            if (tx)
+                tx->commit();
+            ADD_FAILURE() << "written";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), kind) << e.driverText().toStdString();
+            EXPECT_TRUE(e.planned());
+            EXPECT_FALSE(e.connectionLost());
+            EXPECT_EQ(e.title(), title);
+            EXPECT_TRUE(e.message().contains(words)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(on.inTransaction());
+    }
+}
+
+} // namespace
+
 // The conditions the program plans for are named by the database layer for what they are, in
 // the words the user is told, on whichever database each can be made on here: a full disk
 // (SQLite's page limit stands in for it), a read-only database, another session's lock. Nothing
@@ -424,25 +454,7 @@ TEST(DatabaseErrors, PlannedFailuresAreNamedForWhatFailed)
         if (!(t.isPostgres() ? c.postgres : c.sqlite))
             continue;
         SCOPED_TRACE(c.what);
-        db::Database& on = c.begin();
-        for (const bool inTransaction : {false, true}) {
-            try {
-                std::unique_ptr<db::Transaction> tx;
-                if (inTransaction)
-                    tx = std::make_unique<db::Transaction>(on);
-                on.exec("INSERT INTO f (Body) VALUES (?)", {body});
-                if (tx)
-                    tx->commit();
-                ADD_FAILURE() << "written";
-            } catch (const db::DbError& e) {
-                EXPECT_EQ(e.kind(), c.kind) << e.driverText().toStdString();
-                EXPECT_TRUE(e.planned());
-                EXPECT_FALSE(e.connectionLost());
-                EXPECT_EQ(e.title(), c.title);
-                EXPECT_TRUE(e.message().contains(c.words)) << e.message().toStdString();
-            }
-            EXPECT_FALSE(on.inTransaction());
-        }
+        expectPlannedFailure(c.begin(), body, c.kind, c.title, c.words);
         c.end();
         EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
         d.exec("INSERT INTO f (Body) VALUES (?)", {body});
@@ -621,32 +633,17 @@ TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
         const char* title;
         const char* words;
     } cases[] = {
-        {EROFS, Kind::DiskReadOnly, "Disk Read-Only", "The disk that holds the database has turned read-only"},
-        {EIO, Kind::DiskFailed, "Disk Error", "The disk that holds the database could not be read or written"},
+        {EROFS, Kind::DiskReadOnly, "Disk Read-Only",
+         "The disk that holds the database has turned read-only, so nothing was saved."},
+        {EIO, Kind::DiskFailed, "Disk Error",
+         "The disk that holds the database could not be read or written, so nothing was saved."},
     };
     for (const auto& c : cases) {
-        for (const bool inTransaction : {false, true}) {
-            SCOPED_TRACE(std::string(c.title) + (inTransaction ? " in a change" : " alone"));
-            disk.failWith = c.systemErrno;
-            try {
-                std::unique_ptr<db::Transaction> tx;
-                if (inTransaction)
-                    tx = std::make_unique<db::Transaction>(d);
-                d.exec("INSERT INTO f (Body) VALUES (?)", {QString("typed")});
-                if (tx)
-                    tx->commit();
-                ADD_FAILURE() << "written";
-            } catch (const db::DbError& e) {
-                EXPECT_EQ(e.kind(), c.kind) << e.driverText().toStdString();
-                EXPECT_TRUE(e.planned());
-                EXPECT_EQ(e.title(), c.title);
-                EXPECT_TRUE(e.message().startsWith(c.words)) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains("nothing was saved")) << e.message().toStdString();
-            }
-            disk.failWith = 0;
-            EXPECT_FALSE(d.inTransaction());
-            EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
-        }
+        SCOPED_TRACE(c.title);
+        disk.failWith = c.systemErrno;
+        expectPlannedFailure(d, "typed", c.kind, c.title, c.words);
+        disk.failWith = 0;
+        EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
     }
     d.exec("INSERT INTO f (Body) VALUES (?)", {QString("typed")});
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 1);
