@@ -29,10 +29,10 @@ bool runGuarded(const std::function<bool()>& call, BusyWith busy = BusyWith::Dat
 void reportUnexpectedError(const QString& what);
 
 // A database failure told as the user needs it: a condition the program plans for (the database
-// cannot be reached, its disk is full, it is read-only, or busy: a lock another user or program
-// held past the wait on the record or the database) is a warning named for it, in the database
-// layer's words; any other failure is an unexpected error, what (what the program was doing)
-// first. Either way the hourglass goes.
+// cannot be reached, its disk is full, failing or read-only, it is read-only, or busy: a lock
+// another user or program held past the wait on the record or the database) is a warning named
+// for it, in the database layer's words; any other failure is an unexpected error, what (what
+// the program was doing) first. Either way the hourglass goes.
 void reportDbError(const db::DbError& e, const QString& what, BusyWith busy = BusyWith::Database);
 
 } // namespace core

@@ -170,14 +170,6 @@ const KindWords kindWords[] = {
     {DbError::Kind::DiskFailed, "Disk Error", kDiskFailedText},
 };
 
-// SQLite's own account of the failure it reported last on a connection: its extended result
-// code, and for a failure of the operating system (an I/O error, a file that would not open)
-// the system's errno, which tells a disk turned read-only from one that failed. Read before
-// anything else runs on the connection. Empty code: not an SQLite connection.
-struct SqliteFailure {
-    QString code;
-    int systemErrno = 0;
-};
 // The SQLite connection under Qt's (null: not an SQLite connection).
 sqlite3* sqliteHandle(const QSqlDatabase& d)
 {
@@ -188,6 +180,15 @@ sqlite3* sqliteHandle(const QSqlDatabase& d)
         return nullptr;
     return *static_cast<sqlite3* const*>(h.constData());
 }
+
+// SQLite's own account of the failure it reported last on a connection: its extended result
+// code, and for a failure of the operating system (an I/O error, a file that would not open)
+// the system's errno, which tells a disk turned read-only from one that failed. Read before
+// anything else runs on the connection. Empty code: not an SQLite connection, or no failure.
+struct SqliteFailure {
+    QString code;
+    int systemErrno = 0;
+};
 SqliteFailure sqliteFailure(const QSqlDatabase& d)
 {
     sqlite3* handle = sqliteHandle(d);
@@ -414,7 +415,6 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
             // A commit is on the disk before the program says it is saved: in WAL mode NORMAL
             // syncs only at checkpoints, so a power cut could take saves already confirmed.
             exec("PRAGMA synchronous = FULL");
-
         } else {
             exec("SET client_min_messages TO warning");
             QSqlError timeoutError;
