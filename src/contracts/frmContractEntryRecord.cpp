@@ -2,6 +2,7 @@
 // saving it with its specialists, and copying the bill-to and contact details from its client.
 #include "contracts/frmContractEntryPrivate.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -227,9 +228,14 @@ bool frmContractEntry::SaveContract()
 {
     const data::Contract contract = shownContract();
     data::SaveResult saved;
-    {
+    try {
         ferrow::WaitCursor wait;
         saved = data::saveContract(contract, modMain::UserName, ferrow::clock().now());
+    } catch (const db::DbError& e) {
+        // Nothing was written; what the user typed stays on screen, and a lock held past the
+        // wait is the contract's, said as every record window says it.
+        core::reportDbError(e, "The contract could not be saved; nothing was written.", core::BusyWith::Record);
+        return false;
     }
     if (saved.outcome != db::SaveOutcome::Saved) {
         // Another copy changed or removed the contract since it was loaded: nothing is written

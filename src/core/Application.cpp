@@ -23,12 +23,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
-bool runGuarded(const std::function<bool()>& call)
+bool runGuarded(const std::function<bool()>& call, BusyWith busy)
 {
     try {
         return call();
     } catch (const db::DbError& e) {
-        reportDbError(e, "A database operation failed.");
+        reportDbError(e, "A database operation failed.", busy);
     } catch (const std::exception& e) {
         reportUnexpectedError(QStringLiteral("An unexpected error occurred.\n\n%1").arg(QString::fromLocal8Bit(e.what())));
     }

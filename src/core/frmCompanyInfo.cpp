@@ -1,5 +1,6 @@
 #include "core/frmCompanyInfo.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/Forms.h"
 #include "core/modMain.h"
@@ -226,7 +227,11 @@ bool frmCompanyInfo::save()
     company.keyPressDelay = keyPressDelay;
     company.taxRate = taxRate;
     company.filePreviewMaxSize = previewMaxSize;
-    const db::SaveOutcome outcome = data::saveCompany(company);
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    // Nothing is written on a failure; what was typed stays, and a lock held past the wait is
+    // said as the settings' own.
+    if (!core::runGuarded([&] { outcome = data::saveCompany(company); return true; }, core::BusyWith::Record))
+        return false;
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
         return false;

@@ -184,7 +184,7 @@ bool OpenConnection()
             return false;
         }
     } catch (const db::DbError& e) {
-        reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(target), e.message()));
+        reportStartupError(QStringLiteral("The %1 cannot be read: %2").arg(db::describe(target), db::startupFailureText(e)));
         return false;
     }
     // Checked again before every change and on every reconnect: an upgrade for a newer release
@@ -309,7 +309,7 @@ bool StartUpConnected()
         LoadCompanySettings();
     } catch (const db::DbError& e) {
         reportStartupError(QStringLiteral("The company settings cannot be read from the %1: %2")
-                               .arg(db::describe(db::current().target()), e.message()));
+                               .arg(db::describe(db::current().target()), db::startupFailureText(e)));
         return false;
     }
     if (!AcquireInstanceLock()) {

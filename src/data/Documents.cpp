@@ -409,6 +409,21 @@ QList<OwnerDocument> ownerDocuments(const QString& kind, qint64 ownerID, db::Dat
 
 int documentVersion(qint64 id, db::Database& database) { return db::recordVersion(database, "Documents", id); }
 
+std::optional<DocumentFields> storedDocument(qint64 id, db::Database& database)
+{
+    QSqlQuery q =
+        database.query("SELECT Name, CategoryID, FileType, RowVersion FROM Documents WHERE ID = ?", {id});
+    if (!q.next())
+        return std::nullopt;
+    DocumentFields fields;
+    fields.id = id;
+    fields.name = db::toText(q.value(0));
+    fields.categoryID = db::toId(q.value(1));
+    fields.fileType = db::toText(q.value(2));
+    fields.rowVersion = q.value(3).toInt();
+    return fields;
+}
+
 // --- rules and texts ------------------------------------------------------------------------------
 
 QString documentSizeText(qint64 bytes) { return kilobytes(bytes); }
@@ -493,7 +508,8 @@ DocumentSaveResult saveDocument(const DocumentFields& fields, const QString& own
     }
 
     const QString type = storedFileType(fields.fileType);
-    db::Transaction transaction(database);
+    // A large file's bytes may rightly take longer than the lock wait to store.
+    db::Transaction transaction(database, withFile ? db::Access::LongChange : db::Access::Change);
     DocumentSaveResult result;
     if (fields.id <= 0) {
         result.id = db::insertRecord(database, "Documents",

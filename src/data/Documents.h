@@ -102,6 +102,11 @@ struct DocumentFields {
     QString filePath;           // a file to store; empty keeps the stored file
 };
 
+// A stored document's fields as they are now, with the version they were read at (no file
+// path): what an editor shows of a document chosen from a list read earlier, so that another
+// user's change since is shown and a save checks against the version shown. None when gone.
+std::optional<DocumentFields> storedDocument(qint64 id, db::Database& database = db::current());
+
 struct DocumentSaveResult {
     db::SaveOutcome outcome = db::SaveOutcome::Saved;
     qint64 id = 0;

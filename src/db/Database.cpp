@@ -14,6 +14,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
+#include <cerrno>
+#include <sqlite3.h>
 #include <utility>
 
 namespace db {
@@ -44,6 +47,11 @@ const char* const kFullText = "The disk that holds the database is full: free so
 const char* const kReadOnlyText = "The database may only be read just now, not changed, so nothing was saved. "
                                   "Tell your administrator: the database's file, folder or disk may be read-only, "
                                   "or its server may accept no changes.";
+const char* const kDiskReadOnlyText = "The disk that holds the database has turned read-only, so nothing was saved. "
+                                      "Tell your administrator: once the disk can be written again, please do it "
+                                      "again.";
+const char* const kDiskFailedText = "The disk that holds the database could not be read or written, so nothing was "
+                                    "saved. Tell your administrator: the disk may be failing or no longer connected.";
 const char* const kBusyText = "The database is busy: another user or program is using it. Nothing was saved. "
                               "Try again in a moment.";
 const char* const kUndoneText = "The change was undone because part of it failed; nothing was saved.";
@@ -54,6 +62,11 @@ const char* const kVersionQuery = "SELECT MAX(Version) FROM SchemaVersion";
 // PostgreSQL waits for a lock without end unless told: a row another session holds would freeze
 // the program for as long as it is held. In milliseconds, as SQLite's busy timeout.
 const char* const kLockTimeoutSql = "SELECT set_config('lock_timeout', ?, false)";
+// lock_timeout bounds each lock a statement waits for on its own: a save queued behind another
+// save that waits for the same row waits for that one's row lock, and then afresh for the
+// holder's transaction. A change's statements are bounded whole by the same wait, for that
+// transaction alone (reads and reports outside a change may run as long as they take).
+const char* const kChangeTimeoutSql = "SELECT set_config('statement_timeout', current_setting('lock_timeout'), true)";
 
 // What the user is told when the connection broke under a statement run outside a transaction,
 // reopened or not: a statement that writes did not save what the user did; one that only reads
@@ -153,7 +166,42 @@ const KindWords kindWords[] = {
     {DbError::Kind::Busy, "Database Busy", kBusyText},
     {DbError::Kind::DiskFull, "Disk Full", kFullText},
     {DbError::Kind::ReadOnly, "Database Read-Only", kReadOnlyText},
+    {DbError::Kind::DiskReadOnly, "Disk Read-Only", kDiskReadOnlyText},
+    {DbError::Kind::DiskFailed, "Disk Error", kDiskFailedText},
 };
+
+// The SQLite connection under Qt's (null: not an SQLite connection).
+sqlite3* sqliteHandle(const QSqlDatabase& d)
+{
+    if (!d.isValid() || !d.driver())
+        return nullptr;
+    const QVariant h = d.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// SQLite's own account of the failure it reported last on a connection: its extended result
+// code, and for a failure of the operating system (an I/O error, a file that would not open)
+// the system's errno, which tells a disk turned read-only from one that failed. Read before
+// anything else runs on the connection. Empty code: not an SQLite connection, or no failure.
+struct SqliteFailure {
+    QString code;
+    int systemErrno = 0;
+};
+SqliteFailure sqliteFailure(const QSqlDatabase& d)
+{
+    sqlite3* handle = sqliteHandle(d);
+    if (!handle)
+        return {};
+    const int code = sqlite3_extended_errcode(handle);
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return {};
+    const int primary = code & 0xff;
+    // SQLite keeps the errno of the last such failure only; any other failure has none.
+    const bool system = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+    return {QString::number(code), system ? sqlite3_system_errno(handle) : 0};
+}
 
 const KindWords& wordsOf(DbError::Kind kind)
 {
@@ -172,10 +220,18 @@ const KindWords& wordsOf(DbError::Kind kind)
 // statements without a shared cache: no other user's doing, and no wait cures it.)
 // A full disk: SQLite's SQLITE_FULL (13), PostgreSQL's disk_full (53100); the other codes of
 // PostgreSQL's class 53 (memory, connections, configured limits) are not the disk's doing.
-// Read-only: SQLite's SQLITE_READONLY (8: the file, its folder or its disk may not be written,
-// or the connection is query-only); PostgreSQL's read_only_sql_transaction (25006: a standby
-// server, or one set to refuse changes).
-DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText)
+// Read-only: SQLite's SQLITE_READONLY (8, and its extended codes: the file, its folder or its
+// disk may not be written, or the connection is query-only); PostgreSQL's
+// read_only_sql_transaction (25006: a standby server, or one set to refuse changes).
+// The disk: SQLite's SQLITE_IOERR (10, and its extended codes: a read, a write, a sync that the
+// system refused) tells nothing of why; the system's errno does. EROFS: the file system was made
+// read-only (as Linux does to one after an error); EACCES: the file or its folder may not be
+// written; ENOSPC, EDQUOT: no room is left; anything else (EIO) the disk failing;
+// SQLITE_IOERR_NOMEM is memory, not the disk. A file that cannot be opened (SQLITE_CANTOPEN, 14:
+// the WAL or its index, which a database in WAL mode needs even to be read) for one of those
+// reasons is that too.
+// PostgreSQL's io_error (58030) is its server's disk failing.
+DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText, int systemErrno)
 {
     using Kind = DbError::Kind;
     const QString code = nativeCode.trimmed();
@@ -186,23 +242,45 @@ DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QStri
             return Kind::DiskFull;
         if (code == QLatin1String("25006"))
             return Kind::ReadOnly;
+        if (code == QLatin1String("58030"))
+            return Kind::DiskFailed;
         return Kind::Failed;
     }
+    const auto system = [systemErrno](Kind otherwise) {
+        switch (systemErrno) {
+        case EROFS:
+            return Kind::DiskReadOnly;
+        case EACCES:
+            return Kind::ReadOnly;
+        case ENOSPC:
+        case EDQUOT:
+            return Kind::DiskFull;
+        default:
+            return otherwise;
+        }
+    };
     bool numeric = false;
-    const int primary = code.toInt(&numeric) & 0xff;
-    if (numeric && primary == 5)
+    const int extended = code.toInt(&numeric);
+    const int primary = extended & 0xff;
+    if (numeric && primary == SQLITE_BUSY)
         return Kind::Busy;
-    if (numeric && primary == 13)
+    if (numeric && primary == SQLITE_FULL)
         return Kind::DiskFull;
-    if (numeric && primary == 8)
+    if (numeric && primary == SQLITE_READONLY)
         return Kind::ReadOnly;
-    // SQLite's own words for these codes, for where its driver gives no code (a failed COMMIT).
+    if (numeric && primary == SQLITE_IOERR)
+        return extended == SQLITE_IOERR_NOMEM ? Kind::Failed : system(Kind::DiskFailed);
+    if (numeric && primary == SQLITE_CANTOPEN)
+        return system(Kind::Failed);
+    // SQLite's own words for these codes, for where no code is known.
     if (driverText.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
         return Kind::Busy;
     if (driverText.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
         return Kind::DiskFull;
     if (driverText.contains(QLatin1String("readonly database"), Qt::CaseInsensitive))
         return Kind::ReadOnly;
+    if (driverText.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive))
+        return system(Kind::DiskFailed);
     return Kind::Failed;
 }
 
@@ -211,6 +289,37 @@ QString failureText(DbError::Kind kind, bool logged)
     if (kind == DbError::Kind::Failed && !logged)
         return QString::fromLatin1(kFailedUnloggedText);
     return QString::fromLatin1(wordsOf(kind).text);
+}
+
+QString startupFailureText(const DbError& e)
+{
+    using Kind = DbError::Kind;
+    switch (e.kind()) {
+    case Kind::Failed:
+        // A statement's failure is said without its "nothing was saved"; other words stay.
+        if (e.message() != failureText(Kind::Failed, e.logged()))
+            return e.message();
+        return e.logged() ? QStringLiteral("it could not carry out a request. Tell your administrator (the details "
+                                           "are in the log file ferrow.log).")
+                          : QStringLiteral("it could not carry out a request. Tell your administrator.");
+    case Kind::ConnectionLost:
+    case Kind::Unreachable:
+        return QStringLiteral("it cannot be reached just now. Try again in a moment.");
+    case Kind::Busy:
+        return QStringLiteral("it is busy: another user or program is using it. Try again in a moment.");
+    case Kind::DiskFull:
+        return QStringLiteral("the disk that holds it is full. Free some space, then start Ferrow again.");
+    case Kind::ReadOnly:
+        return QStringLiteral("it may only be read, not changed. Tell your administrator: its file, folder or disk "
+                              "may be read-only, or its server may accept no changes.");
+    case Kind::DiskReadOnly:
+        return QStringLiteral("the disk that holds it is read-only. Tell your administrator: the disk must be made "
+                              "writable.");
+    case Kind::DiskFailed:
+        return QStringLiteral("the disk that holds it could not be read or written. Tell your administrator: the "
+                              "disk may be failing or no longer connected.");
+    }
+    return e.message();
 }
 
 QString DbError::title() const { return QString::fromLatin1(wordsOf(kind_).title); }
@@ -293,6 +402,14 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
     }
     try {
         if (target.driver == DriverKind::SQLite) {
+            // SQLite opens a file it may not write for reading alone, and says so only at the
+            // first change (a login records itself) or, in WAL mode, as a file it cannot open:
+            // said now, as what it is.
+            if (sqlite3* h = sqliteHandle(handle()); h && sqlite3_db_readonly(h, "main") == 1) {
+                const DbError::Kind kind =
+                    QStorageInfo(target.database).isReadOnly() ? DbError::Kind::DiskReadOnly : DbError::Kind::ReadOnly;
+                throw DbError(failureText(kind), QString(), kind);
+            }
             exec("PRAGMA foreign_keys = ON");
             exec("PRAGMA journal_mode = WAL");
             // A commit is on the disk before the program says it is saved: in WAL mode NORMAL
@@ -307,7 +424,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
         for (const QString& s : sessionSql_)
             exec(s);
     } catch (const DbError& e) {
-        error = QStringLiteral("Cannot prepare the %1: %2").arg(describe(target), e.message());
+        error = QStringLiteral("Cannot prepare the %1: %2").arg(describe(target), startupFailureText(e));
         close();
         return false;
     }
@@ -325,6 +442,8 @@ void Database::close()
     rollbackOnly_ = false;
     aborted_ = false;
     broken_ = false;
+    lostIn_ = DbError::Kind::Failed;
+    statementsBounded_ = false;
 }
 
 bool Database::isOpen() const
@@ -479,24 +598,42 @@ void Database::ensureConnected(const QString& sql)
 {
     if (outdated_)
         throw DbError(QString::fromLatin1(kOutdatedText));
+    // Inside a transaction whose connection broke, the work done so far is gone with the old
+    // connection: going on, on a new one, would write half of the change.
+    if (depth_ > 0 && lostIn_ != DbError::Kind::Failed)
+        throw DbError(failureText(lostIn_), QString(), lostIn_);
     // The transaction was rolled back on the server when a statement of it failed: what follows
     // would run outside it, each statement on its own.
     if (aborted_ && depth_ > 0)
         throw DbError(QString::fromLatin1(kUndoneText));
     if (!broken_)
         return;
-    // Inside a transaction the work done so far is gone with the old connection: going on
-    // in a new one would write half of the change.
     if (depth_ > 0)
-        throw DbError(QString::fromLatin1(kLostText), QString(), DbError::Kind::ConnectionLost);
+        throw DbError(QString::fromLatin1(kUnreachableText), QString(), DbError::Kind::Unreachable);
     if (!reopen())
         throw DbError(lostText(false, sql), QString(), DbError::Kind::Unreachable);
+}
+
+DbError::Kind Database::classifyFailure(const QString& nativeCode, const QString& text) const
+{
+    if (dialect_.kind() == DriverKind::SQLite) {
+        // The connection's own extended code (the driver gives none for a failed COMMIT, and may
+        // give only the primary one), with the errno that tells what kind of I/O failure it was.
+        SqliteFailure f = sqliteFailure(handle());
+        if (f.code.isEmpty())
+            f.code = nativeCode;
+        return classify(DriverKind::SQLite, f.code, text, f.systemErrno);
+    }
+    // A change's statement spent the lock wait (query_canceled by its statement_timeout).
+    if (statementsBounded_ && nativeCode.trimmed() == QLatin1String("57014"))
+        return DbError::Kind::Busy;
+    return classify(dialect_.kind(), nativeCode, text);
 }
 
 void Database::fail(const QString& sql, const QSqlError& error)
 {
     const QString text = errorText(error);
-    fail(sql, text, classify(dialect_.kind(), error.nativeErrorCode(), text));
+    fail(sql, text, classifyFailure(error.nativeErrorCode(), text));
 }
 
 void Database::fail(const QString& sql, const QString& text, DbError::Kind kind)
@@ -511,13 +648,19 @@ void Database::fail(const QString& sql, const QString& text, DbError::Kind kind)
     }
     if (!connectionAlive()) {
         broken_ = true;
-        if (depth_ > 0) {
-            rollbackOnly_ = true;
-            throw DbError(QString::fromLatin1(kLostText), text, DbError::Kind::ConnectionLost, logged);
-        }
+        // What the user is told depends on whether the connection opens again, so it is tried
+        // now, inside a transaction too: a server still down is not "restored".
         const bool back = reopen();
-        throw DbError(lostText(back, sql), text, back ? DbError::Kind::ConnectionLost : DbError::Kind::Unreachable,
-                      logged);
+        const DbError::Kind lost = back ? DbError::Kind::ConnectionLost : DbError::Kind::Unreachable;
+        if (depth_ > 0) {
+            // The transaction ended with the old connection; the new one (if any) has none to
+            // roll back, and refuses the rest of this one.
+            rollbackOnly_ = true;
+            aborted_ = true;
+            lostIn_ = lost;
+            throw DbError(failureText(lost), text, lost, logged);
+        }
+        throw DbError(lostText(back, sql), text, lost, logged);
     }
     if (depth_ > 0)
         rollbackOnly_ = true;
@@ -616,8 +759,13 @@ Prepared::~Prepared() = default;
 
 void Prepared::exec(const QVariantList& values)
 {
+    // Every run: a transaction whose connection broke under an earlier one refuses the rest.
+    db_.ensureConnected(sql_);
+    // Prepared on a connection since reopened: the statement is gone with it.
+    if (query_ && connection_ != db_.reconnectCount())
+        query_.reset();
     if (!query_) {
-        db_.ensureConnected(sql_);
+        connection_ = db_.reconnectCount();
         auto q = std::make_unique<QSqlQuery>(db_.handle());
         if (!q->prepare(sql_))
             db_.fail(sql_, q->lastError());
@@ -664,6 +812,8 @@ void Database::beginOnce(Access access)
     ensureConnected(QStringLiteral("BEGIN"));
     rollbackOnly_ = false;
     aborted_ = false;
+    lostIn_ = DbError::Kind::Failed;
+    statementsBounded_ = false;
     // SQLite's plain BEGIN takes no lock until the first write, and a transaction that read
     // before it cannot wait for a writer that committed meanwhile: it fails at once instead of
     // waiting. A change takes the write lock at once, so the busy wait covers it whole.
@@ -675,6 +825,19 @@ void Database::beginOnce(Access access)
     QSqlQuery q(handle());
     if (!q.exec(begin))
         fail(begin, q.lastError());   // a lost connection is reopened there for the next try
+    if (!lite && access == Access::Change) {
+        // Before the version read, which waits for an upgrade's lock like any other.
+        const QString bound = QString::fromLatin1(kChangeTimeoutSql);
+        note({bound});
+        if (!q.exec(bound)) {
+            // Nothing was done in the transaction yet; it ends here.
+            const QSqlError error = q.lastError();
+            note({QStringLiteral("ROLLBACK")});
+            rollbackOnServer();
+            fail(bound, error);
+        }
+        statementsBounded_ = true;
+    }
     checkSchemaVersion();
 }
 
@@ -698,15 +861,21 @@ void Database::commit()
     QSqlDatabase d = handle();
     note({rollbackOnly_ ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")});
     if (rollbackOnly_) {
+        statementsBounded_ = false;
         if (!aborted_)
             rollbackOnServer();
         rollbackOnly_ = aborted_ = false;
-        throw DbError(QString::fromLatin1(broken_ ? kLostText : kUndoneText), QString(),
-                      broken_ ? DbError::Kind::ConnectionLost : DbError::Kind::Failed);
+        const DbError::Kind lost = std::exchange(lostIn_, DbError::Kind::Failed);
+        if (lost != DbError::Kind::Failed)
+            throw DbError(failureText(lost), QString(), lost);
+        throw DbError(QString::fromLatin1(kUndoneText));
     }
     if (!d.commit()) {
         const QSqlError error = d.lastError();
         const QString text = errorText(error);
+        // Read before the rollback below runs on the connection.
+        const DbError::Kind kind = classifyFailure(error.nativeErrorCode(), text);
+        statementsBounded_ = false;
         const bool logged = logFailure(QStringLiteral("COMMIT"), text);
         rollbackOnServer();
         if (!connectionAlive()) {
@@ -715,9 +884,9 @@ void Database::commit()
             throw DbError(QString::fromLatin1(back ? kLostText : kUnreachableText), text,
                           back ? DbError::Kind::ConnectionLost : DbError::Kind::Unreachable, logged);
         }
-        const DbError::Kind kind = classify(dialect_.kind(), error.nativeErrorCode(), text);
         throw DbError(failureText(kind, logged), text, kind, logged);
     }
+    statementsBounded_ = false;
     // Space freed since a failure could not be logged: its lines go in now.
     flushPendingLog();
     for (const std::function<void()>& delivery : deliveries)
@@ -733,14 +902,15 @@ void Database::rollback()
         return;
     }
     rollbackOnly_ = false;
+    statementsBounded_ = false;
+    lostIn_ = DbError::Kind::Failed;
     afterCommit_.clear();
     note({QStringLiteral("ROLLBACK")});
     if (!aborted_)
         rollbackOnServer();
     aborted_ = false;
-    // The connection that broke inside the transaction is reopened for the next action.
-    if (broken_)
-        reopen();
+    // A connection that broke inside the transaction was tried at once; one that would not open
+    // then is tried again before the next statement.
 }
 
 Database& current()

@@ -26,6 +26,8 @@ public:
         Busy,            // another user or program held a lock past the wait; nothing was written
         DiskFull,        // the disk that holds the database is full; nothing was written
         ReadOnly,        // the database may only be read (its file, folder or disk, or the server)
+        DiskReadOnly,    // the disk that holds the database file turned read-only; nothing was written
+        DiskFailed,      // the disk that holds the database failed to read or write; nothing was written
     };
     // what: a plain sentence for the user. driverText: the driver's message, for the log.
     // logged: the statement and the driver's text were written to the log file.
@@ -54,11 +56,16 @@ private:
 };
 
 // What a failure the driver reported is: from PostgreSQL's SQLSTATE, SQLite's result code
-// (primary or extended), or, where the driver gives no code (SQLite's failed COMMIT), its text.
-// Never ConnectionLost or Unreachable: whether the connection broke is found by asking it.
-DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText);
+// (primary or extended) with, for an I/O failure, the system's errno (systemErrno, 0: none), or,
+// where no code is known, SQLite's text. Never ConnectionLost or Unreachable: whether the
+// connection broke is found by asking it.
+DbError::Kind classify(DriverKind driver, const QString& nativeCode, const QString& driverText, int systemErrno = 0);
 // The words a failure of a kind is told in (Failed: as when its details could be logged).
 QString failureText(DbError::Kind kind, bool logged = true);
+// A failure met while the program starts, when the user has asked nothing of the database yet:
+// what the database is, and what to do, without speaking of anything saved (a failure with
+// words of its own, such as a newer schema's, keeps them).
+QString startupFailureText(const DbError& e);
 
 // Where failed statements are logged (the statement and the driver's text, never bound
 // values). Empty: not logged. The program sets it beside config.txt.
@@ -81,9 +88,13 @@ struct Sql {
 // What a transaction is for. A change takes SQLite's write lock with its first statement
 // (BEGIN IMMEDIATE), so the wait for another writer covers it whole: a transaction that read
 // first and wrote later could not wait once another writer had committed in between, and would
-// fail at once. A snapshot only reads, from one consistent view (PostgreSQL: REPEATABLE READ),
-// and takes no write lock, so it neither waits for writers nor holds them off.
-enum class Access { Change, Snapshot };
+// fail at once. On PostgreSQL each statement of a change gives up once it has spent the lock
+// wait, however many locks it waited for in turn (a row, then the transaction of a holder that
+// another waiting save had queued before it). A long change is a change whose single statements
+// may rightly run longer than the lock wait (a large document's bytes, an upgrade): only each
+// of its lock waits is bounded. A snapshot only reads, from one consistent view (PostgreSQL:
+// REPEATABLE READ), and takes no write lock, so it neither waits for writers nor holds them off.
+enum class Access { Change, LongChange, Snapshot };
 
 // One run of a statement as the statement log records it. Runs of a statement prepared once
 // and run for many rows (a batch, a Prepared) share one preparation number; a statement
@@ -173,13 +184,18 @@ public:
     void setStatementLog(QList<LoggedStatement>* log) { log_ = log; }
 
 private:
-    // A statement failed: logs it, and on a broken connection marks it for reopening
-    // (at once when no transaction is open, else once the transaction is rolled back).
-    // Inside a transaction on PostgreSQL the transaction is rolled back on the server first,
-    // so the connection is probed outside it. Always throws.
+    // A statement failed: logs it, and on a broken connection tries at once to open it again,
+    // inside a transaction too, so that the words say whether it is back (the transaction is
+    // lost either way, and refuses its further statements). Inside a transaction on PostgreSQL
+    // the transaction is rolled back on the server first, so the connection is probed outside
+    // it. Always throws.
     [[noreturn]] void fail(const QString& sql, const QSqlError& error);
     // kind: what classify() made of the failure.
     [[noreturn]] void fail(const QString& sql, const QString& driverText, DbError::Kind kind = DbError::Kind::Failed);
+    // What a failure the driver just reported on this connection is: classify(), with SQLite's
+    // own account of it (its extended code, and the system's errno of an I/O failure), and on
+    // PostgreSQL a change's statement that ran out of its wait as busy.
+    DbError::Kind classifyFailure(const QString& nativeCode, const QString& driverText) const;
     void note(const Sql& sql, int preparation = 0)
     {
         if (log_)
@@ -215,6 +231,10 @@ private:
     bool rollbackOnly_ = false;
     bool aborted_ = false;      // the open transaction was rolled back on the server already
     bool broken_ = false;       // the connection broke and has not been reopened yet
+    // The open transaction's connection broke under it: ConnectionLost when it was opened again
+    // at once, Unreachable when not (Failed: it did not break).
+    DbError::Kind lostIn_ = DbError::Kind::Failed;
+    bool statementsBounded_ = false;   // the open change's statements give up after the lock wait
     int requiredVersion_ = 0;
     bool outdated_ = false;     // the database was upgraded for a newer release meanwhile
     bool retryAfterReconnect_ = false;
@@ -249,6 +269,7 @@ private:
     QString sql_;
     std::unique_ptr<QSqlQuery> query_;
     int preparation_ = 0;
+    int connection_ = 0;   // the database's reconnect count when query_ was prepared
 };
 
 // The one shared connection of the running program.

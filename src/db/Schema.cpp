@@ -154,8 +154,9 @@ UpgradeResult createOrUpgrade(Database& database, const UpgradeNote& note, QStri
     // On SQLite the transaction holds the write lock from its first statement. On PostgreSQL
     // every change of a running program reads the version first in its transaction: the
     // exclusive lock waits for the changes under way to end and holds off those begun later
-    // until the upgrade has committed, when they find the new version and are refused.
-    Transaction tx(database);
+    // until the upgrade has committed, when they find the new version and are refused. A long
+    // change: a statement of the upgrade may rightly run longer than the lock wait.
+    Transaction tx(database, Access::LongChange);
     if (database.dialect().isPostgres() && tableExists(database, "SchemaVersion"))
         database.exec("LOCK TABLE SchemaVersion IN ACCESS EXCLUSIVE MODE");
     // Another upgrade may have finished while this one waited.

@@ -50,9 +50,10 @@ void SqliteBlob::fail(const QString& what)
 {
     sqlite3* connection = static_cast<sqlite3*>(connection_);
     const QString text = QString::fromUtf8(sqlite3_errmsg(connection));
-    // A full disk or a read-only file is told as the program tells it for any statement.
-    const DbError::Kind kind =
-        classify(DriverKind::SQLite, QString::number(sqlite3_extended_errcode(connection)), text);
+    // A full disk, a read-only file, a disk turned read-only or failing is told as the program
+    // tells it for any statement.
+    const DbError::Kind kind = classify(DriverKind::SQLite, QString::number(sqlite3_extended_errcode(connection)),
+                                        text, sqlite3_system_errno(connection));
     throw DbError(kind == DbError::Kind::Failed ? what : failureText(kind), text, kind);
 }
 

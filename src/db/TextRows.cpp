@@ -320,7 +320,7 @@ TextRows::TextRows(Database& database, const Sql& sql)
     // A connection that broke is reopened first, so the handle below is the live one.
     database.ensureConnected(sql.text);
     const Fail fail = [&database](const QString& text, const QString& driverText, const QString& code) {
-        database.fail(text, driverText, classify(database.kind(), code, driverText));
+        database.fail(text, driverText, database.classifyFailure(code, driverText));
     };
     if (database.kind() == DriverKind::SQLite) {
         if (sqlite3* handle = driverHandle<sqlite3>(database, {"sqlite3*"})) {
@@ -362,7 +362,7 @@ void TextRows::readBytes(Database& database, const Sql& sql, const std::function
                 const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
                 const QString code = sqlState(result);
                 PQclear(result);
-                database.fail(sql.text, text, classify(DriverKind::PostgreSQL, code, text));
+                database.fail(sql.text, text, database.classifyFailure(code, text));
             }
             struct Clear {
                 PGresult* r;

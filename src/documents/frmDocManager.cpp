@@ -493,16 +493,27 @@ void frmDocManager::fgTree_RowColChange()
     guarded([&] {
         ferrow::WaitCursor wait;
         docID_ = row->docID;
-        txtDoc_Name->setText(row->name);
-        txtDoc_FileType->setText(row->fileType);
+        // The document as stored now, with the version it was read at, not as the outline was
+        // read: another user's change since then is shown, and a save is checked against the
+        // version of what is shown (fields from the outline with a newer version would write
+        // the outline's values over that change). One removed meanwhile shows as listed, and
+        // its save is refused.
+        const std::optional<data::DocumentFields> stored = data::storedDocument(docID_);
+        data::DocumentFields shown = stored.value_or(data::DocumentFields{});
+        if (!stored) {
+            shown.name = row->name;
+            shown.categoryID = row->categoryID;
+            shown.fileType = row->fileType;
+        }
+        txtDoc_Name->setText(shown.name);
+        txtDoc_FileType->setText(shown.fileType);
         txtDocID->setText(QString::number(row->docID));
-        if (!modMain::SelectLookupID(cmbDoc_Category, row->categoryID))
+        if (!modMain::SelectLookupID(cmbDoc_Category, shown.categoryID))
             cmbDoc_Category->setCurrentIndex(-1);
-        storedName_ = row->name;
+        storedName_ = shown.name;
         markUnchanged();
-        // The version the fields are loaded at, for the save's check against other copies.
-        loadedVersion_ = data::documentVersion(docID_);
-        if (data::previewOnSelection(row->size, row->fileType, modMain::FilePreviewMaxSize))
+        loadedVersion_ = shown.rowVersion;
+        if (data::previewOnSelection(row->size, shown.fileType, modMain::FilePreviewMaxSize))
             PreviewDocument();
     });
 }
@@ -657,7 +668,7 @@ bool frmDocManager::save()
             FillDocumentTree();
         core::showStatus(QStringLiteral("Document %1 saved.").arg(fields.name));
         return true;
-    });
+    }, core::BusyWith::Record);
 }
 
 void frmDocManager::btnRemoveDocument_Click()

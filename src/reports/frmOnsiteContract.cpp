@@ -1,5 +1,6 @@
 #include "reports/frmOnsiteContract.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -251,11 +252,16 @@ bool frmOnsiteContract::save()
         return false;
     }
     data::OnsiteContract report = shownReport();
-    db::SaveOutcome outcome;
-    {
-        ferrow::WaitCursor wait;
-        outcome = data::saveOnsiteContract(report, modMain::UserName, ferrow::clock().now());
-    }
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    // Nothing is written on a failure; the report stays as typed.
+    if (!core::runGuarded(
+            [&] {
+                ferrow::WaitCursor wait;
+                outcome = data::saveOnsiteContract(report, modMain::UserName, ferrow::clock().now());
+                return true;
+            },
+            core::BusyWith::Record))
+        return false;
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
         return false;

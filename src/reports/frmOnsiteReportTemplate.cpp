@@ -1,5 +1,6 @@
 #include "reports/frmOnsiteReportTemplate.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -77,11 +78,16 @@ bool frmOnsiteReportTemplate::save()
         return false;
     data::OnsiteReportTemplate tmpl = template_;
     tmpl.reportData = rtbLease->textRTF();
-    db::SaveOutcome outcome;
-    {
-        ferrow::WaitCursor wait;
-        outcome = data::saveTemplate(tmpl, modMain::UserID);
-    }
+    db::SaveOutcome outcome = db::SaveOutcome::Saved;
+    // Nothing is written on a failure; the template stays as typed.
+    if (!core::runGuarded(
+            [&] {
+                ferrow::WaitCursor wait;
+                outcome = data::saveTemplate(tmpl, modMain::UserID);
+                return true;
+            },
+            core::BusyWith::Record))
+        return false;
     if (outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(outcome);
         return false;

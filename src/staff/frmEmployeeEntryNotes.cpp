@@ -4,6 +4,7 @@
 // the page afresh.
 #include "staff/frmEmployeeEntry.h"
 
+#include "core/Application.h"
 #include "core/FormHelpers.h"
 #include "core/modMain.h"
 #include "core/UnsavedChanges.h"
@@ -277,7 +278,15 @@ bool frmEmployeeEntry::saveWorkNote()
                         "You must select an employee, Note Type, and enter a note before saving."))
         return false;
     const data::WorkNote n = shownNote();
-    const data::NoteSaveResult saved = data::saveWorkNote(employee, n, modMain::UserName, ferrow::clock().now());
+    data::NoteSaveResult saved;
+    // Nothing is written on a failure; the note stays as typed.
+    if (!core::runGuarded(
+            [&] {
+                saved = data::saveWorkNote(employee, n, modMain::UserName, ferrow::clock().now());
+                return true;
+            },
+            core::BusyWith::Record))
+        return false;
     if (saved.outcome != db::SaveOutcome::Saved) {
         // The typing stays; the list shows the note as it is stored now, to be chosen again.
         ui::showNotSaved(saved.outcome);
@@ -374,7 +383,15 @@ bool frmEmployeeEntry::saveTask()
                         "You must select an employee, Priority, Status, and enter a task before saving."))
         return false;
     const data::EmployeeTask t = shownTask();
-    const data::NoteSaveResult saved = data::saveEmployeeTask(employee, t, modMain::UserName, ferrow::clock().now());
+    data::NoteSaveResult saved;
+    // Nothing is written on a failure; the task stays as typed.
+    if (!core::runGuarded(
+            [&] {
+                saved = data::saveEmployeeTask(employee, t, modMain::UserName, ferrow::clock().now());
+                return true;
+            },
+            core::BusyWith::Record))
+        return false;
     if (saved.outcome != db::SaveOutcome::Saved) {
         ui::showNotSaved(saved.outcome);
         LoadTaskGrid();

@@ -214,9 +214,13 @@ TEST_F(AutomationServerTest, DayCountsMustBeWholeNumbersOfZeroOrMore)
     }
 }
 
-TEST_F(AutomationServerTest, SaveOfARowChangedElsewhereWritesNothing)
+// A save over another workstation's change writes nothing and keeps the typing; doing as the
+// message says, choosing the row again (the typing dropped) shows the other change, and the
+// save made then goes in.
+TEST_F(AutomationServerTest, ASaveRefusedAsStaleGoesInOnceTheRowIsChosenAgain)
 {
     const qint64 id = addAlert("Vehicle", "Tag", {0, 0, 0, 0, 0});
+    const qint64 another = addAlert("Driver", "License", {0, 0, 0, 0, 0});
     frmAutomationServer form;
     grid(&form)->setRow(rowOf(&form, id));
     {
@@ -230,6 +234,17 @@ TEST_F(AutomationServerTest, SaveOfARowChangedElsewhereWritesNothing)
     ASSERT_EQ(messages_->shown().size(), 1);
     EXPECT_EQ(messages_->last().text, db::saveConflictMessage(db::SaveOutcome::ChangedElsewhere));
     EXPECT_EQ(column(id, "Notes").toString(), "theirs");
+    EXPECT_EQ(text(&form, "txtNotes"), "mine");
+
+    messages_->clear();
+    messages_->answer({ferrow::vbDiscard});
+    grid(&form)->setRow(rowOf(&form, another));
+    grid(&form)->setRow(rowOf(&form, id));
+    EXPECT_EQ(text(&form, "txtNotes"), "theirs");
+    type(&form, "txtNotes", "theirs, then mine");
+    click(&form, "btnSave");
+    ASSERT_EQ(messages_->shown().size(), 1) << messages_->texts().join("|").toStdString();   // the Discard question
+    EXPECT_EQ(column(id, "Notes").toString(), "theirs, then mine");
 }
 
 } // namespace

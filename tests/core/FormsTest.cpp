@@ -142,9 +142,9 @@ TEST(UnexpectedErrors, AreShownWithTheCursorRestored)
     EXPECT_EQ(messages.shown().size(), 1);
 }
 
-// What the program plans for (the database out of reach, its disk full, read-only, busy) is a
-// warning named for it in the database layer's words; only what it did not plan for is told as
-// an unexpected error.
+// What the program plans for (the database out of reach, its disk full, read-only or failing,
+// busy) is a warning named for it in the database layer's words; only what it did not plan for
+// is told as an unexpected error.
 TEST(UnexpectedErrors, PlannedDatabaseFailuresAreWarningsNamedForWhatFailed)
 {
     using Kind = db::DbError::Kind;
@@ -157,6 +157,8 @@ TEST(UnexpectedErrors, PlannedDatabaseFailuresAreWarningsNamedForWhatFailed)
         {Kind::ConnectionLost, "Connection Lost", ferrow::vbExclamation},
         {Kind::DiskFull, "Disk Full", ferrow::vbExclamation},
         {Kind::ReadOnly, "Database Read-Only", ferrow::vbExclamation},
+        {Kind::DiskReadOnly, "Disk Read-Only", ferrow::vbExclamation},
+        {Kind::DiskFailed, "Disk Error", ferrow::vbExclamation},
         {Kind::Busy, "Database Busy", ferrow::vbExclamation},
         {Kind::Failed, "Unexpected Error", ferrow::vbCritical},
     };

@@ -331,8 +331,11 @@ TEST_F(DatabaseTest, TheStatementLogHoldsEveryRunAndItsPreparation)
                     .arg(s.sql.text.section(' ', 0, 0))
                     .arg(s.preparation)
                     .arg(s.sql.params.isEmpty() ? QString() : s.sql.params.first().toString());
-    EXPECT_EQ(runs, (QStringList{"BEGIN 0 []", "INSERT 1 [a]", "INSERT 1 [b]", "COMMIT 0 []", "BEGIN 0 []",
-                                 "INSERT 2 [c]", "UPDATE 3 [d]", "UPDATE 3 [e]", "COMMIT 0 []"}));
+    // A change on PostgreSQL bounds its statements as it begins.
+    const QStringList begin = t.isPostgres() ? QStringList{"BEGIN 0 []", "SELECT 0 []"} : QStringList{"BEGIN 0 []"};
+    const QStringList expected = begin + QStringList{"INSERT 1 [a]", "INSERT 1 [b]", "COMMIT 0 []"} + begin +
+                                 QStringList{"INSERT 2 [c]", "UPDATE 3 [d]", "UPDATE 3 [e]", "COMMIT 0 []"};
+    EXPECT_EQ(runs, expected);
 
     // A prepared statement that fails is told in a plain sentence and spoils its transaction.
     try {
@@ -424,6 +427,60 @@ TEST_F(DatabaseTest, AChangeWaitsForAnotherSessionsLockOnlySoLong)
     saver.join();
     EXPECT_EQ(outcome, "saved");
     EXPECT_EQ(name(), "after the wait");
+}
+
+// A save queued behind another save that waits for the same row gives up within its own wait,
+// however the wait is split: on PostgreSQL it waits first for the row lock the earlier save
+// holds while that one waits, then afresh for the holder's transaction. Here the earlier save
+// is stopped after 60% of the later one's wait, and the holder lets go 60% after that: neither
+// wait alone reaches the wait, the two together do, so the later save gives up as busy.
+// (SQLite's change waits once, as it begins.)
+TEST_F(DatabaseTest, ASaveQueuedBehindAWaitingSaveGivesUpWithinItsWait)
+{
+    if (!t.isPostgres())
+        return;
+    constexpr int kWait = 1000;
+    const qint64 id = insertRecord(t.db(), "Scratch", {{"Name", "original"}});
+    auto holder = t.openSecond();
+    auto held = std::make_unique<Transaction>(*holder);
+    holder->exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {QString("held"), id});
+
+    struct Saver {
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        QString outcome;
+        std::thread thread;
+    };
+    const auto start = [&](Saver& s, int lockWait, const QString& name) {
+        s.thread = std::thread([&, lockWait, name] {
+            auto own = t.openSecond(lockWait);
+            s.pid = own->scalar("SELECT pg_backend_pid()").toInt();
+            try {
+                Transaction tx(*own);
+                own->exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {name, id});
+                tx.commit();
+                s.outcome = "saved";
+            } catch (const DbError& e) {
+                s.outcome = e.busy() ? QStringLiteral("busy") : e.message();
+            }
+            s.done = true;
+        });
+        // Until its save waits for a lock.
+        while (!s.done && (s.pid == 0 || t.db().scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted",
+                                                       {s.pid.load()}).toInt() == 0))
+            QThread::msleep(10);
+    };
+    Saver first, queued;
+    start(first, 60000, "first");
+    start(queued, kWait, "queued");
+    QThread::msleep(kWait * 6 / 10);
+    t.db().scalar("SELECT pg_cancel_backend(?)", {first.pid.load()});
+    first.thread.join();
+    QThread::msleep(kWait * 6 / 10);
+    held->commit();
+    queued.thread.join();
+    EXPECT_EQ(queued.outcome.toStdString(), "busy");
+    EXPECT_EQ(t.db().scalar("SELECT Name FROM Scratch WHERE ID = ?", {id}).toString().toStdString(), "held");
 }
 
 TEST_F(DatabaseTest, NamesCompareAndSortWithoutRegardToCase)

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using testing_support::TestDb;
 
@@ -125,6 +128,61 @@ TEST_F(OwnServer, ARestartUnderAReadLosesNothing)
         }
     }
     database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("again")});
+}
+
+// A change the connection broke under is told once the connection was tried again: restored
+// only when it opened, and with the server still down as a database not available. Nothing of
+// the change is written, the rest of it is refused, and once the server is back it goes through.
+TEST_F(OwnServer, AChangeCutByALostConnectionSaysWhetherItIsBack)
+{
+    using Kind = db::DbError::Kind;
+    const struct {
+        const char* what;
+        bool back;
+        Kind kind;
+        const char* title;
+        const char* words;
+    } cases[] = {
+        {"the server back at once", true, Kind::ConnectionLost, "Connection Lost",
+         "The connection to the database was lost. What you just did was not saved; the connection has been "
+         "restored, so please do it again."},
+        {"the server still down", false, Kind::Unreachable, "Database Not Available",
+         "The database cannot be reached just now. What you just did was not saved; please try again in a moment."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            db::Transaction tx(database_);
+            database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("first half")});
+            if (c.back)
+                restartServer();
+            else
+                ASSERT_TRUE(server_->pause());
+            try {
+                database_.exec("INSERT INTO t VALUES (?, ?)", {2, QString("second half")});
+                FAIL() << "the broken connection went unnoticed";
+            } catch (const db::DbError& e) {
+                EXPECT_EQ(e.kind(), c.kind);
+                EXPECT_EQ(e.title(), c.title);
+                EXPECT_EQ(e.message(), c.words);
+            }
+            // A caller that goes on regardless is told the same, and writes nothing.
+            database_.exec("INSERT INTO t VALUES (?, ?)", {3, QString("after the loss")});
+            tx.commit();
+            FAIL() << "a change cut in two was reported as saved";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.message(), c.words);
+        }
+        EXPECT_FALSE(database_.inTransaction());
+        if (!c.back)
+            ASSERT_TRUE(server_->resume());
+        EXPECT_EQ(database_.scalar("SELECT COUNT(*) FROM t").toInt(), 0);
+    }
+    db::Transaction tx(database_);
+    database_.exec("INSERT INTO t VALUES (?, ?)", {1, QString("again")});
+    tx.commit();
+    EXPECT_EQ(database_.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
 }
 
 TEST_F(OwnServer, ATransactionCutByARestartWritesNothing)
@@ -308,6 +366,36 @@ TEST(DatabaseErrors, AFailureInsideATransactionIsThatFailureNotALostConnection)
     d.exec(insert, {2, QString("free"), 1, 0});
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM c").toInt(), 2);
 }
+namespace {
+
+// Writes a row of f on `on`, alone and in a change: each fails as a condition the program plans
+// for, of that kind, under that title and in those words, and leaves no transaction open.
+void expectPlannedFailure(db::Database& on, const QString& body, db::DbError::Kind kind, const char* title,
+                          const char* words)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a change" : "alone");
+        try {
+            std::unique_ptr<db::Transaction> tx;
+            if (inTransaction)
+                tx = std::make_unique<db::Transaction>(on);
+            on.exec("INSERT INTO f (Body) VALUES (?)", {body});
+            if (tx)
+                tx->commit();
+            ADD_FAILURE() << "written";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), kind) << e.driverText().toStdString();
+            EXPECT_TRUE(e.planned());
+            EXPECT_FALSE(e.connectionLost());
+            EXPECT_EQ(e.title(), title);
+            EXPECT_TRUE(e.message().contains(words)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(on.inTransaction());
+    }
+}
+
+} // namespace
+
 // The conditions the program plans for are named by the database layer for what they are, in
 // the words the user is told, on whichever database each can be made on here: a full disk
 // (SQLite's page limit stands in for it), a read-only database, another session's lock. Nothing
@@ -366,25 +454,7 @@ TEST(DatabaseErrors, PlannedFailuresAreNamedForWhatFailed)
         if (!(t.isPostgres() ? c.postgres : c.sqlite))
             continue;
         SCOPED_TRACE(c.what);
-        db::Database& on = c.begin();
-        for (const bool inTransaction : {false, true}) {
-            try {
-                std::unique_ptr<db::Transaction> tx;
-                if (inTransaction)
-                    tx = std::make_unique<db::Transaction>(on);
-                on.exec("INSERT INTO f (Body) VALUES (?)", {body});
-                if (tx)
-                    tx->commit();
-                ADD_FAILURE() << "written";
-            } catch (const db::DbError& e) {
-                EXPECT_EQ(e.kind(), c.kind) << e.driverText().toStdString();
-                EXPECT_TRUE(e.planned());
-                EXPECT_FALSE(e.connectionLost());
-                EXPECT_EQ(e.title(), c.title);
-                EXPECT_TRUE(e.message().contains(c.words)) << e.message().toStdString();
-            }
-            EXPECT_FALSE(on.inTransaction());
-        }
+        expectPlannedFailure(c.begin(), body, c.kind, c.title, c.words);
         c.end();
         EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
         d.exec("INSERT INTO f (Body) VALUES (?)", {body});
@@ -393,7 +463,8 @@ TEST(DatabaseErrors, PlannedFailuresAreNamedForWhatFailed)
 }
 
 // How a failure is classed, from the codes each database gives (PostgreSQL's SQLSTATE; SQLite's
-// result code, primary or extended) or, without one, from SQLite's own words.
+// result code, primary or extended, and for an I/O failure the system's errno) or, without a
+// code, from SQLite's own words.
 TEST(DatabaseErrors, FailuresAreClassedByTheirCodes)
 {
     using Kind = db::DbError::Kind;
@@ -403,6 +474,7 @@ TEST(DatabaseErrors, FailuresAreClassedByTheirCodes)
         const char* code;
         const char* text;
         Kind kind;
+        int systemErrno = 0;
     } cases[] = {
         {DriverKind::PostgreSQL, "53100", "could not extend file: No space left on device", Kind::DiskFull},
         {DriverKind::PostgreSQL, "53200", "out of memory", Kind::Failed},
@@ -419,12 +491,169 @@ TEST(DatabaseErrors, FailuresAreClassedByTheirCodes)
         {DriverKind::SQLite, "", "attempt to write a readonly database", Kind::ReadOnly},
         {DriverKind::SQLite, "", "database is locked", Kind::Busy},
         {DriverKind::SQLite, "19", "UNIQUE constraint failed", Kind::Failed},
-        {DriverKind::SQLite, "10", "disk I/O error", Kind::Failed},
+        // An I/O failure is the disk's: read-only when the system says so, else failing.
+        {DriverKind::SQLite, "10", "disk I/O error", Kind::DiskFailed, EIO},
+        {DriverKind::SQLite, "778", "disk I/O error", Kind::DiskReadOnly, EROFS},        // IOERR_WRITE
+        {DriverKind::SQLite, "1034", "disk I/O error", Kind::DiskReadOnly, EROFS},       // IOERR_FSYNC
+        {DriverKind::SQLite, "778", "disk I/O error", Kind::DiskFull, ENOSPC},
+        {DriverKind::SQLite, "266", "disk I/O error", Kind::DiskFailed, EIO},           // IOERR_READ
+        {DriverKind::SQLite, "3082", "out of memory", Kind::Failed},                    // IOERR_NOMEM
+        {DriverKind::SQLite, "", "disk I/O error Unable to commit transaction", Kind::DiskReadOnly, EROFS},
+        {DriverKind::SQLite, "", "disk I/O error", Kind::DiskFailed},
+        {DriverKind::SQLite, "14", "unable to open database file", Kind::DiskReadOnly, EROFS},   // CANTOPEN
+        {DriverKind::SQLite, "14", "unable to open database file", Kind::ReadOnly, EACCES},   // its folder
+        {DriverKind::SQLite, "14", "unable to open database file", Kind::Failed, ENOENT},
+        {DriverKind::SQLite, "264", "attempt to write a readonly database", Kind::ReadOnly},       // READONLY_RECOVERY
+        {DriverKind::SQLite, "1288", "attempt to write a readonly database", Kind::ReadOnly},      // READONLY_CANTINIT
+        {DriverKind::PostgreSQL, "58030", "could not write to file: Input/output error", Kind::DiskFailed},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " " + c.text);
-        EXPECT_EQ(db::classify(c.driver, c.code, c.text), c.kind);
+        SCOPED_TRACE(std::string(c.code) + " " + c.text + " errno " + std::to_string(c.systemErrno));
+        EXPECT_EQ(db::classify(c.driver, c.code, c.text, c.systemErrno), c.kind);
     }
+}
+
+namespace {
+
+// A file system under the test's control, in front of SQLite's own: while failWith holds an
+// errno, every write, sync and truncation of the database's files fails as the system's would
+// (SQLite's I/O error, with that errno as the system's last error): EROFS for a disk the
+// system turned read-only, EIO for one failing. While readOnly holds, a database file is opened
+// for reading alone, as SQLite opens one the system will not let it write.
+class FailingDisk {
+public:
+    FailingDisk()
+    {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "ferrow-failing-disk";
+        vfs_.szOsFile = int(sizeof(File)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &FailingDisk::open;
+        vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
+            FailingDisk* disk = static_cast<FailingDisk*>(v->pAppData);
+            return disk->failWith ? disk->failWith.load() : disk->real_->xGetLastError(disk->real_, n, out);
+        };
+        instance_ = this;
+        sqlite3_vfs_register(&vfs_, 1);   // the default of every connection opened from now on
+    }
+    ~FailingDisk()
+    {
+        sqlite3_vfs_register(real_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+        instance_ = nullptr;
+    }
+    std::atomic<int> failWith{0};
+    std::atomic<bool> readOnly{false};
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static int failing(int code) { return instance_->failWith ? code : SQLITE_OK; }
+    static int open(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
+    {
+        FailingDisk* disk = static_cast<FailingDisk*>(v->pAppData);
+        File* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        if (disk->readOnly && (flags & SQLITE_OPEN_MAIN_DB))
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        const int rc = disk->real_->xOpen(disk->real_, name, file->real, flags, outFlags);
+        file->base.pMethods = file->real->pMethods ? &methods_ : nullptr;
+        return rc;
+    }
+    static inline FailingDisk* instance_ = nullptr;
+    static inline const sqlite3_io_methods methods_ = {
+        3,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            const int rc = failing(SQLITE_IOERR_WRITE);
+            return rc != SQLITE_OK ? rc : real(f)->pMethods->xWrite(real(f), b, n, o);
+        },
+        [](sqlite3_file* f, sqlite3_int64 n) {
+            const int rc = failing(SQLITE_IOERR_TRUNCATE);
+            return rc != SQLITE_OK ? rc : real(f)->pMethods->xTruncate(real(f), n);
+        },
+        [](sqlite3_file* f, int flags) {
+            const int rc = failing(SQLITE_IOERR_FSYNC);
+            return rc != SQLITE_OK ? rc : real(f)->pMethods->xSync(real(f), flags);
+        },
+        [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+        [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); },
+        [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+            return real(f)->pMethods->xFetch(real(f), o, n, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+    };
+
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+};
+
+} // namespace
+
+// The SQLite file's disk turned read-only or failing under a save is told as that, under a
+// title of its own, inside a change or outside one (where SQLite's driver gives no code for the
+// failed COMMIT): a warning the program plans for, never an unexpected error. Nothing is written,
+// and once the disk can be written again the same save goes through. A file that may only be
+// read is said so as the program starts, without speaking of anything saved.
+TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
+{
+    using Kind = db::DbError::Kind;
+    if (testing_support::testingPostgres())
+        return;   // SQLite's file alone
+    FailingDisk disk;
+    QTemporaryDir dir;
+    db::Database d;
+    QString error;
+    db::ConnectionSpec spec;
+    spec.driver = db::DriverKind::SQLite;
+    spec.database = dir.filePath("failing.db");
+    ASSERT_TRUE(d.open(spec, error)) << error.toStdString();
+    d.exec("CREATE TABLE f (Body TEXT)");
+    const struct {
+        int systemErrno;
+        Kind kind;
+        const char* title;
+        const char* words;
+    } cases[] = {
+        {EROFS, Kind::DiskReadOnly, "Disk Read-Only",
+         "The disk that holds the database has turned read-only, so nothing was saved."},
+        {EIO, Kind::DiskFailed, "Disk Error",
+         "The disk that holds the database could not be read or written, so nothing was saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        disk.failWith = c.systemErrno;
+        expectPlannedFailure(d, "typed", c.kind, c.title, c.words);
+        disk.failWith = 0;
+        EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 0);
+    }
+    d.exec("INSERT INTO f (Body) VALUES (?)", {QString("typed")});
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM f").toInt(), 1);
+
+    d.close();
+    disk.readOnly = true;
+    db::Database readOnly;
+    EXPECT_FALSE(readOnly.open(spec, error));
+    EXPECT_TRUE(error.contains("it may only be read, not changed")) << error.toStdString();
+    EXPECT_FALSE(error.contains("saved")) << error.toStdString();
 }
 
 // A log line that cannot be written (its folder gone, its disk full) is kept, and the message

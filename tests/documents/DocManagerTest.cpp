@@ -288,6 +288,27 @@ TEST_F(DocManager, ADocumentStoredElsewhereShowsInTheOutline)
     EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
 }
 
+// A document another workstation renamed after the outline was read shows as it is stored once
+// chosen, and a save of it keeps that change: the outline's old name is not written over it.
+TEST_F(DocManager, AChosenDocumentShowsAnotherWorkstationsChangeAndASaveKeepsIt)
+{
+    const qint64 id = storeDocument("Cab", "jpg", category("Photo"), 1, "Driver", driver);
+    open("Driver", driver);
+    {
+        auto other = tdb.openSecond();
+        ASSERT_EQ(db::updateRecord(*other, "Documents", id, db::recordVersion(*other, "Documents", id),
+                                   {{"Name", "Cab, front"}}),
+                  db::SaveOutcome::Saved);
+    }
+    select("Cab");
+    EXPECT_EQ(text("txtDoc_Name").toStdString(), "Cab, front");
+    pick(forms::find<frmDocManager>(), "cmbDoc_Category", "Insurance");
+    click(forms::find<frmDocManager>(), "btnUpdateDocument");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(tdb.db().scalar("SELECT Name FROM Documents WHERE ID = ?", {id}).toString().toStdString(), "Cab, front");
+    EXPECT_EQ(tdb.db().scalar("SELECT CategoryID FROM Documents WHERE ID = ?", {id}).toLongLong(), category("Insurance"));
+}
+
 TEST_F(DocManager, TheOutlineGroupsByCategoryAndShowsSizesInThousands)
 {
     const qint64 photo = category("Photo"), insurance = category("Insurance");

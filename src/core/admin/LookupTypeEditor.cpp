@@ -295,21 +295,29 @@ bool LookupTypeEditor::save()
 {
     if (!fieldsPass())
         return false;
-    return core::runGuarded([&] {
-        data::LookupTypeRecord record = shownRecord();
-        const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
-        if (outcome != db::SaveOutcome::Saved) {
-            // Nothing was written; the fields stay as typed so the user sees what was refused.
-            ui::showNotSaved(outcome);
-            return false;
-        }
-        // The editor starts a new row; the status line says which one was stored.
-        ClearFields();
-        cmbName->setCurrentIndex(-1);
-        FillItemList();
-        core::showStatus(ui::sentence(rowName(record.name) + " saved."));
-        return true;
-    });
+    return core::runGuarded(
+        [&] {
+            data::LookupTypeRecord record = shownRecord();
+            const db::SaveOutcome outcome = data::saveLookupType(type_, record, modMain::UserName, ferrow::clock().now());
+            if (outcome != db::SaveOutcome::Saved) {
+                // Nothing was written; the fields stay as typed so the user sees what was refused.
+                // The list is read again (the other change's name, a row gone), still on the row
+                // shown, which choosing again loads as it is stored now.
+                ui::showNotSaved(outcome);
+                FillItemList();
+                const QSignalBlocker block(cmbName);
+                if (stored_.id <= 0 || !modMain::SelectLookupID(cmbName, stored_.id))
+                    cmbName->setCurrentIndex(-1);
+                return false;
+            }
+            // The editor starts a new row; the status line says which one was stored.
+            ClearFields();
+            cmbName->setCurrentIndex(-1);
+            FillItemList();
+            core::showStatus(ui::sentence(rowName(record.name) + " saved."));
+            return true;
+        },
+        core::BusyWith::Record);
 }
 
 data::LookupTypeRecord LookupTypeEditor::shownRecord() const

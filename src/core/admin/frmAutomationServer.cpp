@@ -304,17 +304,29 @@ bool frmAutomationServer::save()
     if (!dayCountPasses(txtEmailDays, "Email Days In Advance", alert.daysInAdvance) ||
         !dayCountPasses(txtIssueDays, "Days In Advance", alert.createIssueDaysInAdvance))
         return false;
-    return core::runGuarded([&] {
-        const db::SaveOutcome outcome = data::saveAlert(alert);
-        if (outcome != db::SaveOutcome::Saved) {
-            ui::showNotSaved(outcome);
-            return false;
-        }
-        ClearAlertFields();
-        LoadAlertGrid();
-        core::showStatus(QStringLiteral("Alert %1 - %2 saved.").arg(alert.category, alert.item));
-        return true;
-    });
+    return core::runGuarded(
+        [&] {
+            const db::SaveOutcome outcome = data::saveAlert(alert);
+            if (outcome != db::SaveOutcome::Saved) {
+                // The typing stays; the grid is read again, so choosing the row again shows it as
+                // it is stored now (the other change, its version) and the next save can go in.
+                ui::showNotSaved(outcome);
+                LoadAlertGrid();
+                // On the row shown (none, when it was deleted), so that any other is a choice.
+                int shown = -1;
+                for (int r = 1; r < vsfgItem->rows(); ++r)
+                    if (vsfgItem->rowId(r) == alert_.id)
+                        shown = r;
+                const QSignalBlocker block(vsfgItem);
+                vsfgItem->setRow(shown);
+                return false;
+            }
+            ClearAlertFields();
+            LoadAlertGrid();
+            core::showStatus(QStringLiteral("Alert %1 - %2 saved.").arg(alert.category, alert.item));
+            return true;
+        },
+        core::BusyWith::Record);
 }
 
 data::Alert frmAutomationServer::shownAlert() const
