@@ -89,6 +89,20 @@ void frmLogin::btnLogin_Click()
 
     const QString name = txtUsername->text().trimmed();
     const QString password = txtPassword->text().trimmed();
+    const auto refuse = [this] {
+        ferrow::msgBox("Your username and/or password is invalid.", ferrow::vbOKOnly, "Invalid Username/Password",
+                       ferrow::vbExclamation);
+        txtUsername->clear();
+        txtPassword->clear();
+        txtUsername->setFocus();
+    };
+    // A name of blanks is nobody's login: employees without one hold an empty name, whatever
+    // their password. Refused before anything is checked, and kept as an unknown name.
+    if (name.isEmpty()) {
+        refuse();
+        modMain::RecordEmployeeLogin(name);
+        return;
+    }
     // Repeated failures for one name make the next attempt at this workstation wait; they
     // never hold the name back at another.
     if (const int wait = data::loginWaitSeconds(name, modMain::WorkstationName(), ferrow::clock().now()); wait > 0) {
@@ -107,11 +121,7 @@ void frmLogin::btnLogin_Click()
     }
 
     if (!user) {
-        ferrow::msgBox("Your username and/or password is invalid.", ferrow::vbOKOnly, "Invalid Username/Password",
-                       ferrow::vbExclamation);
-        txtUsername->clear();
-        txtPassword->clear();
-        txtUsername->setFocus();
+        refuse();
     } else {
         modMain::SetUser(user->id, user->userName, user->userType);
         if (MDI* mdi = MDI::current())

@@ -13,28 +13,52 @@ namespace data {
 
 namespace {
 
+// Who can log in, as the login sees it: active, with a user name and a password. `alias` names
+// the Employee row.
+QString canLogIn(const QString& alias)
+{
+    return alias + ".Inactive <> 1 AND TRIM(" + alias + ".Username) <> '' AND " + alias + ".Password <> ''";
+}
+
+// The editor, bound after it, holds a right of the name P.Name: as he stands now, not as he
+// logged in. One who can no longer log in (made inactive or his user name cleared at another
+// workstation) holds none.
+QString editorHolds()
+{
+    return "EXISTS (SELECT 1 FROM UserPermission EUP JOIN Permission EP ON EP.ID = EUP.PermissionID "
+           "JOIN Employee EE ON EE.ID = EUP.UserID WHERE EUP.UserID = ? AND EP.Name = P.Name AND " +
+           canLogIn("EE") + ")";
+}
+
+// The editor's type as it stands now; empty when he can no longer log in.
+QString editorTypeNow(db::Database& d, qint64 editorId)
+{
+    return db::toText(d.scalar("SELECT ET.Name FROM Employee E JOIN EmployeeType ET ON ET.ID = E.UserTypeID "
+                               "WHERE E.ID = ? AND " + canLogIn("E"),
+                               {editorId}));
+}
+
 // The names of the employee's permissions that the editor does not hold himself.
 QStringList permissionsBeyond(db::Database& d, qint64 employeeId, qint64 editorId)
 {
     QStringList names;
     QSqlQuery q = d.query("SELECT P.Name FROM UserPermission UP JOIN Permission P ON P.ID = UP.PermissionID "
-                          "WHERE UP.UserID = ? AND NOT EXISTS (SELECT 1 FROM UserPermission EUP "
-                          "JOIN Permission EP ON EP.ID = EUP.PermissionID WHERE EUP.UserID = ? AND EP.Name = P.Name) "
-                          "ORDER BY P.Name",
+                          "WHERE UP.UserID = ? AND NOT " + editorHolds() + " ORDER BY P.Name",
                           {employeeId, editorId});
     while (q.next())
         names << db::toText(q.value(0));
     return names;
 }
 
-// Of the listed permissions the employee did not hold before, those the editor lacks, in
-// list order.
-QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
+// Of the listed permissions, those the editor lacks, in list order: the ones the employee did
+// not hold before, or every one when the save makes him active again (his rights come back
+// with his login).
+QStringList grantsNotHeld(db::Database& d, const GrantCheck& c, bool activates)
 {
     LookupList added;
     QVariantList ids;
     for (const LookupItem& p : c.permissions)
-        if (!c.loadedPermissions.contains(p.id)) {
+        if (activates || !c.loadedPermissions.contains(p.id)) {
             added << p;
             ids << p.id;
         }
@@ -42,9 +66,8 @@ QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
         return {};
     ids << c.editorId;
     QSet<qint64> lacking;
-    QSqlQuery q = d.query("SELECT P.ID FROM Permission P WHERE P.ID IN (" + db::repeatedRows(QStringLiteral("?"), added.size()) +
-                              ") AND NOT EXISTS (SELECT 1 FROM UserPermission EUP JOIN Permission EP "
-                              "ON EP.ID = EUP.PermissionID WHERE EUP.UserID = ? AND EP.Name = P.Name)",
+    QSqlQuery q = d.query("SELECT P.ID FROM Permission P WHERE P.ID IN (" +
+                              db::repeatedRows(QStringLiteral("?"), added.size()) + ") AND NOT " + editorHolds(),
                           ids);
     while (q.next())
         lacking.insert(db::toId(q.value(0)));
@@ -55,15 +78,14 @@ QStringList grantsNotHeld(db::Database& d, const GrantCheck& c)
     return names;
 }
 
-// The Admins who can log in (active, with a user name and a password), by ID. Inside a change's
-// transaction their rows stay held until it ends: a second copy taking away another Admin
-// at the same time waits here, then counts what the first one left.
+// The Admins who can log in, by ID. Inside a change's transaction their rows stay held until it
+// ends: a second copy taking away another Admin at the same time waits here, then counts what
+// the first one left.
 QList<qint64> adminsWhoCanLogIn(db::Database& d)
 {
     QList<qint64> ids;
-    QSqlQuery q = d.query("SELECT ID FROM Employee WHERE UserTypeID IN (SELECT ID FROM EmployeeType WHERE Name = ?) "
-                          "AND Inactive <> 1 AND Username <> '' AND Password <> '' ORDER BY ID" +
-                              d.dialect().forUpdate(),
+    QSqlQuery q = d.query("SELECT E.ID FROM Employee E WHERE E.UserTypeID IN (SELECT ID FROM EmployeeType WHERE Name = ?) "
+                          "AND " + canLogIn("E") + " ORDER BY E.ID" + d.dialect().forUpdate(),
                           {QStringLiteral("Admin")});
     while (q.next())
         ids << db::toId(q.value(0));
@@ -236,9 +258,12 @@ bool usernameTaken(const QString& username, qint64 exceptId, db::Database& datab
 
 GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
 {
-    const bool editorIsAdmin = isAdminType(c.editorType);
+    // The editor as he stands now: an Admin demoted (or shut out) at another workstation while
+    // logged in here grants no more than he holds at this save.
+    const bool editorIsAdmin = isAdminType(editorTypeNow(database, c.editorId));
     const bool wasAdmin = isAdminType(c.loadedType);
     const bool becomesAdmin = isAdminType(c.type);
+    const bool activates = c.loadedInactive && !c.inactive;
     if (!editorIsAdmin) {
         if (becomesAdmin && !wasAdmin)
             return {GrantRefusal::MakeAdmin, {}};
@@ -252,6 +277,9 @@ GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
         const bool deactivates = c.inactive && !c.loadedInactive;
         if (wasAdmin && deactivates)
             return {GrantRefusal::DeactivateAdmin, {}};
+        // Making him active again gives back every right as surely as making him an Admin.
+        if (wasAdmin && activates)
+            return {GrantRefusal::ActivateAdmin, {}};
         // The same holds for anyone who has rights the editor lacks: with their login the
         // editor would gain rights nobody granted, and shutting them out takes those rights
         // from the firm's hands.
@@ -273,7 +301,7 @@ GrantVerdict checkGrant(const GrantCheck& c, db::Database& database)
         return {GrantRefusal::LastAdmin, {}};
     if (!editorIsAdmin && !becomesAdmin) {
         // Keeping a right the employee already had is not granting it.
-        const QStringList missing = grantsNotHeld(database, c);
+        const QStringList missing = grantsNotHeld(database, c, activates);
         if (!missing.isEmpty())
             return {GrantRefusal::GrantNotHeld, missing};
     }

@@ -79,8 +79,7 @@ bool usernameTaken(const QString& username, qint64 exceptId, db::Database& datab
 
 // A save of the employee editor as the privilege rules see it.
 struct GrantCheck {
-    qint64 editorId = 0;        // the logged-in user
-    QString editorType;
+    qint64 editorId = 0;        // the logged-in user; his type and rights are read as they stand
     qint64 employeeId = 0;      // 0: a new employee
     QString loadedType;         // the type as loaded ("" for a new employee)
     qint64 loadedTypeId = 0;
@@ -100,12 +99,14 @@ enum class GrantRefusal {
     ChangeAdminType,              // only an Admin changes an Admin's type
     ChangeAdminLogin,             // only an Admin changes an Admin's user name or password
     DeactivateAdmin,              // only an Admin makes an Admin inactive
+    ActivateAdmin,                // or active again
     LoginOfMorePrivileged,        // the employee holds rights the editor lacks (names)
     DeactivateMorePrivileged,     // the same, for making him inactive (names)
     OwnType,                      // nobody changes his own type
     OwnPermissions,               // nor his own permissions
     LastAdmin,                    // the last Admin who can log in stays one, whoever saves
-    GrantNotHeld,                 // the editor grants rights he lacks (names)
+    GrantNotHeld,                 // the editor grants rights he lacks, also by making active
+                                  // again one who holds them (names)
 };
 
 struct GrantVerdict {
@@ -113,8 +114,10 @@ struct GrantVerdict {
     QStringList names;   // the rights concerned, for the refusals that name them
 };
 
-// The first rule the save breaks, in the order they are checked. Inside a transaction the
-// Admins who can log in are held until it ends (see saveEmployee).
+// The first rule the save breaks, in the order they are checked. The editor is judged by his
+// type and permissions as the database holds them, so a demotion elsewhere counts at his next
+// save; one who can no longer log in holds no rights. Inside a transaction the Admins who can
+// log in are held until it ends (see saveEmployee).
 GrantVerdict checkGrant(const GrantCheck& check, db::Database& database = db::current());
 
 // --- saving -------------------------------------------------------------------------------------

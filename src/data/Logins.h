@@ -17,7 +17,9 @@ struct LoginUser {
 
 // The active employee with that user name (case ignored) whose password matches. An older
 // clear-text password that matches is replaced by its hash on the way. A name that no
-// employee has costs the same work as a wrong password, so the time taken tells nothing.
+// employee has costs the same work as a wrong password, so the time taken tells nothing. A
+// name of blanks (or none) is refused before anything is read: an employee without a login
+// holds an empty name, whatever his password.
 std::optional<LoginUser> checkLogin(const QString& userName, const QString& password,
                                     db::Database& database = db::current());
 
@@ -36,7 +38,7 @@ void recordLoginEvent(qint64 userId, const QDateTime& when, LoginEvent event, co
 // After repeated failed attempts for one user name at one workstation (since its last
 // successful login there, within the last hour) further attempts there must wait: nothing for
 // the first three, then 2, 4, 8 … seconds after the last failure, at most five minutes.
-// Failures elsewhere never hold the name back here. Names that are no employee's count
+// Attempts dated after `now` do not count. Failures elsewhere never hold the name back here. Names that are no employee's count
 // together, so guessing names backs off too. Returns how many seconds are left to wait at
 // `now` (0: the attempt may go ahead).
 int loginWaitSeconds(const QString& userName, const QString& workstation, const QDateTime& now,

@@ -666,7 +666,6 @@ data::GrantCheck frmEmployeeEntry::grantCheck() const
 {
     data::GrantCheck check;
     check.editorId = modMain::UserID;
-    check.editorType = modMain::UserType;
     check.employeeId = pickedEmployeeID();
     check.loadedType = loadedType_;
     check.loadedTypeId = loadedTypeId_;
@@ -698,6 +697,9 @@ void frmEmployeeEntry::showRefusal(const data::GrantVerdict& verdict)
         break;
     case data::GrantRefusal::DeactivateAdmin:
         text = "Only an Admin user can make an Admin inactive.";
+        break;
+    case data::GrantRefusal::ActivateAdmin:
+        text = "Only an Admin user can make an Admin active.";
         break;
     case data::GrantRefusal::LoginOfMorePrivileged:
         text = "You can only change the username or password of an employee whose permissions you have yourself. "

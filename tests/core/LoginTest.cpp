@@ -59,6 +59,8 @@ protected:
         addEmployee(5, "O'Brien", db::hashPassword("it's mine"), 0);
         addEmployee(6, "legacy", QString("old pass"), 0);
         addEmployee(40000, "far", db::hashPassword("secret"), 0);
+        // An Admin whose login was taken away by clearing his user name: blanks never reach him.
+        addEmployee(7, "", db::hashPassword("secret"), 0, "Admin");
     }
 };
 

@@ -285,12 +285,14 @@ TEST_F(Employees, WhoMayGrantWhat)
     grant(plain, {"Client View"});
     const qint64 boss = addEmployee("Boss", "Bea", "boss", adminType);
     const qint64 boss2 = addEmployee("Second", "Sam", "sam", adminType);
-    // Admins who can log in: each has a password.
-    d().exec("UPDATE Employee SET Password = ? WHERE ID IN (?, ?)", {db::hashPassword("pw"), boss, boss2});
+    // The editors and Admins can log in: each has a password.
+    d().exec("UPDATE Employee SET Password = ? WHERE ID IN (?, ?, ?)", {db::hashPassword("pw"), clerk, boss, boss2});
     const qint64 clientView = permissionId("Client View"), qbSync = permissionId("QB Sync"),
                  deleteInvoice = permissionId("Delete Invoice");
 
+    // The editor is judged as he stands in the database, whatever he was when he logged in.
     enum Who { Clerk, Boss };
+    enum Inactive { Kept, Ticked, Unticked };   // "Inactive" as the save leaves it
     struct Case {
         const char* what;
         Who editor;
@@ -301,9 +303,9 @@ TEST_F(Employees, WhoMayGrantWhat)
         QList<qint64> permissions;   // the list as it stands (loaded: the employee's rows)
         data::GrantRefusal refusal;
         QStringList names;
-        bool makeInactive = false;
+        Inactive inactive = Kept;
         const char* username = nullptr;    // the user name as it stands; null: as stored
-        QList<qint64> inactiveAdmins = {};   // stored as inactive before the check
+        QList<qint64> storedInactive = {};   // stored as inactive before the check
     };
     using R = data::GrantRefusal;
     const Case cases[] = {
@@ -311,12 +313,27 @@ TEST_F(Employees, WhoMayGrantWhat)
         {"user demotes an Admin", Clerk, boss, "Admin", "User", false, {}, R::ChangeAdminType, {}},
         {"user sets an Admin's login", Clerk, boss, "Admin", "Admin", true, {}, R::ChangeAdminLogin, {}},
         {"user edits an Admin otherwise", Clerk, boss, "Admin", "Admin", false, {}, R::None, {}},
-        {"user makes an Admin inactive", Clerk, boss, "Admin", "Admin", false, {}, R::DeactivateAdmin, {}, true},
+        {"user makes an Admin inactive", Clerk, boss, "Admin", "Admin", false, {}, R::DeactivateAdmin, {}, Ticked},
+        {"user makes an inactive Admin active", Clerk, boss2, "Admin", "Admin", false, {}, R::ActivateAdmin, {},
+         Unticked, nullptr, {boss2}},
+        {"Admin makes an inactive Admin active", Boss, boss2, "Admin", "Admin", false, {}, R::None, {}, Unticked,
+         nullptr, {boss2}},
+        {"user makes active one with a right he lacks", Clerk, target, "User", "User", false, {qbSync},
+         R::GrantNotHeld, {"QB Sync"}, Unticked, nullptr, {target}},
+        {"user makes active one with rights he holds", Clerk, plain, "User", "User", false, {clientView}, R::None, {},
+         Unticked, nullptr, {plain}},
+        {"Admin makes active one with any rights", Boss, target, "User", "User", false, {qbSync}, R::None, {},
+         Unticked, nullptr, {target}},
+        {"user made inactive elsewhere grants a right he held", Clerk, target, "User", "User", false,
+         {qbSync, clientView}, R::GrantNotHeld, {"Client View"}, Kept, nullptr, {clerk}},
+        {"Admin made inactive elsewhere makes himself active", Boss, boss, "Admin", "Admin", false, {},
+         R::ActivateAdmin, {}, Unticked, nullptr, {boss}},
         {"user sets the login of one with more rights", Clerk, target, "User", "User", true, {qbSync},
          R::LoginOfMorePrivileged, {"QB Sync"}},
         {"user makes one with more rights inactive", Clerk, target, "User", "User", false, {qbSync},
-         R::DeactivateMorePrivileged, {"QB Sync"}, true},
-        {"user makes an ordinary user inactive", Clerk, plain, "User", "User", false, {clientView}, R::None, {}, true},
+         R::DeactivateMorePrivileged, {"QB Sync"}, Ticked},
+        {"user makes an ordinary user inactive", Clerk, plain, "User", "User", false, {clientView}, R::None, {},
+         Ticked},
         {"keeping a right the user lacks is no granting", Clerk, target, "User", "User", false, {qbSync}, R::None, {}},
         {"user grants a right he holds", Clerk, target, "User", "User", false, {qbSync, clientView}, R::None, {}},
         {"user grants a right he lacks", Clerk, target, "User", "User", false, {qbSync, deleteInvoice},
@@ -327,14 +344,14 @@ TEST_F(Employees, WhoMayGrantWhat)
          R::None, {}},
         {"Admin grants anything and sets any login", Boss, target, "User", "User", true, {deleteInvoice}, R::None, {}},
         {"Admin changes own type", Boss, boss, "Admin", "User", false, {}, R::OwnType, {}},
-        {"Admin makes one of two Admins inactive", Boss, boss2, "Admin", "Admin", false, {}, R::None, {}, true},
+        {"Admin makes one of two Admins inactive", Boss, boss2, "Admin", "Admin", false, {}, R::None, {}, Ticked},
         {"Admin makes himself inactive, the last Admin", Boss, boss, "Admin", "Admin", false, {}, R::LastAdmin, {},
-         true, nullptr, {boss2}},
-        {"Admin demotes the last Admin who can log in", Boss, boss2, "Admin", "User", false, {}, R::LastAdmin, {},
-         false, nullptr, {boss}},
-        {"Admin takes the last Admin's username", Boss, boss, "Admin", "Admin", true, {}, R::LastAdmin, {}, false, "",
+         Ticked, nullptr, {boss2}},
+        {"Admin made inactive elsewhere demotes the last Admin who can log in", Boss, boss2, "Admin", "User", false,
+         {}, R::ChangeAdminType, {}, Kept, nullptr, {boss}},
+        {"Admin takes the last Admin's username", Boss, boss, "Admin", "Admin", true, {}, R::LastAdmin, {}, Kept, "",
          {boss2}},
-        {"Admin edits the last Admin otherwise", Boss, boss, "Admin", "Admin", false, {}, R::None, {}, false, nullptr,
+        {"Admin edits the last Admin otherwise", Boss, boss, "Admin", "Admin", false, {}, R::None, {}, Kept, nullptr,
          {boss2}},
     };
     d().exec("INSERT INTO EmployeeType (Name) VALUES (?)", {"Manager"});
@@ -347,12 +364,11 @@ TEST_F(Employees, WhoMayGrantWhat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        d().exec("UPDATE Employee SET Inactive = 0 WHERE ID IN (?, ?)", {boss, boss2});
-        for (qint64 admin : c.inactiveAdmins)
-            d().exec("UPDATE Employee SET Inactive = 1 WHERE ID = ?", {admin});
+        d().exec("UPDATE Employee SET Inactive = 0");
+        for (qint64 id : c.storedInactive)
+            d().exec("UPDATE Employee SET Inactive = 1 WHERE ID = ?", {id});
         data::GrantCheck check;
         check.editorId = c.editor == Clerk ? clerk : boss;
-        check.editorType = c.editor == Clerk ? "User" : "Admin";
         check.employeeId = c.employee;
         check.loadedType = c.loadedType;
         check.loadedTypeId = QString(c.loadedType).isEmpty() ? 0 : typeId(c.loadedType);
@@ -367,13 +383,83 @@ TEST_F(Employees, WhoMayGrantWhat)
         }
         if (c.username)
             check.username = c.username;
-        check.inactive = check.loadedInactive || c.makeInactive;
+        check.inactive = c.inactive == Kept ? check.loadedInactive : c.inactive == Ticked;
         for (qint64 p : c.permissions)
             check.permissions << item(p);
         const data::GrantVerdict v = data::checkGrant(check, d());
         EXPECT_EQ(v.refusal, c.refusal);
         EXPECT_EQ(v.names, c.names);
     }
+}
+
+// An Admin demoted at another workstation while logged in here is judged at his next save as
+// he stands then: he makes nobody an Admin and grants no right he lacks, and nothing is written.
+TEST_F(Employees, AnAdminDemotedElsewhereIsJudgedAtHisNextSave)
+{
+    const qint64 dee = addEmployee("Dean", "Dee", "dee", adminType);
+    const qint64 sam = addEmployee("Second", "Sam", "sam", adminType);
+    const qint64 tim = addEmployee("Tobias", "Tim", "tim", userType);
+    d().exec("UPDATE Employee SET Password = ? WHERE ID IN (?, ?)", {db::hashPassword("pw"), dee, sam});
+    auto right = [this](const char* name) { return data::LookupItem{permissionId(name), name}; };
+    // Dee's save of Tim as the editor makes it: Tim as loaded, with the type and rights chosen.
+    auto save = [&](qint64 type, const data::LookupList& rights) {
+        data::EmployeeSave s;
+        s.employee = *data::loadEmployee(tim, d());
+        data::GrantCheck check;
+        check.editorId = dee;
+        check.employeeId = tim;
+        check.loadedTypeId = s.employee.userTypeId;
+        check.loadedType = check.loadedTypeId == adminType ? "Admin" : "User";
+        check.typeId = s.employee.userTypeId = type;
+        check.type = type == adminType ? "Admin" : "User";
+        check.username = "tim";
+        for (const data::LookupItem& p : data::permissionLists(tim, d()).granted)
+            check.loadedPermissions.insert(p.id);
+        check.permissions = rights;
+        for (const data::LookupItem& p : rights)
+            s.permissionIds << p.id;
+        s.grant = check;
+        s.editedBy = "dee";
+        s.today = QDate(2010, 12, 2);
+        return data::saveEmployee(s, d());
+    };
+    ASSERT_TRUE(save(userType, {right("Delete Invoice")}).saved()) << "as an Admin he grants anything";
+
+    // Sam demotes him to a User with one right.
+    auto samsCopy = t.openSecond();
+    samsCopy->exec("UPDATE Employee SET UserTypeID = ?, RowVersion = RowVersion + 1 WHERE ID = ?", {userType, dee});
+    samsCopy->exec("INSERT INTO UserPermission (UserID, PermissionID) VALUES (?, ?)",
+                   {dee, permissionId("Employee Entry/Edit")});
+    using R = data::GrantRefusal;
+    const struct {
+        const char* what;
+        qint64 type;
+        data::LookupList rights;
+        R refusal;
+        QStringList names;
+    } cases[] = {
+        {"makes Tim an Admin", adminType, {}, R::MakeAdmin, {}},
+        {"grants a right he lacks now", userType, {right("Delete Invoice"), right("Client View")}, R::GrantNotHeld,
+         {"Client View"}},
+        {"grants the right he holds", userType, {right("Delete Invoice"), right("Employee Entry/Edit")}, R::None, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = permissionsOf(tim);
+        const data::EmployeeSaveResult r = save(c.type, c.rights);
+        EXPECT_EQ(r.refused.refusal, c.refusal);
+        EXPECT_EQ(r.refused.names, c.names);
+        if (c.refusal != R::None) {
+            EXPECT_EQ(column(tim, "UserTypeID").toLongLong(), userType) << "nothing written";
+            EXPECT_EQ(permissionsOf(tim), before);
+        }
+    }
+    EXPECT_EQ(permissionsOf(tim), QStringList({"Delete Invoice", "Employee Entry/Edit"}));
+
+    // Made an Admin again, he may make one at once.
+    samsCopy->exec("UPDATE Employee SET UserTypeID = ?, RowVersion = RowVersion + 1 WHERE ID = ?", {adminType, dee});
+    EXPECT_TRUE(save(adminType, {}).saved());
+    EXPECT_EQ(column(tim, "UserTypeID").toLongLong(), adminType);
 }
 
 // The rules hold inside the save's transaction: of two Admins who make each other inactive at
@@ -406,7 +492,7 @@ TEST_F(Employees, TwoCopiesCannotEachMakeOneOfTheLastTwoAdminsInactive)
             s.today = QDate(2010, 12, 2);
             data::GrantCheck check;
             check.editorId = ann;
-            check.editorType = check.loadedType = check.type = "Admin";
+            check.loadedType = check.type = "Admin";
             check.employeeId = bob;
             check.loadedTypeId = check.typeId = adminType;
             check.username = "bob";
@@ -433,7 +519,11 @@ TEST_F(Employees, TwoCopiesCannotEachMakeOneOfTheLastTwoAdminsInactive)
     annsCopy.join();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_FALSE(result.saved());
-    EXPECT_EQ(result.refused.refusal, data::GrantRefusal::LastAdmin);
+    // Refused as the last Admin, or (when her save began after Bob's commit) as no Admin who
+    // can log in any more.
+    EXPECT_TRUE(result.refused.refusal == data::GrantRefusal::LastAdmin ||
+                result.refused.refusal == data::GrantRefusal::DeactivateAdmin)
+        << int(result.refused.refusal);
     EXPECT_EQ(column(bob, "Inactive").toInt(), 0) << "Bob stays the one way in";
     EXPECT_EQ(column(ann, "Inactive").toInt(), 1);
 }

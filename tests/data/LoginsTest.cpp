@@ -59,6 +59,26 @@ TEST_F(Logins, OnlyAnActiveUserWithTheRightPasswordGetsIn)
     }
 }
 
+// Clearing an employee's user name takes his login away: no name of blanks, nor one the
+// database's collation takes for an empty one, logs in with his password, and a clear-text
+// password stays as it was (no login re-hashed it).
+TEST_F(Logins, ABlankOrEmptyNameNeverLogsIn)
+{
+    add(1, "", db::hashPassword("secret"), 0, "Admin");
+    add(2, "", QString("old pass"), 0, "User");
+    const struct {
+        const char* what;
+        const char* typed;
+    } names[] = {{"empty", ""}, {"blanks", "   "}, {"tabs and blanks", "\t \t"}, {"zero-width space", "\u200b"}};
+    for (const auto& n : names) {
+        for (const char* password : {"secret", "old pass"}) {
+            SCOPED_TRACE(std::string(n.what) + " / " + password);
+            EXPECT_FALSE(data::checkLogin(QString::fromUtf8(n.typed), password, t.db()));
+        }
+    }
+    EXPECT_EQ(t.db().scalar("SELECT Password FROM Employee WHERE ID = 2").toString(), "old pass");
+}
+
 TEST_F(Logins, AClearTextPasswordIsReplacedByItsHashOnce)
 {
     add(6, "legacy", QString("old pass"), 0, "User");
@@ -172,6 +192,30 @@ TEST_F(Logins, RepeatedFailuresForANameMakeTheNextAttemptAtThatWorkstationWait)
     EXPECT_EQ(data::loginWaitSeconds("eve", here, start.addSecs(502)), 2);
     EXPECT_EQ(data::loginWaitSeconds("eve", there, start.addSecs(502)), 0);
     EXPECT_EQ(data::loginWaitSeconds("bob", here, start.addSecs(502)), 0);
+}
+
+// Attempts dated after now (a clock that ran ahead and was set back, rows written by hand)
+// never make the wait longer than five minutes, and a success dated ahead does not wipe out the
+// failures before it.
+TEST_F(Logins, AttemptsDatedAheadNeverStretchTheWait)
+{
+    add(6, "ann", db::hashPassword("pw"), 0, "User");
+    const QDateTime now(QDate(2010, 12, 2), QTime(9, 0));
+    const struct {
+        const char* workstation;
+        qint64 ahead;   // seconds
+    } cases[] = {{"ws-day", 86400}, {"ws-decade", 3650LL * 86400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workstation);
+        for (int i = 0; i < 11; ++i)
+            data::recordLoginEvent(0, now.addSecs(c.ahead + i), data::LoginEvent::Login, "ann", c.workstation, t.db());
+        EXPECT_LE(data::loginWaitSeconds("ann", c.workstation, now, t.db()), 300);
+        EXPECT_EQ(data::loginWaitSeconds("ann", c.workstation, now.addSecs(300), t.db()), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        data::recordLoginEvent(0, now.addSecs(i), data::LoginEvent::Login, "ann", "ws-1", t.db());
+    data::recordLoginEvent(6, now.addDays(1), data::LoginEvent::Login, "ann", "ws-1", t.db());
+    EXPECT_EQ(data::loginWaitSeconds("ann", "ws-1", now.addSecs(2), t.db()), 2);
 }
 
 } // namespace

@@ -690,6 +690,8 @@ TEST_F(EmployeeEntry, PrivilegeRules)
         Target target;
         std::function<void(EmployeeEntry&)> change;
         const char* refusal;   // null: saved
+        // Done in the database after the editor logged in, before the window opens.
+        std::function<void(EmployeeEntry&, qint64 shown)> before = {};
     };
     auto pickType = [](const char* t) { return [t](EmployeeEntry& f) { pick(f.form.get(), "cmbType", t); }; };
     auto addPermission = [](const char* name) {
@@ -702,6 +704,12 @@ TEST_F(EmployeeEntry, PrivilegeRules)
     auto typePassword = [](EmployeeEntry& f) { type(f.form.get(), "txtPassword", "taken over"); };
     auto typeCity = [](EmployeeEntry& f) { type(f.form.get(), "txtCity", "Elsewhere"); };
     auto makeInactive = [](EmployeeEntry& f) { click(f.form.get(), "chkInactive"); };
+    auto storedInactive = [](EmployeeEntry& f, qint64 id) {
+        f.tdb.db().exec("UPDATE Employee SET Inactive = 1 WHERE ID = ?", {id});
+    };
+    auto demoteEditor = [](EmployeeEntry& f, qint64) {
+        f.tdb.db().exec("UPDATE Employee SET UserTypeID = ? WHERE ID = ?", {f.userType, modMain::UserID});
+    };
     const Case cases[] = {
         {"user makes a new Admin", false, NewEmployee, pickType("Admin"),
          "Only an Admin user can make an employee an Admin."},
@@ -731,6 +739,13 @@ TEST_F(EmployeeEntry, PrivilegeRules)
         {"user makes inactive one with more rights", false, AUser, makeInactive,
          "You can only make an employee inactive whose permissions you have yourself. You do not have:\nQB Sync"},
         {"Admin makes another Admin inactive", true, AnAdmin, makeInactive, nullptr},
+        {"user makes an inactive Admin active", false, AnAdmin, makeInactive,
+         "Only an Admin user can make an Admin active.", storedInactive},
+        {"Admin makes an inactive Admin active", true, AnAdmin, makeInactive, nullptr, storedInactive},
+        {"user makes active one with more rights", false, AUser, makeInactive,
+         "You can only grant permissions that you have yourself. You do not have:\nQB Sync", storedInactive},
+        {"Admin demoted elsewhere makes a user Admin", true, AUser, pickType("Admin"),
+         "Only an Admin user can make an employee an Admin.", demoteEditor},
         // The other Admin has no login: the one logged in is the last who can log in.
         {"Admin makes himself inactive, the last Admin", true, Self, makeInactive,
          "This is the last active Admin who can log in. He cannot be made inactive, given another type or left "
@@ -743,17 +758,22 @@ TEST_F(EmployeeEntry, PrivilegeRules)
         grant(target, {"QB Sync"});   // a right the clerk lacks: keeping it is not granting it
         tdb.db().exec("UPDATE Employee SET UserTypeID = ?, Username = '', Password = '', Inactive = 0 WHERE ID = ?",
                       {adminType, otherAdmin});
+        tdb.db().exec("UPDATE Employee SET UserTypeID = ? WHERE ID = ?", {adminType, boss});
         logInAs(c.editorIsAdmin ? boss : clerk);
-        open();
         qint64 shown = 0;
         switch (c.target) {
-        case NewEmployee: fillNew("Neu", "Nia", "User"); break;
+        case NewEmployee: break;
         case AUser: shown = target; break;
         case AnAdmin: shown = otherAdmin; break;
         case Self: shown = modMain::UserID; break;
         }
+        if (c.before)
+            c.before(*this, shown);
+        open();
         if (shown)
             show(shown);
+        else
+            fillNew("Neu", "Nia", "User");
         const QStringList rightsBefore = shown ? permissionsOf(shown) : QStringList();
         const QSqlRecord before = shown ? row(shown) : QSqlRecord();
         c.change(*this);
