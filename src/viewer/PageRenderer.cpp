@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace ferrow::viewer {
 
@@ -238,12 +239,14 @@ RenderJob RenderJob::scaled(int page, const QImage& from, const QSize& size)
 
 namespace {
 
-// The drawing threads still running: the application waits for them as it ends, so that none
-// is inside poppler while the program's statics go.
+// The drawing threads still running: the application stops them and waits for them as it
+// ends (a viewer it never destroyed included), so that none is inside poppler while the
+// program's statics go.
 struct Running {
     std::mutex m;
     std::condition_variable done;
     int count = 0;
+    std::vector<std::weak_ptr<PageRenderer::State>> states;
 };
 
 Running& running()
@@ -252,9 +255,19 @@ Running& running()
     return *r;
 }
 
-void waitForThreads()
+void stop(PageRenderer::State& s);
+
+void stopAndWaitForThreads()
 {
     Running& r = running();
+    std::vector<std::weak_ptr<PageRenderer::State>> states;
+    {
+        std::lock_guard lock(r.m);
+        states.swap(r.states);
+    }
+    for (const std::weak_ptr<PageRenderer::State>& weak : states)
+        if (const std::shared_ptr<PageRenderer::State> s = weak.lock())
+            stop(*s);
     std::unique_lock lock(r.m);
     r.done.wait(lock, [&] { return r.count == 0; });
 }
@@ -313,6 +326,15 @@ QImage renderPdf(Poppler::Document& doc, const RenderJob& job, std::atomic<bool>
 
 void work(const std::shared_ptr<PageRenderer::State>& s);
 
+void stop(PageRenderer::State& s)
+{
+    std::lock_guard lock(s.m);
+    s.stop = true;
+    s.abort = true;
+    s.queue.clear();
+    s.changed.notify_all();
+}
+
 } // namespace
 
 PageRenderer::PageRenderer(QObject* receiver, Deliver deliver) : s_(std::make_shared<State>())
@@ -321,25 +343,20 @@ PageRenderer::PageRenderer(QObject* receiver, Deliver deliver) : s_(std::make_sh
     s_->deliver = std::move(deliver);
     static const bool waits = [] {
         if (QCoreApplication::instance())
-            qAddPostRoutine(waitForThreads);
+            qAddPostRoutine(stopAndWaitForThreads);
         return true;
     }();
     Q_UNUSED(waits);
     {
         std::lock_guard lock(running().m);
         ++running().count;
+        std::erase_if(running().states, [](const std::weak_ptr<State>& w) { return w.expired(); });
+        running().states.push_back(s_);
     }
     std::thread(work, s_).detach();
 }
 
-PageRenderer::~PageRenderer()
-{
-    std::lock_guard lock(s_->m);
-    s_->stop = true;
-    s_->abort = true;
-    s_->queue.clear();
-    s_->changed.notify_all();
-}
+PageRenderer::~PageRenderer() { stop(*s_); }
 
 void PageRenderer::open(const QString& path, bool pdf, int pdfPages, const QByteArray& format)
 {
