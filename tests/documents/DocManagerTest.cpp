@@ -606,6 +606,10 @@ TEST_F(DocManager, AnEmptyFileIsRefusedAndAnUnreadableOneSaidSo)
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().title, "Document Not Printed");
     EXPECT_EQ(messages.last().text, "No document is shown, so there is nothing to print.");
+    // The file not stored is let go, so the window closes without asking.
+    messages.answer({ferrow::vbDiscard});
+    click(m, "btnBrowse");
+    EXPECT_TRUE(text("txtDoc_FileName").isEmpty());
 }
 
 TEST_F(DocManager, DocsButtonsOpenTheManagerOnTheirOwner)
