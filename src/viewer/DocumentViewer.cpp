@@ -142,7 +142,8 @@ DocumentViewer::DocumentViewer(QWidget* parent) : QWidget(parent)
 
 DocumentViewer::~DocumentViewer()
 {
-    // Nothing more is drawn for a viewer that goes; a page under way is dropped.
+    // Nothing more is drawn for a viewer that goes; a page under way is dropped. The scroll
+    // bars, which go after this, ask for nothing more either (schedule() finds no renderer).
     renderer_.reset();
 }
 
@@ -236,7 +237,7 @@ int DocumentViewer::pageCount() const { return pdf_ ? pdf_->numPages() : frameCo
 
 qint64 DocumentViewer::heldBytes() const { return source_.sizeInBytes() + raster_.sizeInBytes() + part_.sizeInBytes(); }
 
-bool DocumentViewer::isRendering() const { return renderer_->busy(); }
+bool DocumentViewer::isRendering() const { return renderer_ && renderer_->busy(); }
 
 void DocumentViewer::previousPage() { setPage(page_ - 1); }
 
@@ -395,6 +396,8 @@ QRect DocumentViewer::sharpPart(const QSize& shown) const
 
 void DocumentViewer::schedule()
 {
+    if (!renderer_)
+        return;
     QList<RenderJob> jobs;
     const QSize shown = canvas_->size();
     if (!isEmpty() && message_.isEmpty()) {
