@@ -574,12 +574,12 @@ QString frmDocManager::ExtractShownDocument(qint64 id, const QString& name)
     return QString();
 }
 
-void frmDocManager::ShowFile(const QString& path, const QString& fileType)
+bool frmDocManager::ShowFile(const QString& path, const QString& fileType)
 {
-    if (fileType.toUpper() == "PDF")
-        gdViewer->showPdf(path);
-    else
-        gdViewer->showImage(path);
+    // A file the viewer cannot show (empty, damaged, not of its type) is said so in the
+    // viewer's pane in its place, and nothing of it is shown or printed. The document fields
+    // stay: a file that is no picture (a Word document) is still stored by "Update".
+    return fileType.toUpper() == "PDF" ? gdViewer->showPdf(path) : gdViewer->showImage(path);
 }
 
 void frmDocManager::PreviewDocument()
@@ -598,6 +598,13 @@ void frmDocManager::PreviewDocument()
 
 void frmDocManager::TakeFile(const QString& path)
 {
+    // An empty file holds no document: refused here, so that none of 0 bytes is stored.
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        ferrow::msgBox(QStringLiteral("\"%1\" is empty (0 bytes), so it cannot be stored as a document.")
+                           .arg(QFileInfo(path).fileName()),
+                       ferrow::vbOKOnly, "Empty File", ferrow::vbExclamation);
+        return;
+    }
     const data::FileNameParts parts = data::documentFileNameParts(path);
     txtDoc_FileName->setText(path);
     txtDoc_FileType->setText(parts.type);

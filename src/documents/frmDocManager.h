@@ -74,8 +74,9 @@ private:
     void PreviewDocument();
     // Takes a file from disk as the document's file: path, type, proposed name, preview.
     void TakeFile(const QString& path);
-    // Shows a file in the viewer as its type says; nothing when it cannot be shown.
-    void ShowFile(const QString& path, const QString& fileType);
+    // Shows a file in the viewer as its type says; false when it cannot be shown (the
+    // viewer's pane then says why).
+    bool ShowFile(const QString& path, const QString& fileType);
     // Writes the stored document out, with progress for a large one; empty (after telling the
     // user why) when that failed or was cancelled.
     QString ExtractShownDocument(qint64 id, const QString& name);

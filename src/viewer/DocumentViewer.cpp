@@ -1,4 +1,5 @@
 #include "viewer/DocumentViewer.h"
+#include "viewer/PageRenderer.h"
 
 #include "controls/MessageBox.h"
 #include "controls/PrintJob.h"
@@ -29,9 +30,16 @@
 
 namespace ferrow {
 
+using viewer::area;
+using viewer::fitPixels;
+using viewer::kMaxPageBytes;
+using viewer::kMaxRasterBytes;
+using viewer::kMaxShownBytes;
+using viewer::kScreenDpi;
+using viewer::RenderJob;
+
 namespace {
 
-constexpr double kScreenDpi = 96.0;
 constexpr double kPointsPerInch = 72.0;
 constexpr double kZoomStep = 1.25;
 constexpr double kMinZoom = 0.1;
@@ -40,25 +48,23 @@ constexpr double kMaxZoom = 8.0;
 constexpr double kMaxPrintDpi = 300.0;
 // A TIFF with more frames than this is shown by its first frames only.
 constexpr int kMaxFrames = 500;
-
-// The shares of DocumentViewer::kMemoryBudget. A picture's page is kept decoded, scaled down to
-// fit kMaxPageBytes. The part of the page on screen, or a PDF page for the printer, is rendered
-// no larger than kMaxShownBytes. A page whose full-size decode (as 32-bit
-// pixels: a smooth scaling converts to those) would pass kMaxDecodeBytes, or the image
-// readers' own allocation limit where that is lower (128 MB in Qt 6.4; it is global, so it is
-// not ours to rely on alone), is not decoded at all.
-constexpr qint64 kMaxPageBytes = DocumentViewer::kMemoryBudget / 4;
-constexpr qint64 kMaxShownBytes = DocumentViewer::kMemoryBudget / 8;
-constexpr qint64 kMaxDecodeBytes = DocumentViewer::kMemoryBudget / 2;
 constexpr qint64 kBytesPerPixel = 4;
 // The widest or tallest the page may be on screen: beyond this, the raster painter's
 // coordinates lose precision.
 constexpr int kMaxShownSide = (1 << 23) - 1;
+// A PDF page kept whole more coarsely than this against the zoom is not sharp enough to read
+// at ease: the part in view is rendered at the zoom too. A Letter or Legal page is kept whole
+// finely enough at every zoom (a page too large for that is a drawing or a long roll).
+constexpr double kSharpBeyond = 1.5;
 
 const QString kFileTooLarge = QStringLiteral("This file is too large to preview.");
 const QString kPageTooLarge = QStringLiteral("This page is too large to preview.");
 const QString kTooLargeAtZoom = QStringLiteral("This page is too large to show at this zoom.");
 const QString kPageUnreadable = QStringLiteral("This page cannot be shown.");
+const QString kFileUnreadable = QStringLiteral("This file cannot be shown.");
+const QString kFileEmpty = QStringLiteral("This file is empty, so it cannot be shown.");
+const QString kNotPdf = QStringLiteral("This file is not a PDF file, so it cannot be shown.");
+const QString kPdfLocked = QStringLiteral("This PDF file is protected by a password, so it cannot be shown.");
 
 QString localFile(const QMimeData* data)
 {
@@ -70,21 +76,23 @@ QString localFile(const QMimeData* data)
     return QString();
 }
 
-qint64 area(const QSize& size) { return qint64(size.width()) * size.height(); }
-
-// The size within maxPixels that keeps the proportions of size (size itself when it fits).
-QSize fitPixels(const QSize& size, qint64 maxPixels)
+// Draws the part `area` of a page shown `shown` large from an image of the whole page.
+void drawWhole(QPainter& painter, const QRect& area, const QImage& whole, const QSize& shown)
 {
-    if (area(size) <= maxPixels)
-        return size;
-    const double scale = std::sqrt(double(maxPixels) / double(area(size)));
-    return {std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale))};
+    if (whole.size() == shown) {
+        painter.drawImage(area, whole, area);
+        return;
+    }
+    const double sx = double(whole.width()) / shown.width(), sy = double(whole.height()) / shown.height();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area), whole, QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+    painter.restore();
 }
 
 } // namespace
 
-// The page on screen, as large as the zoom makes it; only the part in view (and a margin
-// around it, so that scrolling a little draws at once) is rendered.
+// The page on screen, as large as the zoom makes it, drawn from what is rendered of it.
 class PageCanvas : public QWidget {
 public:
     explicit PageCanvas(DocumentViewer* viewer) : viewer_(viewer) {}
@@ -124,26 +132,48 @@ DocumentViewer::DocumentViewer(QWidget* parent) : QWidget(parent)
     scroll_->setAcceptDrops(false);
     scroll_->viewport()->setAcceptDrops(false);
     layout->addWidget(scroll_);
+    renderer_ = std::make_unique<viewer::PageRenderer>(this, [this](const viewer::RenderResult& r) { rendered(r); });
+    // What scrolls into view, or comes into it as the scroll area places the page, is asked for.
+    for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this] { schedule(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { schedule(); });
+    }
 }
 
-DocumentViewer::~DocumentViewer() = default;
+DocumentViewer::~DocumentViewer()
+{
+    // Nothing more is drawn for a viewer that goes; a page under way is dropped. The scroll
+    // bars, which go after this, ask for nothing more either (schedule() finds no renderer).
+    renderer_.reset();
+}
+
+bool DocumentViewer::refuse(const QString& sentence)
+{
+    clear();
+    message_ = sentence;
+    refresh();
+    return false;
+}
 
 bool DocumentViewer::showImage(const QString& path)
 {
     clear();
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        return refuse(kFileEmpty);
+    // The reader goes by what the file holds where its name says otherwise (a PNG named .jpg
+    // shows; a PDF or a program named .jpg does not).
     QImageReader reader(path);
     if (!reader.canRead())
-        return false;
+        return refuse(kFileUnreadable);
+    format_ = reader.format();
+    if (format_ == "bmp" && !viewer::bmpHoldsItsRows(path))
+        return refuse(kFileUnreadable);
     // A TIFF scan holds one page per frame; other formats' frames (an animation) are no pages.
     // Pages are decoded one at a time, when shown.
-    const int count = reader.format() == "tiff" ? std::clamp(reader.imageCount(), 1, kMaxFrames) : 1;
+    frameCount_ = format_ == "tiff" ? std::clamp(reader.imageCount(), 1, kMaxFrames) : 1;
     path_ = path;
-    frameCount_ = count;
+    renderer_->open(path, false, 0, format_);
     loadPage();
-    if (source_.isNull() && pageRefusal_.isEmpty()) {
-        clear();
-        return false;
-    }
     refresh();
     return true;
 }
@@ -151,36 +181,63 @@ bool DocumentViewer::showImage(const QString& path)
 bool DocumentViewer::showPdf(const QString& path)
 {
     clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(kFileUnreadable);
+    if (file.size() == 0)
+        return refuse(kFileEmpty);
+    // A PDF file says so within its first kilobyte; what does not (a picture named .pdf) is
+    // not one, whatever poppler would make of it.
+    if (!file.read(1024).contains("%PDF-"))
+        return refuse(kNotPdf);
+    file.close();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
-    if (!doc || doc->isLocked() || doc->numPages() <= 0)
-        return false;
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    if (!doc)
+        return refuse(kFileUnreadable);
+    if (doc->isLocked())
+        return refuse(kPdfLocked);
+    if (doc->numPages() <= 0)
+        return refuse(kFileUnreadable);
     pdf_ = std::move(doc);
     path_ = path;
+    renderer_->open(path, true, pdf_->numPages(), QByteArray());
+    loadPage();
     refresh();
     return true;
 }
 
 void DocumentViewer::clear()
 {
+    renderer_->close();
     pdf_.reset();
+    format_.clear();
     frameCount_ = 0;
-    source_ = QImage();
-    sourceSize_ = QSize();
+    dropImages();
+    pageSize_ = QSizeF();
+    sourceFailed_ = false;
     pageRefusal_.clear();
     message_.clear();
-    cache_ = QImage();
-    cacheRect_ = QRect();
     path_.clear();
     page_ = 0;
     canvas_->resize(0, 0);
     canvas_->update();
 }
 
+void DocumentViewer::dropImages()
+{
+    source_ = QImage();
+    raster_ = QImage();
+    rasterScale_ = 0;
+    part_ = QImage();
+    partRect_ = QRect();
+    partScale_ = 0;
+}
+
 int DocumentViewer::pageCount() const { return pdf_ ? pdf_->numPages() : frameCount_; }
 
-qint64 DocumentViewer::heldBytes() const { return source_.sizeInBytes() + cache_.sizeInBytes(); }
+qint64 DocumentViewer::heldBytes() const { return source_.sizeInBytes() + raster_.sizeInBytes() + part_.sizeInBytes(); }
+
+bool DocumentViewer::isRendering() const { return renderer_ && renderer_->busy(); }
 
 void DocumentViewer::previousPage() { setPage(page_ - 1); }
 
@@ -206,7 +263,7 @@ void DocumentViewer::zoomIn()
 {
     if (isEmpty())
         return;
-    const QSizeF natural = naturalSize(page_);
+    const QSizeF natural = pageSize_;
     const double now = zoom_ > 0 ? zoom_ : double(canvas_->width()) / std::max(1.0, natural.width());
     // Zooming in stops where the page would grow past what the screen can be given.
     double next = std::min(now * kZoomStep, kMaxZoom);
@@ -220,7 +277,7 @@ void DocumentViewer::zoomOut()
 {
     if (isEmpty())
         return;
-    const double now = zoom_ > 0 ? zoom_ : double(canvas_->width()) / std::max(1.0, naturalSize(page_).width());
+    const double now = zoom_ > 0 ? zoom_ : double(canvas_->width()) / std::max(1.0, pageSize_.width());
     setZoom(now / kZoomStep);
 }
 
@@ -233,78 +290,47 @@ QSizeF DocumentViewer::naturalSize(int page) const
     }
     if (page < 0 || page >= frameCount_)
         return {};
-    if (page == page_)
-        return sourceSize_;
-    QSize natural;
-    decodePage(page, &natural, nullptr);
-    return natural;
-}
-
-QImage DocumentViewer::decodePage(int page, QSize* natural, QString* refusal) const
-{
-    QImageReader reader(path_);
-    reader.setAutoTransform(true);
+    if (page == page_ && !pageSize_.isEmpty())
+        return pageSize_;
+    QImageReader reader(path_, format_);
     if (page > 0 && !reader.jumpToImage(page))
         return {};
-    const QSize size = reader.size();
-    if (natural) {
-        *natural = size;
-        if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
-            natural->transpose();
-        // Asked for the size only.
-        if (!refusal)
-            return {};
-    }
-    if (size.isValid()) {
-        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-        const qint64 readerLimit = qint64(QImageReader::allocationLimit()) << 20;
-        const qint64 limit = readerLimit > 0 ? std::min(readerLimit, kMaxDecodeBytes) : kMaxDecodeBytes;
-        if (area(size) * std::max<qint64>(kBytesPerPixel, depth / 8) > limit) {
-            if (refusal)
-                *refusal = pageCount() > 1 ? kPageTooLarge : kFileTooLarge;
-            return {};
-        }
-        // Larger than a page may be kept: decoded scaled down (by the reader as it decodes
-        // where the format allows, otherwise right after).
-        if (area(size) * kBytesPerPixel > kMaxPageBytes)
-            reader.setScaledSize(fitPixels(size, kMaxPageBytes / kBytesPerPixel));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (area(image.size()) * kBytesPerPixel > kMaxPageBytes)
-        image = image.scaled(fitPixels(image.size(), kMaxPageBytes / kBytesPerPixel), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-    // Painted from 32-bit pixels: the painter would otherwise convert the whole page on every
-    // paint.
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() != format)
-        image.convertTo(format);
-    return image;
+    return viewer::planDecode(reader).natural;
 }
 
 void DocumentViewer::loadPage()
 {
     // The page shown before is let go first: two are never held at once.
-    source_ = QImage();
-    cache_ = QImage();
+    dropImages();
+    sourceFailed_ = false;
     pageRefusal_.clear();
-    if (pdf_ || page_ < 0 || page_ >= frameCount_)
+    pageSize_ = QSizeF();
+    if (pdf_) {
+        pageSize_ = naturalSize(page_);
         return;
-    QSize natural;
-    source_ = decodePage(page_, &natural, &pageRefusal_);
-    sourceSize_ = natural.isValid() ? natural : source_.size();
+    }
+    if (page_ < 0 || page_ >= frameCount_)
+        return;
+    // Whether it can be decoded within the budget, and its size, the header says at once; the
+    // decode itself is the drawing thread's.
+    QImageReader reader(path_, format_);
+    if (page_ > 0 && !reader.jumpToImage(page_)) {
+        sourceFailed_ = true;
+        return;
+    }
+    const viewer::DecodePlan plan = viewer::planDecode(reader);
+    if (plan.tooLarge)
+        pageRefusal_ = pageCount() > 1 ? kPageTooLarge : kFileTooLarge;
+    pageSize_ = plan.natural;
 }
 
 QImage DocumentViewer::frame(int page) const
 {
-    if (page == page_)
+    if (page < 0 || page >= frameCount_)
+        return {};
+    if (page == page_ && !source_.isNull())
         return source_;
-    // The screen's rendered part is let go while another page is decoded, so that the two
-    // pages and the reader's full-size image stay within the budget.
-    cache_ = QImage();
-    cacheRect_ = QRect();
-    return page >= 0 && page < frameCount_ ? decodePage(page, nullptr, nullptr) : QImage();
+    return viewer::decodePicture(path_, format_, page);
 }
 
 QImage DocumentViewer::renderPage(int page, int widthPx) const
@@ -323,12 +349,15 @@ QImage DocumentViewer::renderPage(int page, int widthPx) const
     const QImage image = frame(page);
     if (image.isNull())
         return {};
-    return image.scaledToWidth(std::max(1, int(std::lround(natural.width() * scale))), Qt::SmoothTransformation);
+    const QSize to(std::max(1, int(std::lround(natural.width() * scale))),
+                   std::max(1, int(std::lround(natural.height() * scale))));
+    return to.width() < image.width() ? viewer::scaledDown(image, to)
+                                      : image.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QSize DocumentViewer::shownSize() const
 {
-    const QSizeF natural = naturalSize(page_);
+    const QSizeF natural = pageSize_;
     if (natural.isEmpty())
         return {};
     double width = 0;
@@ -349,28 +378,101 @@ QSize DocumentViewer::shownSize() const
     return {std::max(1, int(std::lround(width))), std::max(1, int(std::lround(height)))};
 }
 
-QImage DocumentViewer::renderPart(const QSize& shown, const QRect& part) const
+QRect DocumentViewer::sharpPart(const QSize& shown) const
 {
-    if (pdf_) {
-        std::unique_ptr<Poppler::Page> p = pdf_->page(page_);
-        if (!p)
-            return {};
-        const double dpi = kScreenDpi * shown.width() / naturalSize(page_).width();
-        return p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height());
-    }
-    if (source_.isNull())
+    const QRect whole(QPoint(), shown);
+    const QRect view = canvas_->visibleRegion().boundingRect() & whole;
+    if (view.isEmpty())
         return {};
-    if (part.size() == shown)
-        return source_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Only the part: drawn straight from the decoded page, which is never scaled whole.
-    QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double sx = double(source_.width()) / shown.width(), sy = double(source_.height()) / shown.height();
-    painter.drawImage(QRectF(image.rect()), source_,
-                      QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
-    return image;
+    // The part in view and half a view more on each side; the part in view alone when that is
+    // already too much.
+    QRect part = view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & whole;
+    if (area(part.size()) * kBytesPerPixel > kMaxShownBytes)
+        part = view;
+    if (area(part.size()) * kBytesPerPixel > kMaxShownBytes)
+        part.setHeight(int(kMaxShownBytes / kBytesPerPixel / std::max(1, part.width())));
+    return part;
+}
+
+void DocumentViewer::schedule()
+{
+    if (!renderer_)
+        return;
+    QList<RenderJob> jobs;
+    const QSize shown = canvas_->size();
+    if (!isEmpty() && message_.isEmpty()) {
+        if (!pdf_) {
+            if (source_.isNull()) {
+                if (!sourceFailed_ && pageRefusal_.isEmpty())
+                    jobs << RenderJob::picture(page_);
+            } else if (!shown.isEmpty() && shown.width() * 2 < source_.width()) {
+                // Shown at less than half the size it is decoded at: a copy scaled down smoothly
+                // (drawn straight from the page, every other pixel or more would be skipped).
+                if (raster_.size() != shown)
+                    jobs << RenderJob::scaled(page_, source_, shown);
+            } else {
+                raster_ = QImage();
+            }
+        } else if (!shown.isEmpty() && !pageSize_.isEmpty()) {
+            const double zoom = shown.width() / pageSize_.width();
+            // The whole page at the zoom, or as finely as its share of the budget allows.
+            const double scale =
+                std::min(zoom, std::sqrt(double(kMaxRasterBytes) / kBytesPerPixel / (pageSize_.width() * pageSize_.height())));
+            if (zoom > scale * kSharpBeyond) {
+                const QRect part = sharpPart(shown);
+                const QRect view = canvas_->visibleRegion().boundingRect() & QRect(QPoint(), shown);
+                if (!part.isEmpty() && !(partScale_ == zoom && partRect_.contains(view)))
+                    jobs << RenderJob::pdfPart(page_, zoom, part);
+            }
+            if (raster_.isNull() || rasterScale_ != scale)
+                jobs << RenderJob::pdfPage(page_, scale);
+        }
+    }
+    renderer_->want(jobs);
+}
+
+void DocumentViewer::rendered(const viewer::RenderResult& r)
+{
+    if (isEmpty() || r.job.page != page_)
+        return;
+    if (r.image.isNull()) {
+        if (r.tooLarge) {
+            pageRefusal_ = pageCount() > 1 ? kPageTooLarge : kFileTooLarge;
+        } else {
+            // A file of one page that cannot be decoded or rendered is a file that cannot be
+            // read; a page of many is that page.
+            if (pageCount() == 1) {
+                refuse(kFileUnreadable);
+                return;
+            }
+            sourceFailed_ = true;
+        }
+        refresh();
+        return;
+    }
+    switch (r.job.kind) {
+    case RenderJob::Picture:
+        source_ = r.image;
+        if (pageSize_.isEmpty())
+            pageSize_ = source_.size(); // the header did not say
+        refresh();
+        return;
+    case RenderJob::Scale:
+        raster_ = r.image;
+        rasterScale_ = r.image.width() / pageSize_.width();
+        break;
+    case RenderJob::PdfPage:
+        raster_ = r.image;
+        rasterScale_ = r.job.scale;
+        break;
+    case RenderJob::PdfPart:
+        part_ = r.image;
+        partRect_ = QRect(r.job.part.topLeft(), r.image.size());
+        partScale_ = r.job.scale;
+        break;
+    }
+    canvas_->update();
+    schedule();
 }
 
 void DocumentViewer::paintCanvas(QPainter& painter, const QRect& dirty)
@@ -384,54 +486,58 @@ void DocumentViewer::paintCanvas(QPainter& painter, const QRect& dirty)
     if (isEmpty())
         return;
     const QSize shown = canvas_->size();
-    const QRect whole(QPoint(), shown);
-    if (cache_.isNull() || !cacheRect_.contains(dirty & whole)) {
-        cache_ = QImage();
-        QRect part = whole;
-        if (area(shown) * kBytesPerPixel > kMaxShownBytes) {
-            // The part in view and half a view more on each side; the part in view alone when
-            // that is already too much.
-            const QRect view = (canvas_->visibleRegion().boundingRect() | dirty) & whole;
-            part = view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & whole;
-            if (area(part.size()) * kBytesPerPixel > kMaxShownBytes)
-                part = view;
-            if (area(part.size()) * kBytesPerPixel > kMaxShownBytes)
-                part.setHeight(int(kMaxShownBytes / kBytesPerPixel / std::max(1, part.width())));
-        }
-        cache_ = part.isEmpty() ? QImage() : renderPart(shown, part);
-        cacheRect_ = cache_.isNull() ? QRect() : QRect(part.topLeft(), cache_.size());
-    }
-    if (cache_.isNull())
+    const QRect area = dirty & QRect(QPoint(), shown);
+    if (area.isEmpty() || pageSize_.isEmpty())
         return;
-    const QRect drawn = dirty & cacheRect_;
-    painter.drawImage(drawn, cache_, drawn.translated(-cacheRect_.topLeft()));
+    // The whole page as it is kept: a picture's page decoded (or its copy for this zoom), a
+    // PDF page at the scale it was last rendered at; a blank page until there is one.
+    const QImage& whole = !pdf_ && raster_.size() != shown ? source_ : raster_;
+    if (whole.isNull())
+        painter.fillRect(area, palette().color(QPalette::Base));
+    else
+        drawWhole(painter, area, whole, shown);
+    if (!part_.isNull() && partScale_ == shown.width() / pageSize_.width()) {
+        const QRect drawn = area & partRect_;
+        if (!drawn.isEmpty())
+            painter.drawImage(drawn, part_, drawn.translated(-partRect_.topLeft()));
+    }
+    // What is painted is what is in view: what it still lacks is asked for.
+    schedule();
 }
 
 void DocumentViewer::refresh()
 {
-    cache_ = QImage();
-    cacheRect_ = QRect();
-    message_.clear();
     if (isEmpty()) {
-        canvas_->resize(0, 0);
+        // Nothing shown: the sentence that says why, or nothing at all.
+        canvas_->resize(message_.isEmpty() ? QSize(0, 0) : scroll_->maximumViewportSize());
         canvas_->update();
+        schedule();
         return;
     }
+    message_.clear();
     QSize shown;
-    if (!pdf_ && source_.isNull())
-        message_ = pageRefusal_.isEmpty() ? kPageUnreadable : pageRefusal_;
+    if (!pageRefusal_.isEmpty())
+        message_ = pageRefusal_;
+    else if (sourceFailed_)
+        message_ = kPageUnreadable;
+    else if (pageSize_.isEmpty())
+        shown = QSize(0, 0); // a picture whose header does not give its size: it shows once decoded
     else if ((shown = shownSize()).isEmpty())
         message_ = kTooLargeAtZoom;
     if (!message_.isEmpty())
         shown = scroll_->maximumViewportSize();
     canvas_->resize(shown);
     canvas_->update();
+    schedule();
 }
 
 QString DocumentViewer::print()
 {
-    if (isEmpty())
+    if (isEmpty()) {
+        msgBox(QStringLiteral("No document is shown, so there is nothing to print."), vbOKOnly, "Document Not Printed",
+               vbExclamation);
         return QString();
+    }
     if (printers().printerNames().isEmpty()) {
         msgBox(QStringLiteral("No printer is set up on this computer, so the document was not printed."), vbOKOnly,
                "Document Not Printed", vbExclamation);
@@ -457,17 +563,24 @@ QString DocumentViewer::print()
     return destination(printer);
 }
 
-bool DocumentViewer::printTo(QPrinter& printer) const
+bool DocumentViewer::printTo(QPrinter& printer)
 {
     if (isEmpty())
         return false;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    const QList<int> pages = pagesToPrint(printer, pageCount());
+    // The drawing thread ends what it is doing first. A picture's other pages are decoded one
+    // by one as they print, with the page on screen let go meanwhile (it is decoded again
+    // after): the two and a decode would not fit the budget together.
+    renderer_->idle();
+    if (!pdf_ && std::any_of(pages.begin(), pages.end(), [this](int i) { return i != page_; }))
+        dropImages();
     const QRect area = painter.viewport();
     const double dpi = std::min<double>(printer.resolution(), kMaxPrintDpi);
     bool first = true;
-    for (const int i : pagesToPrint(printer, pageCount())) {
+    for (const int i : pages) {
         if (!std::exchange(first, false))
             printer.newPage();
         const QSizeF natural = naturalSize(i);
@@ -476,14 +589,20 @@ bool DocumentViewer::printTo(QPrinter& printer) const
         // The page's own size in inches decides how finely it is drawn; it is then fitted to
         // the printable area, keeping its proportions.
         const int widthPx = std::max(1, int(std::lround(natural.width() / kScreenDpi * dpi)));
-        const QImage image = pdf_ ? renderPage(i, widthPx) : frame(i);
+        QImage image = pdf_ ? renderPage(i, widthPx) : frame(i);
         if (image.isNull())
             continue;
+        // The printer's engine copies what it is given once or twice more: an eighth of the
+        // budget (a 1-bit scan goes as it is, far below that).
+        if (image.sizeInBytes() > kMaxShownBytes)
+            image = viewer::scaledDown(image, fitPixels(image.size(), kMaxShownBytes / kBytesPerPixel));
         QSize target = image.size();
         target.scale(area.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRect(area.topLeft(), target), image);
     }
-    return painter.end();
+    const bool ended = painter.end();
+    refresh();
+    return ended;
 }
 
 void DocumentViewer::resizeEvent(QResizeEvent* e)

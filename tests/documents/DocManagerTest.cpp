@@ -593,6 +593,47 @@ TEST_F(DocManager, AFileHandedToTheViewerReplacesTheShownDocument)
     EXPECT_EQ(column(0), (QStringList{"Driver", "Photo", "renewed licence"}));
 }
 
+// An empty file chosen is refused, and nothing of it is stored; a file the viewer cannot read
+// is said so in the viewer; and Print with nothing shown says so.
+TEST_F(DocManager, AnEmptyFileIsRefusedAndAnUnreadableOneSaidSo)
+{
+    open("Driver", driver);
+    auto* m = forms::find<frmDocManager>();
+    const QString empty = folder.filePath("blank scan.pdf");
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    dialogAnswers << empty;
+    click(m, "btnBrowse");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "Empty File");
+    EXPECT_EQ(messages.last().text, "\"blank scan.pdf\" is empty (0 bytes), so it cannot be stored as a document.");
+    EXPECT_TRUE(text("txtDoc_FileName").isEmpty());
+    pick(m, "cmbDoc_Category", "Photo");
+    type(m, "txtDoc_Name", "blank scan");
+    messages.clear();
+    click(m, "btnUpdateDocument");
+    EXPECT_EQ(messages.last().title, "Not Enough Information");
+    EXPECT_EQ(count("Documents"), 0);
+
+    messages.clear();
+    dialogAnswers << fixture("scan.png", "licence.pdf");
+    click(m, "btnBrowse");
+    EXPECT_EQ(text("txtDoc_Name"), "licence") << "still to be stored, if the user wants";
+    EXPECT_TRUE(viewer()->isEmpty());
+    EXPECT_EQ(viewer()->message(), "This file is not a PDF file, so it cannot be shown.");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
+    click(m, "btnPrintImage");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().title, "Document Not Printed");
+    EXPECT_EQ(messages.last().text, "No document is shown, so there is nothing to print.");
+    // The file not stored is let go, so the window closes without asking.
+    messages.answer({ferrow::vbDiscard});
+    click(m, "btnBrowse");
+    EXPECT_TRUE(text("txtDoc_FileName").isEmpty());
+}
+
 TEST_F(DocManager, DocsButtonsOpenTheManagerOnTheirOwner)
 {
     const qint64 employee = insert("Employee", {{"LastName", "Lee"}, {"FirstName", "Ann"}, {"Inactive", 0}});

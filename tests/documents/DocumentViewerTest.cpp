@@ -1,17 +1,27 @@
-// The document viewer: PDF pages drawn to images, images shown, pages stepped, printing, and
-// hostile or merely large files kept within the viewer's memory budget.
+// The document viewer: PDF pages drawn to images, images shown, pages stepped, printing,
+// scans drawn off the window's thread, files that cannot be read said so, and hostile or merely
+// large files kept within the viewer's memory budget.
 #include "viewer/DocumentViewer.h"
 #include "controls/Services.h"
+#include "support/Messages.h"
+#include "support/Scans.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <poppler-qt6.h>
+
+using testing_support::ScanFile;
 
 namespace {
 
@@ -20,6 +30,17 @@ const QString kFixtures = QStringLiteral(FERROW_FIXTURES "/documents");
 bool dark(const QImage& image, double x, double y)
 {
     return qGray(image.pixel(int(image.width() * x), int(image.height() * y))) < 64;
+}
+
+// Runs events until the page in view is drawn in full (the viewer decodes and renders on a
+// thread of its own).
+void settle(const ferrow::DocumentViewer& viewer)
+{
+    QCoreApplication::processEvents();
+    while (viewer.isRendering()) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(DocumentViewer, DrawsPdfPagesToImages)
@@ -58,15 +79,166 @@ TEST(DocumentViewer, ShowsImagesAndRefusesWhatItCannotRead)
     EXPECT_TRUE(viewer.isEmpty()) << "a failed show leaves nothing shown";
     EXPECT_FALSE(viewer.showPdf(kFixtures + "/photo.jpg"));
     EXPECT_TRUE(viewer.isEmpty());
+}
 
-    // A picture whose header reads but whose pixels do not is not shown either.
+// Whether the page in view is drawn at (x, y): dark there, as the top left of every page made
+// here is.
+bool darkAt(const ferrow::DocumentViewer& viewer, int x = 40, int y = 40)
+{
+    return qGray(const_cast<ferrow::DocumentViewer&>(viewer).grab().toImage().pixel(x, y)) < 64;
+}
+
+// An ordinary 600-dpi Letter scan shows as a colour JPEG, a 1-bit TIFF and a PDF, at the
+// viewer's width and zoomed in all the way, within the budget; the 1-bit page is kept at 1 bit
+// a pixel.
+TEST(DocumentViewer, ShowsA600DpiScanWithinItsBudget)
+{
     QTemporaryDir dir;
-    QFile png(kFixtures + "/scan.png"), damaged(dir.filePath("damaged.png"));
-    ASSERT_TRUE(png.open(QIODevice::ReadOnly) && damaged.open(QIODevice::WriteOnly));
-    damaged.write(png.read(64));
-    damaged.close();
-    EXPECT_FALSE(viewer.showImage(damaged.fileName()));
-    EXPECT_TRUE(viewer.isEmpty());
+    const struct {
+        const char* what;
+        ScanFile kind;
+        const char* file;
+    } cases[] = {
+        {"a colour JPEG", ScanFile::Jpeg, "scan.jpg"},
+        {"a 1-bit TIFF", ScanFile::Tiff, "scan.tif"},
+        {"a PDF of a 1-bit scan", ScanFile::Pdf, "scan.pdf"},
+    };
+    ferrow::DocumentViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testing_support::writeScan(dir.filePath(c.file), c.kind, 600);
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(c.kind == ScanFile::Pdf ? viewer.showPdf(path) : viewer.showImage(path));
+        settle(viewer);
+        EXPECT_EQ(viewer.message(), QString());
+        EXPECT_TRUE(darkAt(viewer)) << "the page at the viewer's width";
+        EXPECT_LE(viewer.heldBytes(), ferrow::DocumentViewer::kMemoryBudget);
+        if (c.kind == ScanFile::Tiff)
+            EXPECT_LT(viewer.heldBytes(), 5100 * 6600 / 8 + (qint64(2) << 20)) << "kept at 1 bit a pixel";
+        viewer.setZoom(8);
+        settle(viewer);
+        EXPECT_EQ(viewer.message(), QString());
+        EXPECT_TRUE(darkAt(viewer)) << "the page at eight times";
+        EXPECT_LE(viewer.heldBytes(), ferrow::DocumentViewer::kMemoryBudget);
+        viewer.setZoom(0);
+    }
+}
+
+// showPdf returns before the page is rendered (a blank page shows meanwhile); a zoom step shows
+// the page at the scale it had until the new one is there; and once it is, scrolling the page
+// with PgDown draws from what is rendered, asking for nothing more.
+TEST(DocumentViewer, DrawsOffTheWindowsThreadAndScrollsWithoutDrawingAgain)
+{
+    QTemporaryDir dir;
+    const QString path = testing_support::writeScan(dir.filePath("scan.pdf"), ScanFile::Pdf, 600);
+    ASSERT_FALSE(path.isEmpty());
+    ferrow::DocumentViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.showPdf(path));
+    EXPECT_TRUE(viewer.isRendering());
+    EXPECT_EQ(viewer.heldBytes(), 0);
+    EXPECT_FALSE(darkAt(viewer)) << "a blank page until the page is rendered";
+    settle(viewer);
+    EXPECT_TRUE(darkAt(viewer));
+
+    viewer.setZoom(8);
+    EXPECT_TRUE(viewer.isRendering());
+    EXPECT_TRUE(darkAt(viewer)) << "the page at the scale it had, meanwhile";
+    settle(viewer);
+    const qint64 held = viewer.heldBytes();
+
+    auto* scroll = viewer.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const int top = scroll->verticalScrollBar()->value();
+    for (int step = 0; step < 10; ++step) {
+        SCOPED_TRACE(step);
+        QKeyEvent pgDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(scroll, &pgDown);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewer.isRendering()) << "a scroll step asks for no new render";
+        // Lines of text in view, not a blank page.
+        const QImage shot = viewer.grab().toImage();
+        bool text = false;
+        for (int y = 0; y < shot.height() && !text; y += 2)
+            for (int x = 100; x < 700 && !text; ++x)
+                text = qGray(shot.pixel(x, y)) < 64;
+        EXPECT_TRUE(text);
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->value(), top);
+    EXPECT_EQ(viewer.heldBytes(), held);
+}
+
+// Files the viewer cannot show, each said so in its place, with nothing shown or printed.
+TEST(DocumentViewer, SaysWhyAFileCannotBeShown)
+{
+    QTemporaryDir dir;
+    auto file = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return out.fileName();
+    };
+    auto read = [](const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray pdf = read(kFixtures + "/two-pages.pdf"), png = read(kFixtures + "/scan.png");
+    QByteArray noise(20000, 0);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    // A BMP whose header promises 3000 x 3000 pixels of 24 bits and holds a few hundred bytes.
+    QByteArray bmp("BM");
+    auto le32 = [&bmp](quint32 v) { bmp.append(reinterpret_cast<const char*>(&v), 4); };
+    auto le16 = [&bmp](quint16 v) { bmp.append(reinterpret_cast<const char*>(&v), 2); };
+    le32(54 + 3000 * 3000 * 3), le32(0), le32(54), le32(40), le32(3000), le32(3000), le16(1), le16(24), le32(0),
+        le32(3000 * 3000 * 3), le32(2835), le32(2835), le32(0), le32(0);
+    bmp += QByteArray(300, char(0x80));
+
+    const QString cannot = QStringLiteral("This file cannot be shown.");
+    const struct {
+        const char* what;
+        QString path;
+        bool pdf;
+        QString sentence;
+    } cases[] = {
+        {"an empty PDF file", file("empty.pdf", {}), true, QStringLiteral("This file is empty, so it cannot be shown.")},
+        {"an empty JPEG file", file("empty.jpg", {}), false, QStringLiteral("This file is empty, so it cannot be shown.")},
+        {"a PDF header and then noise", file("noise.pdf", "%PDF-1.4\n" + noise), true, cannot},
+        {"a PDF cut in half", file("half.pdf", pdf.left(pdf.size() / 2)), true, cannot},
+        {"a PNG named .pdf", file("picture.pdf", png), true,
+         QStringLiteral("This file is not a PDF file, so it cannot be shown.")},
+        {"a PDF named .jpg", file("document.jpg", pdf), false, cannot},
+        {"a program named .tif", file("program.tif", "\x7f" "ELF\x02\x01\x01" + noise), false, cannot},
+        {"a BMP whose header lies", file("lying.bmp", bmp), false, cannot},
+        {"a PNG cut after its header", file("cut.png", png.left(64)), false, cannot},
+    };
+    ferrow::DocumentViewer viewer;
+    viewer.resize(600, 400);
+    viewer.show();
+    testing_support::MessageRecorder messages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(viewer.showPdf(kFixtures + "/two-pages.pdf"));
+        // Known from the file's first bytes, or once its page fails to decode.
+        const bool shown = c.pdf ? viewer.showPdf(c.path) : viewer.showImage(c.path);
+        settle(viewer);
+        EXPECT_FALSE(shown && viewer.message().isEmpty());
+        EXPECT_EQ(viewer.message(), c.sentence);
+        ASSERT_TRUE(viewer.isEmpty()) << "nothing of the file before stays either";
+        // The sentence is what the viewer shows, across its middle.
+        const QImage shot = viewer.grab().toImage();
+        bool words = false;
+        for (int y = shot.height() / 2 - 12; y < shot.height() / 2 + 12 && !words; ++y)
+            for (int x = 0; x < shot.width() && !words; ++x)
+                words = qGray(shot.pixel(x, y)) < 100;
+        EXPECT_TRUE(words) << "no words in the pane";
+        messages.clear();
+        viewer.print();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, "No document is shown, so there is nothing to print.");
+    }
 }
 
 // One printer, which writes a PDF file; the dialog is told the pages and may choose a range.
@@ -100,8 +272,13 @@ TEST(DocumentViewer, PrintsEveryPageOrTheDialogsRange)
     auto* printer = new PdfPrinter(out);
     ferrow::setPrinters(std::unique_ptr<ferrow::Printers>(printer));
     ferrow::DocumentViewer viewer;
+    testing_support::MessageRecorder messages;
     viewer.print();
     EXPECT_FALSE(QFile::exists(out)) << "nothing shown, nothing printed";
+    ASSERT_EQ(messages.shown().size(), 1) << "and the user is told";
+    EXPECT_EQ(messages.last().text, "No document is shown, so there is nothing to print.");
+    EXPECT_EQ(messages.last().title, "Document Not Printed");
+    messages.clear();
     ASSERT_TRUE(viewer.showPdf(kFixtures + "/two-pages.pdf"));
     viewer.print();
     EXPECT_EQ(printer->offered, 2);
@@ -114,6 +291,7 @@ TEST(DocumentViewer, PrintsEveryPageOrTheDialogsRange)
     printed = Poppler::Document::load(out);
     ASSERT_TRUE(printed);
     EXPECT_EQ(printed->numPages(), 1);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join("\n").toStdString();
     ferrow::setPrinters(nullptr);
 }
 
@@ -236,6 +414,7 @@ TEST(DocumentViewer, KeepsEveryFileAndZoomWithinItsMemoryBudget)
     viewer.show();
     // Some of the page in view is dark, as every page made here is at its top left.
     auto showsPage = [&viewer] {
+        settle(viewer);
         const QImage shot = viewer.grab().toImage();
         return qGray(shot.pixel(40, 40)) < 64;
     };
@@ -249,10 +428,12 @@ TEST(DocumentViewer, KeepsEveryFileAndZoomWithinItsMemoryBudget)
         qint64 mostHeld = 0;
         auto step = [&] {
             viewer.grab();
+            settle(viewer);
             mostHeld = std::max(mostHeld, viewer.heldBytes());
         };
         ASSERT_TRUE(pdf ? viewer.showPdf(path) : viewer.showImage(path));
         ASSERT_EQ(viewer.pageCount(), c.pages);
+        settle(viewer);
         EXPECT_EQ(viewer.message(), c.sentence);
         EXPECT_EQ(showsPage(), c.sentence.isEmpty());
         step();
