@@ -173,27 +173,22 @@ const KindWords kindWords[] = {
     {DbError::Kind::DiskFailed, "Disk Error", kDiskFailedText},
 };
 
-// The SQLite connection under Qt's (null: not an SQLite connection).
-sqlite3* sqliteHandle(const QSqlDatabase& d)
+// The driver's own connection handle under Qt's, by the names its type is registered under
+// (null: a connection of another driver, or none).
+template <class T> T* driverHandle(const QSqlDatabase& d, std::initializer_list<const char*> typeNames)
 {
     if (!d.isValid() || !d.driver())
         return nullptr;
     const QVariant h = d.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+    if (!h.isValid())
         return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<T* const*>(h.constData());
+    return nullptr;
 }
-
-// libpq's connection under Qt's (null: not a PostgreSQL connection).
-PGconn* postgresHandle(const QSqlDatabase& d)
-{
-    if (!d.isValid() || !d.driver())
-        return nullptr;
-    const QVariant h = d.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
+sqlite3* sqliteHandle(const QSqlDatabase& d) { return driverHandle<sqlite3>(d, {"sqlite3*"}); }
+PGconn* postgresHandle(const QSqlDatabase& d) { return driverHandle<PGconn>(d, {"PGconn*", "pg_conn*"}); }
 
 // SQLite's own account of the failure it reported last on a connection: its extended result
 // code, and for a failure of the operating system (an I/O error, a file that would not open)
