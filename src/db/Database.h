@@ -118,7 +118,8 @@ public:
     // own message; for a server TLS could not verify, the sentence that says what to check).
     // timeoutSeconds applies to PostgreSQL's connect, and is how long a statement
     // waits for a lock another session holds before it fails (SQLite's busy timeout,
-    // PostgreSQL's lock_timeout) unless setLockWait named another wait.
+    // PostgreSQL's lock_timeout; on PostgreSQL also how long a change may take in all, see
+    // Access) unless setLockWait named another wait.
     bool open(const ConnectionSpec& target, QString& error, int timeoutSeconds = 10);
     // How long a statement waits for another session's lock, in milliseconds, from the next
     // open on (0: timeoutSeconds of open). Tests shorten it.
