@@ -69,7 +69,7 @@ void addBillingHistory(db::Database& d, const QDate& invoicedThru)
     const bool history = d.scalar("SELECT COUNT(*) FROM InvoiceItems").toLongLong() > 0;
     if (history && d.scalar("SELECT COUNT(*) FROM ContractInvoicedRun").toLongLong() > 0)
         return;
-    db::Transaction tx(d);
+    db::Transaction tx(d, db::Access::LongChange);
     const db::Dialect& dialect = d.dialect();
     if (!history) {
         std::printf("  invoiced months and contact tasks...\n");

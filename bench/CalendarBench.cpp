@@ -32,7 +32,7 @@ void addCalendarData(db::Database& d, const bench::Firm& firm)
     if (d.scalar("SELECT COUNT(*) FROM CalendarEvents").toLongLong() == 0) {
         std::printf("  calendar events and birthdays...\n");
         std::fflush(stdout);
-        db::Transaction tx(d);
+        db::Transaction tx(d, db::Access::LongChange);
         QList<QVariantList> rows;
         for (int i = 0; i < 3000; ++i) {
             const QDateTime start(QDate(2004, 6, 1).addDays(i), QTime(8 + i % 9, 0));

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
             while (q.next())
                 categories << q.value(0).toLongLong();
         }
-        db::Transaction t(database);
+        db::Transaction t(database, db::Access::LongChange);
         for (int i = held; i < documents; ++i) {
             const qint64 doc = db::insertRecord(database, "Documents",
                                                 {{"Name", QStringLiteral("Scan %1").arg(i, 4, 10, QLatin1Char('0'))},

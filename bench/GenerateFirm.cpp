@@ -91,7 +91,8 @@ public:
         QElapsedTimer total;
         total.start();
         Firm firm;
-        db::Transaction transaction(db_);
+        // Generating a firm takes far longer than a save may wait for a lock.
+        db::Transaction transaction(db_, db::Access::LongChange);
         const QDateTime now(QDate(2011, 3, 1), QTime(9, 30));
 
         const qint64 adminType = db_.scalar("SELECT ID FROM EmployeeType WHERE Name = ?", {"Admin"}).toLongLong();
@@ -379,7 +380,7 @@ void copyFirm(db::Database& database, int scale, bool verbose)
     for (const CopiedTable& t : kCopied)
         if (db::schema::findTable(t.name)->hasId())
             span[t.name] = database.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(t.name)).toLongLong();
-    db::Transaction transaction(database);
+    db::Transaction transaction(database, db::Access::LongChange);
     for (const CopiedTable& t : kCopied) {
         if (verbose) {
             std::printf("  %d copies of %s...\n", scale - 1, t.name);

@@ -69,7 +69,7 @@ double median(QList<double> v)
 QList<qint64> addInvoices(db::Database& d, int count)
 {
     QList<qint64> ids;
-    db::Transaction tx(d);
+    db::Transaction tx(d, db::Access::LongChange);   // as many invoices as asked for
     QList<qint64> clients;
     for (int c = 0; c < 20; ++c)
         clients << db::insertRecord(d, "Customer", {{"Name", QStringLiteral("Bench Carrier %1 %2").arg(c).arg(QDateTime::currentMSecsSinceEpoch())},

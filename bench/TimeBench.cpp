@@ -44,7 +44,7 @@ Firm generate(db::Database& d, int people)
     }
     std::printf("  generating %d people with two years of time...\n", people);
     std::fflush(stdout);
-    db::Transaction tx(d);
+    db::Transaction tx(d, db::Access::LongChange);
     firm.adminID = d.insert("INSERT INTO Employee (LastName, FirstName, Username, UserTypeID, Inactive) "
                             "VALUES ('Bench', 'Admin', 'timebench', ?, 0) RETURNING ID",
                             {adminType});

@@ -224,7 +224,9 @@ RefillResult refill(db::Database& database, const QString& userName, const QDate
     RefillResult result;
     // Each statement is one step: the list is built set-based, a few statements in all.
     constexpr int kSteps = 6;
-    db::Transaction tx(database);
+    // The whole firm's due lines: on a large firm's server this rightly takes longer than the
+    // wait for another user's lock, which bounds each of its lock waits instead.
+    db::Transaction tx(database, db::Access::LongChange);
     db::step(progress, 0, kSteps);
     database.exec("DELETE FROM tmpBilling WHERE UserName = ?", {userName});
     db::step(progress, 1, kSteps);
@@ -504,7 +506,8 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
                             const db::Progress& progress)
 {
     CreateResult result;
-    db::Transaction tx(database);
+    // As many lines as were ticked, the whole list if need be: a long change (see refill).
+    db::Transaction tx(database, db::Access::LongChange);
     db::invoicedRuns::lockInvoicing(database);
     const QList<Verdict> verdicts = verdictsOf(database, ticked, listedThru);
 
@@ -587,7 +590,8 @@ CreateResult createInvoices(db::Database& database, const QList<Line>& ticked, c
 
 void writeReportRows(db::Database& database, qint64 userID, const QList<Line>& lines)
 {
-    db::Transaction tx(database);
+    // A row for each line listed: a long change (see refill).
+    db::Transaction tx(database, db::Access::LongChange);
     database.exec("DELETE FROM tmpBillingReport WHERE UserID = ?", {userID});
     QList<QVariantList> rows;
     rows.reserve(lines.size());

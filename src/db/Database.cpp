@@ -16,7 +16,12 @@
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <libpq-fe.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -60,13 +65,11 @@ const char* const kOutdatedText = "The database has been upgraded for a newer ve
                                   "Close Ferrow and start the newer version.";
 const char* const kVersionQuery = "SELECT MAX(Version) FROM SchemaVersion";
 // PostgreSQL waits for a lock without end unless told: a row another session holds would freeze
-// the program for as long as it is held. In milliseconds, as SQLite's busy timeout.
+// the program for as long as it is held. In milliseconds, as SQLite's busy timeout. It bounds
+// each lock wait on its own; a change as a whole is bounded by its ChangeDeadline.
 const char* const kLockTimeoutSql = "SELECT set_config('lock_timeout', ?, false)";
-// lock_timeout bounds each lock a statement waits for on its own: a save queued behind another
-// save that waits for the same row waits for that one's row lock, and then afresh for the
-// holder's transaction. A change's statements are bounded whole by the same wait, for that
-// transaction alone (reads and reports outside a change may run as long as they take).
-const char* const kChangeTimeoutSql = "SELECT set_config('statement_timeout', current_setting('lock_timeout'), true)";
+// What the log says of a statement a change did not send because its wait was spent.
+const char* const kDeadlineSpentText = "not sent: the change had spent its wait for other sessions' locks";
 
 // What the user is told when the connection broke under a statement run outside a transaction,
 // reopened or not: a statement that writes did not save what the user did; one that only reads
@@ -170,16 +173,22 @@ const KindWords kindWords[] = {
     {DbError::Kind::DiskFailed, "Disk Error", kDiskFailedText},
 };
 
-// The SQLite connection under Qt's (null: not an SQLite connection).
-sqlite3* sqliteHandle(const QSqlDatabase& d)
+// The driver's own connection handle under Qt's, by the names its type is registered under
+// (null: a connection of another driver, or none).
+template <class T> T* driverHandle(const QSqlDatabase& d, std::initializer_list<const char*> typeNames)
 {
     if (!d.isValid() || !d.driver())
         return nullptr;
     const QVariant h = d.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+    if (!h.isValid())
         return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<T* const*>(h.constData());
+    return nullptr;
 }
+sqlite3* sqliteHandle(const QSqlDatabase& d) { return driverHandle<sqlite3>(d, {"sqlite3*"}); }
+PGconn* postgresHandle(const QSqlDatabase& d) { return driverHandle<PGconn>(d, {"PGconn*", "pg_conn*"}); }
 
 // SQLite's own account of the failure it reported last on a connection: its extended result
 // code, and for a failure of the operating system (an I/O error, a file that would not open)
@@ -322,6 +331,127 @@ QString startupFailureText(const DbError& e)
     return e.message();
 }
 
+// One deadline for a whole PostgreSQL change. lock_timeout bounds each lock wait on its own, so a
+// save whose statements each wait for another holder (or one statement that waits for a row,
+// then afresh for the transaction of the save that held it) would wait the bound once for each.
+// A watch thread of the connection, started with its first change and asleep whenever none is
+// open, cancels the statement running when the change's wait is spent (PostgreSQL answers with
+// query_canceled, 57014, told as busy); a statement the change would send after that is not
+// sent. Measured on the steady clock: the time the user waits, whatever the calendar's clock
+// says.
+//
+// The cancel must never reach another statement than the change's own: it is sent with the lock
+// held, and the change ends (COMMIT or ROLLBACK is sent, the connection closed or reopened)
+// only after disarm() has taken the lock, so a cancel on its way has reached the server before
+// the end of the change is sent. PostgreSQL drops a cancel that finds the connection idle, and
+// one that arrives while it reads the next command; so a cancel never lands on a COMMIT (whose
+// outcome would be in doubt) or on a later transaction. A cancel that arrives just as the
+// change's last statement ends is dropped as idle, harmlessly.
+class ChangeDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ~ChangeDeadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            release();
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // From now on, the statement running on connection is cancelled once `due` has come.
+    void arm(PGconn* connection, Clock::time_point due)
+    {
+        PGcancel* cancel = PQgetCancel(connection);
+        if (!cancel)
+            return;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            release();
+            cancel_ = cancel;
+            due_ = due;
+            fired_ = false;
+            // A thread that wakes before this due time finds it then: saves in quick succession
+            // wake it about once a wait, not once a save.
+            wake = sleepsUntil_ > due;
+        }
+        dueHere_ = due;
+        armedHere_ = true;
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { watch(); });
+        else if (wake)
+            wake_.notify_one();
+    }
+
+    // The change ends: nothing is cancelled from now on. Waits for a cancel already on its way.
+    void disarm()
+    {
+        if (!armedHere_)
+            return;
+        armedHere_ = false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        release();
+        fired_ = false;
+        // Asleep until its due time, the thread then finds nothing armed and sleeps on; woken
+        // now, it would cost a switch to it at the end of every change.
+    }
+
+    // The open change's wait is spent (read on the connection's own thread, without the lock).
+    bool passed() const { return armedHere_ && Clock::now() >= dueHere_; }
+    // The open change's statement was cancelled (or a cancel sent that found it between two).
+    bool fired()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fired_;
+    }
+
+private:
+    void release()
+    {
+        if (cancel_)
+            PQfreeCancel(cancel_);
+        cancel_ = nullptr;
+    }
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            if (!cancel_ || fired_) {
+                sleepsUntil_ = Clock::time_point::max();
+                wake_.wait(lock);
+            } else if (Clock::now() < due_) {
+                sleepsUntil_ = due_;
+                wake_.wait_until(lock, due_);
+            } else {
+                // Checked and sent under the lock: the change it was armed for is still open.
+                fired_ = true;
+                char error[256];
+                PQcancel(cancel_, error, int(sizeof error));
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    // Under mutex_: the armed change's cancel (null: none is armed), its due time, whether the
+    // cancel was sent, whether the connection's Database is going away, and the thread's alarm.
+    PGcancel* cancel_ = nullptr;
+    Clock::time_point due_;
+    bool fired_ = false;
+    bool stopping_ = false;
+    Clock::time_point sleepsUntil_ = Clock::time_point::max();   // when the thread wakes by itself
+    // The connection's own thread's copy, read before every statement without the lock.
+    bool armedHere_ = false;
+    Clock::time_point dueHere_;
+};
+
 QString DbError::title() const { return QString::fromLatin1(wordsOf(kind_).title); }
 
 void createPrivately(const QString& path)
@@ -433,6 +563,7 @@ bool Database::open(const ConnectionSpec& target, QString& error, int timeoutSec
 
 void Database::close()
 {
+    endDeadline();
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         if (d.isOpen())
@@ -443,7 +574,6 @@ void Database::close()
     aborted_ = false;
     broken_ = false;
     lostIn_ = DbError::Kind::Failed;
-    statementsBounded_ = false;
 }
 
 bool Database::isOpen() const
@@ -499,6 +629,7 @@ bool Database::connectionAlive()
 
 void Database::rollbackOnServer()
 {
+    endDeadline();
     // A connection the driver closed when it broke has no transaction left: the server ended it
     // with the connection. Asking the driver would only make Qt warn on the terminal.
     QSqlDatabase d = handle();
@@ -523,6 +654,8 @@ bool Database::setLockTimeout(QSqlError* error)
 
 bool Database::reopen()
 {
+    // The connection the change's cancel was made for goes now.
+    endDeadline();
     // A few quick attempts: a server that restarts is back within a second or two.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
@@ -585,11 +718,15 @@ void Database::checkSchemaVersion()
     const int stored = readSchemaVersion(&error);
     if (stored == requiredVersion_)
         return;
+    // What the failure was, told before anything else runs on the connection (a wait spent is
+    // busy only while the change is open).
+    const QString text = errorText(error);
+    const DbError::Kind kind = stored < 0 ? classifyFailure(error.nativeErrorCode(), text) : DbError::Kind::Failed;
     // Nothing was done in the transaction yet; it ends here, before any other statement.
     note({QStringLiteral("ROLLBACK")});
     rollbackOnServer();
     if (stored < 0)
-        fail(QString::fromLatin1(kVersionQuery), error);   // a lost connection is handled there
+        fail(QString::fromLatin1(kVersionQuery), text, kind);   // a lost connection is handled there
     outdated_ = true;
     throw DbError(QString::fromLatin1(kOutdatedText));
 }
@@ -606,12 +743,27 @@ void Database::ensureConnected(const QString& sql)
     // would run outside it, each statement on its own.
     if (aborted_ && depth_ > 0)
         throw DbError(QString::fromLatin1(kUndoneText));
+    checkDeadline(sql);
     if (!broken_)
         return;
     if (depth_ > 0)
         throw DbError(QString::fromLatin1(kUnreachableText), QString(), DbError::Kind::Unreachable);
     if (!reopen())
         throw DbError(lostText(false, sql), QString(), DbError::Kind::Unreachable);
+}
+
+void Database::checkDeadline(const QString& sql)
+{
+    // The watch cancels a statement under way when the wait is spent; one the change sends after
+    // that (its cancel found the connection between two statements) would wait afresh.
+    if (depth_ > 0 && deadline_ && deadline_->passed())
+        fail(sql, QString::fromLatin1(kDeadlineSpentText), DbError::Kind::Busy);
+}
+
+void Database::endDeadline()
+{
+    if (deadline_)
+        deadline_->disarm();
 }
 
 DbError::Kind Database::classifyFailure(const QString& nativeCode, const QString& text) const
@@ -624,8 +776,8 @@ DbError::Kind Database::classifyFailure(const QString& nativeCode, const QString
             f.code = nativeCode;
         return classify(DriverKind::SQLite, f.code, text, f.systemErrno);
     }
-    // A change's statement spent the lock wait (query_canceled by its statement_timeout).
-    if (statementsBounded_ && nativeCode.trimmed() == QLatin1String("57014"))
+    // A change's statement cancelled when the change's wait was spent (query_canceled).
+    if (deadline_ && nativeCode.trimmed() == QLatin1String("57014") && deadline_->fired())
         return DbError::Kind::Busy;
     return classify(dialect_.kind(), nativeCode, text);
 }
@@ -744,6 +896,7 @@ void Database::execBatch(const QString& sql, const QList<QVariantList>& rows)
         fail(sql, q.lastError());
     const int preparation = newPreparation();
     for (const QVariantList& row : rows) {
+        checkDeadline(sql);
         note({sql, row}, preparation);
         for (int i = 0; i < row.size(); ++i)
             q.bindValue(i, checkedBindable(row.at(i)));
@@ -813,7 +966,6 @@ void Database::beginOnce(Access access)
     rollbackOnly_ = false;
     aborted_ = false;
     lostIn_ = DbError::Kind::Failed;
-    statementsBounded_ = false;
     // SQLite's plain BEGIN takes no lock until the first write, and a transaction that read
     // before it cannot wait for a writer that committed meanwhile: it fails at once instead of
     // waiting. A change takes the write lock at once, so the busy wait covers it whole.
@@ -822,21 +974,17 @@ void Database::beginOnce(Access access)
                                                              : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"))
                                                      : (lite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     note({begin});
+    const auto began = ChangeDeadline::Clock::now();
     QSqlQuery q(handle());
     if (!q.exec(begin))
         fail(begin, q.lastError());   // a lost connection is reopened there for the next try
     if (!lite && access == Access::Change) {
         // Before the version read, which waits for an upgrade's lock like any other.
-        const QString bound = QString::fromLatin1(kChangeTimeoutSql);
-        note({bound});
-        if (!q.exec(bound)) {
-            // Nothing was done in the transaction yet; it ends here.
-            const QSqlError error = q.lastError();
-            note({QStringLiteral("ROLLBACK")});
-            rollbackOnServer();
-            fail(bound, error);
+        if (PGconn* connection = postgresHandle(handle())) {
+            if (!deadline_)
+                deadline_ = std::make_unique<ChangeDeadline>();
+            deadline_->arm(connection, began + std::chrono::milliseconds(lockWait_));
         }
-        statementsBounded_ = true;
     }
     checkSchemaVersion();
 }
@@ -860,8 +1008,8 @@ void Database::commit()
     const QList<std::function<void()>> deliveries = std::exchange(afterCommit_, {});
     QSqlDatabase d = handle();
     note({rollbackOnly_ ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")});
+    endDeadline();
     if (rollbackOnly_) {
-        statementsBounded_ = false;
         if (!aborted_)
             rollbackOnServer();
         rollbackOnly_ = aborted_ = false;
@@ -875,7 +1023,6 @@ void Database::commit()
         const QString text = errorText(error);
         // Read before the rollback below runs on the connection.
         const DbError::Kind kind = classifyFailure(error.nativeErrorCode(), text);
-        statementsBounded_ = false;
         const bool logged = logFailure(QStringLiteral("COMMIT"), text);
         rollbackOnServer();
         if (!connectionAlive()) {
@@ -886,7 +1033,6 @@ void Database::commit()
         }
         throw DbError(failureText(kind, logged), text, kind, logged);
     }
-    statementsBounded_ = false;
     // Space freed since a failure could not be logged: its lines go in now.
     flushPendingLog();
     for (const std::function<void()>& delivery : deliveries)
@@ -902,9 +1048,9 @@ void Database::rollback()
         return;
     }
     rollbackOnly_ = false;
-    statementsBounded_ = false;
     lostIn_ = DbError::Kind::Failed;
     afterCommit_.clear();
+    endDeadline();
     note({QStringLiteral("ROLLBACK")});
     if (!aborted_)
         rollbackOnServer();

@@ -88,12 +88,13 @@ struct Sql {
 // What a transaction is for. A change takes SQLite's write lock with its first statement
 // (BEGIN IMMEDIATE), so the wait for another writer covers it whole: a transaction that read
 // first and wrote later could not wait once another writer had committed in between, and would
-// fail at once. On PostgreSQL each statement of a change gives up once it has spent the lock
-// wait, however many locks it waited for in turn (a row, then the transaction of a holder that
-// another waiting save had queued before it). A long change is a change whose single statements
-// may rightly run longer than the lock wait (a large document's bytes, an upgrade): only each
-// of its lock waits is bounded. A snapshot only reads, from one consistent view (PostgreSQL:
-// REPEATABLE READ), and takes no write lock, so it neither waits for writers nor holds them off.
+// fail at once. On PostgreSQL a change gives up, busy, once the lock wait has passed since it
+// began, however many locks its statements waited for in turn (a row, then the transaction of a
+// holder that another waiting save had queued before it; one holder's row, then another's).
+// A long change is a change that may rightly take longer than the lock wait (a large document's
+// bytes, an upgrade, a billing run over the whole firm): only each of its lock waits is bounded.
+// A snapshot only reads, from one consistent view (PostgreSQL: REPEATABLE READ), and takes no
+// write lock, so it neither waits for writers nor holds them off.
 enum class Access { Change, LongChange, Snapshot };
 
 // One run of a statement as the statement log records it. Runs of a statement prepared once
@@ -103,6 +104,8 @@ struct LoggedStatement {
     Sql sql;
     int preparation = 0;
 };
+
+class ChangeDeadline;
 
 class Database {
 public:
@@ -115,7 +118,8 @@ public:
     // own message; for a server TLS could not verify, the sentence that says what to check).
     // timeoutSeconds applies to PostgreSQL's connect, and is how long a statement
     // waits for a lock another session holds before it fails (SQLite's busy timeout,
-    // PostgreSQL's lock_timeout) unless setLockWait named another wait.
+    // PostgreSQL's lock_timeout; on PostgreSQL also how long a change may take in all, see
+    // Access) unless setLockWait named another wait.
     bool open(const ConnectionSpec& target, QString& error, int timeoutSeconds = 10);
     // How long a statement waits for another session's lock, in milliseconds, from the next
     // open on (0: timeoutSeconds of open). Tests shorten it.
@@ -205,8 +209,13 @@ private:
     int newPreparation() { return ++preparations_; }
     friend class TextRows;
     friend class Prepared;
-    // Before the statement sql: reopens a connection that broke, or throws when it cannot.
+    // Before the statement sql: reopens a connection that broke, or throws when it cannot; inside
+    // a change whose wait is spent, ends it as busy without sending sql.
     void ensureConnected(const QString& sql);
+    void checkDeadline(const QString& sql);
+    // The open change's deadline is off: before its COMMIT or ROLLBACK, and before its connection
+    // is closed or reopened.
+    void endDeadline();
     template <class F> auto retried(F&& run) -> decltype(run());
     QSqlQuery queryOnce(const QString& sql, const QVariantList& params);
     int execOnce(const QString& sql);
@@ -234,7 +243,8 @@ private:
     // The open transaction's connection broke under it: ConnectionLost when it was opened again
     // at once, Unreachable when not (Failed: it did not break).
     DbError::Kind lostIn_ = DbError::Kind::Failed;
-    bool statementsBounded_ = false;   // the open change's statements give up after the lock wait
+    // Ends a PostgreSQL change that spent its lock wait (made with the first change).
+    std::unique_ptr<ChangeDeadline> deadline_;
     int requiredVersion_ = 0;
     bool outdated_ = false;     // the database was upgraded for a newer release meanwhile
     bool retryAfterReconnect_ = false;

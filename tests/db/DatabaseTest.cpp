@@ -331,11 +331,8 @@ TEST_F(DatabaseTest, TheStatementLogHoldsEveryRunAndItsPreparation)
                     .arg(s.sql.text.section(' ', 0, 0))
                     .arg(s.preparation)
                     .arg(s.sql.params.isEmpty() ? QString() : s.sql.params.first().toString());
-    // A change on PostgreSQL bounds its statements as it begins.
-    const QStringList begin = t.isPostgres() ? QStringList{"BEGIN 0 []", "SELECT 0 []"} : QStringList{"BEGIN 0 []"};
-    const QStringList expected = begin + QStringList{"INSERT 1 [a]", "INSERT 1 [b]", "COMMIT 0 []"} + begin +
-                                 QStringList{"INSERT 2 [c]", "UPDATE 3 [d]", "UPDATE 3 [e]", "COMMIT 0 []"};
-    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(runs, (QStringList{"BEGIN 0 []", "INSERT 1 [a]", "INSERT 1 [b]", "COMMIT 0 []", "BEGIN 0 []",
+                                 "INSERT 2 [c]", "UPDATE 3 [d]", "UPDATE 3 [e]", "COMMIT 0 []"}));
 
     // A prepared statement that fails is told in a plain sentence and spoils its transaction.
     try {
@@ -432,7 +429,7 @@ TEST_F(DatabaseTest, AChangeWaitsForAnotherSessionsLockOnlySoLong)
 // A save queued behind another save that waits for the same row gives up within its own wait,
 // however the wait is split: on PostgreSQL it waits first for the row lock the earlier save
 // holds while that one waits, then afresh for the holder's transaction. Here the earlier save
-// is stopped after 60% of the later one's wait, and the holder lets go 60% after that: neither
+// is stopped after 60% of the later one's wait, and the holder lets go 90% after that: neither
 // wait alone reaches the wait, the two together do, so the later save gives up as busy.
 // (SQLite's change waits once, as it begins.)
 TEST_F(DatabaseTest, ASaveQueuedBehindAWaitingSaveGivesUpWithinItsWait)
@@ -476,11 +473,126 @@ TEST_F(DatabaseTest, ASaveQueuedBehindAWaitingSaveGivesUpWithinItsWait)
     QThread::msleep(kWait * 6 / 10);
     t.db().scalar("SELECT pg_cancel_backend(?)", {first.pid.load()});
     first.thread.join();
-    QThread::msleep(kWait * 6 / 10);
+    QThread::msleep(kWait * 9 / 10);
     held->commit();
     queued.thread.join();
     EXPECT_EQ(queued.outcome.toStdString(), "busy");
     EXPECT_EQ(t.db().scalar("SELECT Name FROM Scratch WHERE ID = ?", {id}).toString().toStdString(), "held");
+}
+
+// A change whose statements each wait for another holder waits for them all together only as
+// long as its wait: its first statement waits for one holder, who lets go after 60% of the wait;
+// its second waits for another, who lets go 90% after that. Each wait alone stays inside the
+// wait, the two together do not: the change gives up busy while the second holder still holds,
+// its second statement never done, nothing of it written.
+TEST_F(DatabaseTest, AChangeMeetingTwoHoldersInTurnGivesUpOnceItsWaitIsSpent)
+{
+    if (!t.isPostgres())
+        return;
+    constexpr int kWait = 2000;
+    const qint64 first = insertRecord(t.db(), "Scratch", {{"Name", "first"}});
+    const qint64 second = insertRecord(t.db(), "Scratch", {{"Name", "second"}});
+    auto hold = [&](Database& on, qint64 id) {
+        auto held = std::make_unique<Transaction>(on);
+        on.exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {QString("held"), id});
+        return held;
+    };
+    auto holderOfFirst = t.openSecond();
+    auto holderOfSecond = t.openSecond();
+    auto heldFirst = hold(*holderOfFirst, first);
+    auto heldSecond = hold(*holderOfSecond, second);
+
+    std::atomic<int> pid{0};
+    std::atomic<int> statementsDone{0};
+    std::atomic<bool> done{false};
+    QString outcome;
+    std::thread saver([&] {
+        auto own = t.openSecond(kWait);
+        pid = own->scalar("SELECT pg_backend_pid()").toInt();
+        try {
+            Transaction tx(*own);
+            own->exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {QString("saved"), first});
+            ++statementsDone;
+            own->exec("UPDATE Scratch SET Name = ? WHERE ID = ?", {QString("saved"), second});
+            ++statementsDone;
+            tx.commit();
+            outcome = "saved";
+        } catch (const DbError& e) {
+            outcome = e.busy() ? QStringLiteral("busy") : e.message() + " / " + e.driverText();
+        }
+        done = true;
+    });
+    // Until the saver waits for a lock (its first statement: the first holder's row).
+    const auto waiting = [&] {
+        return pid != 0 &&
+               t.db().scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {pid.load()}).toInt() > 0;
+    };
+    while (!done && !waiting())
+        QThread::msleep(10);
+    QThread::msleep(kWait * 6 / 10);
+    heldFirst->commit();
+    // Until its second statement waits for the second holder (or it gave up already).
+    while (!done && !(statementsDone == 1 && waiting()))
+        QThread::msleep(10);
+    QThread::msleep(kWait * 9 / 10);
+    const bool gaveUpWhileHeld = done;
+    heldSecond->commit();
+    saver.join();
+    EXPECT_TRUE(gaveUpWhileHeld);
+    EXPECT_EQ(outcome.toStdString(), "busy");
+    EXPECT_EQ(statementsDone, 1);
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM Scratch WHERE Name = 'saved'").toInt(), 0);
+}
+
+// The wait is the change's own, on PostgreSQL: a long change may run past it; a change begun
+// after another one ended is not cut at the end of the other's wait; and a change that spent its
+// wait between two statements (where there was nothing to cancel) sends no further statement.
+TEST_F(DatabaseTest, AChangesWaitEndsOnlyThatChange)
+{
+    if (!t.isPostgres())
+        return;
+    const auto named = [&](const QString& name) {
+        return t.db().scalar("SELECT COUNT(*) FROM Scratch WHERE Name = ?", {name}).toInt();
+    };
+    auto quick = t.openSecond(300);
+    {
+        Transaction tx(*quick, Access::LongChange);
+        quick->scalar("SELECT pg_sleep(0.6)");
+        quick->exec("INSERT INTO Scratch (Name) VALUES (?)", {QString("long")});
+        tx.commit();
+    }
+    EXPECT_EQ(named("long"), 1);
+
+    QList<LoggedStatement> sent;
+    quick->setStatementLog(&sent);
+    try {
+        Transaction tx(*quick);
+        quick->exec("INSERT INTO Scratch (Name) VALUES (?)", {QString("before")});
+        QThread::msleep(400);
+        quick->exec("INSERT INTO Scratch (Name) VALUES (?)", {QString("after")});
+        tx.commit();
+        ADD_FAILURE() << "a change went on past its wait";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.busy()) << e.message().toStdString();
+    }
+    quick->setStatementLog(nullptr);
+    EXPECT_FALSE(std::any_of(sent.cbegin(), sent.cend(),
+                             [](const LoggedStatement& s) { return s.sql.params.value(0) == "after"; }));
+    EXPECT_EQ(named("before"), 0);
+
+    constexpr int kWait = 1000;
+    auto own = t.openSecond(kWait);
+    {
+        Transaction tx(*own);
+        own->exec("INSERT INTO Scratch (Name) VALUES (?)", {QString("earlier")});
+        tx.commit();
+    }
+    QThread::msleep(kWait * 6 / 10);
+    Transaction tx(*own);
+    own->scalar("SELECT pg_sleep(0.6)");   // past the earlier change's end of wait, not its own
+    own->exec("INSERT INTO Scratch (Name) VALUES (?)", {QString("later")});
+    tx.commit();
+    EXPECT_EQ(named("later"), 1);
 }
 
 TEST_F(DatabaseTest, NamesCompareAndSortWithoutRegardToCase)

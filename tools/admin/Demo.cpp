@@ -852,7 +852,8 @@ void loadDemo(db::Database& database, bool force)
     if (held > 0 && !force)
         throw db::DbError("The database already holds clients or contracts, so the demo data was not loaded "
                           "and nothing was changed. Force the load to replace them with the demo firm.");
-    db::Transaction tx(database);
+    // A whole firm's rows: a long change, bounded by the wait for each lock alone.
+    db::Transaction tx(database, db::Access::LongChange);
     Loader loader(database);
     if (force)
         loader.clear();
