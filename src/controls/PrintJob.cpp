@@ -202,6 +202,10 @@ QString destination(const QPrinter& printer)
 
 void setPageSet(QPrinter& printer, PageSet set)
 {
+    if (auto* own = dynamic_cast<Printer*>(&printer)) {
+        own->pageSet = set;
+        return;
+    }
     if (!printer.printEngine())
         return;
     QStringList options = cupsOptions(printer);
@@ -217,7 +221,7 @@ void setPageSet(QPrinter& printer, PageSet set)
 
 PageSet pageSet(const QPrinter& printer)
 {
-    if (const auto* spool = dynamic_cast<const SpoolPrinter*>(&printer))
+    if (const auto* spool = dynamic_cast<const Printer*>(&printer))
         return spool->pageSet;
     const QStringList options = cupsOptions(printer);
     for (qsizetype i = 0; i + 1 < options.size(); i += 2)

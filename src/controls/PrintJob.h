@@ -17,11 +17,13 @@ enum class PageSet { All, Odd, Even };
 void setPageSet(QPrinter& printer, PageSet set);
 PageSet pageSet(const QPrinter& printer);
 
-// The printer a print run paints its pages on, a PDF printer. It keeps the print dialog's page
-// set, which Qt's PDF printer does not.
-class SpoolPrinter : public QPrinter {
+// A printer that keeps the print dialog's page set itself. Qt keeps it among the print
+// system's job options, which its PDF printer drops: the printer of a computer where the print
+// system is not running, and the one a print run paints its pages on. Print with this one
+// wherever a print dialog chooses the pages.
+class Printer : public QPrinter {
 public:
-    SpoolPrinter() : QPrinter(QPrinter::HighResolution) {}
+    Printer() : QPrinter(QPrinter::HighResolution) {}
     PageSet pageSet = PageSet::All;
 };
 
@@ -51,7 +53,7 @@ private:
 
     const QPrinter& target_;
     QTemporaryFile spool_;
-    SpoolPrinter pages_;
+    Printer pages_;
     bool ready_ = false;
     bool nothingChosen_ = false;
     int createError_ = 0;

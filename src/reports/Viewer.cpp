@@ -243,7 +243,7 @@ void Viewer::btnPrint_Click()
     offer.paperFixed = true;
     offer.paper = QPageLayout(QPageSize(QPageSize::Letter),
                               report_->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
-    QPrinter printer(QPrinter::HighResolution);
+    ferrow::Printer printer;
     printer.setPageSize(offer.paper.pageSize());
     printer.setPageOrientation(offer.paper.orientation());
     if (!ferrow::printers().choosePrinter(printer, this, offer)) {

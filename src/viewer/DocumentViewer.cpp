@@ -543,7 +543,7 @@ QString DocumentViewer::print()
                "Document Not Printed", vbExclamation);
         return QString();
     }
-    QPrinter printer(QPrinter::HighResolution);
+    Printer printer;
     printer.setDocName(QFileInfo(path_).fileName());
     PrintOffer offer;
     offer.pageCount = pageCount();
