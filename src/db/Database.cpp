@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "db/DriverHandle.h"
 #include "db/ServerVerification.h"
 
 #include <QAtomicInt>
@@ -172,23 +173,6 @@ const KindWords kindWords[] = {
     {DbError::Kind::DiskReadOnly, "Disk Read-Only", kDiskReadOnlyText},
     {DbError::Kind::DiskFailed, "Disk Error", kDiskFailedText},
 };
-
-// The driver's own connection handle under Qt's, by the names its type is registered under
-// (null: a connection of another driver, or none).
-template <class T> T* driverHandle(const QSqlDatabase& d, std::initializer_list<const char*> typeNames)
-{
-    if (!d.isValid() || !d.driver())
-        return nullptr;
-    const QVariant h = d.driver()->handle();
-    if (!h.isValid())
-        return nullptr;
-    for (const char* name : typeNames)
-        if (qstrcmp(h.typeName(), name) == 0)
-            return *static_cast<T* const*>(h.constData());
-    return nullptr;
-}
-sqlite3* sqliteHandle(const QSqlDatabase& d) { return driverHandle<sqlite3>(d, {"sqlite3*"}); }
-PGconn* postgresHandle(const QSqlDatabase& d) { return driverHandle<PGconn>(d, {"PGconn*", "pg_conn*"}); }
 
 // SQLite's own account of the failure it reported last on a connection: its extended result
 // code, and for a failure of the operating system (an I/O error, a file that would not open)

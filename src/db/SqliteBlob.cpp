@@ -1,5 +1,7 @@
 #include "db/SqliteBlob.h"
 
+#include "db/DriverHandle.h"
+
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -9,10 +11,8 @@ namespace {
 
 sqlite3* sqliteHandle(Database& database)
 {
-    const QVariant h = database.handle().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
-            return handle;
+    if (sqlite3* handle = db::sqliteHandle(database.handle()))
+        return handle;
     throw DbError("The SQLite connection gives no access to stored files");
 }
 

@@ -1,5 +1,7 @@
 #include "db/TextRows.h"
 
+#include "db/DriverHandle.h"
+
 #include "db/Values.h"
 
 #include <QLocale>
@@ -60,18 +62,6 @@ QString sqlState(const PGresult* result)
 // statement, notices a lost connection and throws). code: the database's own code for the
 // failure (SQLite's extended result code, PostgreSQL's SQLSTATE), from which its kind is told.
 using Fail = std::function<void(const QString& sql, const QString& driverText, const QString& code)>;
-
-// The driver's own connection handle, by the names its type is registered under.
-template <class T> T* driverHandle(Database& database, std::initializer_list<const char*> typeNames)
-{
-    const QVariant h = database.handle().driver()->handle();
-    if (!h.isValid())
-        return nullptr;
-    for (const char* name : typeNames)
-        if (qstrcmp(h.typeName(), name) == 0)
-            return *static_cast<T* const*>(h.constData());
-    return nullptr;
-}
 
 } // namespace
 
@@ -323,12 +313,12 @@ TextRows::TextRows(Database& database, const Sql& sql)
         database.fail(text, driverText, database.classifyFailure(code, driverText));
     };
     if (database.kind() == DriverKind::SQLite) {
-        if (sqlite3* handle = driverHandle<sqlite3>(database, {"sqlite3*"})) {
+        if (sqlite3* handle = sqliteHandle(database.handle())) {
             database.note(sql);
             source_ = std::make_unique<SqliteSource>(database, handle, sql, fail);
             return;
         }
-    } else if (PGconn* conn = driverHandle<PGconn>(database, {"PGconn*", "pg_conn*"});
+    } else if (PGconn* conn = postgresHandle(database.handle());
                conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
         database.note(sql);
         source_ = std::make_unique<PostgresSource>(database, conn, sql, fail);
@@ -343,7 +333,7 @@ void TextRows::readBytes(Database& database, const Sql& sql, const std::function
 {
     database.ensureConnected(sql.text);
     if (database.kind() == DriverKind::PostgreSQL) {
-        PGconn* conn = driverHandle<PGconn>(database, {"PGconn*", "pg_conn*"});
+        PGconn* conn = postgresHandle(database.handle());
         if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
             database.note(sql);
             std::vector<QByteArray> values;

@@ -622,10 +622,10 @@ TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
     QTemporaryDir dir;
     db::Database d;
     QString error;
-    db::ConnectionSpec spec;
-    spec.driver = db::DriverKind::SQLite;
-    spec.database = dir.filePath("failing.db");
-    ASSERT_TRUE(d.open(spec, error)) << error.toStdString();
+    db::ConnectionSpec connection;
+    connection.driver = db::DriverKind::SQLite;
+    connection.database = dir.filePath("failing.db");
+    ASSERT_TRUE(d.open(connection, error)) << error.toStdString();
     d.exec("CREATE TABLE f (Body TEXT)");
     const struct {
         int systemErrno;
@@ -651,7 +651,7 @@ TEST(DatabaseErrors, AnSqliteFileWhoseDiskFailsIsTheDiskReadOnlyOrFailing)
     d.close();
     disk.readOnly = true;
     db::Database readOnly;
-    EXPECT_FALSE(readOnly.open(spec, error));
+    EXPECT_FALSE(readOnly.open(connection, error));
     EXPECT_TRUE(error.contains("it may only be read, not changed")) << error.toStdString();
     EXPECT_FALSE(error.contains("saved")) << error.toStdString();
 }
